@@ -1,0 +1,66 @@
+// Error values used throughout the core. Nothing in the core throws: every operation that can
+// fail returns a Status or a Result<T> whose error carries a message a player or author can read.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace mv {
+
+struct Error {
+    std::string message;
+};
+
+class [[nodiscard]] Status {
+public:
+    Status() = default;
+    Status(Error e) : error_(std::move(e)) {}
+
+    static Status ok() { return {}; }
+
+    bool is_ok() const { return !error_.has_value(); }
+    explicit operator bool() const { return is_ok(); }
+    const std::string& message() const { return error_->message; }
+    const Error& error() const { return *error_; }
+
+private:
+    std::optional<Error> error_;
+};
+
+template <class T>
+class [[nodiscard]] Result {
+public:
+    Result(T value) : v_(std::move(value)) {}
+    Result(Error e) : v_(std::move(e)) {}
+
+    bool is_ok() const { return v_.index() == 0; }
+    explicit operator bool() const { return is_ok(); }
+
+    T& value() & { return std::get<0>(v_); }
+    const T& value() const& { return std::get<0>(v_); }
+    T&& value() && { return std::get<0>(std::move(v_)); }
+    T* operator->() { return &value(); }
+    const T* operator->() const { return &value(); }
+    T& operator*() & { return value(); }
+    const T& operator*() const& { return value(); }
+
+    const Error& error() const { return std::get<1>(v_); }
+    const std::string& message() const { return error().message; }
+    Status status() const { return is_ok() ? Status() : Status(error()); }
+
+private:
+    std::variant<T, Error> v_;
+};
+
+inline Error make_error(std::string message) { return Error{std::move(message)}; }
+
+}  // namespace mv
+
+// Propagates a failed Status or Result from the enclosing function.
+#define MV_TRY(expr)                                   \
+    do {                                               \
+        auto mv_try_status_ = (expr);                  \
+        if (!mv_try_status_) return mv_try_status_.error(); \
+    } while (0)

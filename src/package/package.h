@@ -1,0 +1,257 @@
+// The package appended to the installer executable, and the uninstaller package this program
+// writes in the same layout. There is no magic number, length or checksum: every count and length
+// is therefore checked against what is left of the file before it is used.
+//
+// Header (L = description length, offsets from the package start):
+//   0     char[255] mod name          281+L char[100] author        936+L i8  install_mode
+//   255   u16       L (<= 256)        381+L char[100] e-mail        937+L u16 thumbnail count
+//   257   L bytes   description       481+L char[255] site          939+L u16 x 6 section counts
+//   257+L char[24]  model name        736+L char[100] converter     951+L thumbnails, sections 1-6,
+//                                     836+L char[100] uploader            toolbar programs A and B
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/bytes.h"
+#include "base/result.h"
+#include "platform/files.h"
+
+namespace mv {
+
+constexpr std::size_t kMaxDescriptionLength = 256;
+constexpr std::size_t kMaxRuleTextLength = 1000;
+constexpr std::size_t kImgNameSize = 24;
+constexpr std::int8_t kInstallerMode = 1;
+constexpr std::int8_t kUninstallerMode = 2;
+
+// A char[N] field kept byte for byte; the text is what lies before the first zero byte.
+template <std::size_t N>
+struct FixedText {
+    std::array<std::uint8_t, N> raw{};
+
+    std::string text() const { return until_nul(raw.data(), N); }
+    // Stores at most N - 1 bytes so that the terminator stays inside the field.
+    void set(std::string_view s) {
+        raw.fill(0);
+        for (std::size_t i = 0; i < s.size() && i + 1 < N; ++i) raw[i] = static_cast<std::uint8_t>(s[i]);
+    }
+    bool operator==(const FixedText&) const = default;
+};
+
+// A u16-length-prefixed text, kept with its stored length and bytes.
+struct LengthText {
+    std::string raw;
+
+    std::string text() const { return until_nul(raw); }
+    // Composes a text the way this program writes its own: the terminator counted and written.
+    static LengthText composed(std::string_view s) { return {std::string(s) + '\0'}; }
+    bool operator==(const LengthText&) const = default;
+};
+
+// Where a data block lies in the package file; its bytes are copied from there in chunks.
+struct DataRef {
+    std::uint64_t offset = 0;
+    std::uint32_t size = 0;
+    bool operator==(const DataRef&) const = default;
+};
+
+enum class CountField { img_import = 0, img_remove, file_copy, file_delete, text_edit, settings_line };
+constexpr int kCountFields = 6;
+
+struct PackageHeader {
+    FixedText<255> mod_name;
+    std::string description;  // exactly L bytes as stored
+    FixedText<24> model_name;
+    FixedText<100> author;
+    FixedText<100> email;
+    FixedText<255> site;
+    FixedText<100> converter;
+    FixedText<100> uploader;
+    std::int8_t install_mode = kInstallerMode;
+    std::uint16_t thumbnail_count = 0;
+    std::array<std::uint16_t, kCountFields> counts{};
+
+    std::uint16_t description_length() const { return static_cast<std::uint16_t>(description.size()); }
+    std::string description_text() const { return until_nul(description); }
+    void set_description(std::string_view s) { description = std::string(s) + '\0'; }
+    std::uint16_t& count(CountField f) { return counts[static_cast<int>(f)]; }
+    std::uint16_t count(CountField f) const { return counts[static_cast<int>(f)]; }
+    std::uint64_t byte_size() const { return 951 + description.size(); }
+    bool operator==(const PackageHeader&) const = default;
+};
+
+// Offset of a count field from the package start.
+inline std::uint64_t count_field_offset(std::uint16_t description_length, CountField f) {
+    return 939 + description_length + 2 * static_cast<std::uint64_t>(f);
+}
+
+struct ThumbnailRecord {
+    FixedText<4> extension;
+    DataRef data;
+};
+
+// The entry name is the 24-byte field of the IMG directory, or for game row 3 a u16-prefixed text.
+struct ImgImportRecord {
+    LengthText archive_path;
+    std::string entry_name;  // raw bytes: 24 for game rows 1 and 2
+    DataRef data;
+};
+
+struct ImgRemoveRecord {
+    LengthText archive_path;
+    std::string entry_name;
+};
+
+struct FileCopyRecord {
+    LengthText path;
+    DataRef data;
+    std::uint8_t delete_on_uninstall = 0;
+};
+
+struct FileDeleteRecord {
+    LengthText path;
+};
+
+enum class MatchCode : std::uint16_t { begins = 0, equals = 1, contains = 2 };
+enum class ActionCode : std::uint16_t { replace = 0, remove = 1, insert_before = 2, insert_after = 3 };
+
+struct TextEditRule {
+    std::uint16_t match = 0;
+    std::uint16_t action = 0;
+    std::string pattern;   // raw, terminator included when present; empty = length 0
+    std::string new_text;  // raw, as pattern
+    bool operator==(const TextEditRule&) const = default;
+};
+
+struct TextEditRecord {
+    LengthText path;
+    std::vector<TextEditRule> rules;
+};
+
+struct SettingsLineRecord {
+    std::uint8_t file_type = 0;
+    std::string text;  // raw, terminator included
+};
+
+struct ToolbarProgram {
+    DataRef data;
+};
+
+// Texts in an entry name field: the name before its terminator.
+inline std::string entry_name_text(const std::string& raw) { return until_nul(raw); }
+// A 24-byte name field for a name (truncated to 24 bytes, zero-filled).
+std::string fixed_entry_name(std::string_view name);
+
+// Reads a package strictly in file order, record by record, from a file with 64-bit positions.
+// Data blocks are not loaded: their position is returned, and nothing past the file's end is
+// ever read or allocated. Errors name the field and the offset at which it lies.
+class PackageReader {
+public:
+    PackageReader(File& file, std::uint64_t package_offset, int game_index);
+
+    // Fails when the package does not begin inside the file.
+    Status open();
+
+    Result<PackageHeader> read_header();
+    Result<ThumbnailRecord> read_thumbnail(unsigned index);
+    Result<ImgImportRecord> read_img_import(unsigned index);
+    Result<ImgRemoveRecord> read_img_remove(unsigned index);
+    Result<FileCopyRecord> read_file_copy(unsigned index);
+    Result<FileDeleteRecord> read_file_delete(unsigned index);
+    Result<TextEditRecord> read_text_edit(unsigned index);
+    Result<SettingsLineRecord> read_settings_line(unsigned index);
+    // which: 'A' or 'B'.
+    Result<ToolbarProgram> read_toolbar(char which);
+
+    std::uint64_t position() const { return pos_; }
+    void seek(std::uint64_t pos) { pos_ = pos; }
+    std::uint64_t file_size() const { return size_; }
+
+private:
+    Status take(void* out, std::size_t n, const std::string& field);
+    Result<std::uint16_t> u16(const std::string& field);
+    Result<std::uint32_t> u32(const std::string& field);
+    Result<std::string> bytes(std::size_t n, const std::string& field);
+    Result<DataRef> data(std::uint32_t size, const std::string& field);
+    Result<LengthText> length_text(const std::string& field);
+    Result<std::string> entry_name(const std::string& field);
+
+    File& file_;
+    std::uint64_t start_;
+    std::uint64_t pos_;
+    std::uint64_t size_ = 0;
+    int game_index_;
+};
+
+// Everything of a package but the data blocks, read in one pass.
+struct PackageContents {
+    PackageHeader header;
+    std::vector<ThumbnailRecord> thumbnails;
+    std::vector<ImgImportRecord> img_imports;
+    std::vector<ImgRemoveRecord> img_removes;
+    std::vector<FileCopyRecord> file_copies;
+    std::vector<FileDeleteRecord> file_deletes;
+    std::vector<TextEditRecord> text_edits;
+    std::vector<SettingsLineRecord> settings_lines;
+    ToolbarProgram toolbar_a;
+    ToolbarProgram toolbar_b;
+    std::uint64_t end_offset = 0;  // file position just after toolbar program B
+};
+
+Result<PackageContents> read_package(File& file, std::uint64_t package_offset, int game_index);
+
+// Bytes to write as a data block: held in memory, or a range of another file copied in chunks.
+struct DataSource {
+    const std::uint8_t* bytes = nullptr;
+    File* file = nullptr;
+    std::uint64_t offset = 0;
+    std::uint32_t size = 0;
+
+    static DataSource of(const Bytes& b) { return {b.data(), nullptr, 0, static_cast<std::uint32_t>(b.size())}; }
+    static DataSource of(File& f, DataRef r) { return {nullptr, &f, r.offset, r.size}; }
+};
+
+// Writes package records one after another into a file, from a given position on.
+class PackageWriter {
+public:
+    PackageWriter(File& out, std::uint64_t position, int game_index)
+        : out_(out), pos_(position), game_index_(game_index) {}
+
+    Status header(const PackageHeader& h);
+    Status thumbnail(const FixedText<4>& extension, DataSource data);
+    Status img_import(const LengthText& archive_path, const std::string& entry_name, DataSource data);
+    Status img_remove(const LengthText& archive_path, const std::string& entry_name);
+    Status file_copy(const LengthText& path, DataSource data, std::uint8_t delete_on_uninstall);
+    Status file_delete(const LengthText& path);
+    Status text_edit(const TextEditRecord& record);
+    Status settings_line(const SettingsLineRecord& record);
+    Status toolbar(DataSource data);
+    // Writes bytes that are already in package form (a list collected elsewhere).
+    Status raw(const void* p, std::size_t n);
+
+    std::uint64_t position() const { return pos_; }
+
+private:
+    Status put(const ByteWriter& w);
+    Status copy(DataSource data);
+
+    File& out_;
+    std::uint64_t pos_;
+    int game_index_;
+};
+
+// Record bodies in package form, for lists kept outside the package until they are appended.
+Bytes encode_img_remove(const LengthText& archive_path, const std::string& entry_name, int game_index);
+Bytes encode_file_delete(const LengthText& path);
+Bytes encode_text_edit(const TextEditRecord& record);
+
+// Rewrites one of the six counts in place in a package that starts at package_offset.
+Status rewrite_count(File& file, std::uint64_t package_offset, std::uint16_t description_length,
+                     CountField field, std::uint16_t value);
+
+}  // namespace mv

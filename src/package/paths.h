@@ -1,0 +1,15 @@
+// Checks on the relative paths a package carries. Every one of them is joined to a folder the
+// player chose, so none may leave it: no absolute path, drive letter, UNC prefix or ".." piece.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace mv {
+
+// `what` names the field in the message, e.g. "file copy record 2: path".
+Status check_relative_path(std::string_view path, const std::string& what);
+
+}  // namespace mv

@@ -1,0 +1,77 @@
+// The file system as the core sees it. Paths are UTF-8 strings built with backslashes, exactly as
+// the installer forms them ("%s\\%s" from a folder and a relative path); each implementation maps
+// them onto its own system. Positions are 64-bit everywhere.
+//
+// Implementations: platform/posix (Linux: tool and tests), platform/win32 (wide-character APIs),
+// and wrappers in tests that fail chosen operations to reach the error paths.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+
+namespace mv {
+
+enum class OpenMode {
+    read,              // existing file, read only
+    read_write,        // existing file, read and write, not truncated ("rb+")
+    create_truncate,   // created or truncated, read and write ("w+b")
+    create_exclusive,  // created, fails when the name already exists
+    append,            // created when missing, writes go to the end ("ab")
+};
+
+class File {
+public:
+    virtual ~File() = default;
+
+    // Reads up to n bytes at pos. Returns fewer only at the end of the file.
+    virtual Result<std::size_t> read_at(std::uint64_t pos, void* buf, std::size_t n) = 0;
+    // Writes all n bytes at pos (the end of the file in append mode), growing the file as needed.
+    virtual Status write_at(std::uint64_t pos, const void* buf, std::size_t n) = 0;
+    virtual Result<std::uint64_t> size() = 0;
+    // Pushes written data to the device, so later writes cannot overtake it.
+    virtual Status sync() = 0;
+    // Reports a write that failed late. Dropping a File closes it without a report.
+    virtual Status close() = 0;
+
+    // Reads exactly n bytes at pos or fails, naming `what` in the message.
+    Status read_exact(std::uint64_t pos, void* buf, std::size_t n, const std::string& what);
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    virtual Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) = 0;
+
+    // True when the file can be opened for reading.
+    virtual bool file_exists(const std::string& path) = 0;
+    // True when the folder can be listed.
+    virtual bool folder_exists(const std::string& path) = 0;
+    virtual Result<std::uint64_t> size_of(const std::string& path) = 0;
+    // Creates the folder and every missing parent.
+    virtual Status create_folders(const std::string& path) = 0;
+    virtual Status remove_file(const std::string& path) = 0;
+    // Moves `from` over `to` in one step, replacing `to` when it exists (same folder).
+    virtual Status replace_file(const std::string& from, const std::string& to) = 0;
+    // Gives the file the normal attribute, which clears read-only.
+    virtual Status set_normal_attributes(const std::string& path) = 0;
+    // Names of the entries of a folder (files and folders, without "." and "..").
+    virtual Result<std::vector<std::string>> list_folder(const std::string& path) = 0;
+};
+
+// The file system of the machine the program runs on.
+FileSystem& native_file_system();
+
+// Whole-file helpers on top of the interface.
+Result<std::vector<std::uint8_t>> read_whole_file(FileSystem& fs, const std::string& path);
+Status write_whole_file(FileSystem& fs, const std::string& path, const void* data, std::size_t n);
+
+// Joins a folder and a relative path with one backslash, as "%s\\%s" does.
+std::string join_path(const std::string& folder, const std::string& relative);
+
+}  // namespace mv

@@ -1,0 +1,228 @@
+// Linux file system. Game folders copied from Windows (or living in a Wine or Proton prefix) keep
+// Windows names whose case rarely matches what the installer writes, so a path component that does
+// not exist with its exact case takes the directory entry that matches it without regard to case.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <strings.h>
+
+#include "platform/files.h"
+
+namespace mv {
+namespace {
+
+std::string describe(const std::string& what, const std::string& path, int err) {
+    return what + " \"" + path + "\": " + std::strerror(err);
+}
+
+bool exists_exact(const std::string& p) {
+    struct stat st;
+    return ::lstat(p.c_str(), &st) == 0;
+}
+
+// Maps a backslash path to a native one, resolving components case-insensitively.
+std::string native_path(const std::string& path) {
+    std::string p = path;
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    if (p.empty()) return p;
+    std::string out;
+    std::size_t i = 0;
+    if (p[0] == '/') {
+        out = "/";
+        i = 1;
+    }
+    while (i <= p.size()) {
+        std::size_t j = p.find('/', i);
+        if (j == std::string::npos) j = p.size();
+        std::string comp = p.substr(i, j - i);
+        i = j + 1;
+        if (comp.empty()) continue;
+        std::string base = out.empty() ? "." : out;
+        std::string candidate = (out.empty() || out.back() == '/') ? out + comp : out + "/" + comp;
+        if (comp != "." && comp != ".." && !exists_exact(candidate)) {
+            if (DIR* d = ::opendir(base.c_str())) {
+                while (dirent* e = ::readdir(d)) {
+                    if (::strcasecmp(e->d_name, comp.c_str()) == 0) {
+                        candidate = (out.empty() || out.back() == '/') ? out + e->d_name
+                                                                       : out + "/" + e->d_name;
+                        break;
+                    }
+                }
+                ::closedir(d);
+            }
+        }
+        out = candidate;
+    }
+    return out;
+}
+
+class PosixFile final : public File {
+public:
+    PosixFile(int fd, std::string path, bool append) : fd_(fd), path_(std::move(path)), append_(append) {}
+    ~PosixFile() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    Result<std::size_t> read_at(std::uint64_t pos, void* buf, std::size_t n) override {
+        std::size_t done = 0;
+        auto b = static_cast<char*>(buf);
+        while (done < n) {
+            ssize_t r = ::pread(fd_, b + done, n - done, static_cast<off_t>(pos + done));
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                return make_error(describe("cannot read", path_, errno));
+            }
+            if (r == 0) break;
+            done += static_cast<std::size_t>(r);
+        }
+        return done;
+    }
+
+    Status write_at(std::uint64_t pos, const void* buf, std::size_t n) override {
+        std::size_t done = 0;
+        auto b = static_cast<const char*>(buf);
+        while (done < n) {
+            ssize_t r = append_ ? ::write(fd_, b + done, n - done)
+                                : ::pwrite(fd_, b + done, n - done, static_cast<off_t>(pos + done));
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                return make_error(describe("cannot write", path_, errno));
+            }
+            if (r == 0) return make_error(describe("cannot write", path_, ENOSPC));
+            done += static_cast<std::size_t>(r);
+        }
+        return {};
+    }
+
+    Result<std::uint64_t> size() override {
+        struct stat st;
+        if (::fstat(fd_, &st) != 0) return make_error(describe("cannot examine", path_, errno));
+        return static_cast<std::uint64_t>(st.st_size);
+    }
+
+    Status sync() override {
+        if (::fsync(fd_) != 0) return make_error(describe("cannot flush", path_, errno));
+        return {};
+    }
+
+    Status close() override {
+        int fd = fd_;
+        fd_ = -1;
+        if (fd >= 0 && ::close(fd) != 0) return make_error(describe("cannot close", path_, errno));
+        return {};
+    }
+
+private:
+    int fd_;
+    std::string path_;
+    bool append_;
+};
+
+class PosixFileSystem final : public FileSystem {
+public:
+    Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override {
+        int flags = O_CLOEXEC;
+        switch (mode) {
+            case OpenMode::read: flags |= O_RDONLY; break;
+            case OpenMode::read_write: flags |= O_RDWR; break;
+            case OpenMode::create_truncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+            case OpenMode::create_exclusive: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+            case OpenMode::append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+        }
+        std::string native = native_path(path);
+        int fd = ::open(native.c_str(), flags, 0666);
+        if (fd < 0) return make_error(describe("cannot open", path, errno));
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            return make_error(describe("cannot open", path, EISDIR));
+        }
+        return std::unique_ptr<File>(new PosixFile(fd, path, mode == OpenMode::append));
+    }
+
+    bool file_exists(const std::string& path) override {
+        std::string native = native_path(path);
+        int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct stat st;
+        bool regular = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+        ::close(fd);
+        return regular;
+    }
+
+    bool folder_exists(const std::string& path) override {
+        DIR* d = ::opendir(native_path(path).c_str());
+        if (!d) return false;
+        ::closedir(d);
+        return true;
+    }
+
+    Result<std::uint64_t> size_of(const std::string& path) override {
+        struct stat st;
+        if (::stat(native_path(path).c_str(), &st) != 0)
+            return make_error(describe("cannot examine", path, errno));
+        return static_cast<std::uint64_t>(st.st_size);
+    }
+
+    Status create_folders(const std::string& path) override {
+        std::string native = native_path(path);
+        for (std::size_t i = 1; i <= native.size(); ++i) {
+            if (i < native.size() && native[i] != '/') continue;
+            std::string prefix = native.substr(0, i);
+            if (prefix.empty() || prefix == "/") continue;
+            if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST)
+                return make_error(describe("cannot create folder", path, errno));
+        }
+        struct stat st;
+        if (::stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return make_error(describe("cannot create folder", path, ENOTDIR));
+        return {};
+    }
+
+    Status remove_file(const std::string& path) override {
+        if (::unlink(native_path(path).c_str()) != 0)
+            return make_error(describe("cannot delete", path, errno));
+        return {};
+    }
+
+    Status replace_file(const std::string& from, const std::string& to) override {
+        if (::rename(native_path(from).c_str(), native_path(to).c_str()) != 0)
+            return make_error(describe("cannot replace", to, errno));
+        return {};
+    }
+
+    Status set_normal_attributes(const std::string& path) override {
+        std::string native = native_path(path);
+        struct stat st;
+        if (::stat(native.c_str(), &st) != 0) return make_error(describe("cannot examine", path, errno));
+        if ((st.st_mode & S_IWUSR) == 0 && ::chmod(native.c_str(), st.st_mode | S_IWUSR) != 0)
+            return make_error(describe("cannot make writable", path, errno));
+        return {};
+    }
+
+    Result<std::vector<std::string>> list_folder(const std::string& path) override {
+        DIR* d = ::opendir(native_path(path).c_str());
+        if (!d) return make_error(describe("cannot list", path, errno));
+        std::vector<std::string> names;
+        while (dirent* e = ::readdir(d)) {
+            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+            names.emplace_back(e->d_name);
+        }
+        ::closedir(d);
+        return names;
+    }
+};
+
+}  // namespace
+
+FileSystem& native_file_system() {
+    static PosixFileSystem fs;
+    return fs;
+}
+
+}  // namespace mv

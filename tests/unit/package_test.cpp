@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "package/package.h"
+#include "package/paths.h"
+#include "platform/memory_file.h"
+
+namespace mv {
+namespace {
+
+Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// A package with one record of every kind, written at offset `at` of a file that holds `at`
+// bytes of stub before it.
+struct Sample {
+    PackageHeader header;
+    Bytes thumb = bytes_of("JPEGDATA"), model = bytes_of(std::string(3000, 'm')), loose = bytes_of("loose"),
+          tool_a = bytes_of("AAAA"), tool_b;
+    TextEditRecord edit{LengthText::composed("data\\handling.cfg"),
+                        {{0, 0, std::string("ADMIRAL\0", 8), std::string("ADMIRAL 1650\0", 13)},
+                         {2, 1, std::string("x\0", 2), ""}}};
+    SettingsLineRecord line{1, std::string("1650.0 4000.0\0", 14)};
+
+    Sample() {
+        header.mod_name.set("Mersedes-Benz 450SEL");
+        header.set_description("A fast car");
+        header.model_name.set("Admiral");
+        header.author.set("Author");
+        header.email.set("a@example.org");
+        header.site.set("example.org");
+        header.converter.set("Conv");
+        header.uploader.set("Up");
+        header.thumbnail_count = 1;
+        header.counts = {1, 1, 1, 1, 1, 1};
+    }
+
+    MemoryFile write(std::uint64_t at = 100, int game_index = 2) const {
+        MemoryFile f(Bytes(at, 0xEE));
+        PackageWriter w(f, at, game_index);
+        FixedText<4> ext;
+        ext.set("jpg");
+        EXPECT_TRUE(w.header(header));
+        EXPECT_TRUE(w.thumbnail(ext, DataSource::of(thumb)));
+        EXPECT_TRUE(w.img_import(LengthText::composed("models\\gta3.img"),
+                                 game_index == 3 ? std::string("admiral.wft\0", 12) : fixed_entry_name("admiral.dff"),
+                                 DataSource::of(model)));
+        EXPECT_TRUE(w.img_remove(LengthText::composed("models\\gta3.img"),
+                                 game_index == 3 ? std::string("old.wft\0", 8) : fixed_entry_name("old.dff")));
+        EXPECT_TRUE(w.file_copy(LengthText::composed("data\\new.txt"), DataSource::of(loose), 1));
+        EXPECT_TRUE(w.file_delete(LengthText::composed("data\\gone.txt")));
+        EXPECT_TRUE(w.text_edit(edit));
+        EXPECT_TRUE(w.settings_line(line));
+        EXPECT_TRUE(w.toolbar(DataSource::of(tool_a)));
+        EXPECT_TRUE(w.toolbar(DataSource::of(tool_b)));
+        return f;
+    }
+};
+
+Bytes block_of(MemoryFile& f, DataRef r) {
+    return Bytes(f.data().begin() + static_cast<long>(r.offset), f.data().begin() + static_cast<long>(r.offset + r.size));
+}
+
+TEST(Package, EveryRecordSurvivesWriteAndRead) {
+    for (int game : {2, 3}) {
+        SCOPED_TRACE(game);
+        Sample s;
+        MemoryFile f = s.write(100, game);
+        auto c = read_package(f, 100, game);
+        ASSERT_TRUE(c) << c.message();
+        EXPECT_EQ(c->header, s.header);
+        EXPECT_EQ(c->header.byte_size(), 951u + 11u);
+        ASSERT_EQ(c->thumbnails.size(), 1u);
+        EXPECT_EQ(c->thumbnails[0].extension.text(), "jpg");
+        EXPECT_EQ(block_of(f, c->thumbnails[0].data), s.thumb);
+        // The first record begins right behind the 951 + L header bytes.
+        EXPECT_EQ(c->thumbnails[0].data.offset, 100u + 962u + 8u);
+        ASSERT_EQ(c->img_imports.size(), 1u);
+        EXPECT_EQ(c->img_imports[0].archive_path.text(), "models\\gta3.img");
+        EXPECT_EQ(entry_name_text(c->img_imports[0].entry_name), game == 3 ? "admiral.wft" : "admiral.dff");
+        EXPECT_EQ(block_of(f, c->img_imports[0].data), s.model);
+        EXPECT_EQ(entry_name_text(c->img_removes.at(0).entry_name), game == 3 ? "old.wft" : "old.dff");
+        EXPECT_EQ(c->file_copies.at(0).path.text(), "data\\new.txt");
+        EXPECT_EQ(c->file_copies[0].delete_on_uninstall, 1);
+        EXPECT_EQ(block_of(f, c->file_copies[0].data), s.loose);
+        EXPECT_EQ(c->file_deletes.at(0).path.text(), "data\\gone.txt");
+        EXPECT_EQ(c->text_edits.at(0).path, s.edit.path);
+        EXPECT_EQ(c->text_edits[0].rules, s.edit.rules);
+        EXPECT_EQ(c->settings_lines.at(0).file_type, 1);
+        EXPECT_EQ(c->settings_lines[0].text, s.line.text);
+        EXPECT_EQ(block_of(f, c->toolbar_a.data), s.tool_a);
+        EXPECT_EQ(c->toolbar_b.data.size, 0u);
+        EXPECT_EQ(c->end_offset, f.data().size());
+    }
+}
+
+TEST(Package, HeaderFieldsLieAtTheirOffsets) {
+    Sample s;
+    s.header.set_description("");  // L = 1, one zero byte
+    MemoryFile f = s.write(0);
+    const Bytes& d = f.data();
+    EXPECT_EQ(load_u16(&d[255]), 1);
+    EXPECT_EQ(d[257], 0);
+    const std::size_t L = 1;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&d[257 + L])), "Admiral");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&d[836 + L])), "Up");
+    EXPECT_EQ(d[936 + L], 1);
+    EXPECT_EQ(load_u16(&d[937 + L]), 1);
+    for (int i = 0; i < kCountFields; ++i) EXPECT_EQ(load_u16(&d[939 + L + 2 * i]), 1);
+}
+
+TEST(Package, FixedTextsKeepTheirExactBytes) {
+    // Bytes after a terminator carry no meaning, but a copied header keeps them as read.
+    Sample s;
+    s.header.author.raw[50] = 0x7F;
+    s.header.description = std::string("abc\0garbage", 11);
+    MemoryFile f = s.write(0);
+    auto c = read_package(f, 0, 2);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->header.author.raw[50], 0x7F);
+    EXPECT_EQ(c->header.description.size(), 11u);
+    EXPECT_EQ(c->header.description_text(), "abc");
+}
+
+TEST(Package, EmptySectionsAndNoThumbnailsTakeNoBytes) {
+    Sample s;
+    s.header.thumbnail_count = 0;
+    s.header.counts = {};
+    MemoryFile f(Bytes(7, 0));
+    PackageWriter w(f, 7, 2);
+    ASSERT_TRUE(w.header(s.header));
+    ASSERT_TRUE(w.toolbar(DataSource::of(s.tool_a)));
+    ASSERT_TRUE(w.toolbar(DataSource::of(s.tool_b)));
+    auto c = read_package(f, 7, 2);
+    ASSERT_TRUE(c) << c.message();
+    EXPECT_EQ(c->toolbar_a.data.offset, 7u + s.header.byte_size() + 4u);
+    EXPECT_EQ(block_of(f, c->toolbar_a.data), s.tool_a);
+    EXPECT_EQ(f.data().size(), 7u + s.header.byte_size() + 4u + 4u + 4u);
+}
+
+TEST(Package, StoredPathWithoutTerminatorIsReadUpToItsLength) {
+    Sample s;
+    s.header.thumbnail_count = 0;
+    s.header.counts = {0, 0, 0, 1, 0, 0};
+    MemoryFile f;
+    PackageWriter w(f, 0, 2);
+    ASSERT_TRUE(w.header(s.header));
+    ASSERT_TRUE(w.file_delete(LengthText{"data\\x.txt"}));  // no zero byte stored
+    ASSERT_TRUE(w.toolbar({}));
+    ASSERT_TRUE(w.toolbar({}));
+    auto c = read_package(f, 0, 2);
+    ASSERT_TRUE(c) << c.message();
+    EXPECT_EQ(c->file_deletes.at(0).path.raw, "data\\x.txt");
+    EXPECT_EQ(c->file_deletes[0].path.text(), "data\\x.txt");
+}
+
+TEST(Package, UninstallerThatOverwroteNothingListsOnlyAdditions) {
+    // Counts are written provisionally and rewritten in place once the sections are known.
+    Sample s;
+    s.header.install_mode = kUninstallerMode;
+    s.header.thumbnail_count = 0;
+    s.header.counts = {5, 0, 5, 0, 0, 0};
+    MemoryFile f(Bytes(64, 0));
+    PackageWriter w(f, 64, 2);
+    ASSERT_TRUE(w.header(s.header));
+    ASSERT_TRUE(w.img_remove(LengthText::composed("models\\gta3.img"), fixed_entry_name("infernus.dff")));
+    ASSERT_TRUE(w.file_delete(LengthText::composed("data\\new.txt")));
+    ASSERT_TRUE(w.toolbar({}));
+    ASSERT_TRUE(w.toolbar({}));
+    const auto L = s.header.description_length();
+    ASSERT_TRUE(rewrite_count(f, 64, L, CountField::img_import, 0));
+    ASSERT_TRUE(rewrite_count(f, 64, L, CountField::img_remove, 1));
+    ASSERT_TRUE(rewrite_count(f, 64, L, CountField::file_copy, 0));
+    ASSERT_TRUE(rewrite_count(f, 64, L, CountField::file_delete, 1));
+    auto c = read_package(f, 64, 2);
+    ASSERT_TRUE(c) << c.message();
+    EXPECT_EQ(c->header.install_mode, kUninstallerMode);
+    EXPECT_EQ(c->header.counts, (std::array<std::uint16_t, 6>{0, 1, 0, 1, 0, 0}));
+    EXPECT_EQ(entry_name_text(c->img_removes.at(0).entry_name), "infernus.dff");
+    EXPECT_EQ(c->file_deletes.at(0).path.text(), "data\\new.txt");
+}
+
+TEST(Package, EveryTruncationIsAnErrorNamingItsField) {
+    Sample s;
+    MemoryFile whole = s.write(10);
+    const std::size_t L = s.header.description.size();
+    // Cuts at field boundaries and the field each one reports.
+    struct Cut {
+        std::size_t at;  // package bytes kept
+        const char* field;
+    } cuts[] = {
+        {1, "mod name"},
+        {255, "description length"},
+        {257, "description"},
+        {257 + L, "model name"},
+        {836 + L, "uploader"},
+        {936 + L, "install mode"},
+        {937 + L, "thumbnail count"},
+        {949 + L, "settings line count"},
+        {951 + L, "thumbnail record 1: extension"},
+        {955 + L, "thumbnail record 1: size"},
+        {959 + L + 3, "thumbnail record 1: picture"},
+        {959 + L + 8, "IMG import record 1: archive path length"},
+    };
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.at);
+        MemoryFile f(Bytes(whole.data().begin(), whole.data().begin() + 10 + static_cast<long>(cut.at)));
+        auto c = read_package(f, 10, 2);
+        ASSERT_FALSE(c);
+        EXPECT_NE(c.message().find(cut.field), std::string::npos) << c.message();
+        EXPECT_NE(c.message().find("offset"), std::string::npos) << c.message();
+    }
+    // And every other length short of the whole package fails as well.
+    for (std::size_t n = 0; n < whole.data().size(); ++n) {
+        MemoryFile f(Bytes(whole.data().begin(), whole.data().begin() + static_cast<long>(n)));
+        ASSERT_FALSE(read_package(f, 10, 2)) << "cut at " << n;
+    }
+}
+
+TEST(Package, LengthsBeyondTheirLimitsAreRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&, std::size_t L)> damage;
+        const char* expect;
+    } cases[] = {
+        {"description over 256", [](Bytes& d, std::size_t) { store_u16(&d[255], 257); }, "larger than 256"},
+        {"huge thumbnail", [](Bytes& d, std::size_t L) { store_u32(&d[955 + L], 0xFFFFFFF0u); }, "claims 4294967280 bytes"},
+    };
+    Sample s;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFile f = s.write(0);
+        c.damage(f.data(), s.header.description.size());
+        auto r = read_package(f, 0, 2);
+        ASSERT_FALSE(r);
+        EXPECT_NE(r.message().find(c.expect), std::string::npos) << r.message();
+    }
+}
+
+TEST(Package, RuleTextsOverAThousandBytesAreRefused) {
+    Sample s;
+    s.edit.rules[0].pattern = std::string(1001, 'a');
+    MemoryFile f = s.write(0);
+    auto r = read_package(f, 0, 2);
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.message().find("pattern length 1001"), std::string::npos) << r.message();
+}
+
+TEST(Package, NoPackageBehindTheStub) {
+    MemoryFile f(Bytes(100, 0));
+    auto r = read_package(f, 100, 2);
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.message().find("no package"), std::string::npos);
+}
+
+TEST(PackagePaths, OnlyRelativePathsInsideTheirFolderPass) {
+    struct {
+        const char* path;
+        bool ok;
+    } cases[] = {
+        {"data\\vehicles.ide", true}, {"models\\gta3.img", true}, {"a\\.\\b", true}, {"a..b\\c", true},
+        {"..\\x", false},            {"data\\..\\..\\x", false}, {"data\\...\\x", false}, {"\\windows\\x", false},
+        {"/etc/passwd", false},      {"C:\\x", false},           {"c:x", false},          {"\\\\server\\share\\x", false},
+        {"data\\x:stream", false},   {"", false},                {"a\\..", false},        {"data/../x", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(check_relative_path(c.path, "path").is_ok(), c.ok) << c.path;
+}
+
+}  // namespace
+}  // namespace mv

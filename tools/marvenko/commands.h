@@ -1,0 +1,28 @@
+// The subcommands of the marvenko tool. Each takes its arguments after the command word and
+// returns the process exit status; messages go to stdout and errors to stderr.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace mv::tool {
+
+using Args = std::vector<std::string>;
+
+struct Command {
+    const char* name;
+    const char* usage;
+    int (*run)(const Args& args);
+};
+
+int cmd_build(const Args& args);
+int cmd_dump(const Args& args);
+
+// Prints "marvenko: message" to stderr and returns 1.
+int fail(const std::string& message);
+
+// Value of "--name VALUE" in args (removing both), or empty when absent.
+bool take_option(Args& args, const std::string& name, std::string& value);
+bool take_flag(Args& args, const std::string& name);
+
+}  // namespace mv::tool

@@ -1,0 +1,48 @@
+// marvenko: builds installer executables from a mod manifest, dumps packages, edits IMG archives
+// and installs headlessly.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "marvenko/commands.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/win32/wide.h"
+#endif
+
+namespace {
+
+const mv::tool::Command kCommands[] = {
+    {"build", "build --stub STUB.exe --manifest MOD.json -o OUT.exe", mv::tool::cmd_build},
+    {"dump", "dump FILE [--json]", mv::tool::cmd_dump},
+};
+
+int usage() {
+    std::fprintf(stderr, "usage: marvenko COMMAND ...\n");
+    for (const auto& c : kCommands) std::fprintf(stderr, "  marvenko %s\n", c.usage);
+    return 2;
+}
+
+int run(std::vector<std::string> args) {
+    if (args.empty()) return usage();
+    std::string name = args.front();
+    args.erase(args.begin());
+    for (const auto& c : kCommands)
+        if (name == c.name) return c.run(args);
+    return usage();
+}
+
+}  // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+    SetConsoleOutputCP(CP_UTF8);
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.push_back(mv::win::narrow(argv[i]));
+    return run(args);
+}
+#else
+int main(int argc, char** argv) { return run(std::vector<std::string>(argv + 1, argv + argc)); }
+#endif

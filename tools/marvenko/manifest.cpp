@@ -1,0 +1,357 @@
+#include "marvenko/manifest.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "base/codepage.h"
+#include "package/paths.h"
+#include "package/stub.h"
+
+namespace mv::tool {
+namespace {
+
+using nlohmann::json;
+
+// Errors thrown only inside the parser and turned into a Result at its boundary.
+struct ManifestError {
+    std::string message;
+};
+
+[[noreturn]] void refuse(const std::string& message) { throw ManifestError{message}; }
+
+bool is_absolute(const std::string& p) {
+    return (!p.empty() && (p[0] == '/' || p[0] == '\\')) || (p.size() >= 2 && p[1] == ':');
+}
+
+class Parser {
+public:
+    Parser(FileSystem& fs, std::string base, int game_index) : fs_(fs), base_(std::move(base)), game_(game_index) {}
+
+    Manifest parse(const json& j) {
+        if (!j.is_object()) refuse("the manifest must be a JSON object");
+        static const char* known[] = {"mod_name",    "description",  "model_name",   "author",
+                                      "email",       "site",         "converter",    "uploader",
+                                      "thumbnails",  "img_imports",  "img_removes",  "file_copies",
+                                      "file_deletes", "text_edits",  "settings_lines", "toolbar_a",
+                                      "toolbar_b"};
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (std::find(std::begin(known), std::end(known), it.key()) == std::end(known))
+                refuse("unknown field \"" + it.key() + "\"");
+
+        Manifest m;
+        m.game_index = game_;
+        auto& h = m.header;
+        h.install_mode = kInstallerMode;
+        fixed(j, "mod_name", h.mod_name, true);
+        std::string description = text(j, "description", "");
+        if (description.size() + 1 > kMaxDescriptionLength)
+            refuse("\"description\" is " + std::to_string(description.size()) + " bytes long; at most " +
+                   std::to_string(kMaxDescriptionLength - 1) + " fit");
+        h.set_description(description);
+        fixed(j, "model_name", h.model_name, false);
+        fixed(j, "author", h.author, false);
+        fixed(j, "email", h.email, false);
+        fixed(j, "site", h.site, false);
+        fixed(j, "converter", h.converter, false);
+        fixed(j, "uploader", h.uploader, false);
+
+        for (const auto& [i, t] : list(j, "thumbnails")) {
+            std::string where = "thumbnails[" + std::to_string(i) + "]";
+            std::string file = t.is_string() ? t.get<std::string>() : string_field(t, "file", where);
+            std::string ext;
+            if (t.is_object() && t.contains("extension")) {
+                ext = string_field(t, "extension", where);
+            } else {
+                auto dot = file.find_last_of('.');
+                if (dot == std::string::npos) refuse(where + ": \"" + file + "\" has no extension");
+                ext = file.substr(dot + 1);
+                std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+            }
+            if (ext.empty() || ext.size() > 3) refuse(where + ": the extension \"" + ext + "\" must have 1 to 3 characters");
+            FixedText<4> e;
+            e.set(ext);
+            m.thumbnails.emplace_back(e, block(file, where));
+        }
+        for (const auto& [i, r] : list(j, "img_imports")) {
+            std::string where = "img_imports[" + std::to_string(i) + "]";
+            m.img_imports.push_back({path_field(r, "archive", where), entry_name(r, where),
+                                     block(string_field(r, "file", where), where)});
+        }
+        for (const auto& [i, r] : list(j, "img_removes")) {
+            std::string where = "img_removes[" + std::to_string(i) + "]";
+            m.img_removes.push_back({path_field(r, "archive", where), entry_name(r, where)});
+        }
+        for (const auto& [i, r] : list(j, "file_copies")) {
+            std::string where = "file_copies[" + std::to_string(i) + "]";
+            Manifest::Copy c{path_field(r, "path", where), block(string_field(r, "file", where), where), 0};
+            if (r.contains("delete_on_uninstall")) {
+                const auto& d = r["delete_on_uninstall"];
+                if (d.is_boolean()) c.delete_on_uninstall = d.get<bool>() ? 1 : 0;
+                else if (d.is_number_unsigned() && d.get<unsigned>() <= 255) c.delete_on_uninstall = static_cast<std::uint8_t>(d.get<unsigned>());
+                else refuse(where + ": \"delete_on_uninstall\" must be true, false or a byte value");
+            }
+            m.file_copies.push_back(std::move(c));
+        }
+        for (const auto& [i, r] : list(j, "file_deletes")) {
+            std::string where = "file_deletes[" + std::to_string(i) + "]";
+            if (r.is_string()) m.file_deletes.push_back({path_value(r.get<std::string>(), where)});
+            else m.file_deletes.push_back({path_field(r, "path", where)});
+        }
+        for (const auto& [i, r] : list(j, "text_edits")) {
+            std::string where = "text_edits[" + std::to_string(i) + "]";
+            TextEditRecord rec;
+            rec.path = path_field(r, "path", where);
+            if (!r.contains("rules") || !r["rules"].is_array()) refuse(where + ": \"rules\" must be a list");
+            if (r["rules"].size() > 0xFFFF) refuse(where + ": too many rules");
+            for (std::size_t k = 0; k < r["rules"].size(); ++k) rec.rules.push_back(rule(r["rules"][k], where + ".rules[" + std::to_string(k) + "]"));
+            m.text_edits.push_back(std::move(rec));
+        }
+        for (const auto& [i, r] : list(j, "settings_lines")) {
+            std::string where = "settings_lines[" + std::to_string(i) + "]";
+            SettingsLineRecord s;
+            s.file_type = static_cast<std::uint8_t>(code(r, "file_type", where,
+                                                        {"vehicles.ide", "handling.cfg", "carcols.dat", "carmods.dat"}));
+            std::string t = text(r, "text", where, true);
+            if (t.size() + 1 > 0xFFFF) refuse(where + ": \"text\" is too long");
+            s.text = t + '\0';
+            m.settings_lines.push_back(std::move(s));
+        }
+        if (j.contains("toolbar_a")) m.toolbar_a = block(string_field(j, "toolbar_a", "manifest"), "toolbar_a");
+        if (j.contains("toolbar_b")) m.toolbar_b = block(string_field(j, "toolbar_b", "manifest"), "toolbar_b");
+
+        auto count = [&](std::size_t n, const char* what) {
+            if (n > 0xFFFF) refuse(std::string("too many ") + what + " (at most 65535)");
+            return static_cast<std::uint16_t>(n);
+        };
+        h.thumbnail_count = count(m.thumbnails.size(), "thumbnails");
+        h.count(CountField::img_import) = count(m.img_imports.size(), "img_imports");
+        h.count(CountField::img_remove) = count(m.img_removes.size(), "img_removes");
+        h.count(CountField::file_copy) = count(m.file_copies.size(), "file_copies");
+        h.count(CountField::file_delete) = count(m.file_deletes.size(), "file_deletes");
+        h.count(CountField::text_edit) = count(m.text_edits.size(), "text_edits");
+        h.count(CountField::settings_line) = count(m.settings_lines.size(), "settings_lines");
+        return m;
+    }
+
+private:
+    std::vector<std::pair<std::size_t, json>> list(const json& j, const char* name) {
+        std::vector<std::pair<std::size_t, json>> out;
+        if (!j.contains(name)) return out;
+        if (!j[name].is_array()) refuse(std::string("\"") + name + "\" must be a list");
+        for (std::size_t i = 0; i < j[name].size(); ++i) {
+            const json& e = j[name][i];
+            if (!e.is_object() && !(e.is_string() && (std::string(name) == "thumbnails" || std::string(name) == "file_deletes")))
+                refuse(std::string(name) + "[" + std::to_string(i) + "] must be an object");
+            out.emplace_back(i, e);
+        }
+        return out;
+    }
+
+    std::string string_field(const json& j, const char* name, const std::string& where) {
+        if (!j.contains(name)) refuse(where + ": \"" + name + "\" is missing");
+        if (!j[name].is_string()) refuse(where + ": \"" + name + "\" must be a text");
+        return j[name].get<std::string>();
+    }
+
+    // A text of the manifest in the package's code page, Windows-1251.
+    std::string text(const json& j, const char* name, const std::string& where, bool required = false) {
+        std::string w = where.empty() ? "" : where + ": ";
+        if (!j.contains(name)) {
+            if (required) refuse(w + "\"" + name + "\" is missing");
+            return {};
+        }
+        if (!j[name].is_string()) refuse(w + "\"" + name + "\" must be a text");
+        std::string utf8 = j[name].get<std::string>();
+        std::string bytes = utf8_to_cp1251(utf8);
+        if (cp1251_to_utf8(bytes) != utf8)
+            refuse(w + "\"" + name + "\" holds characters that Windows-1251 cannot represent");
+        if (bytes.find('\0') != std::string::npos) refuse(w + "\"" + name + "\" contains a zero character");
+        return bytes;
+    }
+
+    template <std::size_t N>
+    void fixed(const json& j, const char* name, FixedText<N>& field, bool required) {
+        std::string s = text(j, name, "", required);
+        if (s.size() + 1 > N)
+            refuse("\"" + std::string(name) + "\" is " + std::to_string(s.size()) + " bytes long; at most " +
+                   std::to_string(N - 1) + " fit");
+        field.set(s);
+    }
+
+    LengthText path_value(std::string p, const std::string& where) {
+        std::string bytes = utf8_to_cp1251(p);
+        if (cp1251_to_utf8(bytes) != p) refuse(where + ": the path \"" + p + "\" holds characters that Windows-1251 cannot represent");
+        std::replace(bytes.begin(), bytes.end(), '/', '\\');
+        if (auto s = check_relative_path(bytes, where + ": path"); !s) refuse(s.message());
+        if (bytes.size() + 1 > 0xFFFF) refuse(where + ": the path is too long");
+        return LengthText::composed(bytes);
+    }
+
+    LengthText path_field(const json& j, const char* name, const std::string& where) {
+        return path_value(string_field(j, name, where), where);
+    }
+
+    std::string entry_name(const json& j, const std::string& where) {
+        std::string name = text(j, "name", where, true);
+        if (name.empty()) refuse(where + ": \"name\" is empty");
+        if (game_ == 3) {
+            if (name.size() + 1 > 0xFFFF) refuse(where + ": \"name\" is too long");
+            return name + '\0';
+        }
+        if (name.size() > kImgNameSize)
+            refuse(where + ": the entry name \"" + name + "\" is longer than " + std::to_string(kImgNameSize) + " bytes");
+        return fixed_entry_name(name);
+    }
+
+    unsigned code(const json& j, const char* name, const std::string& where, std::initializer_list<const char*> names) {
+        if (!j.contains(name)) refuse(where + ": \"" + name + "\" is missing");
+        const json& v = j[name];
+        if (v.is_number_unsigned() && v.get<unsigned>() < names.size()) return v.get<unsigned>();
+        if (v.is_string()) {
+            unsigned i = 0;
+            for (const char* n : names) {
+                if (v.get<std::string>() == n) return i;
+                ++i;
+            }
+        }
+        std::string allowed;
+        unsigned i = 0;
+        for (const char* n : names) allowed += (i ? ", " : "") + std::to_string(i) + " \"" + n + "\"", ++i;
+        refuse(where + ": unknown \"" + name + "\" " + v.dump() + " (known: " + allowed + ")");
+    }
+
+    TextEditRule rule(const json& r, const std::string& where) {
+        if (!r.is_object()) refuse(where + " must be an object");
+        TextEditRule t;
+        t.match = static_cast<std::uint16_t>(code(r, "match", where, {"begins", "equals", "contains"}));
+        t.action = static_cast<std::uint16_t>(
+            code(r, "action", where, {"replace", "delete", "insert_before", "insert_after"}));
+        for (auto [name, out] : {std::pair{"pattern", &t.pattern}, std::pair{"new_text", &t.new_text}}) {
+            std::string s = text(r, name, where);
+            if (s.size() + 1 > kMaxRuleTextLength)
+                refuse(where + ": \"" + name + "\" is " + std::to_string(s.size()) + " bytes long; at most " +
+                       std::to_string(kMaxRuleTextLength - 1) + " fit");
+            *out = s.empty() ? std::string() : s + '\0';
+        }
+        return t;
+    }
+
+    FileBlock block(const std::string& file, const std::string& where) {
+        FileBlock b;
+        b.path = is_absolute(file) ? file : join_path(base_, file);
+        if (!fs_.file_exists(b.path)) refuse(where + ": cannot read the file \"" + file + "\"");
+        auto size = fs_.size_of(b.path);
+        if (!size) refuse(where + ": " + size.message());
+        if (*size > 0xFFFFFFFFull) refuse(where + ": \"" + file + "\" is larger than 4 GiB");
+        b.size = static_cast<std::uint32_t>(*size);
+        return b;
+    }
+
+    FileSystem& fs_;
+    std::string base_;
+    int game_;
+};
+
+std::string folder_of(const std::string& path) {
+    auto slash = path.find_last_of("\\/");
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return path.substr(0, 1);
+    return path.substr(0, slash);
+}
+
+}  // namespace
+
+Result<Manifest> parse_manifest(FileSystem& fs, const std::string& json_text, const std::string& base_folder,
+                                int game_index) {
+    json j = json::parse(json_text, nullptr, false);
+    if (j.is_discarded()) return make_error("the manifest is not valid JSON");
+    try {
+        return Parser(fs, base_folder, game_index).parse(j);
+    } catch (const ManifestError& e) {
+        return make_error("manifest: " + e.message);
+    } catch (const json::exception& e) {
+        return make_error(std::string("manifest: ") + e.what());
+    }
+}
+
+Result<Manifest> read_manifest(FileSystem& fs, const std::string& manifest_path, int game_index) {
+    auto bytes = read_whole_file(fs, manifest_path);
+    if (!bytes) return bytes.error();
+    return parse_manifest(fs, std::string(bytes->begin(), bytes->end()), folder_of(manifest_path), game_index);
+}
+
+namespace {
+
+Status write_package(FileSystem& fs, File& out, std::uint64_t at, const Manifest& m) {
+    PackageWriter w(out, at, m.game_index);
+    MV_TRY(w.header(m.header));
+    // Data files are opened one at a time and copied in chunks.
+    auto with_file = [&](const FileBlock& b, auto write) -> Status {
+        if (b.path.empty()) return write(DataSource{});
+        auto f = fs.open(b.path, OpenMode::read);
+        if (!f) return f.error();
+        auto size = (*f)->size();
+        if (!size) return size.error();
+        if (*size != b.size) return make_error("\"" + b.path + "\" changed while the installer was built");
+        return write(DataSource::of(**f, DataRef{0, b.size}));
+    };
+    for (const auto& [ext, b] : m.thumbnails)
+        MV_TRY(with_file(b, [&](DataSource d) { return w.thumbnail(ext, d); }));
+    for (const auto& r : m.img_imports)
+        MV_TRY(with_file(r.data, [&](DataSource d) { return w.img_import(r.archive_path, r.entry_name, d); }));
+    for (const auto& r : m.img_removes) MV_TRY(w.img_remove(r.archive_path, r.entry_name));
+    for (const auto& r : m.file_copies)
+        MV_TRY(with_file(r.data, [&](DataSource d) { return w.file_copy(r.path, d, r.delete_on_uninstall); }));
+    for (const auto& r : m.file_deletes) MV_TRY(w.file_delete(r.path));
+    for (const auto& r : m.text_edits) MV_TRY(w.text_edit(r));
+    for (const auto& r : m.settings_lines) MV_TRY(w.settings_line(r));
+    MV_TRY(with_file(m.toolbar_a, [&](DataSource d) { return w.toolbar(d); }));
+    MV_TRY(with_file(m.toolbar_b, [&](DataSource d) { return w.toolbar(d); }));
+    return {};
+}
+
+}  // namespace
+
+Status write_installer(FileSystem& fs, const std::string& stub_path, const Manifest& manifest,
+                       const std::string& out_path) {
+    auto stub = fs.open(stub_path, OpenMode::read);
+    if (!stub) return stub.error();
+    auto info = find_stub_constants(**stub);
+    if (!info) return make_error("\"" + stub_path + "\": " + info.message());
+    auto stub_size = (*stub)->size();
+    if (!stub_size) return stub_size.error();
+    if (info->package_offset <= 0 || static_cast<std::uint64_t>(info->package_offset) != *stub_size)
+        return make_error("\"" + stub_path + "\" is not a bare stub: its package offset is " +
+                          std::to_string(info->package_offset) + " but it is " + std::to_string(*stub_size) +
+                          " bytes long");
+    if (info->game_index != manifest.game_index)
+        return make_error("the stub serves game row " + std::to_string(info->game_index) +
+                          ", the manifest was read for row " + std::to_string(manifest.game_index));
+
+    std::string tmp = out_path + ".part";
+    auto out = fs.open(tmp, OpenMode::create_truncate);
+    if (!out) return out.error();
+    Status s = [&]() -> Status {
+        std::vector<std::uint8_t> buf(1 << 20);
+        for (std::uint64_t pos = 0; pos < *stub_size;) {
+            std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), *stub_size - pos));
+            MV_TRY((*stub)->read_exact(pos, buf.data(), n, stub_path));
+            MV_TRY((*out)->write_at(pos, buf.data(), n));
+            pos += n;
+        }
+        MV_TRY(write_package(fs, **out, *stub_size, manifest));
+        return (*out)->close();
+    }();
+    if (!s) {
+        out->reset();
+        (void)fs.remove_file(tmp);
+        return s;
+    }
+    if (Status r = fs.replace_file(tmp, out_path); !r) {
+        (void)fs.remove_file(tmp);
+        return r;
+    }
+    return {};
+}
+
+}  // namespace mv::tool

@@ -1,0 +1,55 @@
+// The mod manifest: a JSON file from which the tool builds an installer package. Its format is
+// described in docs/manifest.md. Every field is checked before anything is written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "package/package.h"
+#include "platform/files.h"
+
+namespace mv::tool {
+
+// A data block taken from a file next to the manifest.
+struct FileBlock {
+    std::string path;  // as given, resolved against the manifest's folder
+    std::uint32_t size = 0;
+};
+
+struct Manifest {
+    int game_index = 2;
+    PackageHeader header;  // counts filled from the lists below
+    std::vector<std::pair<FixedText<4>, FileBlock>> thumbnails;
+    struct Import {
+        LengthText archive_path;
+        std::string entry_name;
+        FileBlock data;
+    };
+    std::vector<Import> img_imports;
+    std::vector<ImgRemoveRecord> img_removes;
+    struct Copy {
+        LengthText path;
+        FileBlock data;
+        std::uint8_t delete_on_uninstall = 0;
+    };
+    std::vector<Copy> file_copies;
+    std::vector<FileDeleteRecord> file_deletes;
+    std::vector<TextEditRecord> text_edits;
+    std::vector<SettingsLineRecord> settings_lines;
+    FileBlock toolbar_a;  // empty path: no program (size 0)
+    FileBlock toolbar_b;
+};
+
+// Reads and checks a manifest. Paths of data files are resolved against the manifest's folder;
+// game_index selects the form of IMG entry names.
+Result<Manifest> read_manifest(FileSystem& fs, const std::string& manifest_path, int game_index);
+Result<Manifest> parse_manifest(FileSystem& fs, const std::string& json_text, const std::string& base_folder,
+                                int game_index);
+
+// Writes stub + package to out_path through a temporary file, so a failure leaves nothing behind.
+Status write_installer(FileSystem& fs, const std::string& stub_path, const Manifest& manifest,
+                       const std::string& out_path);
+
+}  // namespace mv::tool
