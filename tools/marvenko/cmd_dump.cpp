@@ -26,7 +26,7 @@ Result<ordered_json> block(File& f, DataRef r) {
         h.update(buf.data(), n);
         done += n;
     }
-    return ordered_json{{"offset", r.offset}, {"size", r.size}, {"sha256", h.hex_digest()}};
+    return ordered_json{{"size", r.size}, {"sha256", h.hex_digest()}};
 }
 
 Result<ordered_json> to_json(File& f, const StubInfo& stub, const PackageContents& c) {
