@@ -37,6 +37,8 @@ public:
     virtual Status sync() = 0;
     // Reports a write that failed late. Dropping a File closes it without a report.
     virtual Status close() = 0;
+    // Cuts the file (or extends it with zeros) to `size` bytes; used to undo appended data.
+    virtual Status resize(std::uint64_t size);
 
     // Reads exactly n bytes at pos or fails, naming `what` in the message.
     Status read_exact(std::uint64_t pos, void* buf, std::size_t n, const std::string& what);

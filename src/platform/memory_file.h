@@ -28,6 +28,10 @@ public:
     Result<std::uint64_t> size() override { return static_cast<std::uint64_t>(data_.size()); }
     Status sync() override { return {}; }
     Status close() override { return {}; }
+    Status resize(std::uint64_t size) override {
+        data_.resize(static_cast<std::size_t>(size));
+        return {};
+    }
 
     Bytes& data() { return data_; }
 

@@ -110,6 +110,12 @@ public:
         return {};
     }
 
+    Status resize(std::uint64_t size) override {
+        if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
+            return make_error(describe("cannot change the length of", path_, errno));
+        return {};
+    }
+
     Status close() override {
         int fd = fd_;
         fd_ = -1;

@@ -70,6 +70,14 @@ public:
         return {};
     }
 
+    Status resize(std::uint64_t size) override {
+        FILE_END_OF_FILE_INFO info;
+        info.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+        if (!SetFileInformationByHandle(h_, FileEndOfFileInfo, &info, sizeof info))
+            return make_error(describe("cannot change the length of", path_, GetLastError()));
+        return {};
+    }
+
     Status close() override {
         HANDLE h = h_;
         h_ = INVALID_HANDLE_VALUE;
