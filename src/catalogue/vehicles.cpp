@@ -1,0 +1,44 @@
+#include "catalogue/vehicles.h"
+
+#include <algorithm>
+
+namespace mv {
+namespace {
+
+// A field up to its NUL, never past its width: a window's own copy of the rows is writable.
+template <std::size_t N>
+std::string_view field(const char (&text)[N]) {
+    return std::string_view(text, static_cast<std::size_t>(std::find(text, text + N, '\0') - text));
+}
+
+}  // namespace
+
+void fill_vehicle_catalogue(VehicleCatalogue& rows) { rows = kVehicleCatalogue; }
+
+int find_vehicle_index(const VehicleCatalogue& rows, std::string_view display_name) {
+    for (int i = 0; i < kVehicleCount; ++i)
+        if (display_name == field(rows[static_cast<std::size_t>(i)].display_name)) return i;
+    return -1;
+}
+
+int find_vehicle_index(std::string_view display_name) { return find_vehicle_index(kVehicleCatalogue, display_name); }
+
+std::optional<std::string_view> vehicle_key_for(const VehicleCatalogue& rows, std::string_view display_name,
+                                                int data_file_kind) {
+    int i = find_vehicle_index(rows, display_name);
+    if (i < 0) return std::nullopt;
+    const VehicleRecord& r = rows[static_cast<std::size_t>(i)];
+    switch (data_file_kind) {
+        case 0: return field(r.ide_prefix);
+        case 1: return field(r.handling_name);
+        case 2:
+        case 3: return field(r.model_name);
+        default: return std::nullopt;
+    }
+}
+
+std::optional<std::string_view> vehicle_key_for(std::string_view display_name, int data_file_kind) {
+    return vehicle_key_for(kVehicleCatalogue, display_name, data_file_kind);
+}
+
+}  // namespace mv
