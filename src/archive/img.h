@@ -1,0 +1,190 @@
+// The game's IMG archive of models and textures, edited in place.
+//
+// Layout (integers u32 little-endian):
+//   0    4        signature: "VER2" in San Andreas archives (checked only for that game row)
+//   4    4        entry count N
+//   8    32 x N   directory: N ImgDirectoryEntry records in file order
+//   ...           data blocks, each starting on a 2048-byte sector boundary
+//
+// An archive is taken only when its directory lies inside the file and every entry that holds data
+// lies after the directory and inside the file; anything else is refused before a byte is written.
+//
+// Every change is ordered so that the archive is consistent whenever it stops, even half way: data
+// goes into space no entry refers to and is pushed to the disk before the directory points at it,
+// a new entry's slot is written before the count that takes it in, and a replaced entry switches to
+// its new block with one write of its offset and size. The player's archive may grow by the space
+// given up, but it never holds an entry that points at half-written data.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/bytes.h"
+#include "base/result.h"
+#include "platform/files.h"
+
+namespace mv {
+
+inline constexpr std::uint64_t kImgSectorSize = 2048;
+inline constexpr std::size_t kImgNameSize = 24;
+inline constexpr std::size_t kImgEntrySize = 32;
+inline constexpr std::uint64_t kImgDirectoryStart = 8;
+// Sector numbers are u32, so no block can start or end beyond this sector.
+inline constexpr std::uint64_t kImgMaxSector = 0xFFFFFFFFu;
+
+// One directory record:
+//   0   4    offset: first sector of the entry's data, counted from the start of the file
+//   4   4    size: length of the data in whole sectors (the exact byte length is not kept)
+//   8   24   name with extension, NUL-padded; a 24-character name fills the field without a NUL
+struct ImgDirectoryEntry {
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+    std::array<char, kImgNameSize> name{};
+
+    // The name up to its first NUL.
+    std::string name_text() const;
+    static ImgDirectoryEntry decode(const std::uint8_t* p);
+    void encode(std::uint8_t* p) const;
+};
+static_assert(sizeof(ImgDirectoryEntry) == kImgEntrySize, "a directory record is 32 bytes");
+
+// How an entry that already exists gets its new data.
+enum class ImgReplace {
+    // Always into fresh space at the end, then the entry is switched over in one write: an
+    // interruption leaves the old or the new entry, at the price of leaving the old block unused.
+    relocate,
+    // Over the old block when the new data needs no more sectors than it has: the archive does not
+    // grow, but an interruption while the data is written leaves the entry half old, half new.
+    in_place,
+};
+
+struct ImgOptions {
+    // Row of the game table whose archive this is. Only San Andreas (2) archives carry "VER2";
+    // the other rows are read with the same layout and only the structural checks.
+    int game_index = 2;
+    ImgReplace replace = ImgReplace::relocate;
+};
+
+// Bytes to put into an archive: held in memory, or a range of an open file (a package), which is
+// read in bounded chunks so that an entry of any size needs little memory.
+struct ImgData {
+    const std::uint8_t* bytes = nullptr;
+    File* file = nullptr;
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+
+    static ImgData of(const Bytes& b) { return {b.data(), nullptr, 0, b.size()}; }
+    static ImgData of(const void* p, std::uint64_t n) {
+        return {static_cast<const std::uint8_t*>(p), nullptr, 0, n};
+    }
+    static ImgData of(File& f, std::uint64_t offset, std::uint64_t size) { return {nullptr, &f, offset, size}; }
+};
+
+// Receives an entry's data chunk by chunk, in order.
+using ImgSink = std::function<Status(const std::uint8_t* data, std::size_t n)>;
+// A sink that writes into `out`, the first chunk at `position` and each next one behind it.
+ImgSink img_sink_to_file(File& out, std::uint64_t position);
+
+// What a session did to the file, for measurements.
+struct ImgStats {
+    std::uint64_t bytes_written = 0;
+    std::uint64_t directory_bytes_read = 0;
+    std::uint64_t data_bytes_read = 0;
+    std::uint64_t syncs = 0;
+};
+
+// The text by which entries are matched: the first 24 bytes up to a NUL, ASCII letters in lower
+// case (the game compares names without regard to case).
+std::string img_name_key(std::string_view name);
+
+// An archive held open for a series of operations. It reads the directory once and keeps it in
+// memory; after every operation the file holds exactly the bytes that the one-shot operations
+// below would have left. The archive must not be changed by anything else while it is open.
+class ImgSession {
+public:
+    enum class Access { read, write };
+
+    // Opens and checks the archive. For writing, a read-only flag is cleared first.
+    static Result<std::unique_ptr<ImgSession>> open(FileSystem& fs, const std::string& path, Access access,
+                                                    const ImgOptions& options = {});
+    ~ImgSession();
+    ImgSession(const ImgSession&) = delete;
+    ImgSession& operator=(const ImgSession&) = delete;
+
+    // The directory as it is in the file (names exactly as stored).
+    const std::vector<ImgDirectoryEntry>& entries() const { return entries_; }
+    // Index of the entry an operation on `name` acts on: the last one bearing that name.
+    std::optional<std::size_t> find(std::string_view name) const;
+
+    // Adds the entry, or replaces the data of the entry of that name. The name's first 24 bytes
+    // are stored as given (the caller may pass a NUL-padded field).
+    Status put(std::string_view name, const ImgData& data);
+    // The entry's whole sectors in a zero-filled buffer, or nothing when no entry has that name.
+    Result<std::optional<Bytes>> get(std::string_view name);
+    // Streams the entry's whole sectors into `sink`; false when no entry has that name.
+    Result<bool> copy(std::string_view name, const ImgSink& sink);
+    // Drops the entry from the directory; its data stays where it was. No such entry: no change.
+    Status remove(std::string_view name);
+
+    // Closes the file, reporting a write that failed late. Operations after it fail.
+    Status close();
+
+    const std::string& path() const { return path_; }
+    const ImgStats& stats() const { return stats_; }
+
+private:
+    ImgSession(FileSystem& fs, std::string path, Access access, const ImgOptions& options);
+
+    Status load();
+    Status ready(bool for_write);
+    std::uint64_t end_sector() const;
+    Status add(std::string_view name, const ImgData& data, std::uint64_t sectors);
+    Status replace(std::size_t m, const ImgData& data, std::uint64_t sectors);
+    Status drop(std::size_t m);
+    Status write(std::uint64_t pos, const void* p, std::size_t n);
+    Status sync();
+    Status write_data(std::uint64_t sector, const ImgData& data, bool pad);
+    Status move_block(std::size_t i, std::uint64_t to_sector);
+    Status fail(const std::string& what, const Status& why);
+    void index_all();
+    std::string describe(std::size_t i) const;
+
+    FileSystem& fs_;
+    std::string path_;
+    Access access_;
+    ImgOptions options_;
+    std::unique_ptr<File> file_;
+    std::uint64_t file_size_ = 0;
+    std::vector<ImgDirectoryEntry> entries_;
+    std::unordered_map<std::string, std::size_t> index_;
+    // Set when an operation stopped half way: the directory is read again before the next one.
+    bool stale_ = false;
+    Bytes buffer_;
+    ImgStats stats_;
+};
+
+// The one-shot operations: each opens the archive, reads its directory, makes one change and
+// closes it again. Errors (a missing or damaged archive, a failed read or write) come back with a
+// message; an entry that is not there is not an error.
+Status img_put_file(FileSystem& fs, const std::string& archive, std::string_view name, const ImgData& data,
+                    const ImgOptions& options = {});
+Result<std::optional<Bytes>> img_get_file(FileSystem& fs, const std::string& archive, std::string_view name,
+                                          const ImgOptions& options = {});
+Result<bool> img_copy_file(FileSystem& fs, const std::string& archive, std::string_view name, const ImgSink& sink,
+                           const ImgOptions& options = {});
+Result<std::optional<ImgDirectoryEntry>> img_find_file(FileSystem& fs, const std::string& archive,
+                                                       std::string_view name, const ImgOptions& options = {});
+Status img_delete_file(FileSystem& fs, const std::string& archive, std::string_view name,
+                       const ImgOptions& options = {});
+Result<std::vector<ImgDirectoryEntry>> img_list(FileSystem& fs, const std::string& archive,
+                                                const ImgOptions& options = {});
+
+}  // namespace mv
