@@ -1,0 +1,74 @@
+#include "ui/fake_backend.h"
+
+#include <cstdlib>
+
+#include "ui/skin.h"
+
+namespace mv::ui {
+
+static int code_points(std::string_view s) {
+    int n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+Size FakeBackend::measure_text(const Font& font, std::string_view text) {
+    return {kCharWidth * code_points(text), std::abs(font.height) + 3};
+}
+
+Picture FakeBackend::load_picture(const std::string& path) {
+    auto it = picture_files.find(path);
+    if (it == picture_files.end()) return nullptr;
+    return std::make_shared<FakePicture>(it->second.width, it->second.height, path);
+}
+
+Picture FakeBackend::skin_picture(std::string_view name) {
+    const SkinPicture* p = find_skin_picture(name);
+    if (!p) return nullptr;
+    return std::make_shared<FakePicture>(p->width, p->height, std::string(name));
+}
+
+Picture FakeBackend::make_picture(int width, int height, const std::vector<std::uint32_t>& argb) {
+    auto p = std::make_shared<FakePicture>(width, height, "pixels");
+    pixels[p.get()] = argb;
+    return p;
+}
+
+void FakeBackend::exit_process(int status) {
+    exit_status = status;
+    throw ProcessExit{status};
+}
+
+std::optional<int> FakeBackend::advance(int ms) {
+    int end = now_ + ms;
+    try {
+        for (;;) {
+            // The earliest due timer fires next; a timer that starts now is due one interval later.
+            Timer* next = nullptr;
+            int due = end + 1;
+            for (Form* f : forms)
+                for (auto& t : f->timers()) {
+                    if (!t->running()) {
+                        next_due_.erase(t.get());
+                        continue;
+                    }
+                    auto [it, fresh] = next_due_.try_emplace(t.get(), now_ + t->interval());
+                    if (it->second < due) {
+                        due = it->second;
+                        next = t.get();
+                    }
+                }
+            if (!next) break;
+            now_ = due;
+            next_due_[next] = due + next->interval();
+            if (next->on_timer) next->on_timer();
+        }
+    } catch (const ProcessExit& e) {
+        return e.status;
+    }
+    now_ = end;
+    return std::nullopt;
+}
+
+}  // namespace mv::ui

@@ -1,0 +1,76 @@
+// A deterministic backend for tests: no windows, fixed text widths, pictures of known sizes and
+// a manual clock that fires the forms' timers.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/model.h"
+
+namespace mv::ui {
+
+class FakePicture : public PictureData {
+public:
+    FakePicture(int w, int h, std::string source) : w_(w), h_(h), source_(std::move(source)) {}
+    int width() const override { return w_; }
+    int height() const override { return h_; }
+    const std::string& source() const { return source_; }
+
+private:
+    int w_, h_;
+    std::string source_;
+};
+
+// Thrown out of exit_process so that a test sees the program end where it would.
+struct ProcessExit {
+    int status;
+};
+
+class FakeBackend : public Backend {
+public:
+    // Text is measured as this many pixels per character (code point) and the font's height
+    // (its absolute value) plus 3 pixels high.
+    static constexpr int kCharWidth = 7;
+
+    void form_created(Form& form) override { forms.push_back(&form); }
+    void form_changed(Form&) override {}
+    void control_changed(Form&, Control&) override { ++repaints; }
+    void timer_changed(Form&, Timer& timer) override { next_due_.erase(&timer); }
+    void focus(Form& form) override { focused = &form; }
+
+    Size measure_text(const Font& font, std::string_view text) override;
+    Size desktop_size() override { return desktop; }
+
+    // Files named in `picture_files` load with that size; others fail.
+    Picture load_picture(const std::string& path) override;
+    Picture skin_picture(std::string_view name) override;
+    Picture make_picture(int width, int height, const std::vector<std::uint32_t>& argb) override;
+
+    void message_box(const std::string& text, const std::string& caption) override {
+        messages.push_back(caption + ": " + text);
+    }
+    // Records the status and throws ProcessExit, as the real process would not come back.
+    void exit_process(int status) override;
+
+    // Moves the clock on, firing every running timer of every form as often as it falls due,
+    // in time order. Stops early when the process ends; returns its status then.
+    std::optional<int> advance(int ms);
+
+    Size desktop{1280, 1024};
+    std::map<std::string, Size> picture_files;
+    std::vector<std::string> messages;
+    std::vector<Form*> forms;
+    Form* focused = nullptr;
+    std::optional<int> exit_status;
+    int repaints = 0;
+    // The made pictures' pixels, by the picture they became.
+    std::map<const PictureData*, std::vector<std::uint32_t>> pixels;
+
+private:
+    int now_ = 0;
+    std::map<const Timer*, int> next_due_;
+};
+
+}  // namespace mv::ui

@@ -1,0 +1,59 @@
+#include "ui/language_window.h"
+
+namespace mv::ui {
+
+LanguageWindow::LanguageWindow(Backend& backend, MainWindow& main, SettingsAccess settings)
+    : Form(backend, "TForm_language", "Form_language", {116, 111}), main_(main), settings_(std::move(settings)) {
+    set_border(BorderStyle::none);
+    set_color(colors::gradient_active_caption);
+    const struct {
+        int top;
+        const char* image;
+        const char* label;
+        const char* caption;
+        const char* flag;
+        unsigned index;
+    } rows[4] = {{8, "Image1", "Label1", "English", "flag_en", 1},
+                 {32, "Image2", "Label2", "Русский", "flag_ru", 0},
+                 {57, "Image3", "Label3", "Deutsch", "flag_de", 3},
+                 {82, "Image4", "Label4", "Française", "flag_fr", 2}};
+    for (auto& r : rows) {
+        Control& image = add(r.image, ControlKind::image, {8, r.top, 25, 17});
+        image.set_picture(backend.skin_picture(r.flag));
+        image.set_stretch(true);
+        Control& label = add(r.label, ControlKind::label, {40, r.top, 0, 0});
+        label.set_font({"Comic Sans MS", -13, true, colors::black});
+        label.set_auto_size(true);
+        label.set_caption(r.caption);
+        unsigned index = r.index;
+        for (Control* c : {&image, &label}) {
+            c->set_cursor(Cursor::hand);
+            c->on_click = [this, index](Control&) { Chose_language(index); };
+        }
+    }
+    on_close = [this](Form&) { FormClose(); };
+    center_on_desktop();
+}
+
+bool LanguageWindow::apply_stored_language() {
+    std::optional<unsigned> stored = settings_.stored_language ? settings_.stored_language() : std::nullopt;
+    if (!stored) {
+        show();
+        return false;
+    }
+    main_.start_fade_in();
+    main_.change_language(*stored);
+    return true;
+}
+
+void LanguageWindow::Chose_language(unsigned index) {
+    hide();
+    if (settings_.store_language) settings_.store_language(index);
+    main_.change_language(index);
+    main_.show();
+    main_.start_fade_in();
+}
+
+void LanguageWindow::FormClose() { backend().exit_process(0); }
+
+}  // namespace mv::ui

@@ -1,0 +1,588 @@
+#include "ui/main_window.h"
+
+#include <cmath>
+
+#include "base/site.h"
+#include "ui/preview_window.h"
+#include "ui/skin.h"
+
+namespace mv::ui {
+
+namespace {
+
+Font arial(int height, bool bold, Color color = colors::black) { return {"Arial", height, bold, color}; }
+Font comic(int height) { return {"Comic Sans MS", height, true, colors::black}; }
+
+constexpr const char* kDesignedEditText = "C:\\Program files\\Grand Theft Auto - San Andreas\\";
+constexpr const char* kDesignedModelName = "Admiral";
+constexpr const char* kDesignedModName = "Mersedes-Benz 450SEL 6.9 AMG (W116)";
+
+}  // namespace
+
+std::string site_caption() {
+    std::string s(site_address());
+    for (const char* scheme : {"https://", "http://"})
+        if (s.rfind(scheme, 0) == 0) s.erase(0, std::string(scheme).size());
+    if (!s.empty() && s.back() == '/') s.pop_back();
+    return s;
+}
+
+ShadowPlacement shadow_geometry(Rect box, int pw, int ph) {
+    ShadowPlacement p;
+    if (pw <= 0 || ph <= 0 || box.width <= 0 || box.height <= 0) return p;
+    const double W = box.width, H = box.height;
+    const double a = static_cast<double>(pw) / ph;
+    const double d = W / H;
+    int e = 0, f = 0;
+    // The margins of the picture scaled into the box with its proportions kept, rounded up.
+    if (a > d)
+        f = static_cast<int>(std::ceil(H * 0.5 - H * d / (a * 2)));
+    else
+        e = static_cast<int>(std::ceil(W * 0.5 - W * a / (d * 2)));
+    const int L = box.left + e, T = box.top + f, R = box.left + box.width - e, B = box.top + box.height - f;
+    const int w = box.width - 2 * e, h = box.height - 2 * f;
+    // The stretched edges never get a negative length, even round a picture a few pixels small.
+    const int across = std::max(0, w - 10), down = std::max(0, h - 10), down_right = std::max(0, h - 11);
+    p.shown = true;
+    p.pieces = {{
+        {L - 4, T - 4, 4, 4},
+        {L, T - 4, 6, 4},
+        {L + 6, T - 4, across, 4},
+        {R - 4, T - 4, 4, 4},
+        {R, T - 4, 6, 4},
+        {L - 4, T, 4, 6},
+        {R, T, 6, 6},
+        {L - 4, T + 6, 4, down},
+        {R, T + 6, 6, down_right},
+        {L - 4, B - 4, 4, 4},
+        {R, B - 5, 6, 5},
+        {L - 4, B, 4, 6},
+        {L, B, 6, 6},
+        {L + 6, B, across, 6},
+        {R - 4, B, 4, 6},
+        {R, B, 6, 6},
+    }};
+    return p;
+}
+
+static bool stretched_piece(int n) { return n == 3 || n == 8 || n == 9 || n == 14; }
+
+MainWindow::MainWindow(Backend& backend, InstallerState& state, LanguageAccess language, ShadowPieces& shadows)
+    : Form(backend, "TForm1", "Form1", kMainClient), state_(state), language_(std::move(language)),
+      shadows_(shadows) {
+    set_caption("Marvenko mode installer");
+    set_border(BorderStyle::none);
+    set_color(colors::key);
+    set_transparent_color(true);
+    set_font({"MS Sans Serif", -11, false, colors::black});
+    build_layout();
+    center_on_desktop();
+}
+
+Control& MainWindow::image(const std::string& name, Rect r) {
+    Control& c = add(name, ControlKind::image, r);
+    return c;
+}
+
+Control& MainWindow::label(const std::string& name, int left, int top, const Font& font, bool auto_size) {
+    Control& c = add(name, ControlKind::label, {left, top, 0, 0});
+    c.set_font(font);
+    c.set_auto_size(auto_size);
+    return c;
+}
+
+SkinnedButton& MainWindow::make_button(ButtonId id, const std::string& prefix, Rect pictures, Rect caption,
+                                       const std::string& picture, int font_height) {
+    SkinnedButton& b = buttons_[static_cast<int>(id)];
+    b.highlight = &image("Image_" + prefix + "2", pictures);
+    b.normal = &image("Image_" + prefix, pictures);
+    b.highlight->set_picture(backend().skin_picture(picture + "_hot"));
+    b.normal->set_picture(backend().skin_picture(picture));
+    b.label = &add("Label_" + prefix, ControlKind::label, caption);
+    b.label->set_font(comic(font_height));
+    b.label->set_alignment(Align::center);
+    b.label->set_vertical_center(true);
+    for (Control* c : {b.highlight, b.normal, b.label}) {
+        c->set_center(true);
+        c->set_cursor(Cursor::hand);
+    }
+    return b;
+}
+
+void MainWindow::bind_drag(Control& c) {
+    c.on_mouse_down = [this](Control& s, const MouseEvent& e) { MouseDown(s, e); };
+    c.on_mouse_move = [this](Control& s, const MouseEvent& e) { MouseMove(s, e); };
+}
+
+void MainWindow::build_layout() {
+    auto image1_down = [this](Control& s, const MouseEvent& e) { Image1MouseDown(s, e); };
+    auto image1_move = [this](Control& s, const MouseEvent& e) { Image1MouseMove(s, e); };
+    auto surface = [&](Control& c) {
+        c.on_mouse_down = image1_down;
+        c.on_mouse_move = image1_move;
+    };
+
+    // Skin pictures, from the bottom.
+    Control& image1 = image("Image1", {0, 0, 800, 600});
+    image1.set_picture(backend().skin_picture("background"));
+    surface(image1);
+    Control& image9 = image("Image9", {792, 0, 172, 600});
+    image9.set_picture(backend().skin_picture("gallery"));
+    surface(image9);
+    Control& zm = image("Image_zm_podlogka", {278, 12, 345, 145});
+    zm.set_picture(backend().skin_picture("name_model_panel"));
+    surface(zm);
+    Control& nazv = image("Image_nazv_podlogka", {278, 12, 337, 41});
+    nazv.set_picture(backend().skin_picture("name_panel"));
+    nazv.hide();
+    bind_drag(nazv);
+    bind_drag(image("Image_zam_model", {414, 29, 204, 125}));
+    Control& podlogka = image("ImagePodlogka", {376, 288, 188, 101});
+    podlogka.set_picture(backend().skin_picture("credits_panel"));
+    podlogka.set_center(true);
+    bind_drag(podlogka);
+    Control& image2 = image("Image2", {24, 496, 297, 33});
+    image2.set_picture(backend().skin_picture("path_frame"));
+    image2.set_center(true);
+    surface(image2);
+
+    // Holders of the shadow tiles, outside the client area.
+    for (int n = 1; n <= 16; ++n) {
+        const int i = n - 1;
+        Control& tile = image("i" + std::to_string(n), {1024 + 24 * (i % 8), 32 * (i / 8), 25, 25});
+        const ShadowTile& t = shadow_tile(n);
+        tile.set_picture(backend().make_picture(t.width, t.height, shadow_tile_pixels(n)));
+    }
+
+    // The mod's texts.
+    Control& mode_name = label("Label_mode_name", 292, 16, arial(18, true), false);
+    mode_name.set_bounds({292, 16, 297, 18});
+    mode_name.set_caption(kDesignedModName);
+    bind_drag(mode_name);
+    Control& label16 = label("Label16", 288, 37, arial(18, true), false);
+    label16.set_bounds({288, 37, 137, 18});
+    label16.set_alignment(Align::center);
+    label16.set_vertical_center(true);
+    label16.on_mouse_down = [this](Control& s, const MouseEvent& e) { MouseDown(s, e); };
+    label16.on_mouse_move = image1_move;
+    Control& model = label("Label_model_name", 288, 61, arial(18, true, colors::hot_light), false);
+    model.set_bounds({288, 61, 137, 18});
+    model.set_alignment(Align::center);
+    model.set_vertical_center(true);
+    model.set_caption(kDesignedModelName);
+    model.on_mouse_down = [this](Control& s, const MouseEvent& e) { MouseDown(s, e); };
+    model.on_mouse_move = image1_move;
+    Control& description = label("Label_mode_description", 288, 160, arial(15, true, colors::dark_shadow), false);
+    description.set_bounds({288, 160, 329, 137});
+    description.set_word_wrap(true);
+    bind_drag(description);
+
+    // The credits: captions, then values.
+    const int tops[5] = {296, 312, 328, 344, 360};
+    const char* captions[5] = {"Label9", "Label10", "Label11", "Label3", "Label4"};
+    for (int r = 0; r < 5; ++r) bind_drag(label(captions[r], 392, tops[r], arial(15, true)));
+    at("Label10").set_caption("E-mail:");
+    const char* values[5] = {"Label_author", "Label_email", "Label_site", "Label_converter", "Label_uploader"};
+    const int value_left[5] = {432, 432, 424, 456, 448};
+    for (int r = 0; r < 5; ++r) {
+        bool link = r == 0 || r == 4;
+        Control& v = label(values[r], value_left[r], tops[r], arial(15, true, link ? colors::hot_light : colors::black));
+        if (link) v.set_cursor(Cursor::hand);
+        bind_drag(v);
+    }
+
+    bind_drag(label("Label1", 32, 472, arial(15, true)));
+    Control& label2 = label("Label2", 24, 464, arial(16, true));
+    label2.hide();
+    bind_drag(label2);
+
+    Control& edit = add("Edit1", ControlKind::edit, {40, 504, 265, 17});
+    edit.set_font({"MS Sans Serif", -11, true, colors::black});
+    edit.set_transparent(false);
+    edit.set_color(colors::white);
+    edit.set_caption(kDesignedEditText);
+    edit.set_hint("", true);
+    surface(edit);
+
+    Control& version = label("Label7", 648, 560, arial(16, false, colors::inactive_caption_text));
+    version.set_caption(kVersionCaption);
+    bind_drag(version);
+    Control& site = label("Label8", 648, 576, arial(16, false, colors::hot_light));
+    site.set_caption(site_caption());
+    site.set_cursor(Cursor::hand);
+    bind_drag(site);
+
+    // The extras shown after installation.
+    const struct {
+        const char* box;
+        const char* text;
+        int top;
+    } extras[3] = {{"CheckBoxToolbar", "LabelToolbar", 480},
+                   {"CheckBoxFavorites", "LabelFavorites", 496},
+                   {"CheckBoxDesktop", "LabelDesktop", 512}};
+    for (auto& x : extras) {
+        Control& box = add(x.box, ControlKind::check_box, {48, x.top, 17, 17});
+        box.hide();
+        Control& text = label(x.text, 72, x.top, arial(16, true));
+        text.hide();
+        bind_drag(text);
+    }
+    Control& desktop = at("LabelDesktop");
+    surface(desktop);
+    desktop.on_mouse_move = image1_move;
+    Control& about = label("Label_about_toolbar", 72, 480, arial(16, true));
+    about.hide();
+    bind_drag(about);
+
+    // The installation-type switch.
+    bind_drag(label("Label_install_type_text", 504, 554, arial(15, true)));
+    make_button(ButtonId::install_type, "install_type", {512, 572, 121, 26}, {512, 572, 121, 26}, "button_type", -13);
+    Control& type_box = add("CheckBox_install_type", ControlKind::check_box, {406, 576, 17, 17});
+    type_box.hide();
+    Control& type_save = label("Label_install_type_save", 424, 576, arial(15, true));
+    type_save.hide();
+    type_save.set_cursor(Cursor::hand);
+
+    // The other skinned buttons.
+    make_button(ButtonId::exit, "exit", {720, 16, 57, 25}, {720, 17, 57, 26}, "button_small", -12);
+    make_button(ButtonId::browse, "browse", {320, 500, 57, 25}, {320, 500, 57, 26}, "button_small", -13);
+    make_button(ButtonId::finish, "finish", {120, 532, 97, 25}, {120, 532, 97, 26}, "button_wide", -13);
+    make_button(ButtonId::change, "button_change", {307, 87, 97, 25}, {307, 87, 97, 26}, "button_wide", -13);
+
+    auto hover = [this](ButtonId id) { return [this, id](Control&, const MouseEvent&) { start_hover(id); }; };
+    button(ButtonId::exit).label->on_mouse_move = hover(ButtonId::exit);
+    button(ButtonId::exit).label->on_click = [this](Control&) { Label_exitClick(); };
+    button(ButtonId::browse).label->on_mouse_move = hover(ButtonId::browse);
+    button(ButtonId::browse).label->on_click = [this](Control&) {
+        if (actions_.browse) actions_.browse();
+    };
+    button(ButtonId::finish).label->on_mouse_move = hover(ButtonId::finish);
+    button(ButtonId::change).label->on_mouse_move = hover(ButtonId::change);
+    button(ButtonId::change).normal->on_mouse_move = hover(ButtonId::change);
+    button(ButtonId::change).label->on_click = [this](Control&) {
+        if (actions_.change_model) actions_.change_model();
+    };
+    button(ButtonId::install_type).label->on_mouse_move = hover(ButtonId::install_type);
+    button(ButtonId::install_type).label->on_click = [this](Control&) {
+        if (actions_.switch_install_type) actions_.switch_install_type();
+    };
+
+    // Flags, one shown at a time.
+    for (const char* flag : {"flag_ru", "flag_en", "flag_fr", "flag_de"}) {
+        int top = std::string(flag) == "flag_de" ? 583 : 584;
+        Control& f = image(flag, {0, top, 25, 17});
+        f.set_picture(backend().skin_picture(flag));
+        f.set_stretch(true);
+        f.set_cursor(Cursor::hand);
+        f.hide();
+        f.on_click = [this](Control&) {
+            if (show_language_chooser) show_language_chooser();
+        };
+    }
+
+    // The gallery.
+    const int thumb_tops[4] = {40, 175, 310, 445};
+    for (int k = 0; k < 4; ++k) {
+        Control& t = image("Image_thumb" + std::to_string(k + 1), {817, thumb_tops[k], 115, 115});
+        t.set_center(true);
+        t.set_proportional(true);
+        t.set_cursor(Cursor::hand);
+    }
+    for (const char* name : {"Image_arrow_up2", "Image_arrow_up", "Image_arrow_down2", "Image_arrow_down"}) {
+        std::string n = name;
+        bool up = n.find("_up") != std::string::npos;
+        bool hot = n.back() == '2';
+        Control& a = image(n, {857, up ? 8 : 560, 35, 33});
+        a.set_picture(backend().skin_picture(std::string(up ? "arrow_up" : "arrow_down") + (hot ? "_hot" : "")));
+        a.set_center(true);
+        a.set_cursor(Cursor::hand);
+    }
+
+    timer1_ = &add_timer("Timer1");
+    timer1_->on_timer = [this] { SetTransparent(); };
+    timer_center1_ = &add_timer("Timer_center1");
+    timer_center1_->on_timer = [this] { SetTransparent_center1(); };
+    timer_center2_ = &add_timer("Timer_center2");
+    timer_center2_->on_timer = [this] { SetTransparent_center2(); };
+}
+
+void MainWindow::attach_preview(int n, PreviewWindow& form) { (n == 2 ? form2_ : form4_) = &form; }
+
+// ---- dragging and focus ----
+
+void MainWindow::drag_by(int dx, int dy) {
+    if (dx == 0 && dy == 0) return;
+    move_by(dx, dy);
+    // The previews follow whether they are shown or not, so they always open over the window.
+    if (form2_) form2_->move_by(dx, dy);
+    if (form4_) form4_->move_by(dx, dy);
+}
+
+void MainWindow::MouseDown(Control&, const MouseEvent& e) {
+    x0_ = e.x;
+    y0_ = e.y;
+}
+
+void MainWindow::MouseMove(Control&, const MouseEvent& e) {
+    if (e.left_down) drag_by(e.x - x0_, e.y - y0_);
+}
+
+void MainWindow::Image1MouseDown(Control&, const MouseEvent& e) {
+    if (progress_ && progress_->visible()) progress_->set_focus();
+    x0_ = e.x;
+    y0_ = e.y;
+    if (!timer_center1_->running() && !timer_center2_->running()) {
+        if (form2_ && form2_->visible())
+            form2_->set_focus();
+        else if (form4_ && form4_->visible())
+            form4_->set_focus();
+    }
+}
+
+void MainWindow::Image1MouseMove(Control& sender, const MouseEvent& e) {
+    end_hovers();
+    MouseMove(sender, e);
+}
+
+// ---- hover ----
+
+void MainWindow::start_hover(ButtonId id) {
+    SkinnedButton& b = button(id);
+    if (b.hover) return;
+    b.hover = true;
+    b.normal->hide();
+    b.label->set_font_color(colors::white);
+}
+
+void MainWindow::end_hovers() {
+    for (SkinnedButton& b : buttons_) {
+        if (!b.hover) continue;
+        b.hover = false;
+        b.normal->show();
+        b.label->set_font_color(colors::black);
+    }
+    if (arrow_up_hover_ && at("Image_arrow_up2").visible()) {
+        arrow_up_hover_ = false;
+        at("Image_arrow_up").show();
+    }
+    if (arrow_down_hover_ && at("Image_arrow_down2").visible()) {
+        arrow_down_hover_ = false;
+        at("Image_arrow_down").show();
+    }
+}
+
+// ---- fades ----
+
+void MainWindow::fade_tick(FadeState& f, Timer& t, Form& w) {
+    if ((f.alpha < 255 && f.step == 16) || (f.step == -16 && f.alpha >= 0))
+        f.alpha += f.step;
+    else
+        t.set_interval(0);
+    w.set_layered(static_cast<std::uint8_t>(f.alpha & 0xFF));
+}
+
+// A fade-out reversed before its first tick goes from 15 straight to -1, never meeting 15 on
+// the way; the end actions therefore take any opacity at or below 15 as the end of a fade-out.
+static bool faded_out(const FadeState& f) { return f.step == -16 && f.alpha <= 15; }
+static bool faded_in(const FadeState& f) { return f.step == 16 && f.alpha >= 255; }
+
+void MainWindow::SetTransparent() {
+    fade_tick(fade_, *timer1_, *this);
+    if (faded_out(fade_)) backend().exit_process(1);
+}
+
+void MainWindow::SetTransparent_center1() {
+    if (!form2_) return;
+    fade_tick(fade_center1_, *timer_center1_, *form2_);
+    if (faded_in(fade_center1_) && form4_) form4_->close();
+    if (faded_out(fade_center1_)) form2_->close();
+}
+
+void MainWindow::SetTransparent_center2() {
+    if (!form4_) return;
+    fade_tick(fade_center2_, *timer_center2_, *form4_);
+    if (faded_in(fade_center2_) && form2_) form2_->close();
+    if (faded_out(fade_center2_)) form4_->close();
+}
+
+void MainWindow::start_fade_in() {
+    set_layered(static_cast<std::uint8_t>(fade_.alpha & 0xFF));
+    timer1_->set_interval(kFadeInterval);
+}
+
+void MainWindow::start_fade_out() {
+    fade_.step = -fade_.step;
+    timer1_->set_interval(kFadeInterval);
+}
+
+void MainWindow::Label_exitClick() {
+    button(ButtonId::browse).label->on_click = nullptr;
+    start_fade_out();
+}
+
+// ---- shadow frames ----
+
+void MainWindow::set_shadow(Control& image, int frame, Form*) {
+    const Picture& pic = image.picture();
+    ShadowPlacement p = shadow_geometry(image.bounds(), pic ? pic->width() : 0, pic ? pic->height() : 0);
+    for (int n = 1; n <= 16; ++n) {
+        Control* piece = shadows_.at(n, frame);
+        if (!piece) continue;
+        piece->set_picture(at("i" + std::to_string(n)).picture());
+        piece->set_stretch(stretched_piece(n));
+        piece->set_bounds(p.pieces[n - 1]);
+        piece->set_visible(p.shown);
+    }
+}
+
+void MainWindow::insert_shadow_controls() {
+    for (int frame = 0; frame < 4; ++frame)
+        for (int n = 1; n <= 16; ++n)
+            shadows_.at(n, frame) = &add("shadow" + std::to_string(frame) + "_" + std::to_string(n),
+                                         ControlKind::image, {});
+}
+
+void MainWindow::close_to_front(int n) {
+    PreviewWindow* w = n == 2 ? form2_ : n == 4 ? form4_ : nullptr;
+    if (!w) return;
+    for (const char* name : {"Image_close2", "Image_close", "Label_close"}) w->bring_to_front(w->at(name));
+}
+
+// ---- gallery ----
+
+void MainWindow::scr_refresh(int) {
+    for (int k = 0; k < 4; ++k) {
+        unsigned index = static_cast<unsigned>(thumbnail_first_ + k);
+        if (index >= state_.thumbnail_count || index >= state_.thumbnail_paths.size()) continue;
+        const std::string& path = state_.thumbnail_paths[index];
+        Control& slot = at("Image_thumb" + std::to_string(k + 1));
+        // A picture that cannot be read leaves its slot empty, without a frame.
+        slot.set_picture(backend().load_picture(expand_environment ? expand_environment(path) : path));
+        set_shadow(slot, k);
+    }
+}
+
+void MainWindow::scr_buttons_refresh() {
+    for (const char* name : {"Image_arrow_up", "Image_arrow_up2", "Image_arrow_down", "Image_arrow_down2"})
+        at(name).hide();
+    if (thumbnail_first_ > 0) {
+        if (!arrow_up_hover_) at("Image_arrow_up").show();
+        at("Image_arrow_up2").show();
+    }
+    if (thumbnail_first_ + 4 < state_.thumbnail_count) {
+        if (!arrow_down_hover_) at("Image_arrow_down").show();
+        at("Image_arrow_down2").show();
+    }
+}
+
+// ---- languages ----
+
+void MainWindow::set_main_button(MainButtonAction action) {
+    main_action_ = action;
+    Control& finish = *button(ButtonId::finish).label;
+    switch (action) {
+    case MainButtonAction::none: finish.on_click = nullptr; break;
+    case MainButtonAction::install:
+        finish.on_click = [this](Control&) {
+            if (actions_.install) actions_.install();
+        };
+        break;
+    case MainButtonAction::manual_install:
+        finish.on_click = [this](Control&) {
+            if (actions_.manual_install) actions_.manual_install();
+        };
+        break;
+    case MainButtonAction::finish:
+        finish.on_click = [this](Control&) {
+            if (actions_.finish)
+                actions_.finish();
+            else
+                start_fade_out();
+        };
+        break;
+    }
+}
+
+void MainWindow::change_language(unsigned index) {
+    if (language_.select) language_.select(index);
+    auto text = [this](int n) { return language_.text ? language_.text(n) : std::string(); };
+
+    const struct {
+        const char* control;
+        int text;
+    } captions[] = {{"Label16", 0},          {"Label1", 1},         {"Label9", 2},
+                    {"Label4", 3},           {"Label3", 4},         {"Label11", 5},
+                    {"Label2", 6},           {"LabelToolbar", 7},   {"Label_about_toolbar", 14},
+                    {"LabelFavorites", 8},   {"LabelDesktop", 9},   {"Label_button_change", 17},
+                    {"Label_exit", 23},      {"Label_browse", 24}};
+    for (auto& c : captions) at(c.control).set_caption(text(c.text));
+
+    Control& finish = *button(ButtonId::finish).label;
+    if (state_.install_stage == 1 && state_.install_mode == 2) {
+        finish.set_caption(text(26));
+        set_main_button(MainButtonAction::install);
+    } else if (state_.install_stage == 1) {
+        finish.set_caption(text(25));
+        if (state_.install_type == 1) {
+            at("Label1").set_caption(text(1));
+            set_main_button(MainButtonAction::install);
+        } else {
+            at("Label1").set_caption(text(33));
+            set_main_button(MainButtonAction::manual_install);
+        }
+    } else if (state_.install_stage == 2) {
+        finish.set_caption(text(27));
+        set_main_button(MainButtonAction::finish);
+    }
+
+    at("Label_install_type_text").set_caption(text(31));
+    at("Label_install_type_save").set_caption(text(32));
+    at("Label_install_type").set_caption(text(state_.install_type == 1 ? 29 : 30));
+
+    if (retitle_other_windows) retitle_other_windows();
+    set_label_auto_size();
+    for (PreviewWindow* p : {form2_, form4_})
+        if (p) p->at("Label_close").set_caption(text(60));
+
+    const char* flags[4] = {"flag_ru", "flag_en", "flag_fr", "flag_de"};
+    for (const char* f : flags) {
+        at(f).hide();
+        at(f).set_hint(text(15), true);
+    }
+    if (index < 4) at(flags[index]).show();
+}
+
+void MainWindow::set_label_auto_size() {
+    at("Label_model_name").set_height(25);
+    const char* captions[5] = {"Label9", "Label10", "Label11", "Label3", "Label4"};
+    const char* values[5] = {"Label_author", "Label_email", "Label_site", "Label_converter", "Label_uploader"};
+    int r = 0;
+    const int base = at("Label_author").bounds().top;
+    for (int i = 0; i < 5; ++i) {
+        Control& caption = at(captions[i]);
+        Control& value = at(values[i]);
+        if (value.caption().empty()) {
+            caption.hide();
+            continue;
+        }
+        caption.show();
+        // The value's natural width, measured afresh: an earlier layout may have clipped it.
+        Size natural = backend().measure_text(value.font(), value.caption());
+        const int cw = caption.bounds().width;
+        value.set_auto_size(false);
+        value.set_bounds({caption.bounds().left + cw + 5, base + 16 * r, natural.width, natural.height});
+        caption.set_top(base + 16 * r);
+        ++r;
+        if (cw + natural.width + 5 > 155) {
+            value.set_width(150 - cw);
+            value.set_hint(value.caption(), true);
+        } else {
+            value.set_hint("", false);
+        }
+    }
+    at("ImagePodlogka").set_visible(r > 0);
+    Control& toolbar = at("LabelToolbar");
+    at("Label_about_toolbar").set_left(toolbar.bounds().left + toolbar.bounds().width + 5);
+}
+
+}  // namespace mv::ui

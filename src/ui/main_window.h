@@ -1,0 +1,153 @@
+// The main window TForm1 (instance Form1): the skinned, borderless window that shows the mod. This
+// file holds its designed layout and the shell's mechanics: dragging, hover swapping of the
+// skinned buttons, the three fades, the shadow frames and the exit button.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "ui/model.h"
+#include "ui/state.h"
+
+namespace mv::ui {
+
+class PreviewWindow;
+
+// The fade of a layered window: alpha moves from 15 in steps of 16, up to 255 or back to 15.
+struct FadeState {
+    int alpha = 15;
+    int step = 16;
+    int start = 15;
+};
+
+constexpr int kFadeInterval = 25;  // ms
+constexpr Size kMainClient{964, 600};
+constexpr Size kMainClientNoGallery{800, 600};
+
+// The sixteen pieces of a shadow frame, placed around a picture of a box.
+struct ShadowPlacement {
+    bool shown = false;  // false for an empty picture: there is nothing to frame
+    std::array<Rect, 16> pieces{};
+};
+
+// Where the frame goes for a picture of pw x ph pixels shown scaled to fit, proportions kept
+// and centred, in a box.
+ShadowPlacement shadow_geometry(Rect box, int pw, int ph);
+
+// shadow_pieces: piece 1 to 16 of frame 0 to 5 (0 to 3 the gallery slots of the main window,
+// 4 the picture of TForm2, 5 that of TForm4).
+class ShadowPieces {
+public:
+    Control*& at(int piece, int frame) { return pieces_[piece - 1][frame]; }
+
+private:
+    std::array<std::array<Control*, 6>, 16> pieces_{};
+};
+
+// One skinned button: highlight picture, normal picture and caption label.
+struct SkinnedButton {
+    Control* highlight = nullptr;
+    Control* normal = nullptr;
+    Control* label = nullptr;
+    bool hover = false;
+};
+
+enum class ButtonId { exit, browse, finish, change, install_type };
+enum class MainButtonAction { none, install, manual_install, finish };
+
+class MainWindow : public Form {
+public:
+    MainWindow(Backend& backend, InstallerState& state, LanguageAccess language, ShadowPieces& shadows);
+
+    // Windows created after this one that the shell moves and focuses with it (n: 2 or 4).
+    void attach_preview(int n, PreviewWindow& form);
+    void attach_progress(Form& progress) { progress_ = &progress; }
+    // The flag opens the language chooser.
+    std::function<void()> show_language_chooser;
+    void set_actions(MainWindowActions actions) { actions_ = std::move(actions); }
+
+    InstallerState& state() { return state_; }
+    FadeState& main_fade() { return fade_; }
+    FadeState& preview1_fade() { return fade_center1_; }
+    FadeState& preview2_fade() { return fade_center2_; }
+    Timer& Timer1() { return *timer1_; }
+    Timer& Timer_center1() { return *timer_center1_; }
+    Timer& Timer_center2() { return *timer_center2_; }
+    SkinnedButton& button(ButtonId id) { return buttons_[static_cast<int>(id)]; }
+    bool& arrow_up_hover() { return arrow_up_hover_; }
+    bool& arrow_down_hover() { return arrow_down_hover_; }
+    MainButtonAction main_button_action() const { return main_action_; }
+
+    // Pointer handlers of the drag surfaces.
+    void MouseDown(Control& sender, const MouseEvent& e);
+    void MouseMove(Control& sender, const MouseEvent& e);
+    void Image1MouseDown(Control& sender, const MouseEvent& e);
+    void Image1MouseMove(Control& sender, const MouseEvent& e);
+    // Drags everything by the pointer's move from the stored origin (used by the previews too).
+    void drag_by(int dx, int dy);
+    void start_hover(ButtonId id);
+    void end_hovers();
+
+    // Fade ticks of Timer1, Timer_center1 and Timer_center2.
+    void SetTransparent();
+    void SetTransparent_center1();
+    void SetTransparent_center2();
+    // Shows the window layered at its fade's opacity and starts the fade timer (the fade-in).
+    void start_fade_in();
+    void start_fade_out();
+
+    void Label_exitClick();
+
+    void set_shadow(Control& image, int frame, Form* window = nullptr);
+    void insert_shadow_controls();
+    void close_to_front(int n);
+
+    // Language application: captions of this window and the others, the main button's action,
+    // the credits layout and the flag.
+    void change_language(unsigned index);
+    void set_label_auto_size();
+    void set_main_button(MainButtonAction action);
+
+    // Hooks for the windows created later that change_language retitles.
+    std::function<void()> retitle_other_windows;
+    // Expands environment variables in a path ("%TEMP%").
+    std::function<std::string(const std::string&)> expand_environment;
+
+    // The gallery: pictures thumbnail_first to thumbnail_first + 3 in the four slots.
+    int thumbnail_first() const { return thumbnail_first_; }
+    void scr_refresh(int unused);
+    void scr_buttons_refresh();
+
+private:
+    void build_layout();
+    Control& image(const std::string& name, Rect r);
+    Control& label(const std::string& name, int left, int top, const Font& font, bool auto_size = true);
+    SkinnedButton& make_button(ButtonId id, const std::string& prefix, Rect pictures, Rect label,
+                               const std::string& picture, int font_height);
+    void bind_drag(Control& c);
+    void fade_tick(FadeState& f, Timer& t, Form& w);
+
+    InstallerState& state_;
+    LanguageAccess language_;
+    ShadowPieces& shadows_;
+    MainWindowActions actions_;
+    PreviewWindow* form2_ = nullptr;
+    PreviewWindow* form4_ = nullptr;
+    Form* progress_ = nullptr;
+
+    FadeState fade_, fade_center1_, fade_center2_;
+    Timer* timer1_ = nullptr;
+    Timer* timer_center1_ = nullptr;
+    Timer* timer_center2_ = nullptr;
+    int x0_ = 0, y0_ = 0;
+    std::array<SkinnedButton, 5> buttons_{};
+    bool arrow_up_hover_ = false, arrow_down_hover_ = false;
+    MainButtonAction main_action_ = MainButtonAction::none;
+    int thumbnail_first_ = 0;
+};
+
+// The site's home address as Label8 shows it: without the scheme and the closing slash.
+std::string site_caption();
+inline constexpr const char* kVersionCaption = "Kantrel v1.45";
+
+}  // namespace mv::ui

@@ -1,0 +1,21 @@
+// The few messages the windows show before a language is known. Each says it in the program's
+// two main languages, since no choice of language has been made yet.
+#pragma once
+
+namespace mv::ui {
+
+inline constexpr const char* kMessageCaption = "Marvenko";
+
+inline constexpr const char* kCannotReadSelf =
+    "Установщик не может прочитать собственный файл.\n"
+    "The installer cannot read its own file.";
+
+inline constexpr const char* kNoPackage =
+    "В этом установщике нет мода: файл неполный или собран неправильно.\n"
+    "This installer carries no mod: the file is incomplete or was built wrongly.";
+
+inline constexpr const char* kDamagedPackage =
+    "Установщик повреждён (возможно, файл скачан не полностью). Скачайте его заново.\n"
+    "The installer is damaged (perhaps it was not downloaded completely). Please download it again.";
+
+}  // namespace mv::ui

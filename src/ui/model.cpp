@@ -1,0 +1,282 @@
+#include "ui/model.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace mv::ui {
+
+Control::Control(Form& form, std::string name, ControlKind kind, Rect bounds)
+    : form_(&form), name_(std::move(name)), kind_(kind), bounds_(bounds) {
+    font_ = form.font();
+}
+
+void Control::changed() { form_->control_changed(*this); }
+
+void Control::set_bounds(Rect r) {
+    if (r == bounds_) return;
+    // Repaint where the control was as well as where it goes.
+    changed();
+    bounds_ = r;
+    changed();
+}
+
+void Control::set_visible(bool v) {
+    if (v == visible_) return;
+    visible_ = v;
+    changed();
+}
+
+void Control::fit_to_text() {
+    if (!auto_size_ || kind_ != ControlKind::label) return;
+    Size s = form_->backend().measure_text(font_, caption_);
+    bounds_.width = s.width;
+    bounds_.height = s.height;
+}
+
+void Control::set_caption(std::string text) {
+    if (text == caption_) return;
+    changed();
+    caption_ = std::move(text);
+    fit_to_text();
+    changed();
+}
+
+void Control::set_font(Font f) {
+    changed();
+    font_ = std::move(f);
+    fit_to_text();
+    changed();
+}
+
+void Control::set_font_color(Color c) {
+    if (font_.color == c) return;
+    font_.color = c;
+    changed();
+}
+
+void Control::set_auto_size(bool on) {
+    auto_size_ = on;
+    fit_to_text();
+}
+
+void Control::set_hint(std::string hint, bool show) {
+    hint_ = std::move(hint);
+    show_hint_ = show;
+    changed();
+}
+
+void Control::set_cursor(Cursor c) {
+    cursor_ = c;
+    changed();
+}
+
+void Control::set_picture(Picture p) {
+    picture_ = std::move(p);
+    changed();
+}
+
+void Control::set_checked(bool on) {
+    if (on == checked_) return;
+    checked_ = on;
+    changed();
+}
+
+void Control::set_position(int p) {
+    p = std::clamp(p, 0, range_max_);
+    if (p == position_) return;
+    position_ = p;
+    changed();
+}
+
+Rect Control::picture_rect() const {
+    if (!picture_) return {};
+    int pw = picture_->width(), ph = picture_->height();
+    int w = bounds_.width, h = bounds_.height;
+    if (stretch_) return {0, 0, w, h};
+    if (proportional_ && pw > 0 && ph > 0) {
+        // Scaled to fit the control with its proportions kept, and centred: the same box the
+        // shadow frame is computed for, so that frame and picture always meet.
+        double scale = std::min(static_cast<double>(w) / pw, static_cast<double>(h) / ph);
+        int sw = std::max(1, static_cast<int>(std::lround(pw * scale)));
+        int sh = std::max(1, static_cast<int>(std::lround(ph * scale)));
+        return {(w - sw) / 2, (h - sh) / 2, sw, sh};
+    }
+    if (center_) return {(w - pw) / 2, (h - ph) / 2, pw, ph};
+    return {0, 0, pw, ph};
+}
+
+void Timer::set_interval(int ms) {
+    interval_ = ms;
+    form_->timer_changed(*this);
+}
+
+Form::Form(Backend& backend, std::string class_name, std::string name, Size client)
+    : backend_(&backend), class_name_(std::move(class_name)), name_(std::move(name)), client_(client) {
+    backend_->form_created(*this);
+}
+
+void Form::changed() { backend_->form_changed(*this); }
+
+void Form::set_caption(std::string c) {
+    caption_ = std::move(c);
+    changed();
+}
+
+void Form::set_client_size(Size s) {
+    client_ = s;
+    changed();
+}
+
+void Form::set_position(int left, int top) {
+    if (left == left_ && top == top_) return;
+    left_ = left;
+    top_ = top;
+    changed();
+}
+
+void Form::center_on_desktop() {
+    Size d = backend_->desktop_size();
+    set_position((d.width - client_.width) / 2, (d.height - client_.height) / 2);
+}
+
+void Form::set_layered(std::uint8_t opacity) {
+    layered_ = true;
+    opacity_ = opacity;
+    changed();
+}
+
+void Form::show() {
+    if (visible_) return;
+    visible_ = true;
+    changed();
+}
+
+void Form::hide() {
+    if (!visible_) return;
+    visible_ = false;
+    captured_ = nullptr;
+    changed();
+}
+
+void Form::close() {
+    hide();
+    if (on_close) on_close(*this);
+}
+
+void Form::set_focus() { backend_->focus(*this); }
+
+Control& Form::add(std::string name, ControlKind kind, Rect bounds) {
+    controls_.push_back(std::make_unique<Control>(*this, std::move(name), kind, bounds));
+    Control& c = *controls_.back();
+    control_changed(c);
+    return c;
+}
+
+Control* Form::find(std::string_view name) const {
+    for (auto& c : controls_)
+        if (c->name() == name) return c.get();
+    return nullptr;
+}
+
+Control& Form::at(std::string_view name) const {
+    Control* c = find(name);
+    assert(c && "no control of that name");
+    return *c;
+}
+
+void Form::bring_to_front(Control& c) {
+    auto it = std::find_if(controls_.begin(), controls_.end(), [&](auto& p) { return p.get() == &c; });
+    if (it == controls_.end()) return;
+    auto owned = std::move(*it);
+    controls_.erase(it);
+    controls_.push_back(std::move(owned));
+    control_changed(c);
+}
+
+Timer& Form::add_timer(std::string name) {
+    timers_.push_back(std::make_unique<Timer>(*this, std::move(name)));
+    return *timers_.back();
+}
+
+Timer* Form::find_timer(std::string_view name) const {
+    for (auto& t : timers_)
+        if (t->name() == name) return t.get();
+    return nullptr;
+}
+
+static bool shown_in_form(const Control& c) {
+    for (const Control* p = &c; p; p = p->parent())
+        if (!p->visible()) return false;
+    return true;
+}
+
+Rect Form::client_rect_of(const Control& c) const {
+    Rect r = c.bounds();
+    for (const Control* p = c.parent(); p; p = p->parent()) {
+        r.left += p->bounds().left;
+        r.top += p->bounds().top;
+    }
+    return r;
+}
+
+Control* Form::control_at(int x, int y) const {
+    // Children lie above their containers; among siblings the later one is on top. A child is
+    // always created after its container, so the last hit in creation order is the topmost.
+    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+        Control& c = **it;
+        if (!shown_in_form(c)) continue;
+        if (client_rect_of(c).contains(x, y)) return &c;
+    }
+    return nullptr;
+}
+
+static MouseEvent local_event(const Form& f, const Control& c, int x, int y, bool left) {
+    Rect r = f.client_rect_of(c);
+    return {x - r.left, y - r.top, left};
+}
+
+void Form::mouse_down(int x, int y) {
+    Control* c = control_at(x, y);
+    captured_ = c;
+    if (c && c->on_mouse_down) MouseHandler(c->on_mouse_down)(*c, local_event(*this, *c, x, y, true));
+}
+
+void Form::mouse_move(int x, int y, bool left_down) {
+    Control* c = (captured_ && left_down) ? captured_ : control_at(x, y);
+    if (c && c->on_mouse_move) MouseHandler(c->on_mouse_move)(*c, local_event(*this, *c, x, y, left_down));
+}
+
+void Form::mouse_up(int x, int y) {
+    Control* c = captured_;
+    captured_ = nullptr;
+    if (!c) return;
+    MouseEvent e = local_event(*this, *c, x, y, false);
+    if (c->on_mouse_up) c->on_mouse_up(*c, e);
+    // A click needs the release over the control that was pressed, still shown.
+    if (shown_in_form(*c) && client_rect_of(*c).contains(x, y) && c->on_click) {
+        ClickHandler handler = c->on_click;  // the handler may unbind itself
+        handler(*c);
+    }
+}
+
+void Form::mouse_wheel(int x, int y, int notches) {
+    for (Control* c = control_at(x, y); c; c = c->parent())
+        if (c->on_mouse_wheel) {
+            c->on_mouse_wheel(*c, notches);
+            return;
+        }
+}
+
+void Form::child_mouse_down(Control& c, int x, int y) {
+    if (c.on_mouse_down) MouseHandler(c.on_mouse_down)(c, {x, y, true});
+}
+
+void Form::child_mouse_move(Control& c, int x, int y, bool left_down) {
+    if (c.on_mouse_move) MouseHandler(c.on_mouse_move)(c, {x, y, left_down});
+}
+
+void Form::control_changed(Control& c) { backend_->control_changed(*this, c); }
+void Form::timer_changed(Timer& t) { backend_->timer_changed(*this, t); }
+
+}  // namespace mv::ui

@@ -1,0 +1,344 @@
+// The window model: forms, controls, timers and the handlers bound to them. It stands in for the
+// form designer's framework the installer was designed with. Behaviour code changes the model;
+// a Backend turns the changes into native windows (ui/win32) or records them (tests).
+//
+// Handlers are plain std::function members: behaviour binds and removes them at run time, and a
+// control without a click handler simply does nothing when clicked.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mv::ui {
+
+struct Color {
+    std::uint8_t r = 0, g = 0, b = 0;
+    bool operator==(const Color&) const = default;
+};
+
+// The colours the windows are designed with. The system colours are fixed to the values of a
+// standard Windows theme so that the skin looks the same everywhere.
+namespace colors {
+constexpr Color key{128, 128, 128};  // clGray: painted in it, a layered window is see-through
+constexpr Color black{0, 0, 0};
+constexpr Color white{255, 255, 255};
+constexpr Color hot_light{0, 102, 204};            // clHotLight
+constexpr Color dark_shadow{64, 64, 64};            // cl3DDkShadow
+constexpr Color inactive_caption_text{96, 96, 96};  // clInactiveCaptionText
+constexpr Color btn_face{240, 240, 240};            // clBtnFace
+constexpr Color gradient_active_caption{185, 209, 234};  // clGradientActiveCaption
+constexpr Color scroll_bar{200, 200, 200};           // clScrollBar
+}  // namespace colors
+
+struct Rect {
+    int left = 0, top = 0, width = 0, height = 0;
+    int right() const { return left + width; }
+    int bottom() const { return top + height; }
+    bool contains(int x, int y) const { return x >= left && y >= top && x < right() && y < bottom(); }
+    bool operator==(const Rect&) const = default;
+};
+
+struct Size {
+    int width = 0, height = 0;
+    bool operator==(const Size&) const = default;
+};
+
+// A font as the designer gives it: a positive height is the cell height in pixels, a negative
+// one the character height.
+struct Font {
+    std::string family = "MS Sans Serif";
+    int height = -11;
+    bool bold = false;
+    Color color = colors::black;
+    bool operator==(const Font&) const = default;
+};
+
+enum class Cursor { arrow, hand };
+enum class Align { left, center, right };
+enum class ControlKind { image, label, edit, check_box, scroll_box, page_control, tab_sheet, progress_bar };
+
+// A decoded picture. The backend that made it knows its pixels; the model needs only its size.
+class PictureData {
+public:
+    virtual ~PictureData() = default;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+};
+using Picture = std::shared_ptr<const PictureData>;
+
+struct MouseEvent {
+    int x = 0, y = 0;        // in the coordinates of the control that receives the event
+    bool left_down = false;  // the shift state holds the left button
+};
+
+class Control;
+class Form;
+using ClickHandler = std::function<void(Control& sender)>;
+using MouseHandler = std::function<void(Control& sender, const MouseEvent& event)>;
+using WheelHandler = std::function<void(Control& sender, int notches)>;  // > 0 up, < 0 down
+using FormHandler = std::function<void(Form& sender)>;
+
+class Control {
+public:
+    Control(Form& form, std::string name, ControlKind kind, Rect bounds);
+
+    const std::string& name() const { return name_; }
+    ControlKind kind() const { return kind_; }
+    Form& form() const { return *form_; }
+    // Containers (scroll boxes, tab sheets) hold their own children; nullptr is the form itself.
+    Control* parent() const { return parent_; }
+    void set_parent(Control* parent) { parent_ = parent; }
+
+    const Rect& bounds() const { return bounds_; }
+    void set_bounds(Rect r);
+    void set_left(int left) { set_bounds({left, bounds_.top, bounds_.width, bounds_.height}); }
+    void set_top(int top) { set_bounds({bounds_.left, top, bounds_.width, bounds_.height}); }
+    void set_width(int width) { set_bounds({bounds_.left, bounds_.top, width, bounds_.height}); }
+    void set_height(int height) { set_bounds({bounds_.left, bounds_.top, bounds_.width, height}); }
+
+    bool visible() const { return visible_; }
+    void set_visible(bool v);
+    void show() { set_visible(true); }
+    void hide() { set_visible(false); }
+
+    // Caption of a label, text of an edit box, check box or tab sheet (UTF-8). An auto-sized
+    // control takes the size of its text.
+    const std::string& caption() const { return caption_; }
+    void set_caption(std::string text);
+    // Text typed by the player into a native edit box: taken over without a repaint.
+    void take_typed_text(std::string text) { caption_ = std::move(text); }
+
+    const Font& font() const { return font_; }
+    void set_font(Font f);
+    void set_font_color(Color c);
+
+    bool auto_size() const { return auto_size_; }
+    void set_auto_size(bool on);
+    bool word_wrap() const { return word_wrap_; }
+    void set_word_wrap(bool on) { word_wrap_ = on; }
+    Align alignment() const { return alignment_; }
+    void set_alignment(Align a) { alignment_ = a; }
+    bool vertical_center() const { return vertical_center_; }
+    void set_vertical_center(bool on) { vertical_center_ = on; }
+    bool transparent() const { return transparent_; }
+    void set_transparent(bool on) { transparent_ = on; }
+    Color color() const { return color_; }
+    void set_color(Color c) { color_ = c; }
+
+    const std::string& hint() const { return hint_; }
+    bool show_hint() const { return show_hint_; }
+    void set_hint(std::string hint, bool show);
+
+    Cursor cursor() const { return cursor_; }
+    void set_cursor(Cursor c);
+
+    const Picture& picture() const { return picture_; }
+    void set_picture(Picture p);
+    bool stretch() const { return stretch_; }
+    void set_stretch(bool on) { stretch_ = on; }
+    bool center() const { return center_; }
+    void set_center(bool on) { center_ = on; }
+    bool proportional() const { return proportional_; }
+    void set_proportional(bool on) { proportional_ = on; }
+
+    bool checked() const { return checked_; }
+    void set_checked(bool on);
+    int position() const { return position_; }
+    void set_position(int p);
+    int range_max() const { return range_max_; }
+    void set_range_max(int m) { range_max_ = m; }
+
+    // Run-time bindable handlers; empty means not bound.
+    ClickHandler on_click;
+    MouseHandler on_mouse_down;
+    MouseHandler on_mouse_move;
+    MouseHandler on_mouse_up;
+    WheelHandler on_mouse_wheel;
+
+    // Where the picture lands inside the control (control coordinates), by its settings.
+    Rect picture_rect() const;
+
+private:
+    void changed();
+    void fit_to_text();
+
+    Form* form_;
+    Control* parent_ = nullptr;
+    std::string name_;
+    ControlKind kind_;
+    Rect bounds_;
+    bool visible_ = true;
+    std::string caption_;
+    Font font_;
+    bool auto_size_ = false;
+    bool word_wrap_ = false;
+    Align alignment_ = Align::left;
+    bool vertical_center_ = false;
+    bool transparent_ = true;
+    Color color_ = colors::white;
+    std::string hint_;
+    bool show_hint_ = false;
+    Cursor cursor_ = Cursor::arrow;
+    Picture picture_;
+    bool stretch_ = false, center_ = false, proportional_ = false;
+    bool checked_ = false;
+    int position_ = 0;
+    int range_max_ = 100;
+};
+
+// A message timer of a form. It runs while its interval is not 0.
+class Timer {
+public:
+    Timer(Form& form, std::string name) : form_(&form), name_(std::move(name)) {}
+    const std::string& name() const { return name_; }
+    int interval() const { return interval_; }
+    bool running() const { return interval_ != 0; }
+    void set_interval(int ms);
+    std::function<void()> on_timer;
+
+private:
+    Form* form_;
+    std::string name_;
+    int interval_ = 0;
+};
+
+enum class BorderStyle { none, single, sizeable };
+
+class Backend;
+
+class Form {
+public:
+    // Registers with the backend; the native window is made by the backend then.
+    Form(Backend& backend, std::string class_name, std::string name, Size client);
+    virtual ~Form() = default;
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    Backend& backend() const { return *backend_; }
+    const std::string& class_name() const { return class_name_; }
+    const std::string& name() const { return name_; }
+
+    const std::string& caption() const { return caption_; }
+    void set_caption(std::string c);
+
+    int left() const { return left_; }
+    int top() const { return top_; }
+    Size client_size() const { return client_; }
+    void set_client_size(Size s);
+    void set_position(int left, int top);
+    void move_by(int dx, int dy) { set_position(left_ + dx, top_ + dy); }
+    void center_on_desktop();
+
+    BorderStyle border() const { return border_; }
+    void set_border(BorderStyle b) { border_ = b; }
+    Color color() const { return color_; }
+    void set_color(Color c) { color_ = c; }
+    bool transparent_color() const { return transparent_color_; }
+    void set_transparent_color(bool on) { transparent_color_ = on; }
+    bool always_on_top() const { return always_on_top_; }
+    void set_always_on_top(bool on) { always_on_top_ = on; }
+    Font font() const { return font_; }
+    void set_font(Font f) { font_ = std::move(f); }
+    // Repaint at once on every change, also when no message loop runs (the progress window).
+    bool repaint_at_once() const { return repaint_at_once_; }
+    void set_repaint_at_once(bool on) { repaint_at_once_ = on; }
+
+    // Layered-window attributes: colour key clGray and a constant opacity, both in force.
+    bool layered() const { return layered_; }
+    std::uint8_t opacity() const { return opacity_; }
+    void set_layered(std::uint8_t opacity);
+
+    bool visible() const { return visible_; }
+    void show();
+    void hide();
+    // Closing a form hides it; forms that end the program on closing bind on_close.
+    void close();
+    void set_focus();
+    FormHandler on_close;
+
+    // Controls in z-order, the bottom one first.
+    Control& add(std::string name, ControlKind kind, Rect bounds);
+    Control* find(std::string_view name) const;
+    Control& at(std::string_view name) const;  // the control must exist
+    const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
+    void bring_to_front(Control& c);
+
+    Timer& add_timer(std::string name);
+    Timer* find_timer(std::string_view name) const;
+    const std::vector<std::unique_ptr<Timer>>& timers() const { return timers_; }
+
+    // Topmost visible control under a point of the client area (containers' children first).
+    Control* control_at(int x, int y) const;
+    // The form-relative rectangle of a control, its containers' offsets added.
+    Rect client_rect_of(const Control& c) const;
+
+    // Pointer input in client coordinates, routed like the designer's framework does: a press
+    // captures the control under it until the release; a release over the pressed control clicks.
+    void mouse_down(int x, int y);
+    void mouse_move(int x, int y, bool left_down);
+    void mouse_up(int x, int y);
+    void mouse_wheel(int x, int y, int notches);
+    // The control holding the pointer capture, if any.
+    Control* captured() const { return captured_; }
+    // A native child control delivers its own pointer events (control coordinates).
+    void child_mouse_down(Control& c, int x, int y);
+    void child_mouse_move(Control& c, int x, int y, bool left_down);
+
+    void control_changed(Control& c);
+    void timer_changed(Timer& t);
+
+private:
+    void changed();
+
+    Backend* backend_;
+    std::string class_name_, name_, caption_;
+    int left_ = 0, top_ = 0;
+    Size client_;
+    BorderStyle border_ = BorderStyle::none;
+    Color color_ = colors::btn_face;
+    bool transparent_color_ = false;
+    bool always_on_top_ = false;
+    Font font_;
+    bool repaint_at_once_ = false;
+    bool layered_ = false;
+    std::uint8_t opacity_ = 255;
+    bool visible_ = false;
+    std::vector<std::unique_ptr<Control>> controls_;
+    std::vector<std::unique_ptr<Timer>> timers_;
+    Control* captured_ = nullptr;
+};
+
+// What the model needs from a window system.
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    virtual void form_created(Form& form) = 0;
+    // Caption, position, size, visibility, layered attributes or z-order changed.
+    virtual void form_changed(Form& form) = 0;
+    virtual void control_changed(Form& form, Control& control) = 0;
+    virtual void timer_changed(Form& form, Timer& timer) = 0;
+    virtual void focus(Form& form) = 0;
+
+    // Size of a text drawn in one line with a font (UTF-8).
+    virtual Size measure_text(const Font& font, std::string_view text) = 0;
+    virtual Size desktop_size() = 0;
+
+    // A picture file decoded by its extension; nullptr when it cannot be read or decoded.
+    virtual Picture load_picture(const std::string& path) = 0;
+    // A picture of the skin, carried by the program; nullptr when there is no such picture.
+    virtual Picture skin_picture(std::string_view name) = 0;
+    // A picture from 32-bit pixels, 0xAARRGGBB, rows from the top, alpha not premultiplied.
+    virtual Picture make_picture(int width, int height, const std::vector<std::uint32_t>& argb) = 0;
+
+    // A modal message box with one OK button (UTF-8).
+    virtual void message_box(const std::string& text, const std::string& caption) = 0;
+    // Ends the process at once with this exit status.
+    virtual void exit_process(int status) = 0;
+};
+
+}  // namespace mv::ui

@@ -1,0 +1,34 @@
+// The two picture preview windows TForm2 and TForm4: one implementation, two instances that take
+// turns over the main window's picture area.
+#pragma once
+
+#include "ui/main_window.h"
+
+namespace mv::ui {
+
+class PreviewWindow : public Form {
+public:
+    // number: 2 for TForm2 (shadow frame 4, fade preview 1), 4 for TForm4 (frame 5, preview 2).
+    PreviewWindow(Backend& backend, int number, MainWindow& main, ShadowPieces& shadows);
+
+    int number() const { return number_; }
+    int frame() const { return number_ == 2 ? 4 : 5; }
+    FadeState& fade() { return number_ == 2 ? main_.preview1_fade() : main_.preview2_fade(); }
+    Timer& fade_timer() { return number_ == 2 ? main_.Timer_center1() : main_.Timer_center2(); }
+    bool close_hover() const { return close_hover_; }
+
+    void insert_shadow_controls();
+    void Image1MouseDown(Control& sender, const MouseEvent& e);
+    void Image1MouseMove(Control& sender, const MouseEvent& e);
+    void Image_closeMouseMove();
+    void Image_close2Click();
+
+private:
+    int number_;
+    MainWindow& main_;
+    ShadowPieces& shadows_;
+    int x0_ = 0, y0_ = 0;
+    bool close_hover_ = false;
+};
+
+}  // namespace mv::ui

@@ -1,0 +1,32 @@
+// Start-up of the main window: the package header read from the program's own executable into
+// the window's labels, the preview pictures unpacked into the temporary folder, the layouts that
+// follow from the package, and the settings store's start-up read.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "base/result.h"
+#include "platform/files.h"
+#include "ui/main_window.h"
+
+namespace mv::ui {
+
+struct StartupEnvironment {
+    FileSystem* fs = nullptr;
+    std::string executable_path;
+    std::int64_t package_offset = 0;
+    int game_index = 2;
+    // Texts of the package arrive in the system's ANSI code page.
+    std::function<std::string(const std::string&)> ansi_to_utf8;
+};
+
+// The picture file of thumbnail i: "%TEMP%\\<i>.<extension>", unexpanded.
+std::string thumbnail_path(unsigned index, const std::string& extension);
+
+// Loads the package into the main window. Fails, changing nothing on disk, when the executable
+// cannot be read or carries no sound package; the message says which, for the player.
+Status load_package(MainWindow& window, const StartupEnvironment& env, const SettingsAccess& settings);
+
+}  // namespace mv::ui

@@ -1,0 +1,57 @@
+// Program-wide state shared by the windows, and what the windows need from the modules around
+// them (texts, settings), as small function seams that the application wires up.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mv::ui {
+
+struct InstallerState {
+    std::int8_t install_mode = 1;    // 1 installer package, 2 uninstaller package
+    std::int32_t install_stage = 1;  // 1 before installation or removal, 2 after it
+    std::int32_t install_type = 0;   // 1 automatic, anything else manual
+    std::uint16_t thumbnail_count = 0;
+    std::vector<std::string> thumbnail_paths;  // unexpanded, "%TEMP%\\<i>.<ext>"
+};
+
+// The language text table as the windows see it.
+struct LanguageAccess {
+    // Makes a language (0 Russian, 1 English, 2 French, 3 German) the current one.
+    std::function<void(unsigned index)> select;
+    // Text n of the current language, as UTF-8.
+    std::function<std::string(int n)> text;
+};
+
+// What the settings store's start-up read decided: the installation type and the folder for
+// the path box (none: the box keeps its designed text).
+struct StartupSettings {
+    std::int32_t install_type = 1;
+    std::optional<std::string> folder;
+};
+
+// The settings store as the windows see it.
+struct SettingsAccess {
+    // The start-up read; takes the package's install_mode.
+    std::function<StartupSettings(std::int8_t install_mode)> startup_read;
+    // The stored language, when one is stored and usable.
+    std::function<std::optional<unsigned>()> stored_language;
+    std::function<void(unsigned index)> store_language;
+};
+
+// Actions of other parts of the program that the main window's buttons run. Unset ones do
+// nothing.
+struct MainWindowActions {
+    std::function<void()> install;         // automatic installation or removal
+    std::function<void()> manual_install;  // files and ReadMe into a folder
+    std::function<void()> finish;          // the extras at the end, then the fade-out
+    std::function<void()> browse;          // folder dialog
+    std::function<void()> change_model;    // replaced-model choice
+    std::function<void()> switch_install_type;
+};
+
+}  // namespace mv::ui

@@ -1,0 +1,628 @@
+// The window model and the main window shell, on the fake backend: start-up layouts, fades,
+// dragging, hover, shadow frames, the language step and the progress protocol.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "install/progress.h"
+#include "package/package.h"
+#include "platform/memory_file.h"
+#include "test_support.h"
+#include "ui/application.h"
+#include "ui/fake_backend.h"
+#include "ui/messages.h"
+
+namespace mv::ui {
+namespace {
+
+constexpr std::uint64_t kStubSize = 512;
+
+// An installer file in a scratch folder: a stub of junk bytes and a package behind it.
+struct Installer {
+    std::string model = "Admiral";
+    std::int8_t mode = 1;
+    std::vector<std::string> thumb_extensions = {"jpg", "png", "jpg", "gif"};
+    std::string author = "Author", email = "a@example.org", site = "example.org", converter = "Conv",
+                uploader = "Up";
+
+    Bytes bytes() const {
+        MemoryFile f(Bytes(kStubSize, 0xEE));
+        PackageHeader h;
+        h.mod_name.set("Sample Admiral");
+        h.set_description("A fast car");
+        h.model_name.set(model);
+        h.author.set(author);
+        h.email.set(email);
+        h.site.set(site);
+        h.converter.set(converter);
+        h.uploader.set(uploader);
+        h.install_mode = mode;
+        h.thumbnail_count = static_cast<std::uint16_t>(thumb_extensions.size());
+        PackageWriter w(f, kStubSize, 2);
+        EXPECT_TRUE(w.header(h));
+        for (std::size_t i = 0; i < thumb_extensions.size(); ++i) {
+            FixedText<4> ext;
+            ext.set(thumb_extensions[i]);
+            Bytes pic(10 + i, static_cast<std::uint8_t>('a' + i));
+            EXPECT_TRUE(w.thumbnail(ext, DataSource::of(pic)));
+        }
+        EXPECT_TRUE(w.toolbar(DataSource::of(Bytes{})));
+        EXPECT_TRUE(w.toolbar(DataSource::of(Bytes{})));
+        return f.data();
+    }
+};
+
+std::string language_text(int n) { return "T" + std::to_string(n); }
+
+// The whole program's windows on the fake backend, with a stored language or without.
+struct Fixture {
+    test::TempDir dir;
+    FakeBackend backend;
+    std::optional<unsigned> stored_language = 1;
+    std::vector<unsigned> stored;
+    unsigned current_language = 0;
+    StartupSettings settings_read{1, std::nullopt};
+    std::unique_ptr<Application> app;
+
+    std::string expand(const std::string& path) const {
+        std::string out = path;
+        auto at = out.find("%TEMP%");
+        if (at != std::string::npos) out.replace(at, 6, dir.path());
+        return out;
+    }
+
+    Status start(const Bytes& exe_bytes) {
+        std::string exe = dir.file("installer.exe");
+        test::write_file(exe, exe_bytes);
+        // Pictures the package carries decode as 400 x 300.
+        for (int i = 0; i < 8; ++i)
+            for (const char* ext : {"jpg", "png", "gif"})
+                backend.picture_files[dir.path() + "\\" + std::to_string(i) + "." + ext] = {400, 300};
+        LanguageAccess language{[this](unsigned i) { current_language = i; }, language_text};
+        SettingsAccess settings{[this](std::int8_t) { return settings_read; },
+                                [this] { return stored_language; },
+                                [this](unsigned i) { stored.push_back(i); }};
+        app = std::make_unique<Application>(backend, language, settings);
+        StartupEnvironment env{&native_file_system(), exe, static_cast<std::int64_t>(kStubSize), 2, nullptr};
+        Status s = app->create_windows(env, [this](const std::string& p) { return expand(p); });
+        if (s) app->start();
+        return s;
+    }
+    MainWindow& main() { return app->main(); }
+    Control& at(const char* name) { return main().at(name); }
+    std::vector<std::string> visible(std::initializer_list<const char*> names) {
+        std::vector<std::string> out;
+        for (const char* n : names)
+            if (at(n).visible()) out.push_back(n);
+        return out;
+    }
+};
+
+TEST(UiStartup, CreatesTheWindowsInTheirOrder) {
+    Fixture f;
+    ASSERT_TRUE(f.start(Installer{}.bytes()));
+    std::vector<std::string> names;
+    for (Form* w : f.app->windows()) names.push_back(w->name());
+    std::vector<std::string> expected = {"Form1", "Form2", "Form4", "Form5", "Form_language"};
+    for (int n = 6; n <= 28; ++n) expected.push_back("Form" + std::to_string(n));
+    expected.push_back("Form_progress");
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(f.app->windows().front()->class_name(), "TForm1");
+}
+
+TEST(UiStartup, FullLayoutFromThePackage) {
+    Fixture f;
+    ASSERT_TRUE(f.start(Installer{}.bytes()));
+    EXPECT_EQ(f.at("Label_mode_name").caption(), "Sample Admiral");
+    EXPECT_EQ(f.at("Label_model_name").caption(), "Admiral");
+    EXPECT_EQ(f.at("Label_mode_description").caption(), "A fast car");
+    EXPECT_EQ(f.at("Label_mode_description").bounds(), (Rect{288, 160, 329, 137}));
+    EXPECT_EQ(f.main().client_size(), kMainClient);
+    EXPECT_EQ(f.main().left(), (1280 - 964) / 2);
+    EXPECT_EQ(f.visible({"Image_zm_podlogka", "Image_nazv_podlogka", "Label_button_change", "Image9"}),
+              (std::vector<std::string>{"Image_zm_podlogka", "Label_button_change", "Image9"}));
+    // The pictures went to %TEMP% byte for byte, and their unexpanded names were kept.
+    EXPECT_EQ(f.app->state().thumbnail_paths,
+              (std::vector<std::string>{"%TEMP%\\0.jpg", "%TEMP%\\1.png", "%TEMP%\\2.jpg", "%TEMP%\\3.gif"}));
+    EXPECT_EQ(test::read_file(f.dir.file("1.png")), Bytes(11, 'b'));
+    for (int k = 1; k <= 4; ++k) EXPECT_TRUE(f.at(("Image_thumb" + std::to_string(k)).c_str()).picture());
+    // No arrow for exactly four pictures.
+    EXPECT_TRUE(f.visible({"Image_arrow_up", "Image_arrow_up2", "Image_arrow_down", "Image_arrow_down2"}).empty());
+    EXPECT_EQ(f.app->state().install_type, 1);
+    EXPECT_EQ(f.at("Edit1").caption(), "C:\\Program files\\Grand Theft Auto - San Andreas\\");
+}
+
+TEST(UiStartup, NameOnlyLayoutWhenNoModelIsReplaced) {
+    Fixture f;
+    Installer i;
+    i.model = "";
+    ASSERT_TRUE(f.start(i.bytes()));
+    EXPECT_EQ(f.at("Label_mode_description").bounds(), (Rect{288, 48, 329, 217}));
+    EXPECT_EQ(f.visible({"Image_zm_podlogka", "Image_zam_model", "Label16", "Label_model_name",
+                         "Label_button_change", "Image_button_change", "Image_button_change2",
+                         "Image_nazv_podlogka"}),
+              (std::vector<std::string>{"Image_nazv_podlogka"}));
+}
+
+TEST(UiStartup, UninstallerLayout) {
+    Fixture f;
+    Installer i;
+    i.mode = 2;
+    f.settings_read = {2, std::string("D:\\Games\\SA")};
+    ASSERT_TRUE(f.start(i.bytes()));
+    EXPECT_EQ(f.at("Label_model_name").caption(), "Admiral");
+    EXPECT_TRUE(f.visible({"Label_button_change", "Image_button_change", "Image_button_change2",
+                           "Label_install_type_text", "Label_install_type", "Image_install_type",
+                           "Image_install_type2"})
+                    .empty());
+    // Whatever type is remembered, an uninstaller removes automatically; the main button says so.
+    EXPECT_EQ(f.app->state().install_type, 1);
+    EXPECT_EQ(f.at("Edit1").caption(), "D:\\Games\\SA");
+    EXPECT_EQ(f.at("Label_finish").caption(), "T26");
+    EXPECT_EQ(f.main().main_button_action(), MainButtonAction::install);
+}
+
+TEST(UiStartup, NoPicturesGiveTheNarrowWindowCentred) {
+    Fixture f;
+    Installer i;
+    i.thumb_extensions = {};
+    ASSERT_TRUE(f.start(i.bytes()));
+    EXPECT_EQ(f.main().client_size(), kMainClientNoGallery);
+    EXPECT_EQ(f.main().left(), (1280 - 800) / 2);
+    EXPECT_EQ(f.main().top(), (1024 - 600) / 2);
+    EXPECT_TRUE(f.visible({"Image_thumb1", "Image_thumb2", "Image_thumb3", "Image_thumb4", "Image9", "Image_arrow_up",
+                           "Image_arrow_up2", "Image_arrow_down", "Image_arrow_down2"})
+                    .empty());
+}
+
+TEST(UiStartup, FramesBeyondTheLastPictureAreInert) {
+    for (std::size_t count = 1; count <= 5; ++count) {
+        SCOPED_TRACE(count);
+        Fixture f;
+        Installer i;
+        i.thumb_extensions.assign(count, "jpg");
+        ASSERT_TRUE(f.start(i.bytes()));
+        for (std::size_t slot = 2; slot <= 4; ++slot) {
+            Control& frame = f.at(("Image_thumb" + std::to_string(slot)).c_str());
+            bool has_picture = slot <= count;
+            EXPECT_EQ(frame.cursor(), has_picture ? Cursor::hand : Cursor::arrow);
+            EXPECT_EQ(frame.picture() != nullptr, has_picture);
+        }
+        EXPECT_EQ(f.at("Image_arrow_down2").visible(), count > 4);
+    }
+}
+
+TEST(UiStartup, UnsafeExtensionIsNotWrittenOutsideTheTemporaryFolder) {
+    Fixture f;
+    Installer i;
+    i.thumb_extensions = {"jpg", "/..", "a:b"};
+    ASSERT_TRUE(f.start(i.bytes()));
+    EXPECT_TRUE(native_file_system().file_exists(f.dir.file("0.jpg")));
+    EXPECT_FALSE(native_file_system().file_exists(f.dir.file("2.a:b")));
+    EXPECT_EQ(f.app->state().thumbnail_paths.size(), 3u);
+    EXPECT_FALSE(f.at("Image_thumb2").picture());
+}
+
+TEST(UiStartup, DamagedOrMissingPackageIsRefusedWithAClearMessage) {
+    Bytes good = Installer{}.bytes();
+    struct Case {
+        const char* what;
+        Bytes exe;
+        const char* message;
+    } cases[] = {
+        {"stub alone", Bytes(good.begin(), good.begin() + kStubSize), kNoPackage},
+        {"header cut short", Bytes(good.begin(), good.begin() + kStubSize + 300), kDamagedPackage},
+        {"last picture cut short", Bytes(good.begin(), good.end() - 12), kDamagedPackage},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        Status s = f.start(c.exe);
+        ASSERT_FALSE(s);
+        EXPECT_EQ(s.message().rfind(c.message, 0), 0u) << s.message();
+        // Nothing was unpacked from a package that failed the check.
+        EXPECT_FALSE(native_file_system().file_exists(f.dir.file("0.jpg")));
+    }
+}
+
+// ---- the language step ----
+
+TEST(UiLanguage, StoredLanguageShowsTheMainWindowFadingIn) {
+    Fixture f;
+    ASSERT_TRUE(f.start(Installer{}.bytes()));
+    EXPECT_TRUE(f.main().visible());
+    EXPECT_FALSE(f.app->language_window().visible());
+    EXPECT_EQ(f.current_language, 1u);
+    EXPECT_EQ(f.main().opacity(), 15);
+    EXPECT_TRUE(f.main().Timer1().running());
+    EXPECT_EQ(f.at("Label_exit").caption(), "T23");
+    EXPECT_EQ(f.app->picker(5).caption(), "T28");
+    EXPECT_EQ(f.app->picker(12).caption(), kPickerTitle);
+    EXPECT_EQ(f.app->form2().at("Label_close").caption(), "T60");
+    EXPECT_EQ(f.visible({"flag_ru", "flag_en", "flag_fr", "flag_de"}), (std::vector<std::string>{"flag_en"}));
+    EXPECT_FALSE(f.backend.advance(1000));
+    EXPECT_EQ(f.main().opacity(), 255);
+}
+
+TEST(UiLanguage, FirstRunHoldsTheMainWindowBackUntilAChoice) {
+    Fixture f;
+    f.stored_language = std::nullopt;
+    ASSERT_TRUE(f.start(Installer{}.bytes()));
+    EXPECT_FALSE(f.main().visible());
+    EXPECT_TRUE(f.app->language_window().visible());
+    // "Deutsch" is the third row.
+    LanguageWindow& chooser = f.app->language_window();
+    chooser.mouse_down(45, 60);
+    chooser.mouse_up(45, 60);
+    EXPECT_EQ(f.stored, (std::vector<unsigned>{3}));
+    EXPECT_FALSE(chooser.visible());
+    EXPECT_TRUE(f.main().visible());
+    EXPECT_EQ(f.visible({"flag_ru", "flag_en", "flag_fr", "flag_de"}), (std::vector<std::string>{"flag_de"}));
+}
+
+TEST(UiLanguage, ClosingTheChooserEndsWithStatusZero) {
+    Fixture f;
+    f.stored_language = std::nullopt;
+    ASSERT_TRUE(f.start(Installer{}.bytes()));
+    EXPECT_THROW(f.app->language_window().close(), ProcessExit);
+    EXPECT_EQ(f.backend.exit_status, 0);
+}
+
+TEST(UiLanguage, ManualTypeAndFinishedStageBindTheMainButton) {
+    Fixture f;
+    f.settings_read = {2, std::string("C:\\Mods")};
+    ASSERT_TRUE(f.start(Installer{}.bytes()));
+    EXPECT_EQ(f.at("Label1").caption(), "T33");
+    EXPECT_EQ(f.at("Label_install_type").caption(), "T30");
+    EXPECT_EQ(f.main().main_button_action(), MainButtonAction::manual_install);
+    int manual = 0;
+    f.main().set_actions({.manual_install = [&] { ++manual; }});
+    f.main().mouse_down(150, 540);
+    f.main().mouse_up(150, 540);
+    EXPECT_EQ(manual, 1);
+    f.app->state().install_stage = 2;
+    f.main().change_language(0);
+    EXPECT_EQ(f.at("Label_finish").caption(), "T27");
+    EXPECT_EQ(f.main().main_button_action(), MainButtonAction::finish);
+}
+
+TEST(UiLanguage, CreditsLayout) {
+    Fixture f;
+    Installer i;
+    i.email = "";  // the rows below move up
+    i.converter = std::string(30, 'c');  // too long: clipped, with the full text as hint
+    ASSERT_TRUE(f.start(i.bytes()));
+    const int w = FakeBackend::kCharWidth;
+    EXPECT_FALSE(f.at("Label10").visible());
+    EXPECT_EQ(f.at("Label_author").bounds().left, 392 + 2 * w + 5);  // caption "T2"
+    Control& site = f.at("Label_site");
+    EXPECT_EQ(site.bounds().top, 296 + 16);
+    EXPECT_EQ(f.at("Label11").bounds().top, 296 + 16);
+    Control& conv = f.at("Label_converter");
+    EXPECT_EQ(conv.bounds().top, 296 + 32);
+    EXPECT_EQ(conv.bounds().width, 150 - 2 * w);
+    EXPECT_EQ(conv.hint(), std::string(30, 'c'));
+    EXPECT_TRUE(conv.show_hint());
+    EXPECT_EQ(f.at("Label_model_name").bounds().height, 25);
+    // A language change moves the values after the new captions.
+    f.main().change_language(0);
+    EXPECT_EQ(f.at("Label_author").bounds().left, 392 + 2 * w + 5);
+    EXPECT_EQ(conv.bounds().width, 150 - 2 * w);
+}
+
+TEST(UiLanguage, NoCreditsHideTheirPanel) {
+    Fixture f;
+    Installer i;
+    i.author = i.email = i.site = i.converter = i.uploader = "";
+    ASSERT_TRUE(f.start(i.bytes()));
+    EXPECT_FALSE(f.at("ImagePodlogka").visible());
+}
+
+// ---- fades ----
+
+struct FadeFixture : Fixture {
+    FadeFixture() { EXPECT_TRUE(start(Installer{}.bytes())); }
+    void click(const char* name) {
+        Rect r = main().client_rect_of(at(name));
+        main().mouse_down(r.left + 2, r.top + 2);
+        main().mouse_up(r.left + 2, r.top + 2);
+    }
+};
+
+TEST(UiFade, ExitFadesOutInFifteenTicksAndEndsWithStatusOne) {
+    FadeFixture f;
+    EXPECT_FALSE(f.backend.advance(15 * 25));
+    EXPECT_EQ(f.main().main_fade().alpha, 255);
+    EXPECT_FALSE(f.backend.advance(25));
+    EXPECT_FALSE(f.main().Timer1().running());
+    f.click("Label_exit");
+    EXPECT_FALSE(f.app->main().at("Label_browse").on_click);
+    EXPECT_FALSE(f.backend.advance(14 * 25));
+    EXPECT_EQ(f.main().opacity(), 31);
+    EXPECT_EQ(f.backend.advance(25), 1);
+    EXPECT_EQ(f.main().main_fade().alpha, 15);
+}
+
+TEST(UiFade, ExitDuringTheFadeInTurnsIt) {
+    FadeFixture f;
+    EXPECT_FALSE(f.backend.advance(3 * 25));  // 15 -> 63
+    f.click("Label_exit");
+    EXPECT_EQ(f.backend.advance(1000), 1);
+    EXPECT_EQ(f.main().main_fade().alpha, 15);
+}
+
+TEST(UiFade, ExitBeforeTheFirstTickStillEnds) {
+    FadeFixture f;
+    f.click("Label_exit");
+    EXPECT_EQ(f.backend.advance(1000), 1);
+}
+
+TEST(UiFade, SecondExitDuringTheFadeOutKeepsTheWindowOpen) {
+    FadeFixture f;
+    EXPECT_FALSE(f.backend.advance(1000));
+    f.click("Label_exit");
+    EXPECT_FALSE(f.backend.advance(5 * 25));
+    f.click("Label_exit");
+    EXPECT_FALSE(f.backend.advance(5000));
+    EXPECT_EQ(f.main().opacity(), 255);
+    EXPECT_FALSE(f.main().Timer1().running());
+    EXPECT_FALSE(f.at("Label_browse").on_click);
+}
+
+TEST(UiFade, FinishWithoutItsExtrasFadesOutToo) {
+    FadeFixture f;
+    f.app->state().install_stage = 2;
+    f.main().change_language(1);
+    EXPECT_FALSE(f.backend.advance(1000));
+    f.click("Label_finish");
+    EXPECT_EQ(f.backend.advance(1000), 1);
+}
+
+TEST(UiFade, PreviewFadesCrossAndClose) {
+    FadeFixture f;
+    MainWindow& m = f.main();
+    PreviewWindow& p2 = f.app->form2();
+    PreviewWindow& p4 = f.app->form4();
+    p4.show();
+    m.preview2_fade() = {255, 16, 15};
+    // Form2 fades in over Form4 and closes it when fully opaque.
+    p2.show();
+    m.Timer_center1().set_interval(kFadeInterval);
+    EXPECT_FALSE(f.backend.advance(14 * 25));
+    EXPECT_TRUE(p4.visible());
+    EXPECT_FALSE(f.backend.advance(25));
+    EXPECT_FALSE(p4.visible());
+    EXPECT_TRUE(p2.visible());
+    // Its close button fades it out and hides it at 15; the timer runs two more ticks.
+    EXPECT_FALSE(f.backend.advance(100));
+    Rect close = p2.client_rect_of(p2.at("Label_close"));
+    p2.mouse_down(close.left + 3, close.top + 3);
+    p2.mouse_up(close.left + 3, close.top + 3);
+    EXPECT_FALSE(f.backend.advance(15 * 25));
+    EXPECT_FALSE(p2.visible());
+    EXPECT_TRUE(m.Timer_center1().running());
+    EXPECT_FALSE(f.backend.advance(2 * 25));
+    EXPECT_FALSE(m.Timer_center1().running());
+    EXPECT_EQ(m.preview1_fade().alpha, -1);
+}
+
+// ---- dragging and hover ----
+
+TEST(UiDrag, EveryDragSurfaceMovesTheWindowAndThePreviews) {
+    FadeFixture f;
+    MainWindow& m = f.main();
+    const char* surfaces[] = {"Image1", "Label_mode_description", "Label_author", "Label16", "Label7", "Image9"};
+    for (const char* name : surfaces) {
+        SCOPED_TRACE(name);
+        Rect r = m.client_rect_of(f.at(name));
+        int left = m.left(), top = m.top(), p2 = f.app->form2().left();
+        int x = r.left + 3, y = r.top + 3;
+        m.mouse_down(x, y);
+        // The pointer moves by (+30, -12) on screen; the window follows, so in client
+        // coordinates it reads (x + 30, y - 12) once.
+        m.mouse_move(x + 30, y - 12, true);
+        m.mouse_up(x + 30, y - 12);
+        EXPECT_EQ(m.left(), left + 30);
+        EXPECT_EQ(m.top(), top - 12);
+        EXPECT_EQ(f.app->form2().left(), p2 + 30);
+        EXPECT_EQ(f.app->form4().left(), m.left());
+    }
+    // Moving without the button held drags nothing.
+    int left = m.left();
+    m.mouse_move(400, 200, false);
+    m.mouse_move(420, 220, false);
+    EXPECT_EQ(m.left(), left);
+}
+
+TEST(UiDrag, ButtonsThumbnailsAndFlagsAreNoDragSurfaces) {
+    FadeFixture f;
+    MainWindow& m = f.main();
+    for (const char* name : {"Label_exit", "Label_browse", "Image_thumb2", "flag_en", "Label_finish"}) {
+        SCOPED_TRACE(name);
+        Rect r = m.client_rect_of(f.at(name));
+        int left = m.left();
+        m.mouse_down(r.left + 3, r.top + 3);
+        m.mouse_move(r.left + 20, r.top + 9, true);
+        m.mouse_up(r.left + 20, r.top + 9);
+        EXPECT_EQ(m.left(), left);
+    }
+}
+
+TEST(UiDrag, ThePathBoxDragsThroughItsOwnEvents) {
+    FadeFixture f;
+    MainWindow& m = f.main();
+    Control& edit = f.at("Edit1");
+    int left = m.left(), top = m.top();
+    m.child_mouse_down(edit, 10, 5);
+    m.child_mouse_move(edit, 4, 25, true);
+    EXPECT_EQ(m.left(), left - 6);
+    EXPECT_EQ(m.top(), top + 20);
+}
+
+TEST(UiHover, ButtonsSwapUntilASurfaceEndsIt) {
+    FadeFixture f;
+    MainWindow& m = f.main();
+    auto hot = [&](ButtonId id) {
+        SkinnedButton& b = m.button(id);
+        return b.hover && !b.normal->visible() && b.label->font().color == colors::white;
+    };
+    auto cold = [&](ButtonId id) {
+        SkinnedButton& b = m.button(id);
+        return !b.hover && b.normal->visible() && b.label->font().color == colors::black;
+    };
+    auto move_over = [&](const char* name) {
+        Rect r = m.client_rect_of(f.at(name));
+        m.mouse_move(r.left + 2, r.top + 2, false);
+    };
+    move_over("Label_exit");
+    EXPECT_TRUE(hot(ButtonId::exit));
+    // Straight onto another button: both stay lit.
+    move_over("Label_browse");
+    EXPECT_TRUE(hot(ButtonId::exit));
+    EXPECT_TRUE(hot(ButtonId::browse));
+    // Labels bound to MouseMove end no hover; the background does.
+    move_over("Label_author");
+    EXPECT_TRUE(hot(ButtonId::browse));
+    move_over("Label_model_name");
+    EXPECT_TRUE(cold(ButtonId::exit));
+    EXPECT_TRUE(cold(ButtonId::browse));
+    // The change button lights from its picture as well; the path box ends it.
+    m.mouse_move(308, 87, false);  // the picture's top row, above the caption
+    m.button(ButtonId::change).label->set_top(88);
+    m.mouse_move(310, 87, false);
+    EXPECT_TRUE(hot(ButtonId::change));
+    m.child_mouse_move(f.at("Edit1"), 3, 3, false);
+    EXPECT_TRUE(cold(ButtonId::change));
+}
+
+TEST(UiHover, ArrowsReturnOnlyWhileTheirHighlightShows) {
+    FadeFixture f;
+    MainWindow& m = f.main();
+    m.arrow_down_hover() = true;
+    f.at("Image_arrow_down").hide();
+    f.at("Image_arrow_down2").show();
+    m.arrow_up_hover() = true;  // its highlight is hidden: stays as it is
+    m.end_hovers();
+    EXPECT_FALSE(m.arrow_down_hover());
+    EXPECT_TRUE(f.at("Image_arrow_down").visible());
+    EXPECT_TRUE(m.arrow_up_hover());
+}
+
+// ---- shadow frames ----
+
+TEST(UiShadow, FrameGeometryFollowsThePictureProportions) {
+    struct Case {
+        Rect box;
+        int pw, ph;
+        int e, f;  // margins: left/right, top/bottom
+    } cases[] = {
+        {{817, 40, 115, 115}, 400, 300, 0, 15},    // wider: 115 * 0.5 - 115 / (4/3 * 2) = 14.375
+        {{817, 40, 115, 115}, 300, 400, 15, 0},    // taller
+        {{817, 40, 115, 115}, 50, 50, 0, 0},       // the box's own proportions
+        {{4, 4, 792, 592}, 1920, 1080, 0, 74},     // 296 - 792 * 9 / 32 = 73.25, up to 74
+        // 396 - 792 * 0.75 / (2 * 792 / 592) is 174 on paper; the division leaves a rounding
+        // error above it, which the ceiling takes up to 175.
+        {{4, 4, 792, 592}, 600, 800, 175, 0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pw << "x" << c.ph);
+        ShadowPlacement p = shadow_geometry(c.box, c.pw, c.ph);
+        ASSERT_TRUE(p.shown);
+        const int L = c.box.left + c.e, T = c.box.top + c.f, R = c.box.right() - c.e, B = c.box.bottom() - c.f;
+        const int w = c.box.width - 2 * c.e, h = c.box.height - 2 * c.f;
+        std::array<Rect, 16> expected = {{{L - 4, T - 4, 4, 4},     {L, T - 4, 6, 4},      {L + 6, T - 4, w - 10, 4},
+                                          {R - 4, T - 4, 4, 4},     {R, T - 4, 6, 4},      {L - 4, T, 4, 6},
+                                          {R, T, 6, 6},             {L - 4, T + 6, 4, h - 10}, {R, T + 6, 6, h - 11},
+                                          {L - 4, B - 4, 4, 4},     {R, B - 5, 6, 5},      {L - 4, B, 4, 6},
+                                          {L, B, 6, 6},             {L + 6, B, w - 10, 6}, {R - 4, B, 4, 6},
+                                          {R, B, 6, 6}}};
+        EXPECT_EQ(p.pieces, expected);
+    }
+    EXPECT_FALSE(shadow_geometry({0, 0, 115, 115}, 0, 0).shown);
+}
+
+TEST(UiShadow, PiecesCarryTheirTilesAndCloseButtonsStayOnTop) {
+    FadeFixture f;
+    MainWindow& m = f.main();
+    // Frame 0 surrounds the first thumbnail (400 x 300 in 115 x 115).
+    Control& thumb = f.at("Image_thumb1");
+    ASSERT_TRUE(thumb.picture());
+    const auto& controls = m.controls();
+    auto piece = [&](int n) -> Control& { return m.at("shadow0_" + std::to_string(n)); };
+    EXPECT_EQ(piece(1).bounds(), (Rect{813, 40 + 15 - 4, 4, 4}));
+    EXPECT_EQ(piece(3).picture(), f.at("i3").picture());
+    EXPECT_TRUE(piece(3).stretch());
+    EXPECT_FALSE(piece(7).stretch());
+    // The tiles are black with the table's opacities.
+    auto& px = f.backend.pixels.at(f.at("i9").picture().get());
+    EXPECT_EQ(px, (std::vector<std::uint32_t>{151u << 24, 137u << 24, 113u << 24, 74u << 24, 38u << 24, 16u << 24}));
+    // The frames lie over the window's own controls.
+    EXPECT_EQ(controls.back()->name(), "shadow3_16");
+    for (PreviewWindow* p : {&f.app->form2(), &f.app->form4()}) {
+        const auto& c = p->controls();
+        ASSERT_GE(c.size(), 3u);
+        EXPECT_EQ(c[c.size() - 3]->name(), "Image_close2");
+        EXPECT_EQ(c[c.size() - 2]->name(), "Image_close");
+        EXPECT_EQ(c[c.size() - 1]->name(), "Label_close");
+    }
+}
+
+// ---- progress ----
+
+struct RecordingSink : ProgressSink {
+    std::vector<std::string> lines;
+    int pos = 0;
+    bool shown = false;
+    void set_title(const std::string& t) override { lines.push_back("title " + t); }
+    void set_line(const std::string& t) override { lines.push_back(t); }
+    int position() const override { return pos; }
+    void set_position(int p) override { pos = p; }
+    void show() override { shown = true; }
+    void hide() override { shown = false; }
+};
+
+TEST(UiProgress, ShownOnlyAboveFortyMebibytes) {
+    RecordingSink sink;
+    EXPECT_FALSE(Progress(&sink, 41'943'040).shown());
+    EXPECT_TRUE(Progress(&sink, 41'943'041).shown());
+    Progress quiet(&sink, 100);
+    quiet.begin("t", "l", 10);
+    quiet.advance(5);
+    EXPECT_TRUE(sink.lines.empty());
+    EXPECT_FALSE(sink.shown);
+}
+
+TEST(UiProgress, LinesAndWholeSteps) {
+    RecordingSink sink;
+    Progress p(&sink, 50'000'000);
+    p.begin("Title", "Start ", 250);
+    EXPECT_TRUE(sink.shown);
+    p.item("Import ", 0, 17);
+    p.advance(1);  // floor(0.4) adds nothing
+    EXPECT_EQ(sink.pos, 0);
+    p.item("Import ", 16, 17);
+    p.advance(5);
+    p.advance(5);
+    EXPECT_EQ(sink.pos, 4);
+    EXPECT_EQ(sink.lines, (std::vector<std::string>{"title Title", "Start ", "Import (0/17)", "Import (16/17)"}));
+    p.end();
+    EXPECT_FALSE(sink.shown);
+}
+
+TEST(UiProgress, TheWindowShowsTheProtocol) {
+    FakeBackend backend;
+    ProgressWindow w(backend);
+    Progress p(&w, 50'000'000);
+    p.begin("\xcf\xf0\xee\xe3\xf0\xe5\xf1\xf1", "x ", 3);  // "Прогресс" in Windows-1251
+    EXPECT_TRUE(w.visible());
+    EXPECT_EQ(w.at("Label_title").caption(), "Прогресс");
+    int before = backend.repaints;
+    p.advance(1);
+    EXPECT_EQ(w.at("ProgressBar1").position(), 33);
+    EXPECT_GT(backend.repaints, before);
+    EXPECT_TRUE(w.repaint_at_once());
+    EXPECT_EQ(w.client_size(), (Size{443, 100}));
+}
+
+}  // namespace
+}  // namespace mv::ui
