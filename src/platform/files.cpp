@@ -14,6 +14,10 @@ Status File::read_exact(std::uint64_t pos, void* buf, std::size_t n, const std::
 
 Status File::resize(std::uint64_t) { return make_error("this file cannot change its length"); }
 
+Status FileSystem::remove_folder(const std::string& path) {
+    return make_error("cannot remove the folder \"" + path + "\" here");
+}
+
 Result<std::vector<std::uint8_t>> read_whole_file(FileSystem& fs, const std::string& path) {
     auto f = fs.open(path, OpenMode::read);
     if (!f) return f.error();

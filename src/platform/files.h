@@ -62,6 +62,8 @@ public:
     virtual Status replace_file(const std::string& from, const std::string& to) = 0;
     // Gives the file the normal attribute, which clears read-only.
     virtual Status set_normal_attributes(const std::string& path) = 0;
+    // Removes an empty folder.
+    virtual Status remove_folder(const std::string& path);
     // Names of the entries of a folder (files and folders, without "." and "..").
     virtual Result<std::vector<std::string>> list_folder(const std::string& path) = 0;
 };

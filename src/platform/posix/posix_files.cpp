@@ -196,6 +196,12 @@ public:
         return {};
     }
 
+    Status remove_folder(const std::string& path) override {
+        if (::rmdir(native_path(path).c_str()) != 0)
+            return make_error(describe("cannot remove the folder", path, errno));
+        return {};
+    }
+
     Status replace_file(const std::string& from, const std::string& to) override {
         if (::rename(native_path(from).c_str(), native_path(to).c_str()) != 0)
             return make_error(describe("cannot replace", to, errno));

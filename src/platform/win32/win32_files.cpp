@@ -153,6 +153,12 @@ public:
         return {};
     }
 
+    Status remove_folder(const std::string& path) override {
+        if (!RemoveDirectoryW(win::widen(path).c_str()))
+            return make_error(describe("cannot remove the folder", path, GetLastError()));
+        return {};
+    }
+
     Status replace_file(const std::string& from, const std::string& to) override {
         if (!MoveFileExW(win::widen(from).c_str(), win::widen(to).c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))

@@ -1,0 +1,40 @@
+// A shell for tests: special folders are paths a test chooses (created on first request, as the
+// real shell does), and opened addresses are only recorded.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/shell.h"
+
+namespace mv {
+
+class FakeShell final : public Shell {
+public:
+    explicit FakeShell(FileSystem& fs) : fs_(fs) {}
+
+    // A folder without a path set here cannot be had, as when the shell call fails.
+    void set_folder(SpecialFolder which, std::string path) { folders_[which] = std::move(path); }
+
+    Result<std::string> special_folder(SpecialFolder which) override {
+        auto it = folders_.find(which);
+        if (it == folders_.end()) return make_error("the special folder is not available");
+        if (!fs_.folder_exists(it->second)) MV_TRY(fs_.create_folders(it->second));
+        return it->second;
+    }
+
+    Status open_address(const std::string& address) override {
+        opened.push_back(address);
+        return {};
+    }
+
+    std::vector<std::string> opened;
+
+private:
+    FileSystem& fs_;
+    std::map<SpecialFolder, std::string> folders_;
+};
+
+}  // namespace mv

@@ -1,0 +1,34 @@
+// The desktop shell as the core sees it: the user's special folders and opening an address.
+// Folders come back as UTF-8 paths (on Windows with backslashes, ready for "%s\\%s").
+//
+// Implementations: platform/win32 (the shell's special folders, ShellExecute), platform/posix
+// (the XDG folders of the user's home), and FakeShell for tests.
+#pragma once
+
+#include <string>
+
+#include "base/result.h"
+
+namespace mv {
+
+enum class SpecialFolder {
+    documents,  // the user's documents (personal) folder
+    desktop,    // the user's desktop
+    favorites,  // the browser's Favorites of the user
+    programs,   // the Start menu's Programs folder of the user
+};
+
+class Shell {
+public:
+    virtual ~Shell() = default;
+
+    // The folder, created when missing.
+    virtual Result<std::string> special_folder(SpecialFolder which) = 0;
+    // Opens a web address (or starts a program) the way the user's system opens it.
+    virtual Status open_address(const std::string& address) = 0;
+};
+
+// The shell of the machine the program runs on.
+Shell& native_shell();
+
+}  // namespace mv
