@@ -1,5 +1,7 @@
 #include "datafiles/line_file.h"
 
+#include "datafiles/file_functions.h"
+
 namespace mv {
 
 Lines split_lines(std::string_view content) {
@@ -45,11 +47,12 @@ namespace {
 
 // A name beside `path` that no file has yet, created empty. Leftovers of an interrupted run are
 // stepped over rather than reused, in case something else owns them.
-Result<std::pair<std::string, std::unique_ptr<File>>> create_scratch_file(FileSystem& fs, const std::string& path) {
+Result<std::pair<std::string, std::unique_ptr<File>>> create_scratch_file(FileSystem& fs,
+                                                                          const std::string& path) {
     Error last = make_error("cannot create a scratch file beside \"" + path + "\"");
     for (int i = 0; i < 16; ++i) {
         std::string name = path + ".mvtmp" + (i ? std::to_string(i) : std::string());
-        if (fs.file_exists(name)) continue;
+        if (file_exists(fs, name)) continue;
         auto f = fs.open(name, OpenMode::create_exclusive);
         if (f) return std::make_pair(std::move(name), std::move(*f));
         last = f.error();
@@ -79,7 +82,7 @@ Status rewrite_text_file(FileSystem& fs, const std::string& path, const Lines& l
 }
 
 Status check_text_file(FileSystem& fs, const std::string& path) {
-    if (!fs.file_exists(path)) return make_error("cannot open \"" + path + "\" for reading");
+    if (!file_exists(fs, path)) return make_error("cannot open \"" + path + "\" for reading");
     auto scratch = create_scratch_file(fs, path);
     if (!scratch) return make_error("cannot write beside \"" + path + "\": " + scratch.message());
     auto& [name, file] = *scratch;

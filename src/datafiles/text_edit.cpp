@@ -25,8 +25,10 @@ bool line_matches(std::string_view line, std::string_view pattern, std::uint16_t
             if (!line.starts_with(pattern)) return false;
             // "ADMIRAL" must not take the line of a handling name that merely begins with it.
             return !(word_boundary && line.size() > pattern.size() && is_ascii_alnum(line[pattern.size()]));
-        case MatchCode::equals: return line == pattern;
-        case MatchCode::contains: return line.find(pattern) != std::string_view::npos;
+        case MatchCode::equals:
+            return line == pattern;
+        case MatchCode::contains:
+            return line.find(pattern) != std::string_view::npos;
     }
     return false;
 }
@@ -50,7 +52,8 @@ TextEditRecord apply_text_edit_rules(Lines& lines, const TextEditRecord& record)
         const std::string pattern = until_nul(rule.pattern);
         const std::string text = until_nul(rule.new_text);
         const bool word_boundary = handling && rule.match == static_cast<std::uint16_t>(MatchCode::begins);
-        const std::uint16_t undo_action = rule.action == static_cast<std::uint16_t>(ActionCode::replace) ? 0 : 1;
+        const std::uint16_t undo_action =
+            rule.action == static_cast<std::uint16_t>(ActionCode::replace) ? 0 : 1;
 
         std::size_t at = 0;
         while (at < work.size() && !line_matches(work[at], pattern, rule.match, word_boundary)) ++at;
@@ -75,7 +78,8 @@ TextEditRecord apply_text_edit_rules(Lines& lines, const TextEditRecord& record)
             case ActionCode::insert_after:
                 if (found) {
                     undo.pattern = rule.new_text;
-                    std::size_t pos = rule.action == static_cast<std::uint16_t>(ActionCode::insert_after) ? at + 1 : at;
+                    std::size_t pos =
+                        rule.action == static_cast<std::uint16_t>(ActionCode::insert_after) ? at + 1 : at;
                     work.insert(work.begin() + static_cast<std::ptrdiff_t>(pos), text);
                 }
                 break;
@@ -101,15 +105,15 @@ Status check_reversed_record(const TextEditRecord& reversed, const std::string& 
     for (std::size_t i = 0; i < reversed.rules.size(); ++i) {
         const TextEditRule& r = reversed.rules[i];
         if (r.pattern.size() > kMaxRuleTextLength || r.new_text.size() > kMaxRuleTextLength)
-            return make_error("\"" + path + "\": rule " + std::to_string(i + 1) + " replaces a line longer than " +
-                              std::to_string(kMaxRuleTextLength - 1) +
+            return make_error("\"" + path + "\": rule " + std::to_string(i + 1) +
+                              " replaces a line longer than " + std::to_string(kMaxRuleTextLength - 1) +
                               " characters, which the uninstaller could not restore; nothing was changed");
     }
     return {};
 }
 
-Result<TextEditRecord> apply_text_edit(FileSystem& fs, const std::string& game_folder, const TextEditRecord& record,
-                                       bool for_uninstaller) {
+Result<TextEditRecord> apply_text_edit(FileSystem& fs, const std::string& game_folder,
+                                       const TextEditRecord& record, bool for_uninstaller) {
     MV_TRY(check_relative_path(record.path.text(), "text edit: path"));
     std::string path = text_edit_path(game_folder, record);
     auto lines = read_text_file(fs, path);

@@ -48,8 +48,8 @@ bool is_handling_file_path(std::string_view relative_path);
 // read-only attribute is cleared; it is replaced through a scratch file. Refuses a path that leaves
 // the game folder, and with `for_uninstaller` an edit whose reversed record could not be stored.
 // On any failure the file is as it was.
-Result<TextEditRecord> apply_text_edit(FileSystem& fs, const std::string& game_folder, const TextEditRecord& record,
-                                       bool for_uninstaller);
+Result<TextEditRecord> apply_text_edit(FileSystem& fs, const std::string& game_folder,
+                                       const TextEditRecord& record, bool for_uninstaller);
 
 // Reads record `index` of section 5 from the package, applies it, and when `uninstaller` is given
 // (an installer package being installed) writes the reversed record there once the file is

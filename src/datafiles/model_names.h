@@ -1,0 +1,40 @@
+// The file names of a model in the game's archive, and the tuning parts (upgrade models) that
+// belong to one of the twelve tunable vehicles. A package stores its files under the names of the
+// vehicle its author replaced; the engines rename them for the vehicle the player chose.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "package/stub.h"
+
+namespace mv {
+
+struct ModelFileNames {
+    std::string first;   // the model: "admiral.dff" (game rows 1, 2); ".wdr"/".wtd" for game row 3
+    std::string second;  // the texture dictionary: "admiral.txd", "admiral2.txd"; ".wft" for game row 3
+};
+
+// The names derived from the catalogue row of `display_name`, from the pieces of its ide_prefix
+// (model number, model name, texture dictionary):
+//   game rows 1, 2: model name ".dff"; dictionary ".txd" for index 0, dictionary, index, ".txd" for 1 to 4
+//   game row 3:     number ".wdr" for trains (category 9), else number ".wtd"; model name ".wft"
+// Nothing for an empty or unknown name, another game row, or an index outside 0 to 4, so that an
+// engine renames nothing then.
+std::optional<ModelFileNames> model_file_names(std::string_view display_name, int index,
+                                               int game_index = kBuiltGameIndex);
+
+// Decides whether an archive entry is imported for the chosen vehicle, and under which name.
+// Entries that are not tuning parts go in unchanged. A tuning part that belongs to one vehicle's
+// slot moves to the same slot of the chosen vehicle when that is a tuning vehicle with the slot
+// filled, and is left out when the chosen vehicle has no such slot or cannot be tuned at all (so a
+// part is never put where another vehicle's upgrade lives). A part shared by all vehicles goes in
+// unchanged unless the chosen vehicle is a tuning vehicle. Names are those of the game's archive
+// ("exh_a_l.dff"), compared without regard to case as the archive compares them; a moved part takes
+// the slot's name as the archive has it.
+//
+// Returns false when the entry is to be left out; on true `entry_name` holds the name to use.
+bool map_tuning_part(std::string& entry_name, std::string_view chosen_display_name);
+
+}  // namespace mv
