@@ -1,0 +1,97 @@
+// The installer's remembered settings and the compiled-in game table.
+//
+// Four string values under the key "Marvenko" of the current user: the installation type, the
+// game folder, the folder for manual installations and the interface language. The functions here
+// are what the windows call at the moments the values are read or written; each opens the key,
+// does its work and closes it. None of them reports a failure to the player: a value that cannot
+// be read counts as missing, and a write that fails is returned for the caller to ignore or log.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "base/result.h"
+#include "platform/files.h"
+#include "platform/settings_store.h"
+#include "platform/shell.h"
+
+namespace mv {
+
+// One supported game: where its IMG archive lies and the names of its settings.
+struct GameRecord {
+    char img_archive[255];        // path of the IMG archive, relative to the game folder
+    char path_value[255];         // setting that holds the game folder
+    char manual_path_value[255];  // setting that holds the folder for manual installations
+    char default_folder[255];     // the game's default folder
+    char type_value[255];         // setting that holds install_type
+};
+static_assert(sizeof(GameRecord) == 5 * 255);
+
+// Row 0 is empty and never used; 1 Vice City, 2 San Andreas, 3 GTA IV.
+extern const std::array<GameRecord, 4> kGameTable;
+
+// The row for a game index, or nullptr for row 0 and indexes outside the table (a row of empty
+// names would write the key's default value).
+const GameRecord* game_record(int game_index);
+
+inline constexpr const char* kSettingsKey = "Marvenko";
+// The start-up read always uses the San Andreas names, whatever row the build serves.
+inline constexpr const char* kInstallTypeValue = "GTASAInstallType";
+inline constexpr const char* kInstallPathValue = "GTASAInstallPath";
+inline constexpr const char* kManualPathValue = "GTASAInstallManualPath";
+inline constexpr const char* kLanguageValue = "language2";
+inline constexpr const char* kDefaultGameFolder = "C:\\Program Files\\Grand Theft Auto - San Andreas";
+// The text Edit1 is designed with (lower-case "files", trailing backslash).
+inline constexpr const char* kDesignedGameFolderText = "C:\\Program files\\Grand Theft Auto - San Andreas\\";
+inline constexpr const char* kManualFolderName = "Marvenko mods";
+
+inline constexpr int kLanguageCount = 4;  // 0 Russian, 1 English, 2 French, 3 German
+
+// The leading decimal number of a text: optional leading blanks and sign, then digits; 0 when the
+// text does not start so. Numbers beyond the 32-bit range are clamped.
+std::int32_t leading_number(const std::string& text);
+
+// What the start-up read hands the main window.
+struct StartupSettings {
+    // 1 automatic installation into the game folder, any other value manual.
+    std::int32_t install_type = 1;
+    // The text for Edit1, or nothing when Edit1 keeps its designed text.
+    std::optional<std::string> edit1_text;
+    // An uninstaller hides Label_install_type_text, Label_install_type, Image_install_type and
+    // Image_install_type2.
+    bool hide_install_type_controls = false;
+};
+
+// The start-up read: the remembered installation type (stored as "1" when missing), then the
+// folder for Edit1 that goes with it (its default stored when missing). `install_mode` is the
+// package's mode byte: for an uninstaller (2) the type is 1 for this run only, whatever is stored.
+StartupSettings read_startup_settings(SettingsStore& store, Shell& shell, FileSystem& fs, int install_mode);
+
+// The user's documents folder followed by "\\Marvenko mods", created with its parents when
+// missing. Fails when the documents folder is not known or the folder cannot be created.
+Result<std::string> default_manual_folder(Shell& shell, FileSystem& fs);
+
+// The registry side of the install-type switch, once install_type holds the new type: the text
+// for Edit1, or nothing when Edit1 keeps what it shows. The row's defaults are stored when missing.
+std::optional<std::string> folder_for_switched_type(SettingsStore& store, Shell& shell, FileSystem& fs,
+                                                    const GameRecord& game, std::int32_t install_type);
+
+// The stored interface language, or nothing when the chooser has to ask: the value is absent,
+// not a whole number, or not one of the four languages.
+std::optional<int> read_language(SettingsStore& store);
+Status store_language(SettingsStore& store, int language_index);
+
+// Before an automatic installation: Edit1's text, unchanged, under the row's game folder value.
+// The key is not created: the start-up read made it.
+Status store_game_folder(SettingsStore& store, const GameRecord& game, const std::string& folder);
+
+// The game folder a manual installation names in its ReadMe: the stored one, else the row's
+// default folder.
+std::string read_game_folder(SettingsStore& store, const GameRecord& game);
+
+// At Finish, when "remember?" is ticked: install_type as decimal text under the row's type value.
+Status store_install_type(SettingsStore& store, const GameRecord& game, std::int32_t install_type);
+
+}  // namespace mv
