@@ -30,6 +30,14 @@ public:
         return {};
     }
 
+    bool can_make_shortcuts() const override { return true; }
+    // Writes a small text file in place of a shell link, so tests can see and compare it.
+    Status create_shortcut(const std::string& link_path, const std::string& target,
+                           const std::string& working_folder) override {
+        std::string body = "shortcut\n" + target + "\n" + working_folder;
+        return write_whole_file(fs_, link_path, body.data(), body.size());
+    }
+
     std::vector<std::string> opened;
 
 private:

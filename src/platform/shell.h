@@ -16,6 +16,7 @@ enum class SpecialFolder {
     desktop,    // the user's desktop
     favorites,  // the browser's Favorites of the user
     programs,   // the Start menu's Programs folder of the user
+    temp,       // the user's temporary folder (%TEMP%)
 };
 
 class Shell {
@@ -26,6 +27,15 @@ public:
     virtual Result<std::string> special_folder(SpecialFolder which) = 0;
     // Opens a web address (or starts a program) the way the user's system opens it.
     virtual Status open_address(const std::string& address) = 0;
+
+    // Whether this system has shell shortcuts (Start-menu links) at all.
+    virtual bool can_make_shortcuts() const { return false; }
+    // Writes a shortcut file at link_path that starts `target` in `working_folder`.
+    virtual Status create_shortcut(const std::string& link_path, const std::string& target,
+                                   const std::string& working_folder) {
+        (void)link_path, (void)target, (void)working_folder;
+        return make_error("this system has no shell shortcuts");
+    }
 };
 
 // The shell of the machine the program runs on.

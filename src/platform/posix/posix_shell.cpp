@@ -32,6 +32,12 @@ public:
                 break;
             }
             case SpecialFolder::favorites: return make_error("this system keeps no Favorites folder");
+            case SpecialFolder::temp: {
+                std::string t = env("TMPDIR");
+                path = t.empty() || t[0] != '/' ? "/tmp" : t;
+                while (path.size() > 1 && path.back() == '/') path.pop_back();
+                break;
+            }
         }
         if (path.empty()) return make_error("the user's home folder is not known (HOME is not set)");
         FileSystem& fs = native_file_system();

@@ -12,8 +12,17 @@ namespace {
 class Win32Shell final : public Shell {
 public:
     Result<std::string> special_folder(SpecialFolder which) override {
+        if (which == SpecialFolder::temp) {
+            wchar_t temp[MAX_PATH + 2] = {};
+            DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+            if (n == 0 || n > MAX_PATH + 1) return make_error("the temporary folder is not known");
+            std::wstring t(temp, n);
+            while (t.size() > 3 && (t.back() == L'\\' || t.back() == L'/')) t.pop_back();
+            return win::narrow(t);
+        }
         int csidl = CSIDL_PERSONAL;
         switch (which) {
+            case SpecialFolder::temp: break;
             case SpecialFolder::documents: csidl = CSIDL_PERSONAL; break;
             case SpecialFolder::desktop: csidl = CSIDL_DESKTOPDIRECTORY; break;
             case SpecialFolder::favorites: csidl = CSIDL_FAVORITES; break;
@@ -29,6 +38,32 @@ public:
         auto r = reinterpret_cast<INT_PTR>(
             ShellExecuteW(nullptr, L"open", win::widen(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
         if (r <= 32) return make_error("cannot open \"" + address + "\" (shell error " + std::to_string(r) + ")");
+        return {};
+    }
+
+    bool can_make_shortcuts() const override { return true; }
+
+    // A shell link through COM, with the wide-character interface so any path survives.
+    Status create_shortcut(const std::string& link_path, const std::string& target,
+                           const std::string& working_folder) override {
+        HRESULT init = CoInitialize(nullptr);
+        IShellLinkW* link = nullptr;
+        HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                      reinterpret_cast<void**>(&link));
+        if (SUCCEEDED(hr)) {
+            link->SetPath(win::widen(target).c_str());
+            link->SetWorkingDirectory(win::widen(working_folder).c_str());
+            IPersistFile* file = nullptr;
+            hr = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+            if (SUCCEEDED(hr)) {
+                hr = file->Save(win::widen(link_path).c_str(), TRUE);
+                file->Release();
+            }
+            link->Release();
+        }
+        if (SUCCEEDED(init)) CoUninitialize();
+        if (FAILED(hr))
+            return make_error("cannot create the shortcut \"" + link_path + "\" (error " + std::to_string(hr) + ")");
         return {};
     }
 };
