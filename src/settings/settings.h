@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "language/language.h"
 #include "platform/files.h"
 #include "platform/settings_store.h"
 #include "platform/shell.h"
@@ -46,8 +47,6 @@ inline constexpr const char* kDefaultGameFolder = "C:\\Program Files\\Grand Thef
 // The text Edit1 is designed with (lower-case "files", trailing backslash).
 inline constexpr const char* kDesignedGameFolderText = "C:\\Program files\\Grand Theft Auto - San Andreas\\";
 inline constexpr const char* kManualFolderName = "Marvenko mods";
-
-inline constexpr int kLanguageCount = 4;  // 0 Russian, 1 English, 2 French, 3 German
 
 // The leading decimal number of a text: optional leading blanks and sign, then digits; 0 when the
 // text does not start so. Numbers beyond the 32-bit range are clamped.
