@@ -9,7 +9,10 @@
 
 #include "catalogue/pickers.h"
 #include "catalogue/vehicles.h"
+#include "marvenko/commands.h"
 #include "test_support.h"
+
+#include <nlohmann/json.hpp>
 
 namespace mv {
 namespace {
@@ -298,6 +301,22 @@ TEST(ModelPickers, OfferCatalogueModels) {
         EXPECT_EQ(choice.page, c.page);
     }
     EXPECT_EQ(picker_for_category(static_cast<VehicleCategory>(27)).window, -1);
+}
+
+TEST(CatalogueCommand, ListsEveryRowAsJson) {
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(tool::cmd_catalogue({"--json"}), 0);
+    auto rows = nlohmann::ordered_json::parse(testing::internal::GetCapturedStdout());
+    ASSERT_EQ(rows.size(), 262u);
+    EXPECT_EQ(rows[0].dump(), R"({"display_name":"Admiral","category":0,"model_id":445,)"
+                              R"("ide_prefix":"445, \tadmiral, \tadmiral, \tcar, \t\tADMIRAL, \tADMIRAL,",)"
+                              R"("handling_name":"ADMIRAL","model_name":"admiral"})");
+    EXPECT_EQ(rows[261]["display_name"], "Armour");
+    EXPECT_EQ(rows[261]["category"], 23);
+
+    testing::internal::CaptureStderr();
+    EXPECT_NE(tool::cmd_catalogue({"--xml"}), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("--xml"), std::string::npos);
 }
 
 }  // namespace
