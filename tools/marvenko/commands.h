@@ -17,6 +17,7 @@ struct Command {
 
 int cmd_build(const Args& args);
 int cmd_dump(const Args& args);
+int cmd_catalogue(const Args& args);
 
 // Prints "marvenko: message" to stderr and returns 1.
 int fail(const std::string& message);

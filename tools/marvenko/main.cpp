@@ -17,6 +17,7 @@ namespace {
 const mv::tool::Command kCommands[] = {
     {"build", "build --stub STUB.exe --manifest MOD.json -o OUT.exe", mv::tool::cmd_build},
     {"dump", "dump FILE [--json]", mv::tool::cmd_dump},
+    {"catalogue", "catalogue [--json]", mv::tool::cmd_catalogue},
 };
 
 int usage() {
