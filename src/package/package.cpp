@@ -15,8 +15,8 @@ std::string record_name(const char* section, unsigned index) {
 }  // namespace
 
 std::string fixed_entry_name(std::string_view name) {
-    std::string out(kImgNameSize, '\0');
-    std::memcpy(out.data(), name.data(), std::min(name.size(), kImgNameSize));
+    std::string out(kEntryNameFieldSize, '\0');
+    std::memcpy(out.data(), name.data(), std::min(name.size(), kEntryNameFieldSize));
     return out;
 }
 
@@ -92,7 +92,7 @@ Result<LengthText> PackageReader::length_text(const std::string& field) {
 }
 
 Result<std::string> PackageReader::entry_name(const std::string& field) {
-    if (game_index_ != 3) return bytes(kImgNameSize, field);
+    if (game_index_ != 3) return bytes(kEntryNameFieldSize, field);
     auto n = u16(field + " length");
     if (!n) return n.error();
     return bytes(*n, field);
@@ -299,7 +299,7 @@ void put_entry_name(ByteWriter& w, const std::string& name, int game_index) {
         w.u16(static_cast<std::uint16_t>(name.size()));
         w.raw(name);
     } else {
-        w.fixed(name, kImgNameSize);
+        w.fixed(name, kEntryNameFieldSize);
     }
 }
 

@@ -25,7 +25,7 @@ namespace mv {
 
 constexpr std::size_t kMaxDescriptionLength = 256;
 constexpr std::size_t kMaxRuleTextLength = 1000;
-constexpr std::size_t kImgNameSize = 24;
+constexpr std::size_t kEntryNameFieldSize = 24;
 constexpr std::int8_t kInstallerMode = 1;
 constexpr std::int8_t kUninstallerMode = 2;
 
@@ -235,6 +235,8 @@ public:
     Status raw(const void* p, std::size_t n);
 
     std::uint64_t position() const { return pos_; }
+    // Moves past bytes that were written into the file by other means (a block streamed in).
+    void skip(std::uint64_t n) { pos_ += n; }
 
 private:
     Status put(const ByteWriter& w);

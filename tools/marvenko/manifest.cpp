@@ -198,8 +198,8 @@ private:
             if (name.size() + 1 > 0xFFFF) refuse(where + ": \"name\" is too long");
             return name + '\0';
         }
-        if (name.size() > kImgNameSize)
-            refuse(where + ": the entry name \"" + name + "\" is longer than " + std::to_string(kImgNameSize) + " bytes");
+        if (name.size() > kEntryNameFieldSize)
+            refuse(where + ": the entry name \"" + name + "\" is longer than " + std::to_string(kEntryNameFieldSize) + " bytes");
         return fixed_entry_name(name);
     }
 

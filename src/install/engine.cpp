@@ -1,0 +1,515 @@
+#include "install/engine.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+
+#include "archive/img.h"
+#include "base/codepage.h"
+#include "datafiles/data_file_check.h"
+#include "datafiles/line_file.h"
+#include "datafiles/model_names.h"
+#include "datafiles/text_edit.h"
+#include "datafiles/vehicle_lines.h"
+#include "install/journal.h"
+#include "install/messages.h"
+#include "language/language.h"
+#include "package/package.h"
+#include "package/paths.h"
+#include "settings/settings.h"
+
+namespace mv {
+namespace {
+
+constexpr std::size_t kChunk = 1 << 20;
+
+// Copies a block of one file into another at a position, in bounded chunks.
+Status copy_block(File& from, std::uint64_t from_pos, std::uint64_t size, File& to, std::uint64_t to_pos) {
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(std::min<std::uint64_t>(size, kChunk)));
+    for (std::uint64_t done = 0; done < size;) {
+        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), size - done));
+        MV_TRY(from.read_exact(from_pos + done, buf.data(), n, "the installer"));
+        MV_TRY(to.write_at(to_pos + done, buf.data(), n));
+        done += n;
+    }
+    return {};
+}
+
+// The archive path of a record joined to the game folder: a backslash only when the folder is
+// longer than three characters, so "C:\" is not followed by a second one.
+std::string archive_full_path(const std::string& game_folder, const std::string& archive) {
+    return game_folder.size() > 3 ? game_folder + "\\" + archive : game_folder + archive;
+}
+
+// Loose files always get a backslash after the folder, as typed.
+std::string loose_full_path(const std::string& game_folder, const std::string& path) {
+    return game_folder + "\\" + path;
+}
+
+// Paths in a package are in the ANSI code page of the system that made it; the core's are UTF-8.
+std::string package_path(const LengthText& t) { return cp1251_to_utf8(t.text()); }
+
+// The uninstaller as it is written during an installation.
+class UninstallerWriter {
+public:
+    UninstallerWriter(File& out, std::uint64_t package_offset, const PackageHeader& installer_header,
+                      const std::string& chosen_model, int game_index)
+        : out_(out), offset_(package_offset), game_index_(game_index), header_(installer_header),
+          writer_(out, package_offset, game_index) {
+        header_.model_name.set(chosen_model);
+        header_.install_mode = kUninstallerMode;
+        // Provisional counts; each is final when its section turns out empty.
+        const auto& c = installer_header.counts;
+        header_.counts = {c[0], 0, 0, c[2], c[4], c[5]};
+    }
+
+    Status head(File& exe) {
+        MV_TRY(copy_block(exe, 0, offset_, out_, 0));
+        return writer_.header(header_);
+    }
+    PackageWriter& writer() { return writer_; }
+
+    Status saved_entry(const LengthText& archive, const std::string& name, ImgSession& img) {
+        auto index = img.find(entry_name_text(name));
+        const auto& e = img.entries()[*index];
+        ByteWriter w;
+        w.u16(static_cast<std::uint16_t>(archive.raw.size()));
+        w.raw(archive.raw);
+        w.u32(static_cast<std::uint32_t>(std::uint64_t(e.size) * kImgSectorSize));
+        if (game_index_ == 3) {
+            w.u16(static_cast<std::uint16_t>(name.size()));
+            w.raw(name);
+        } else {
+            w.fixed(name, kImgNameSize);
+        }
+        MV_TRY(writer_.raw(w.bytes().data(), w.bytes().size()));
+        std::uint64_t at = writer_.position();
+        auto copied = img.copy(entry_name_text(name), img_sink_to_file(out_, at));
+        if (!copied) return copied.error();
+        writer_.skip(std::uint64_t(e.size) * kImgSectorSize);
+        ++entries_saved_;
+        return {};
+    }
+    void added_entry(const LengthText& archive, const std::string& name) {
+        Bytes b = encode_img_remove(archive, name, game_index_);
+        added_entries_.insert(added_entries_.end(), b.begin(), b.end());
+        ++entries_added_;
+    }
+    Status finish_entries() {
+        MV_TRY(writer_.raw(added_entries_.data(), added_entries_.size()));
+        MV_TRY(count(CountField::img_import, entries_saved_));
+        return count(CountField::img_remove, entries_added_);
+    }
+
+    Status saved_file(const LengthText& path, FileSystem& fs, const std::string& target) {
+        auto f = fs.open(target, OpenMode::read);
+        if (!f) return f.error();
+        auto size = (*f)->size();
+        if (!size) return size.error();
+        if (*size > 0xFFFFFFFFull) return make_error("\"" + target + "\" is too large to be saved for the uninstaller");
+        ByteWriter w;
+        w.u16(static_cast<std::uint16_t>(path.raw.size()));
+        w.raw(path.raw);
+        w.u32(static_cast<std::uint32_t>(*size));
+        MV_TRY(writer_.raw(w.bytes().data(), w.bytes().size()));
+        std::uint64_t at = writer_.position();
+        MV_TRY(copy_block(**f, 0, *size, out_, at));
+        writer_.skip(*size);
+        std::uint8_t one = 1;
+        MV_TRY(writer_.raw(&one, 1));
+        ++files_saved_;
+        return {};
+    }
+    void added_file(const LengthText& path) {
+        Bytes b = encode_file_delete(path);
+        added_files_.insert(added_files_.end(), b.begin(), b.end());
+        ++files_added_;
+    }
+    Status finish_files() {
+        MV_TRY(count(CountField::file_copy, files_saved_));
+        MV_TRY(count(CountField::file_delete, files_added_));
+        return writer_.raw(added_files_.data(), added_files_.size());
+    }
+
+    Status added_line(int kind, const std::string& line) {
+        TextEditRecord r;
+        r.path = LengthText::composed(data_file_path(kind));
+        r.rules.push_back({1, 1, line + '\0', ""});
+        MV_TRY(writer_.text_edit(r));
+        ++lines_added_;
+        return {};
+    }
+    Status finish_lines(const std::vector<std::pair<std::uint8_t, std::string>>& replaced, std::uint16_t text_edits) {
+        std::uint16_t n = 0;
+        for (const auto& [kind, line] : replaced) {
+            if (line.empty()) continue;
+            MV_TRY(writer_.settings_line({kind, line + '\0'}));
+            ++n;
+        }
+        MV_TRY(count(CountField::settings_line, n));
+        return count(CountField::text_edit, static_cast<std::uint16_t>(text_edits + lines_added_));
+    }
+
+private:
+    Status count(CountField f, std::uint16_t value) {
+        return rewrite_count(out_, offset_, header_.description_length(), f, value);
+    }
+
+    File& out_;
+    std::uint64_t offset_;
+    int game_index_;
+    PackageHeader header_;
+    PackageWriter writer_;
+    Bytes added_entries_, added_files_;
+    std::uint16_t entries_saved_ = 0, entries_added_ = 0, files_saved_ = 0, files_added_ = 0, lines_added_ = 0;
+};
+
+// Everything about the package that must hold before the first change.
+std::optional<EngineFailure> preflight(FileSystem& fs, const EngineRequest& req, const PackageContents& p) {
+    auto refuse = [](const std::string& why) { return EngineFailure{engine_message_refused(why), false, false}; };
+    std::int8_t mode = p.header.install_mode;
+    if (mode != kInstallerMode && mode != kUninstallerMode)
+        return refuse("the package's mode byte is " + std::to_string(mode) + ", neither an installer (1) nor an uninstaller (2)");
+    auto check = [&](const LengthText& t, const std::string& what) -> std::optional<EngineFailure> {
+        if (Status s = check_relative_path(package_path(t), what); !s) return refuse(s.message());
+        return std::nullopt;
+    };
+    std::set<std::string> archives;
+    for (std::size_t i = 0; i < p.img_imports.size(); ++i) {
+        std::string what = "IMG import record " + std::to_string(i + 1) + ": archive path";
+        if (auto f = check(p.img_imports[i].archive_path, what)) return f;
+        if (entry_name_text(p.img_imports[i].entry_name).size() > kImgNameSize || entry_name_text(p.img_imports[i].entry_name).empty())
+            return refuse("IMG import record " + std::to_string(i + 1) + " has no usable entry name");
+        archives.insert(package_path(p.img_imports[i].archive_path));
+    }
+    for (std::size_t i = 0; i < p.img_removes.size(); ++i) {
+        if (auto f = check(p.img_removes[i].archive_path, "IMG remove record " + std::to_string(i + 1) + ": archive path")) return f;
+        archives.insert(package_path(p.img_removes[i].archive_path));
+    }
+    for (std::size_t i = 0; i < p.file_copies.size(); ++i)
+        if (auto f = check(p.file_copies[i].path, "file copy record " + std::to_string(i + 1) + ": path")) return f;
+    for (std::size_t i = 0; i < p.file_deletes.size(); ++i)
+        if (auto f = check(p.file_deletes[i].path, "file delete record " + std::to_string(i + 1) + ": path")) return f;
+    for (std::size_t i = 0; i < p.text_edits.size(); ++i)
+        if (auto f = check(p.text_edits[i].path, "text edit record " + std::to_string(i + 1) + ": path")) return f;
+    for (std::size_t i = 0; i < p.settings_lines.size(); ++i)
+        if (p.settings_lines[i].file_type > 3)
+            return refuse("settings line record " + std::to_string(i + 1) + " names the unknown data file type " +
+                          std::to_string(p.settings_lines[i].file_type));
+    for (const auto& a : archives) {
+        std::string full = archive_full_path(req.game_folder, a);
+        auto img = ImgSession::open(fs, full, ImgSession::Access::read, ImgOptions{req.game_index});
+        if (!img) return refuse(img.message());
+    }
+    if (auto problem = check_package_text_files(fs, req.game_folder, p, req.chosen_model)) {
+        if (problem->no_access) return EngineFailure{text_file_access_message(problem->path), true, false};
+        return refuse(problem->reason);
+    }
+    return std::nullopt;
+}
+
+class Run {
+public:
+    Run(const EngineRequest& req, FileSystem& fs, File& exe, const PackageContents& p, std::uint64_t exe_size)
+        : req_(req), fs_(fs), exe_(exe), p_(p), progress_(req.progress, exe_size) {}
+
+    Status go(EngineOutcome& out);
+
+    std::string shortcut_made;  // a link the shell wrote outside the journal
+
+private:
+    Status create_uninstaller(EngineOutcome& out);
+    Status section1();
+    Status section2();
+    Status section3();
+    Status section4();
+    Status section5();
+    Status section6();
+    Result<ImgSession*> archive(const LengthText& path);
+    std::string renamed(const std::string& raw_name) const;
+
+    const EngineRequest& req_;
+    FileSystem& fs_;
+    File& exe_;
+    const PackageContents& p_;
+    Progress progress_;
+    bool recording_ = false;
+    std::unique_ptr<File> uninstaller_file_;
+    std::unique_ptr<UninstallerWriter> uninstaller_;
+    std::map<std::string, std::unique_ptr<ImgSession>> archives_;
+};
+
+Result<ImgSession*> Run::archive(const LengthText& path) {
+    std::string full = archive_full_path(req_.game_folder, package_path(path));
+    auto it = archives_.find(full);
+    if (it != archives_.end()) return it->second.get();
+    auto s = ImgSession::open(fs_, full, ImgSession::Access::write, ImgOptions{req_.game_index});
+    if (!s) return s.error();
+    ImgSession* raw = s->get();
+    archives_.emplace(full, std::move(*s));
+    return raw;
+}
+
+// The entry renamed for the chosen model: the package model's model file, texture dictionary and
+// numbered dictionaries become the chosen model's. Whole names, compared with case.
+std::string Run::renamed(const std::string& raw_name) const {
+    std::string name = entry_name_text(raw_name);
+    std::string package_model = p_.header.model_name.text();
+    auto from0 = model_file_names(package_model, 0, req_.game_index);
+    auto to0 = model_file_names(req_.chosen_model, 0, req_.game_index);
+    if (!from0 || !to0) return raw_name;
+    std::string result = name;
+    if (result == from0->first) result = to0->first;
+    if (result == from0->second) result = to0->second;
+    for (int n = 1; n <= 4; ++n) {
+        auto from = model_file_names(package_model, n, req_.game_index);
+        auto to = model_file_names(req_.chosen_model, n, req_.game_index);
+        if (from && to && result == from->second) result = to->second;
+    }
+    if (result == name) return raw_name;
+    return req_.game_index == 3 ? result + '\0' : fixed_entry_name(result);
+}
+
+Status Run::create_uninstaller(EngineOutcome& out) {
+    std::string folder = req_.game_folder + "\\Marvenko";
+    if (!fs_.folder_exists(folder)) MV_TRY(fs_.create_folders(folder));
+    std::string stem = executable_stem(req_.executable);
+    std::string model = cp1251_to_utf8(req_.chosen_model);
+    out.uninstaller = folder + "\\Uninstall " + stem + " " + model + ".exe";
+    if (fs_.file_exists(out.uninstaller)) (void)fs_.set_normal_attributes(out.uninstaller);
+    auto f = fs_.open(out.uninstaller, OpenMode::create_truncate);
+    if (!f) return f.error();
+    uninstaller_file_ = std::move(*f);
+    uninstaller_ = std::make_unique<UninstallerWriter>(*uninstaller_file_, req_.package_offset, p_.header,
+                                                       req_.chosen_model, req_.game_index);
+    MV_TRY(uninstaller_->head(exe_));
+    for (const auto& t : p_.thumbnails)
+        MV_TRY(uninstaller_->writer().thumbnail(t.extension, DataSource::of(exe_, t.data)));
+
+    // The Start-menu shortcut: failures here do not stop the installation.
+    if (req_.shell && req_.shell->can_make_shortcuts()) {
+        auto programs = req_.shell->special_folder(SpecialFolder::programs);
+        if (programs) {
+            std::string links = *programs + "\\Marvenko";
+            bool ok = fs_.folder_exists(links) || fs_.create_folders(links).is_ok();
+            std::string link = links + "\\Uninstall " + stem + " " + model + ".lnk";
+            if (ok && req_.shell->create_shortcut(link, out.uninstaller, folder)) {
+                out.shortcut = link;
+                shortcut_made = link;
+            }
+        }
+    }
+    return {};
+}
+
+Status Run::section1() {
+    const unsigned c = static_cast<unsigned>(p_.img_imports.size());
+    for (unsigned i = 0; i < c; ++i) {
+        const auto& r = p_.img_imports[i];
+        progress_.item(lang_text(64), static_cast<int>(i), static_cast<int>(c));
+        auto img = archive(r.archive_path);
+        if (!img) return img.error();
+        std::string name = renamed(r.entry_name);
+        std::string text = entry_name_text(name);
+        if (recording_) {
+            if ((*img)->find(text)) MV_TRY(uninstaller_->saved_entry(r.archive_path, name, **img));
+            else uninstaller_->added_entry(r.archive_path, name);
+        }
+        std::string mapped = text;
+        if (map_tuning_part(mapped, req_.chosen_model)) {
+            std::string put_name = mapped == text ? name : fixed_entry_name(mapped);
+            MV_TRY((*img)->put(put_name, ImgData::of(exe_, r.data.offset, r.data.size)));
+        }
+        progress_.advance(5);
+    }
+    if (recording_ && c > 0) MV_TRY(uninstaller_->finish_entries());
+    return {};
+}
+
+Status Run::section2() {
+    const unsigned c = static_cast<unsigned>(p_.img_removes.size());
+    for (unsigned i = 0; i < c; ++i) {
+        const auto& r = p_.img_removes[i];
+        progress_.item(lang_text(69), static_cast<int>(i), static_cast<int>(c));
+        auto img = archive(r.archive_path);
+        if (!img) return img.error();
+        MV_TRY((*img)->remove(entry_name_text(r.entry_name)));
+        progress_.advance(5);
+    }
+    return {};
+}
+
+Status Run::section3() {
+    const unsigned c = static_cast<unsigned>(p_.file_copies.size());
+    for (unsigned i = 0; i < c; ++i) {
+        const auto& r = p_.file_copies[i];
+        progress_.item(lang_text(65), static_cast<int>(i), static_cast<int>(c));
+        std::string target = loose_full_path(req_.game_folder, package_path(r.path));
+        std::string folder = target.substr(0, target.find_last_of('\\'));
+        if (!fs_.folder_exists(folder)) MV_TRY(fs_.create_folders(folder));
+        bool existed = fs_.file_exists(target);
+        if (existed && recording_) MV_TRY(uninstaller_->saved_file(r.path, fs_, target));
+        if (existed) MV_TRY(fs_.set_normal_attributes(target));
+        auto f = fs_.open(target, OpenMode::create_truncate);
+        if (!f) return f.error();
+        MV_TRY(copy_block(exe_, r.data.offset, r.data.size, **f, 0));
+        MV_TRY((*f)->close());
+        if (r.delete_on_uninstall == 1 && recording_ && !existed) uninstaller_->added_file(r.path);
+        progress_.advance(3);
+    }
+    if (recording_ && c > 0) MV_TRY(uninstaller_->finish_files());
+    return {};
+}
+
+Status Run::section4() {
+    const unsigned c = static_cast<unsigned>(p_.file_deletes.size());
+    for (unsigned i = 0; i < c; ++i) {
+        progress_.item(lang_text(70), static_cast<int>(i), static_cast<int>(c));
+        std::string target = loose_full_path(req_.game_folder, package_path(p_.file_deletes[i].path));
+        if (fs_.file_exists(target)) {
+            MV_TRY(fs_.set_normal_attributes(target));
+            MV_TRY(fs_.remove_file(target));
+        }
+        progress_.advance(3);
+    }
+    return {};
+}
+
+Status Run::section5() {
+    const unsigned c = static_cast<unsigned>(p_.text_edits.size());
+    for (unsigned i = 0; i < c; ++i) {
+        progress_.item(lang_text(66), static_cast<int>(i), static_cast<int>(c));
+        auto reversed = apply_text_edit(fs_, req_.game_folder, p_.text_edits[i], recording_);
+        if (!reversed) return reversed.error();
+        if (recording_) MV_TRY(uninstaller_->writer().text_edit(*reversed));
+        progress_.advance(1);
+    }
+    return {};
+}
+
+Status Run::section6() {
+    const unsigned c = static_cast<unsigned>(p_.settings_lines.size());
+    std::vector<std::pair<std::uint8_t, std::string>> results;
+    for (unsigned i = 0; i < c; ++i) {
+        const auto& r = p_.settings_lines[i];
+        progress_.item(lang_text(67), static_cast<int>(i), static_cast<int>(c));
+        std::string text = until_nul(r.text);
+        auto old = apply_vehicle_line(fs_, req_.game_folder, req_.chosen_model, r.file_type, text,
+                                      p_.header.install_mode);
+        if (!old) return old.error();
+        results.emplace_back(r.file_type, *old);
+        if (recording_ && old->empty()) {
+            // Only a line that is now in the file was added; a vehicle without a line and without
+            // a section to put one in got none, and its uninstaller has nothing to take away.
+            auto line = compose_vehicle_line(req_.chosen_model, r.file_type, text);
+            if (line) {
+                auto lines = read_text_file(fs_, join_path(req_.game_folder, std::string(data_file_path(r.file_type))));
+                if (!lines) return lines.error();
+                if (std::find(lines->begin(), lines->end(), *line) != lines->end())
+                    MV_TRY(uninstaller_->added_line(r.file_type, *line));
+            }
+        }
+        progress_.advance(1);
+    }
+    if (recording_ && c > 0) MV_TRY(uninstaller_->finish_lines(results, p_.header.count(CountField::text_edit)));
+    return {};
+}
+
+Status Run::go(EngineOutcome& out) {
+    const auto& h = p_.header;
+    out.install_mode = h.install_mode;
+    int total = 5 * (h.count(CountField::img_import) + h.count(CountField::img_remove)) +
+                3 * (h.count(CountField::file_copy) + h.count(CountField::file_delete)) +
+                h.count(CountField::text_edit) + h.count(CountField::settings_line) + 5;
+    progress_.begin(lang_text(63), lang_text(64), total);
+    recording_ = h.install_mode == kInstallerMode &&
+                 (h.count(CountField::img_import) || h.count(CountField::file_copy) ||
+                  h.count(CountField::text_edit) || h.count(CountField::settings_line));
+    if (recording_) {
+        progress_.item(lang_text(68), 0, 1);
+        MV_TRY(create_uninstaller(out));
+        progress_.advance(5);
+    }
+    if (h.install_mode == kUninstallerMode && req_.window) req_.window->set_finished_text(lang_text(13));
+    MV_TRY(section1());
+    MV_TRY(section2());
+    MV_TRY(section3());
+    MV_TRY(section4());
+    MV_TRY(section5());
+    MV_TRY(section6());
+    out.toolbar_a_position = p_.toolbar_a.data.offset - 4;
+    out.toolbar_b_position = p_.toolbar_b.data.offset - 4;
+    if (recording_) {
+        MV_TRY(uninstaller_->writer().toolbar(DataSource::of(exe_, p_.toolbar_a.data)));
+        MV_TRY(uninstaller_->writer().toolbar(DataSource::of(exe_, p_.toolbar_b.data)));
+    }
+    for (auto& [path, img] : archives_) MV_TRY(img->close());
+    if (uninstaller_file_) {
+        MV_TRY(uninstaller_file_->sync());
+        MV_TRY(uninstaller_file_->close());
+    }
+    if (h.install_mode == kUninstallerMode && req_.shell && req_.shell->can_make_shortcuts()) {
+        auto programs = req_.shell->special_folder(SpecialFolder::programs);
+        if (programs) {
+            std::string link = *programs + "\\Marvenko\\" + executable_stem(req_.executable) + ".lnk";
+            if (fs_.file_exists(link)) MV_TRY(fs_.remove_file(link));
+        }
+    }
+    if (req_.window) req_.window->hide_change_button();
+    progress_.end();
+    return {};
+}
+
+}  // namespace
+
+std::string executable_stem(const std::string& executable_path) {
+    std::size_t slash = executable_path.find_last_of("\\/");
+    std::string name = slash == std::string::npos ? executable_path : executable_path.substr(slash + 1);
+    return name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
+}
+
+int check_game_folder(FileSystem& fs, const std::string& edit_text, int game_index) {
+    if (edit_text.empty()) return 10;
+    const GameRecord* game = game_record(game_index);
+    if (!game) return 11;
+    std::string path = edit_text.size() > 3 ? edit_text + "\\" : edit_text;
+    path += game->img_archive;
+    return fs.file_exists(path) ? 0 : 11;
+}
+
+EngineResult apply_package(const EngineRequest& req) {
+    FileSystem& real = *req.fs;
+    auto exe = real.open(req.executable, OpenMode::read);
+    if (!exe) return EngineFailure{engine_message_refused(exe.message())};
+    auto exe_size = (*exe)->size();
+    if (!exe_size) return EngineFailure{engine_message_refused(exe_size.message())};
+    // The whole package is read and checked before anything changes.
+    auto contents = read_package(**exe, req.package_offset, req.game_index);
+    if (!contents) return EngineFailure{engine_message_refused(contents.message())};
+    if (auto refused = preflight(real, req, *contents)) return *refused;
+
+    std::string spill;
+    if (req.shell) {
+        if (auto temp = req.shell->special_folder(SpecialFolder::temp))
+            spill = *temp + "\\marvenko-undo-" + std::to_string(std::random_device{}()) + ".tmp";
+    }
+    JournalFileSystem journal(real, spill);
+    EngineOutcome outcome;
+    Run run(req, journal, **exe, *contents, *exe_size);
+    Status s = run.go(outcome);
+    if (s) {
+        journal.commit();
+        return outcome;
+    }
+    if (req.progress) req.progress->hide();
+    Status undone = journal.roll_back();
+    if (!run.shortcut_made.empty() && real.file_exists(run.shortcut_made)) (void)real.remove_file(run.shortcut_made);
+    EngineFailure f{engine_message_failed(s.message(), undone.is_ok()), false, !undone.is_ok()};
+    if (!undone) f.message += "\n" + undone.message();
+    return f;
+}
+
+}  // namespace mv

@@ -1,0 +1,88 @@
+// The automatic installation engine: applies a package from the program's own executable to the
+// game folder, section by section, and, installing an installer package that changes something,
+// writes the uninstaller as it goes. Run from an uninstaller, the same engine puts the game back.
+//
+// A run either completes or changes nothing. The whole package is read and checked first (its
+// structure, every path, every archive and text file it names); then every change goes through an
+// undo journal, and when any step fails, everything done so far is put back before the error is
+// reported.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/result.h"
+#include "install/progress.h"
+#include "platform/files.h"
+#include "platform/shell.h"
+
+namespace mv {
+
+// What the engine changes on the main window while it runs.
+class EngineWindow {
+public:
+    virtual ~EngineWindow() = default;
+    // Label2's caption in a removal run: text 13.
+    virtual void set_finished_text(const std::string& text) = 0;
+    // The replaced model can no longer be changed.
+    virtual void hide_change_button() = 0;
+};
+
+struct EngineRequest {
+    FileSystem* fs = nullptr;
+    Shell* shell = nullptr;
+    // The running installer or uninstaller, and where its package begins.
+    std::string executable;
+    std::uint64_t package_offset = 0;
+    int game_index = 2;
+    // Edit1's text exactly as the player left it (with or without a trailing backslash).
+    std::string game_folder;
+    // The replaced model: the text of Label_model_name (a catalogue display name).
+    std::string chosen_model;
+    ProgressSink* progress = nullptr;
+    EngineWindow* window = nullptr;
+};
+
+struct EngineOutcome {
+    std::int8_t install_mode = 0;
+    // Where toolbar programs A and B begin in the executable (their u32 size first).
+    std::uint64_t toolbar_a_position = 0;
+    std::uint64_t toolbar_b_position = 0;
+    // The uninstaller written by an installation; empty when none was needed.
+    std::string uninstaller;
+    std::string shortcut;
+};
+
+// The failure of a run. `no_access` marks a text file that cannot be edited; the message is then
+// the one the player sees for it. Everything the run had changed has been put back, unless
+// `restore_failed` says otherwise.
+struct EngineFailure {
+    std::string message;
+    bool no_access = false;
+    bool restore_failed = false;
+};
+
+class EngineResult {
+public:
+    EngineResult(EngineOutcome o) : ok_(true), outcome_(std::move(o)) {}
+    EngineResult(EngineFailure f) : ok_(false), failure_(std::move(f)) {}
+    explicit operator bool() const { return ok_; }
+    const EngineOutcome& outcome() const { return outcome_; }
+    const EngineFailure& failure() const { return failure_; }
+
+private:
+    bool ok_;
+    EngineOutcome outcome_;
+    EngineFailure failure_;
+};
+
+EngineResult apply_package(const EngineRequest& request);
+
+// The folder test of the Install button: 0 when Edit1 names a folder that holds the game's
+// archive, otherwise the number of the text to show (10: no folder given, 11: no game there).
+int check_game_folder(FileSystem& fs, const std::string& edit_text, int game_index);
+
+// The running executable's file name without its last four characters ("mod445.exe" -> "mod445").
+std::string executable_stem(const std::string& executable_path);
+
+}  // namespace mv
