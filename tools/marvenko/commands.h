@@ -17,6 +17,9 @@ struct Command {
 
 int cmd_build(const Args& args);
 int cmd_dump(const Args& args);
+int cmd_install(const Args& args);
+int cmd_uninstall(const Args& args);
+int cmd_fake_game(const Args& args);
 int cmd_catalogue(const Args& args);
 
 // Prints "marvenko: message" to stderr and returns 1.

@@ -17,6 +17,10 @@ namespace {
 const mv::tool::Command kCommands[] = {
     {"build", "build --stub STUB.exe --manifest MOD.json -o OUT.exe", mv::tool::cmd_build},
     {"dump", "dump FILE [--json]", mv::tool::cmd_dump},
+    {"install", "install INSTALLER.exe --game DIR [--replace \"Display Name\"] [--language ru|en|fr|de]",
+     mv::tool::cmd_install},
+    {"uninstall", "uninstall UNINSTALLER.exe --game DIR", mv::tool::cmd_uninstall},
+    {"fake-game", "fake-game DIR [--reference STOCK_DATA_DIR]", mv::tool::cmd_fake_game},
     {"catalogue", "catalogue [--json]", mv::tool::cmd_catalogue},
 };
 

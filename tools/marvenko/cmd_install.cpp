@@ -1,0 +1,139 @@
+// Headless installation and removal with the installer's own engine, and the fake game folder.
+#include <cstdio>
+#include <filesystem>
+
+#include "base/codepage.h"
+#include "catalogue/vehicles.h"
+#include "install/engine.h"
+#include "language/language.h"
+#include "marvenko/commands.h"
+#include "marvenko/fake_game.h"
+#include "package/package.h"
+#include "package/stub.h"
+#include "platform/shell.h"
+
+namespace mv::tool {
+namespace {
+
+// Progress on a terminal: the phase line and the bar's position, on one line rewritten in place.
+class TerminalProgress final : public ProgressSink {
+public:
+    void set_title(const std::string& text) override { std::fprintf(stderr, "%s\n", cp1251_to_utf8(text).c_str()); }
+    void set_line(const std::string& text) override {
+        line_ = cp1251_to_utf8(text);
+        draw();
+    }
+    int position() const override { return position_; }
+    void set_position(int p) override {
+        position_ = p;
+        draw();
+    }
+    void show() override {}
+    void hide() override { std::fprintf(stderr, "\n"); }
+
+private:
+    void draw() { std::fprintf(stderr, "\r%3d%%  %-60s", position_, line_.c_str()); }
+    std::string line_;
+    int position_ = 0;
+};
+
+class NoWindow final : public EngineWindow {
+public:
+    void set_finished_text(const std::string& text) override { finished = text; }
+    void hide_change_button() override {}
+    std::string finished;
+};
+
+int run_engine(const std::string& exe, const std::string& game_arg, const std::string& replace, bool uninstall) {
+    auto& fs = native_file_system();
+    // The installer joins short folders ("C:\\") without a separator; a relative folder given on a
+    // command line is made whole first so that rule never meets it.
+    std::string game = game_arg;
+    if (!game.empty() && game[0] != '/' && game[0] != '\\' && !(game.size() > 1 && game[1] == ':')) {
+        std::error_code ec;
+        auto whole = std::filesystem::absolute(std::filesystem::path(game), ec);
+        if (!ec) game = whole.string();
+    }
+    auto stub = find_stub_constants(fs, exe);
+    if (!stub) return fail("\"" + exe + "\": " + stub.message());
+    if (stub->package_offset <= 0) return fail("\"" + exe + "\" carries no package");
+    auto file = fs.open(exe, OpenMode::read);
+    if (!file) return fail(file.message());
+    PackageReader reader(**file, static_cast<std::uint64_t>(stub->package_offset), stub->game_index);
+    if (Status s = reader.open(); !s) return fail(s.message());
+    auto header = reader.read_header();
+    if (!header) return fail(header.message());
+    file->reset();
+    if (uninstall != (header->install_mode == kUninstallerMode))
+        return fail(uninstall ? "\"" + exe + "\" is an installer, not an uninstaller"
+                              : "\"" + exe + "\" is an uninstaller; use marvenko uninstall");
+
+    int folder_check = check_game_folder(fs, game, stub->game_index);
+    if (folder_check) return fail(cp1251_to_utf8(lang_text(folder_check)));
+
+    EngineRequest req;
+    req.fs = &fs;
+    req.shell = &native_shell();
+    req.executable = exe;
+    req.package_offset = static_cast<std::uint64_t>(stub->package_offset);
+    req.game_index = stub->game_index;
+    req.game_folder = game;
+    req.chosen_model = header->model_name.text();
+    if (!replace.empty()) {
+        std::string name = utf8_to_cp1251(replace);
+        if (find_vehicle_index(name) < 0) return fail("\"" + replace + "\" is not a model of the catalogue (see marvenko catalogue)");
+        req.chosen_model = name;
+    }
+    TerminalProgress progress;
+    req.progress = &progress;
+    NoWindow window;
+    req.window = &window;
+    EngineResult r = apply_package(req);
+    if (!r) return fail(cp1251_to_utf8(r.failure().message));
+    std::printf("%s\n", cp1251_to_utf8(uninstall ? window.finished : lang_text(6)).c_str());
+    if (!r.outcome().uninstaller.empty()) std::printf("uninstaller: %s\n", r.outcome().uninstaller.c_str());
+    return 0;
+}
+
+bool take_language(Args& args) {
+    std::string lang;
+    if (!take_option(args, "--language", lang)) return true;
+    const char* codes[] = {"ru", "en", "fr", "de"};
+    for (int i = 0; i < 4; ++i)
+        if (lang == codes[i]) return set_language_index(i);
+    return false;
+}
+
+}  // namespace
+
+int cmd_install(const Args& in) {
+    Args args = in;
+    std::string game, replace;
+    take_option(args, "--game", game);
+    take_option(args, "--replace", replace);
+    if (!take_language(args)) return fail("--language takes ru, en, fr or de");
+    if (args.size() != 1 || game.empty())
+        return fail("usage: marvenko install INSTALLER.exe --game DIR [--replace \"Display Name\"] [--language ru|en|fr|de]");
+    return run_engine(args[0], game, replace, false);
+}
+
+int cmd_uninstall(const Args& in) {
+    Args args = in;
+    std::string game;
+    take_option(args, "--game", game);
+    if (!take_language(args)) return fail("--language takes ru, en, fr or de");
+    if (args.size() != 1 || game.empty()) return fail("usage: marvenko uninstall UNINSTALLER.exe --game DIR");
+    return run_engine(args[0], game, "", true);
+}
+
+int cmd_fake_game(const Args& in) {
+    Args args = in;
+    FakeGameOptions options;
+    take_option(args, "--reference", options.reference_data);
+    if (args.size() != 1) return fail("usage: marvenko fake-game DIR [--reference STOCK_DATA_DIR]");
+    if (Status s = make_fake_game(native_file_system(), args[0], options); !s) return fail(s.message());
+    std::printf("made a game folder in %s\n", args[0].c_str());
+    return 0;
+}
+
+}  // namespace mv::tool

@@ -1,0 +1,125 @@
+#include "marvenko/fake_game.h"
+
+#include <set>
+#include <vector>
+
+#include "archive/img.h"
+#include "base/bytes.h"
+#include "catalogue/vehicles.h"
+#include "datafiles/model_names.h"
+
+namespace mv::tool {
+namespace {
+
+// One to three sectors, filled with a pattern that names the entry.
+std::string content_for(const std::string& name) {
+    std::uint32_t h = 2166136261u;
+    for (char c : name) h = (h ^ static_cast<std::uint8_t>(c)) * 16777619u;
+    std::size_t sectors = 1 + h % 3;
+    std::string s(sectors * kImgSectorSize, '\0');
+    std::string tag = "fake " + name + " ";
+    for (std::size_t i = 0; i < s.size(); ++i) s[i] = i < tag.size() ? tag[i] : static_cast<char>((h >> (i % 24)) + i);
+    return s;
+}
+
+std::string build_vehicles_ide() {
+    std::string s = "# vehicles made up for tests\r\ncars\r\n";
+    for (int i = 0; i < kVehicleRowCount; ++i)
+        s += std::string(kVehicleCatalogue[i].ide_prefix) + "\tnull,\tnormal, \t10,\t0,\t0,\t\t-1, 0.7, 0.7,\t\t0\r\n";
+    return s + "end\r\n";
+}
+
+std::string build_handling_cfg() {
+    std::string s = "; handling made up for tests\r\n";
+    std::set<std::string> seen;
+    for (int i = 0; i < kVehicleRowCount; ++i) {
+        std::string name = kVehicleCatalogue[i].handling_name;
+        if (name.empty() || !seen.insert(name).second) continue;
+        s += name + "\t1500.0 4000.0 2.0 0.0 0.0 -0.1 75 0.7 0.8 0.5 5 160.0 20.0 8.0 R P 8.0 0.5 0 30.0\r\n";
+    }
+    return s + ";the end\r\n";
+}
+
+bool in_car4(const char* display) {
+    std::string d = display;
+    return d == "Camper" || d == "Squalo" || d == "Cement";
+}
+
+std::string build_carcols_dat() {
+    std::string s = "# colours made up for tests\r\ncol\r\n0,0,0\r\n1,1,1\r\nend\r\ncar\r\n";
+    std::set<std::string> seen;
+    for (int i = 0; i < kVehicleRowCount; ++i) {
+        std::string name = kVehicleCatalogue[i].model_name;
+        if (in_car4(kVehicleCatalogue[i].display_name) || !seen.insert(name).second) continue;
+        s += name + ", 1,1, 0,0\r\n";
+    }
+    s += "end\r\ncar4\r\n";
+    for (int i = 0; i < kVehicleRowCount; ++i)
+        if (in_car4(kVehicleCatalogue[i].display_name)) s += std::string(kVehicleCatalogue[i].model_name) + ", 1,1,1,1\r\n";
+    return s + "end\r\n";
+}
+
+std::string build_carmods_dat() {
+    std::string s = "# tuning parts made up for tests\r\nlink\r\nend\r\nmods\r\n";
+    for (const char* name : {"admiral", "elegy", "sultan", "infernus"}) s += std::string(name) + ", nto_b_l, nto_b_s\r\n";
+    return s + "end";  // the stock file ends without a line break
+}
+
+}  // namespace
+
+std::string fake_entry_content(const std::string& name) { return content_for(name); }
+
+Status make_fake_game(FileSystem& fs, const std::string& folder, const FakeGameOptions& options) {
+    MV_TRY(fs.create_folders(folder + "\\models"));
+    MV_TRY(fs.create_folders(folder + "\\data"));
+
+    std::vector<std::string> names;
+    std::set<std::string> seen;
+    for (int i = 0; i < kVehicleCount; ++i) {
+        auto n = model_file_names(kVehicleCatalogue[i].display_name, 0, 2);
+        if (!n) continue;
+        for (const std::string& name : {n->first, n->second})
+            if (seen.insert(img_name_key(name)).second) names.push_back(name);
+    }
+    // VER2, count, directory, then the blocks from the first whole sector after the directory.
+    std::uint64_t dir_end = kImgDirectoryStart + kImgEntrySize * (names.size() + options.spare_slots);
+    std::uint64_t sector = (dir_end + kImgSectorSize - 1) / kImgSectorSize;
+    Bytes head(static_cast<std::size_t>(sector * kImgSectorSize), 0);
+    std::string body;
+    head[0] = 'V', head[1] = 'E', head[2] = 'R', head[3] = '2';
+    store_u32(&head[4], static_cast<std::uint32_t>(names.size()));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string data = content_for(names[i]);
+        ImgDirectoryEntry e;
+        e.offset = static_cast<std::uint32_t>(sector);
+        e.size = static_cast<std::uint32_t>(data.size() / kImgSectorSize);
+        std::copy(names[i].begin(), names[i].end(), e.name.begin());
+        e.encode(&head[kImgDirectoryStart + kImgEntrySize * i]);
+        sector += e.size;
+        body += data;
+    }
+    head.insert(head.end(), body.begin(), body.end());
+    MV_TRY(write_whole_file(fs, folder + "\\models\\gta3.img", head.data(), head.size()));
+
+    struct DataFile {
+        const char* name;
+        std::string (*build)();
+    } files[] = {{"vehicles.ide", build_vehicles_ide},
+                 {"handling.cfg", build_handling_cfg},
+                 {"carcols.dat", build_carcols_dat},
+                 {"carmods.dat", build_carmods_dat}};
+    for (const auto& f : files) {
+        std::string target = folder + "\\data\\" + f.name;
+        if (!options.reference_data.empty()) {
+            auto bytes = read_whole_file(fs, options.reference_data + "\\" + f.name);
+            if (!bytes) return bytes.error();
+            MV_TRY(write_whole_file(fs, target, bytes->data(), bytes->size()));
+        } else {
+            std::string text = f.build();
+            MV_TRY(write_whole_file(fs, target, text.data(), text.size()));
+        }
+    }
+    return {};
+}
+
+}  // namespace mv::tool

@@ -1,0 +1,28 @@
+// A stand-in for a game folder, for tests and the demo: a VER2 models\gta3.img that holds a model
+// and a texture entry for every vehicle and weapon of the catalogue, and the four data files the
+// installer edits (copies of the stock files when a folder of them is given, otherwise files built
+// from the catalogue in the game's own layout).
+#pragma once
+
+#include <string>
+
+#include "base/result.h"
+#include "platform/files.h"
+
+namespace mv::tool {
+
+struct FakeGameOptions {
+    // Folder holding the stock vehicles.ide, handling.cfg, carcols.dat and carmods.dat; empty to
+    // build them from the catalogue.
+    std::string reference_data;
+    // Directory slots left free between the directory and the first data block (0: the first
+    // entry added moves the lowest block, as in a packed archive).
+    unsigned spare_slots = 0;
+};
+
+Status make_fake_game(FileSystem& fs, const std::string& folder, const FakeGameOptions& options = {});
+
+// The bytes the fake archive holds for an entry name (a whole number of sectors).
+std::string fake_entry_content(const std::string& name);
+
+}  // namespace mv::tool
