@@ -1,13 +1,26 @@
-// Entry point of the installer. For now it opens its own executable, checks that the package
-// lies within the file and shows what it carries; the windows come on top of this.
+// Entry point of the installer: creates the 29 windows in their order (the main window loads the
+// package from this executable while it is made), applies the stored language or holds the main
+// window back for the language chooser, and runs the message loop. The program ends with status 1
+// when the main window's fade-out ends, and with 0 when the language chooser is closed or the
+// package cannot be used.
 #include <windows.h>
+
+#include <commctrl.h>
+#include <objidl.h>
+
+#include <gdiplus.h>
 
 #include <string>
 
+#include "app/services.h"
 #include "app/stub_constants.h"
 #include "base/codepage.h"
-#include "package/package.h"
+#include "language/language.h"
+#include "platform/files.h"
 #include "platform/win32/wide.h"
+#include "ui/application.h"
+#include "ui/messages.h"
+#include "ui/win32/win32_backend.h"
 
 namespace {
 
@@ -23,30 +36,46 @@ std::wstring executable_path() {
     }
 }
 
-void show(const std::string& utf8, UINT flags) {
-    MessageBoxW(nullptr, mv::win::widen(utf8).c_str(), L"Marvenko", MB_OK | flags);
+std::string expand_environment(const std::string& path) {
+    std::wstring w = mv::win::widen(path);
+    DWORD n = ExpandEnvironmentStringsW(w.c_str(), nullptr, 0);
+    if (n == 0) return path;
+    std::wstring out(n, L'\0');
+    n = ExpandEnvironmentStringsW(w.c_str(), out.data(), n);
+    if (n == 0) return path;
+    out.resize(n - 1);
+    return mv::win::narrow(out);
 }
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    std::string exe = mv::win::narrow(executable_path());
-    auto& fs = mv::native_file_system();
-    auto file = fs.open(exe, mv::OpenMode::read);
-    if (!file) {
-        show("Cannot open the installer's own file: " + file.message(), MB_ICONERROR);
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_TAB_CLASSES};
+    InitCommonControlsEx(&icc);
+    Gdiplus::GdiplusStartupInput gdiplus_input;
+    ULONG_PTR gdiplus_token = 0;
+    Gdiplus::GdiplusStartup(&gdiplus_token, &gdiplus_input, nullptr);
+
+    mv::ui::win32::Win32Backend backend(instance);
+    mv::ui::LanguageAccess language{
+        [](unsigned index) { mv::set_language_index(static_cast<int>(index)); },
+        [](int n) { return mv::cp1251_to_utf8(mv::lang_text(n)); }};
+    mv::ui::SettingsAccess settings = mv::app::native_settings_access();
+    mv::ui::Application app(backend, language, settings);
+
+    mv::ui::StartupEnvironment env;
+    env.fs = &mv::native_file_system();
+    env.executable_path = mv::win::narrow(executable_path());
+    env.package_offset = mv::package_offset();
+    env.game_index = mv::game_index();
+    env.ansi_to_utf8 = mv::win::ansi_to_utf8;
+    mv::Status created = app.create_windows(env, expand_environment);
+    if (!created) {
+        backend.message_box(created.message(), mv::ui::kMessageCaption);
         return 0;
     }
-    auto size = (*file)->size();
-    if (!size || mv::package_offset() <= 0 || static_cast<std::uint64_t>(mv::package_offset()) >= *size) {
-        show("This installer carries no mod package.", MB_ICONERROR);
-        return 0;
-    }
-    auto contents = mv::read_package(**file, static_cast<std::uint64_t>(mv::package_offset()), mv::game_index());
-    if (!contents) {
-        show("This installer is damaged and cannot be used.\n\n" + contents.message(), MB_ICONERROR);
-        return 0;
-    }
-    show(mv::win::ansi_to_utf8(contents->header.mod_name.text()), MB_ICONINFORMATION);
-    return 1;
+    // Closing the main window by the system (Alt+F4) ends the program, as it would any program.
+    app.main().on_close = [&backend](mv::ui::Form&) { backend.exit_process(0); };
+    app.start();
+    return backend.run();
 }

@@ -114,14 +114,14 @@ Status load_package(MainWindow& w, const StartupEnvironment& env, const Settings
 
     StartupSettings read = settings.startup_read ? settings.startup_read(h.install_mode) : StartupSettings{};
     state.install_type = read.install_type;
-    if (h.install_mode == 2) {
+    if (h.install_mode == 2 || read.hide_install_type_controls) {
         // An uninstaller always removes what it installed, whatever type is remembered.
         state.install_type = 1;
         for (const char* name : {"Label_install_type_text", "Label_install_type", "Image_install_type",
                                  "Image_install_type2"})
             w.at(name).hide();
     }
-    if (read.folder) w.at("Edit1").set_caption(*read.folder);
+    if (read.edit1_text) w.at("Edit1").set_caption(*read.edit1_text);
     return {};
 }
 

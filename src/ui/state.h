@@ -27,11 +27,12 @@ struct LanguageAccess {
     std::function<std::string(int n)> text;
 };
 
-// What the settings store's start-up read decided: the installation type and the folder for
-// the path box (none: the box keeps its designed text).
+// What the settings store's start-up read decided.
 struct StartupSettings {
     std::int32_t install_type = 1;
-    std::optional<std::string> folder;
+    // The text for Edit1; none: Edit1 keeps its designed text.
+    std::optional<std::string> edit1_text;
+    bool hide_install_type_controls = false;
 };
 
 // The settings store as the windows see it.

@@ -61,7 +61,7 @@ struct Fixture {
     std::optional<unsigned> stored_language = 1;
     std::vector<unsigned> stored;
     unsigned current_language = 0;
-    StartupSettings settings_read{1, std::nullopt};
+    StartupSettings settings_read{1, std::nullopt, false};
     std::unique_ptr<Application> app;
 
     std::string expand(const std::string& path) const {
@@ -148,7 +148,7 @@ TEST(UiStartup, UninstallerLayout) {
     Fixture f;
     Installer i;
     i.mode = 2;
-    f.settings_read = {2, std::string("D:\\Games\\SA")};
+    f.settings_read = {2, std::string("D:\\Games\\SA"), true};
     ASSERT_TRUE(f.start(i.bytes()));
     EXPECT_EQ(f.at("Label_model_name").caption(), "Admiral");
     EXPECT_TRUE(f.visible({"Label_button_change", "Image_button_change", "Image_button_change2",
@@ -270,7 +270,7 @@ TEST(UiLanguage, ClosingTheChooserEndsWithStatusZero) {
 
 TEST(UiLanguage, ManualTypeAndFinishedStageBindTheMainButton) {
     Fixture f;
-    f.settings_read = {2, std::string("C:\\Mods")};
+    f.settings_read = {2, std::string("C:\\Mods"), false};
     ASSERT_TRUE(f.start(Installer{}.bytes()));
     EXPECT_EQ(f.at("Label1").caption(), "T33");
     EXPECT_EQ(f.at("Label_install_type").caption(), "T30");

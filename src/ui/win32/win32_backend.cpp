@@ -1,0 +1,561 @@
+#include "ui/win32/win32_backend.h"
+
+#include <commctrl.h>
+#include <objidl.h>
+#include <shlwapi.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <vector>
+
+#include <gdiplus.h>
+
+#include "platform/win32/wide.h"
+
+namespace mv::ui::win32 {
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"MarvenkoForm";
+constexpr COLORREF kKey = RGB(128, 128, 128);
+
+COLORREF colorref(Color c) { return RGB(c.r, c.g, c.b); }
+
+class Win32Picture : public PictureData {
+public:
+    explicit Win32Picture(std::unique_ptr<Gdiplus::Bitmap> bitmap)
+        : bitmap_(std::move(bitmap)), w_(static_cast<int>(bitmap_->GetWidth())),
+          h_(static_cast<int>(bitmap_->GetHeight())) {}
+    int width() const override { return w_; }
+    int height() const override { return h_; }
+    Gdiplus::Bitmap& bitmap() const { return *bitmap_; }
+
+private:
+    std::unique_ptr<Gdiplus::Bitmap> bitmap_;
+    int w_, h_;
+};
+
+// A decoded picture copied into a bitmap of its own, so that no file or stream stays bound to it.
+Picture own_copy(Gdiplus::Bitmap& source) {
+    if (source.GetLastStatus() != Gdiplus::Ok) return nullptr;
+    int w = static_cast<int>(source.GetWidth()), h = static_cast<int>(source.GetHeight());
+    if (w <= 0 || h <= 0) return nullptr;
+    auto copy = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppPARGB);
+    if (copy->GetLastStatus() != Gdiplus::Ok) return nullptr;
+    {
+        Gdiplus::Graphics g(copy.get());
+        g.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+        g.DrawImage(&source, 0, 0, w, h);
+    }
+    return std::make_shared<Win32Picture>(std::move(copy));
+}
+
+bool is_native_child(ControlKind k) {
+    return k == ControlKind::edit || k == ControlKind::check_box || k == ControlKind::progress_bar;
+}
+
+bool shown_in_form(const Control& c) {
+    for (const Control* p = &c; p; p = p->parent())
+        if (!p->visible()) return false;
+    return true;
+}
+
+}  // namespace
+
+struct Win32Backend::Native {
+    Form* form = nullptr;
+    HWND hwnd = nullptr;
+    std::map<const Control*, HWND> children;
+    std::map<const Timer*, UINT_PTR> timer_ids;
+    HBITMAP buffer = nullptr;
+    void* bits = nullptr;
+    int buffer_w = 0, buffer_h = 0;
+    bool dragging = false;
+};
+
+Win32Backend::Win32Backend(HINSTANCE instance) : instance_(instance) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = window_proc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconW(instance, L"MAINICON");
+    wc.hIconSm = wc.hIcon;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = kWindowClass;
+    RegisterClassExW(&wc);
+    measure_dc_ = CreateCompatibleDC(nullptr);
+}
+
+Win32Backend::~Win32Backend() {
+    for (auto& [key, font] : fonts_) DeleteObject(font);
+    for (auto& [key, brush] : brushes_) DeleteObject(brush);
+    if (measure_dc_) DeleteDC(measure_dc_);
+}
+
+HWND Win32Backend::window_of(const Form& form) const {
+    auto it = natives_.find(&form);
+    return it == natives_.end() ? nullptr : it->second->hwnd;
+}
+
+int Win32Backend::run() {
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return static_cast<int>(msg.wParam);
+}
+
+// ---- windows ----
+
+void Win32Backend::form_created(Form& form) {
+    auto n = std::make_unique<Native>();
+    n->form = &form;
+    Native* raw = n.get();
+    natives_[&form] = std::move(n);
+    raw->hwnd = CreateWindowExW(0, kWindowClass, L"", WS_POPUP | WS_SYSMENU, 0, 0, 1, 1, nullptr, nullptr,
+                                instance_, raw);
+    sync_window(*raw);
+}
+
+void Win32Backend::sync_window(Native& n) {
+    if (!n.hwnd) return;
+    Form& f = *n.form;
+    DWORD style = WS_CLIPCHILDREN | WS_SYSMENU;
+    switch (f.border()) {
+    case BorderStyle::none: style |= WS_POPUP; break;
+    case BorderStyle::single: style |= WS_CAPTION; break;
+    case BorderStyle::sizeable: style |= WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX; break;
+    }
+    DWORD ex = f.layered() ? WS_EX_LAYERED : 0;
+    if (f.always_on_top()) ex |= WS_EX_TOPMOST;
+    const DWORD old_style = static_cast<DWORD>(GetWindowLongPtrW(n.hwnd, GWL_STYLE));
+    const DWORD old_ex = static_cast<DWORD>(GetWindowLongPtrW(n.hwnd, GWL_EXSTYLE));
+    const DWORD kept = old_style & WS_VISIBLE;
+    bool frame_changed = false;
+    if ((old_style & ~WS_VISIBLE) != style) {
+        SetWindowLongPtrW(n.hwnd, GWL_STYLE, static_cast<LONG_PTR>(style | kept));
+        frame_changed = true;
+    }
+    if ((old_ex & (WS_EX_LAYERED)) != (ex & WS_EX_LAYERED)) {
+        SetWindowLongPtrW(n.hwnd, GWL_EXSTYLE, static_cast<LONG_PTR>((old_ex & ~WS_EX_LAYERED) | (ex & WS_EX_LAYERED)));
+        frame_changed = true;
+    }
+    if (f.layered()) SetLayeredWindowAttributes(n.hwnd, kKey, f.opacity(), LWA_COLORKEY | LWA_ALPHA);
+
+    std::wstring caption = win::widen(f.caption());
+    wchar_t current[512] = {};
+    GetWindowTextW(n.hwnd, current, 512);
+    if (caption != current) SetWindowTextW(n.hwnd, caption.c_str());
+
+    RECT r{0, 0, f.client_size().width, f.client_size().height};
+    AdjustWindowRectEx(&r, style, FALSE, ex);
+    UINT flags = SWP_NOACTIVATE | (frame_changed ? SWP_FRAMECHANGED : 0);
+    HWND after = f.always_on_top() ? HWND_TOPMOST : HWND_NOTOPMOST;
+    if (!f.always_on_top() && !(old_ex & WS_EX_TOPMOST)) flags |= SWP_NOZORDER;
+    RECT now;
+    GetWindowRect(n.hwnd, &now);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (now.left != f.left() || now.top != f.top() || now.right - now.left != w || now.bottom - now.top != h ||
+        frame_changed || !(flags & SWP_NOZORDER))
+        SetWindowPos(n.hwnd, after, f.left(), f.top(), w, h, flags);
+
+    const bool visible = IsWindowVisible(n.hwnd);
+    if (f.visible() && !visible) {
+        ShowWindow(n.hwnd, SW_SHOW);
+        UpdateWindow(n.hwnd);
+    } else if (!f.visible() && visible) {
+        ShowWindow(n.hwnd, SW_HIDE);
+    }
+}
+
+void Win32Backend::form_changed(Form& form) {
+    auto it = natives_.find(&form);
+    if (it != natives_.end()) sync_window(*it->second);
+}
+
+void Win32Backend::control_changed(Form& form, Control& control) {
+    auto it = natives_.find(&form);
+    if (it == natives_.end() || !it->second->hwnd) return;
+    Native& n = *it->second;
+    if (is_native_child(control.kind())) {
+        sync_child(n, control);
+    } else {
+        Rect r = form.client_rect_of(control);
+        RECT rc{r.left, r.top, r.right(), r.bottom()};
+        InvalidateRect(n.hwnd, &rc, FALSE);
+    }
+    if (form.repaint_at_once() && form.visible()) UpdateWindow(n.hwnd);
+}
+
+void Win32Backend::sync_child(Native& n, Control& c) {
+    HWND& child = n.children[&c];
+    if (!child) {
+        const wchar_t* cls = nullptr;
+        DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
+        switch (c.kind()) {
+        case ControlKind::edit: cls = L"EDIT"; style |= ES_AUTOHSCROLL; break;
+        case ControlKind::check_box: cls = L"BUTTON"; style |= BS_AUTOCHECKBOX; break;
+        case ControlKind::progress_bar: cls = PROGRESS_CLASSW; style |= PBS_SMOOTH; break;
+        default: return;
+        }
+        Rect r = n.form->client_rect_of(c);
+        child = CreateWindowExW(0, cls, L"", style, r.left, r.top, r.width, r.height, n.hwnd, nullptr, instance_,
+                                nullptr);
+        if (!child) return;
+        SetWindowSubclass(child, child_proc, 1, reinterpret_cast<DWORD_PTR>(&c));
+        if (c.kind() == ControlKind::progress_bar) SendMessageW(child, PBM_SETRANGE32, 0, c.range_max());
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_of(c.font())), FALSE);
+    }
+    Rect r = n.form->client_rect_of(c);
+    SetWindowPos(child, nullptr, r.left, r.top, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_of(c.font())), FALSE);
+    switch (c.kind()) {
+    case ControlKind::edit: {
+        std::wstring text = win::widen(c.caption());
+        int len = GetWindowTextLengthW(child);
+        std::wstring current(static_cast<std::size_t>(len) + 1, L'\0');
+        GetWindowTextW(child, current.data(), len + 1);
+        current.resize(static_cast<std::size_t>(len));
+        if (current != text) SetWindowTextW(child, text.c_str());
+        break;
+    }
+    case ControlKind::check_box:
+        SetWindowTextW(child, win::widen(c.caption()).c_str());
+        SendMessageW(child, BM_SETCHECK, c.checked() ? BST_CHECKED : BST_UNCHECKED, 0);
+        break;
+    case ControlKind::progress_bar: SendMessageW(child, PBM_SETPOS, static_cast<WPARAM>(c.position()), 0); break;
+    default: break;
+    }
+    ShowWindow(child, shown_in_form(c) ? SW_SHOWNA : SW_HIDE);
+    if (n.form->repaint_at_once()) UpdateWindow(child);
+}
+
+void Win32Backend::timer_changed(Form& form, Timer& timer) {
+    auto it = natives_.find(&form);
+    if (it == natives_.end() || !it->second->hwnd) return;
+    Native& n = *it->second;
+    UINT_PTR& id = n.timer_ids[&timer];
+    if (!id) id = n.timer_ids.size();
+    if (timer.running())
+        SetTimer(n.hwnd, id, static_cast<UINT>(timer.interval()), nullptr);
+    else
+        KillTimer(n.hwnd, id);
+}
+
+void Win32Backend::focus(Form& form) {
+    HWND h = window_of(form);
+    if (!h) return;
+    SetForegroundWindow(h);
+    SetFocus(h);
+}
+
+// ---- measuring, pictures, messages ----
+
+HFONT Win32Backend::font_of(const Font& f) {
+    auto key = std::make_tuple(f.family, f.height, f.bold);
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second;
+    HFONT font = CreateFontW(f.height, 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH,
+                             win::widen(f.family).c_str());
+    fonts_[key] = font;
+    return font;
+}
+
+HBRUSH Win32Backend::brush_of(Color c) {
+    std::uint32_t key = (static_cast<std::uint32_t>(c.r) << 16) | (c.g << 8) | c.b;
+    auto it = brushes_.find(key);
+    if (it != brushes_.end()) return it->second;
+    HBRUSH b = CreateSolidBrush(colorref(c));
+    brushes_[key] = b;
+    return b;
+}
+
+Size Win32Backend::measure_text(const Font& font, std::string_view text) {
+    HGDIOBJ old = SelectObject(measure_dc_, font_of(font));
+    std::wstring w = win::widen(std::string(text));
+    RECT r{0, 0, 0, 0};
+    TEXTMETRICW tm{};
+    GetTextMetricsW(measure_dc_, &tm);
+    if (!w.empty()) DrawTextW(measure_dc_, w.c_str(), static_cast<int>(w.size()), &r, DT_CALCRECT | DT_NOPREFIX | DT_SINGLELINE);
+    SelectObject(measure_dc_, old);
+    return {static_cast<int>(r.right - r.left), static_cast<int>(tm.tmHeight)};
+}
+
+Size Win32Backend::desktop_size() { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+
+Picture Win32Backend::load_picture(const std::string& path) {
+    std::wstring w = win::widen(path);
+    Gdiplus::Bitmap source(w.c_str());
+    return own_copy(source);
+}
+
+Picture Win32Backend::skin_picture(std::string_view name) {
+    auto cached = skin_.find(name);
+    if (cached != skin_.end()) return cached->second;
+    Picture result;
+    std::wstring wname = win::widen(std::string(name));
+    if (HRSRC res = FindResourceW(instance_, wname.c_str(), reinterpret_cast<LPCWSTR>(RT_RCDATA))) {
+        HGLOBAL mem = LoadResource(instance_, res);
+        const void* data = mem ? LockResource(mem) : nullptr;
+        DWORD size = SizeofResource(instance_, res);
+        if (data && size) {
+            if (IStream* stream = SHCreateMemStream(static_cast<const BYTE*>(data), size)) {
+                Gdiplus::Bitmap source(stream);
+                result = own_copy(source);
+                stream->Release();
+            }
+        }
+    }
+    skin_.emplace(std::string(name), result);
+    return result;
+}
+
+Picture Win32Backend::make_picture(int width, int height, const std::vector<std::uint32_t>& argb) {
+    auto bmp = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppARGB);
+    Gdiplus::BitmapData data;
+    Gdiplus::Rect rect(0, 0, width, height);
+    if (bmp->LockBits(&rect, Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &data) != Gdiplus::Ok) return nullptr;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<BYTE*>(data.Scan0) + y * data.Stride);
+        for (int x = 0; x < width; ++x) row[x] = argb[static_cast<std::size_t>(y * width + x)];
+    }
+    bmp->UnlockBits(&data);
+    return std::make_shared<Win32Picture>(std::move(bmp));
+}
+
+void Win32Backend::message_box(const std::string& text, const std::string& caption) {
+    MessageBoxW(nullptr, win::widen(text).c_str(), win::widen(caption).c_str(), MB_OK | MB_ICONWARNING);
+}
+
+void Win32Backend::exit_process(int status) { ExitProcess(static_cast<UINT>(status)); }
+
+// ---- painting ----
+
+void Win32Backend::draw_control(Native& n, HDC dc, Control& c) {
+    const Rect r = n.form->client_rect_of(c);
+    if (r.width <= 0 || r.height <= 0) return;
+    switch (c.kind()) {
+    case ControlKind::image: {
+        if (!c.picture()) return;
+        auto* pic = static_cast<const Win32Picture*>(c.picture().get());
+        Rect p = c.picture_rect();
+        Gdiplus::Graphics g(dc);
+        g.SetClip(Gdiplus::Rect(r.left, r.top, r.width, r.height));
+        g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+        const bool natural = p.width == pic->width() && p.height == pic->height();
+        // Tiles one pixel wide are stretched along an edge: sampling must not fade their ends.
+        g.SetInterpolationMode(natural || pic->width() == 1 || pic->height() == 1
+                                   ? Gdiplus::InterpolationModeNearestNeighbor
+                                   : Gdiplus::InterpolationModeHighQualityBicubic);
+        Gdiplus::ImageAttributes clamp;
+        clamp.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
+        g.DrawImage(&pic->bitmap(), Gdiplus::Rect(r.left + p.left, r.top + p.top, p.width, p.height), 0, 0,
+                    pic->width(), pic->height(), Gdiplus::UnitPixel, &clamp);
+        break;
+    }
+    case ControlKind::label: {
+        if (!c.transparent()) {
+            RECT bg{r.left, r.top, r.right(), r.bottom()};
+            FillRect(dc, &bg, brush_of(c.color()));
+        }
+        std::wstring text = win::widen(c.caption());
+        if (text.empty()) return;
+        HGDIOBJ old = SelectObject(dc, font_of(c.font()));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, colorref(c.font().color));
+        UINT flags = DT_NOPREFIX;
+        flags |= c.alignment() == Align::center ? DT_CENTER : c.alignment() == Align::right ? DT_RIGHT : DT_LEFT;
+        if (c.word_wrap())
+            flags |= DT_WORDBREAK;
+        else
+            flags |= DT_SINGLELINE | (c.vertical_center() ? DT_VCENTER : DT_TOP);
+        RECT rc{r.left, r.top, r.right(), r.bottom()};
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rc, flags);
+        SelectObject(dc, old);
+        break;
+    }
+    case ControlKind::scroll_box:
+    case ControlKind::tab_sheet:
+    case ControlKind::page_control: {
+        RECT bg{r.left, r.top, r.right(), r.bottom()};
+        FillRect(dc, &bg, brush_of(c.kind() == ControlKind::scroll_box ? c.color() : n.form->color()));
+        break;
+    }
+    default: break;
+    }
+}
+
+void Win32Backend::paint(Native& n, HDC target) {
+    Form& f = *n.form;
+    const int w = std::max(1, f.client_size().width), h = std::max(1, f.client_size().height);
+    if (!n.buffer || n.buffer_w != w || n.buffer_h != h) {
+        if (n.buffer) DeleteObject(n.buffer);
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        bi.bmiHeader.biCompression = BI_RGB;
+        n.buffer = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &n.bits, nullptr, 0);
+        n.buffer_w = w;
+        n.buffer_h = h;
+    }
+    if (!n.buffer) return;
+    HDC dc = CreateCompatibleDC(target);
+    HGDIOBJ old = SelectObject(dc, n.buffer);
+    RECT all{0, 0, w, h};
+    FillRect(dc, &all, brush_of(f.color()));
+
+    auto* px = static_cast<std::uint32_t*>(n.bits);
+    std::vector<std::uint32_t> before;
+    for (auto& owned : f.controls()) {
+        Control& c = *owned;
+        if (is_native_child(c.kind()) || !shown_in_form(c)) continue;
+        Rect r = f.client_rect_of(c);
+        const int x0 = std::max(0, r.left), y0 = std::max(0, r.top);
+        const int x1 = std::min(w, r.right()), y1 = std::min(h, r.bottom());
+        if (x0 >= x1 || y0 >= y1) continue;
+        // What a control draws must never turn into the key colour where the window showed
+        // something before: anti-aliased text and photographs would get holes. Such pixels are
+        // nudged one step off the key; pixels that were see-through stay so.
+        const bool keyed = f.layered() && f.transparent_color();
+        if (keyed) {
+            GdiFlush();
+            before.resize(static_cast<std::size_t>((x1 - x0) * (y1 - y0)));
+            for (int y = y0; y < y1; ++y)
+                std::copy(px + y * w + x0, px + y * w + x1, before.begin() + (y - y0) * (x1 - x0));
+        }
+        draw_control(n, dc, c);
+        if (keyed) {
+            GdiFlush();
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    std::uint32_t& p = px[y * w + x];
+                    if ((p & 0xFFFFFF) == 0x808080 && (before[(y - y0) * (x1 - x0) + (x - x0)] & 0xFFFFFF) != 0x808080)
+                        p = (p & 0xFF000000) | 0x818181;
+                }
+        }
+    }
+    GdiFlush();
+    BitBlt(target, 0, 0, w, h, dc, 0, 0, SRCCOPY);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+}
+
+// ---- messages ----
+
+LRESULT CALLBACK Win32Backend::window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* n = reinterpret_cast<Native*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (msg == WM_NCCREATE) {
+        n = static_cast<Native*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+        n->hwnd = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(n));
+    }
+    if (!n || !n->form) return DefWindowProcW(hwnd, msg, wp, lp);
+    auto* self = static_cast<Win32Backend*>(&n->form->backend());
+    return self->handle(*n, msg, wp, lp);
+}
+
+LRESULT Win32Backend::handle(Native& n, UINT msg, WPARAM wp, LPARAM lp) {
+    Form& f = *n.form;
+    switch (msg) {
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(n.hwnd, &ps);
+        paint(n, dc);
+        EndPaint(n.hwnd, &ps);
+        return 0;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        SetCapture(n.hwnd);
+        f.mouse_down(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+        return 0;
+    case WM_MOUSEMOVE: f.mouse_move(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), (wp & MK_LBUTTON) != 0); return 0;
+    case WM_LBUTTONUP:
+        if (GetCapture() == n.hwnd) ReleaseCapture();
+        f.mouse_up(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+        return 0;
+    case WM_MOUSEWHEEL: {
+        POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+        ScreenToClient(n.hwnd, &p);
+        f.mouse_wheel(p.x, p.y, GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA);
+        return 0;
+    }
+    case WM_SETCURSOR:
+        if (LOWORD(lp) == HTCLIENT && reinterpret_cast<HWND>(wp) == n.hwnd) {
+            POINT p;
+            GetCursorPos(&p);
+            ScreenToClient(n.hwnd, &p);
+            Control* c = f.control_at(p.x, p.y);
+            SetCursor(LoadCursorW(nullptr, c && c->cursor() == Cursor::hand ? IDC_HAND : IDC_ARROW));
+            return TRUE;
+        }
+        break;
+    case WM_TIMER:
+        for (auto& [timer, id] : n.timer_ids)
+            if (id == wp) {
+                if (timer->running() && timer->on_timer) timer->on_timer();
+                return 0;
+            }
+        return 0;
+    case WM_CLOSE: f.close(); return 0;
+    case WM_MOVE: {
+        // The system moved the window (keyboard, another program): the model follows.
+        RECT r;
+        GetWindowRect(n.hwnd, &r);
+        f.set_position(r.left, r.top);
+        return 0;
+    }
+    case WM_COMMAND: {
+        HWND child = reinterpret_cast<HWND>(lp);
+        for (auto& [control, h] : n.children) {
+            if (h != child) continue;
+            auto* c = const_cast<Control*>(control);
+            if (c->kind() == ControlKind::edit && HIWORD(wp) == EN_CHANGE) {
+                int len = GetWindowTextLengthW(child);
+                std::wstring text(static_cast<std::size_t>(len) + 1, L'\0');
+                GetWindowTextW(child, text.data(), len + 1);
+                text.resize(static_cast<std::size_t>(len));
+                c->take_typed_text(win::narrow(text));
+            } else if (c->kind() == ControlKind::check_box && HIWORD(wp) == BN_CLICKED) {
+                c->set_checked(SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED);
+                if (c->on_click) ClickHandler(c->on_click)(*c);
+            }
+            return 0;
+        }
+        break;
+    }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC: {
+        HWND child = reinterpret_cast<HWND>(lp);
+        for (auto& [control, h] : n.children)
+            if (h == child) {
+                HDC dc = reinterpret_cast<HDC>(wp);
+                SetTextColor(dc, colorref(control->font().color));
+                SetBkColor(dc, colorref(control->color()));
+                return reinterpret_cast<LRESULT>(brush_of(control->color()));
+            }
+        break;
+    }
+    default: break;
+    }
+    return DefWindowProcW(n.hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK Win32Backend::child_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) {
+    auto* c = reinterpret_cast<Control*>(data);
+    switch (msg) {
+    case WM_LBUTTONDOWN: c->form().child_mouse_down(*c, GET_X_LPARAM(lp), GET_Y_LPARAM(lp)); break;
+    case WM_MOUSEMOVE: c->form().child_mouse_move(*c, GET_X_LPARAM(lp), GET_Y_LPARAM(lp), (wp & MK_LBUTTON) != 0); break;
+    default: break;
+    }
+    return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+}  // namespace mv::ui::win32

@@ -1,0 +1,61 @@
+// Renders the window model with Win32 and GDI+. Every form is a top-level window painted from a
+// back buffer; pictures are GDI+ bitmaps alpha-blended into it, captions are drawn with GDI.
+// Real child controls exist only where a player types or ticks (edit box, check boxes) and for
+// the progress bar. Pointer, wheel and timer messages are passed back to the model.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "ui/model.h"
+
+namespace mv::ui::win32 {
+
+class Win32Backend : public Backend {
+public:
+    explicit Win32Backend(HINSTANCE instance);
+    ~Win32Backend() override;
+
+    // Runs the message loop until the process ends or the loop is told to quit.
+    int run();
+    HWND window_of(const Form& form) const;
+
+    void form_created(Form& form) override;
+    void form_changed(Form& form) override;
+    void control_changed(Form& form, Control& control) override;
+    void timer_changed(Form& form, Timer& timer) override;
+    void focus(Form& form) override;
+    Size measure_text(const Font& font, std::string_view text) override;
+    Size desktop_size() override;
+    Picture load_picture(const std::string& path) override;
+    Picture skin_picture(std::string_view name) override;
+    Picture make_picture(int width, int height, const std::vector<std::uint32_t>& argb) override;
+    void message_box(const std::string& text, const std::string& caption) override;
+    void exit_process(int status) override;
+
+    struct Native;
+
+private:
+    static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    static LRESULT CALLBACK child_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data);
+    LRESULT handle(Native& n, UINT msg, WPARAM wp, LPARAM lp);
+    void sync_window(Native& n);
+    void sync_child(Native& n, Control& c);
+    void paint(Native& n, HDC target);
+    void draw_control(Native& n, HDC dc, Control& c);
+    HFONT font_of(const Font& f);
+    HBRUSH brush_of(Color c);
+
+    HINSTANCE instance_;
+    std::map<const Form*, std::unique_ptr<Native>> natives_;
+    std::map<std::tuple<std::string, int, bool>, HFONT> fonts_;
+    std::map<std::uint32_t, HBRUSH> brushes_;
+    std::map<std::string, Picture, std::less<>> skin_;
+    HDC measure_dc_ = nullptr;
+};
+
+}  // namespace mv::ui::win32
