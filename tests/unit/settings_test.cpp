@@ -223,7 +223,11 @@ TEST(RegistrySettingsStore, WritesAndReadsTheRegistry) {
     RegDeleteTreeW(HKEY_CURRENT_USER, root.c_str());
     struct Cleanup {
         std::wstring key;
-        ~Cleanup() { RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str()); }
+        ~Cleanup() {
+            RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+            // Only when no other run still uses it.
+            RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Marvenko unit tests");
+        }
     } cleanup{root};
     auto store = registry_settings_store(std::string(root.begin(), root.end()));
     const std::wstring key = root + L"\\Marvenko";
