@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "datafiles/line_file.h"
 #include "test_support.h"
@@ -39,9 +40,11 @@ TEST(LineModel, SplitsAndJoinsAsTheGameFilesAreKept) {
 }
 
 // Passes everything to the machine's file system, failing the operations a test names.
+// Files in `read_only` behave as on Windows: nothing replaces them until their attributes are reset.
 class FailingFileSystem final : public FileSystem {
 public:
     bool fail_create = false, fail_replace = false;
+    std::set<std::string> read_only;
 
     Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override {
         if (fail_create && mode == OpenMode::create_exclusive) return make_error("disk full");
@@ -54,9 +57,13 @@ public:
     Status remove_file(const std::string& path) override { return fs().remove_file(path); }
     Status replace_file(const std::string& from, const std::string& to) override {
         if (fail_replace) return make_error("sharing violation");
+        if (read_only.count(to)) return make_error("access denied");
         return fs().replace_file(from, to);
     }
-    Status set_normal_attributes(const std::string& path) override { return fs().set_normal_attributes(path); }
+    Status set_normal_attributes(const std::string& path) override {
+        read_only.erase(path);
+        return fs().set_normal_attributes(path);
+    }
     Result<std::vector<std::string>> list_folder(const std::string& path) override { return fs().list_folder(path); }
 
 private:
@@ -119,6 +126,11 @@ TEST(TextFileRewrite, ClearsReadOnly) {
     ASSERT_TRUE(rewrite_text_file(fs, dir.file("data.dat"), {"new"}));
     EXPECT_EQ(test::read_file(dir.file("data.dat")), Bytes({'n', 'e', 'w'}));
     EXPECT_NE(stdfs::status(dir.native() / "data.dat").permissions() & stdfs::perms::owner_write, stdfs::perms::none);
+
+    FailingFileSystem windows;
+    windows.read_only.insert(dir.file("data.dat"));
+    ASSERT_TRUE(rewrite_text_file(windows, dir.file("data.dat"), {"newer"}));
+    EXPECT_EQ(test::read_file(dir.file("data.dat")), Bytes({'n', 'e', 'w', 'e', 'r'}));
 }
 
 TEST(TextFileCheck, NamesAMissingFileAndChangesNothing) {
