@@ -150,7 +150,16 @@ public:
     }
     Status write_at(std::uint64_t pos, const void* buf, std::size_t n) override {
         bool lost = false;
-        MV_TRY(change(lost));
+        Status s = change(lost);
+        if (!s) {
+            std::uint64_t torn_end = (pos + n / 2) / 512 * 512;
+            if (fs_.torn_ && torn_end > pos) {
+                MV_TRY(inner_->write_at(pos, buf, static_cast<std::size_t>(torn_end - pos)));
+                auto b = static_cast<const std::uint8_t*>(buf);
+                fs_.log_.push_back({FileEvent::write, path_, pos, Bytes(b, b + (torn_end - pos))});
+            }
+            return s;
+        }
         if (lost) return {};
         MV_TRY(inner_->write_at(pos, buf, n));
         auto b = static_cast<const std::uint8_t*>(buf);

@@ -55,7 +55,12 @@ public:
     explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
 
     // Operations are counted from 1 over every file opened through this object; 0 switches off.
-    void fail_write_at(std::uint64_t k) { fail_write_ = k; }
+    // A torn failure first lets the write's leading device sectors (512 bytes, counted from the
+    // start of the file) within its first half reach the file, as a disk that fills up may.
+    void fail_write_at(std::uint64_t k, bool torn = false) {
+        fail_write_ = k;
+        torn_ = torn;
+    }
     // Writes and resizes count as changes. Change k and every later one report success but do
     // nothing: a process killed there.
     void lose_writes_from(std::uint64_t k) { lose_from_ = k; }
@@ -89,7 +94,7 @@ private:
     friend class FaultyFile;
     FileSystem& inner_;
     std::uint64_t fail_write_ = 0, lose_from_ = 0, fail_read_ = 0, fail_sync_ = 0;
-    bool fail_open_ = false;
+    bool fail_open_ = false, torn_ = false;
     std::uint64_t writes_ = 0, reads_ = 0, syncs_ = 0, writes_after_failure_ = 0;
     bool failed_ = false;
     std::vector<FileEvent> log_;

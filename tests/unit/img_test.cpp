@@ -8,102 +8,13 @@
 
 #include "archive/img.h"
 #include "faulty_fs.h"
+#include "img_archives.h"
 #include "test_support.h"
 
 namespace mv {
 namespace {
 
-using test::FaultyFileSystem;
-using test::FileEvent;
-using test::MemoryFileSystem;
-
-constexpr std::uint64_t S = kImgSectorSize;
-const std::string kArc = "game\\models\\gta3.img";
-
-struct Spec {
-    std::uint32_t offset, size;
-    std::string name;  // up to 24 bytes, may hold bytes after a NUL
-};
-
-std::uint8_t fill_byte(std::size_t entry, std::uint64_t at) { return static_cast<std::uint8_t>(entry * 37 + at / 7 + 1); }
-
-// A VER2 archive with these entries, each block filled with bytes of its own, at least `length` long.
-Bytes make_archive(const std::vector<Spec>& entries, std::uint64_t length = 0) {
-    std::uint64_t end = kImgDirectoryStart + kImgEntrySize * entries.size();
-    for (const auto& e : entries) end = std::max<std::uint64_t>(end, (std::uint64_t{e.offset} + e.size) * S);
-    Bytes b(static_cast<std::size_t>(std::max(end, length)), 0);
-    std::memcpy(b.data(), "VER2", 4);
-    store_u32(&b[4], static_cast<std::uint32_t>(entries.size()));
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        std::uint8_t* p = &b[8 + 32 * i];
-        store_u32(p, entries[i].offset);
-        store_u32(p + 4, entries[i].size);
-        std::memcpy(p + 8, entries[i].name.data(), std::min<std::size_t>(24, entries[i].name.size()));
-        for (std::uint64_t k = 0; k < std::uint64_t{entries[i].size} * S; ++k)
-            b[static_cast<std::size_t>(entries[i].offset * S + k)] = fill_byte(i, k);
-    }
-    return b;
-}
-
-// n entries of one sector each from sector `first` on, named e0.dff, e1.dff, ...
-std::vector<Spec> row_of(std::size_t n, std::uint32_t first) {
-    std::vector<Spec> v;
-    for (std::size_t i = 0; i < n; ++i) v.push_back({first + static_cast<std::uint32_t>(i), 1, "e" + std::to_string(i) + ".dff"});
-    return v;
-}
-
-Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-Bytes pattern(std::size_t n, unsigned seed) {
-    Bytes b(n);
-    std::mt19937 rng(seed);
-    for (auto& c : b) c = static_cast<std::uint8_t>(rng() | 1);  // never zero, so padding shows
-    return b;
-}
-
-Bytes padded(Bytes b) {
-    b.resize(static_cast<std::size_t>((b.size() + S - 1) / S * S), 0);
-    return b;
-}
-
-std::vector<ImgDirectoryEntry> directory_of(const Bytes& b) {
-    std::vector<ImgDirectoryEntry> v;
-    for (std::uint32_t i = 0; i < load_u32(&b[4]); ++i) v.push_back(ImgDirectoryEntry::decode(&b[8 + 32 * i]));
-    return v;
-}
-
-Bytes block_of(const Bytes& b, const ImgDirectoryEntry& e) {
-    Bytes out(static_cast<std::size_t>(std::uint64_t{e.size} * S), 0);
-    for (std::size_t k = 0; k < out.size(); ++k) {
-        std::uint64_t at = e.offset * S + k;
-        if (at < b.size()) out[k] = b[static_cast<std::size_t>(at)];
-    }
-    return out;
-}
-
-// The block of the last entry of that name (compared without case), or nothing.
-std::optional<Bytes> entry_data(const Bytes& b, const std::string& name) {
-    std::optional<Bytes> found;
-    for (const auto& e : directory_of(b))
-        if (img_name_key(std::string_view(e.name.data(), 24)) == img_name_key(name)) found = block_of(b, e);
-    return found;
-}
-
-// What the game needs of an archive: the directory inside the file, every block after it and inside
-// the file. Empty when all holds.
-std::string problems(const Bytes& b) {
-    if (b.size() < 8 || std::memcmp(b.data(), "VER2", 4) != 0) return "no VER2 header";
-    std::uint64_t end = 8 + 32 * std::uint64_t{load_u32(&b[4])};
-    if (end > b.size()) return "directory beyond the end of the file";
-    std::uint64_t sectors = (b.size() + S - 1) / S;
-    auto dir = directory_of(b);
-    for (std::size_t i = 0; i < dir.size(); ++i) {
-        if (dir[i].size == 0) continue;
-        if (dir[i].offset * S < end) return "entry " + std::to_string(i) + " overlaps the directory";
-        if (std::uint64_t{dir[i].offset} + dir[i].size > sectors) return "entry " + std::to_string(i) + " beyond the end";
-    }
-    return {};
-}
+using namespace mv::test;
 
 ImgOptions in_place() {
     ImgOptions o;
@@ -129,16 +40,16 @@ TEST_F(ImgTest, AddMovesTheLowestBlockOutOfTheGrowingDirectory) {
     specs[5].offset = 1;
     arc() = make_archive(specs);
     const Bytes before = arc();
-    const std::uint64_t e = before.size() / S;
+    const std::uint64_t e = before.size() / kSector;
     const Bytes data = pattern(100, 1);
     put("new.dff", data);
 
     Bytes want = before;
-    want.resize(static_cast<std::size_t>((e + 2) * S), 0);
-    std::copy(before.begin() + S, before.begin() + 2 * S, want.begin() + static_cast<std::ptrdiff_t>(e * S));
+    want.resize(static_cast<std::size_t>((e + 2) * kSector), 0);
+    std::copy(before.begin() + kSector, before.begin() + 2 * kSector, want.begin() + static_cast<std::ptrdiff_t>(e * kSector));
     store_u32(&want[8 + 32 * 5], static_cast<std::uint32_t>(e));
     store_u32(&want[4], 64);
-    std::copy(data.begin(), data.end(), want.begin() + static_cast<std::ptrdiff_t>((e + 1) * S));
+    std::copy(data.begin(), data.end(), want.begin() + static_cast<std::ptrdiff_t>((e + 1) * kSector));
     ImgDirectoryEntry added{static_cast<std::uint32_t>(e + 1), 1, {}};
     std::memcpy(added.name.data(), "new.dff", 7);
     added.encode(&want[8 + 32 * 63]);  // where the moved block began
@@ -157,11 +68,11 @@ TEST_F(ImgTest, AddPlacesDataAtTheEndSectorWithPadding) {
     };
     // Three entries at sectors 1-3; the directory has room, so nothing moves.
     const Case cases[] = {
-        {"room left", 4 * S, 100, 4, 1, 5 * S},
-        {"empty data: no data, no padding", 4 * S, 0, 4, 0, 4 * S},
-        {"2049 bytes: two sectors", 4 * S, 2049, 4, 2, 6 * S},
-        {"whole sectors: no padding", 4 * S, 4096, 4, 2, 6 * S},
-        {"length not whole sectors: the entry and the data agree", 4 * S + 100, 10, 5, 1, 6 * S},
+        {"room left", 4 * kSector, 100, 4, 1, 5 * kSector},
+        {"empty data: no data, no padding", 4 * kSector, 0, 4, 0, 4 * kSector},
+        {"2049 bytes: two sectors", 4 * kSector, 2049, 4, 2, 6 * kSector},
+        {"whole sectors: no padding", 4 * kSector, 4096, 4, 2, 6 * kSector},
+        {"length not whole sectors: the entry and the data agree", 4 * kSector + 100, 10, 5, 1, 6 * kSector},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,15 +120,15 @@ TEST_F(ImgTest, ReplaceFollowsTheChosenPolicy) {
         put("B.DFF", data, o);
 
         Bytes want = before;
-        const std::uint32_t sectors = static_cast<std::uint32_t>((c.data + S - 1) / S);
-        std::uint64_t at = c.stays ? 2 * S : 5 * S;
-        if (!c.stays) want.resize(static_cast<std::size_t>(5 * S + sectors * S), 0);
+        const std::uint32_t sectors = static_cast<std::uint32_t>((c.data + kSector - 1) / kSector);
+        std::uint64_t at = c.stays ? 2 * kSector : 5 * kSector;
+        if (!c.stays) want.resize(static_cast<std::size_t>(5 * kSector + sectors * kSector), 0);
         std::copy(data.begin(), data.end(), want.begin() + static_cast<std::ptrdiff_t>(at));
         // Same sectors in place: the rest of the last sector keeps its old bytes. Otherwise zeros.
         if (!(c.stays && sectors == 2))
             std::fill(want.begin() + static_cast<std::ptrdiff_t>(at + c.data),
-                      want.begin() + static_cast<std::ptrdiff_t>(at + sectors * S), 0);
-        store_u32(&want[8 + 32], static_cast<std::uint32_t>(at / S));
+                      want.begin() + static_cast<std::ptrdiff_t>(at + sectors * kSector), 0);
+        store_u32(&want[8 + 32], static_cast<std::uint32_t>(at / kSector));
         store_u32(&want[12 + 32], sectors);
         EXPECT_EQ(arc(), want);
     }
@@ -228,7 +139,7 @@ TEST_F(ImgTest, NamesMatchWithoutCaseAndTheLastDuplicateWins) {
     auto got = img_get_file(fs, kArc, "ADMIRAL.DFF");
     ASSERT_TRUE(got && *got);
     EXPECT_EQ(**got, block_of(arc(), directory_of(arc())[2]));
-    EXPECT_EQ((*got)->size(), 3 * S);  // whole sectors, whatever was once put there
+    EXPECT_EQ((*got)->size(), 3 * kSector);  // whole sectors, whatever was once put there
 
     put("ADMIRAL.dff", pattern(10, 4), in_place());
     EXPECT_EQ(directory_of(arc())[0].size, 2u);
@@ -293,6 +204,18 @@ TEST_F(ImgTest, EntriesSharingTheLowestBlockAllMoveOutOfTheDirectory) {
     for (std::size_t i = 0; i < specs.size(); ++i)
         EXPECT_EQ(*entry_data(arc(), specs[i].name), block_of(before, directory_of(before)[i])) << i;
     EXPECT_EQ(*entry_data(arc(), "new.dff"), padded(pattern(10, 5)));
+}
+
+TEST_F(ImgTest, ABlockCutShortByTheEndOfTheFileMovesWithZerosBehind) {
+    std::vector<Spec> v(62, Spec{0, 0, "z.txd"});
+    v.push_back({1, 700, "cut.dff"});
+    arc() = make_archive(v);
+    arc().resize(700 * kSector + 100);
+    const Bytes before = arc();
+    put("new.dff", pattern(10, 14));
+    Bytes want = block_of(before, directory_of(before)[62]);
+    EXPECT_EQ(*entry_data(arc(), "cut.dff"), want);
+    EXPECT_EQ(std::count(want.end() - 1948, want.end(), 0), 1948);
 }
 
 // ---- refusals ----
@@ -371,7 +294,7 @@ TEST_F(ImgTest, ReadOnlyArchivesAreMadeWritableForChangesButNotForReading) {
 TEST(ImgLarge, ArchivesBeyondFourGibWork) {
     test::TempDir dir;
     const std::string path = dir.file("big.img");
-    const std::uint32_t far = static_cast<std::uint32_t>((std::uint64_t{5} << 30) / S);  // 5 GiB
+    const std::uint32_t far = static_cast<std::uint32_t>((std::uint64_t{5} << 30) / kSector);  // 5 GiB
     {
         Bytes head = make_archive({});
         store_u32(&head[4], 1);
@@ -382,8 +305,8 @@ TEST(ImgLarge, ArchivesBeyondFourGibWork) {
         auto f = native_file_system().open(path, OpenMode::create_truncate);
         ASSERT_TRUE(f);
         ASSERT_TRUE((*f)->write_at(0, head.data(), head.size()));
-        const Bytes tail = pattern(S, 9);  // the rest of the file stays a hole where it can
-        ASSERT_TRUE((*f)->write_at(far * S, tail.data(), tail.size()));
+        const Bytes tail = pattern(kSector, 9);  // the rest of the file stays a hole where it can
+        ASSERT_TRUE((*f)->write_at(far * kSector, tail.data(), tail.size()));
         ASSERT_TRUE((*f)->close());
     }
     auto& fs = native_file_system();
@@ -397,8 +320,8 @@ TEST(ImgLarge, ArchivesBeyondFourGibWork) {
     EXPECT_EQ(**got, padded(data));
     auto old = img_get_file(fs, path, "far.dff");
     ASSERT_TRUE(old && *old);
-    EXPECT_EQ(**old, pattern(S, 9));
-    EXPECT_EQ(*fs.size_of(path), (std::uint64_t{far} + 3) * S);
+    EXPECT_EQ(**old, pattern(kSector, 9));
+    EXPECT_EQ(*fs.size_of(path), (std::uint64_t{far} + 3) * kSector);
 }
 
 TEST_F(ImgTest, NothingIsPutBeyondTheLastSectorTheFormatCanName) {
@@ -409,8 +332,8 @@ TEST_F(ImgTest, NothingIsPutBeyondTheLastSectorTheFormatCanName) {
         const char* message;
     };
     const Case cases[] = {
-        {"more sectors than a size field holds", (kImgMaxSector + 1) * S, "larger than an archive can hold"},
-        {"an end beyond the last sector", (kImgMaxSector - 1) * S, "beyond the largest size"},
+        {"more sectors than a size field holds", (kImgMaxSector + 1) * kSector, "larger than an archive can hold"},
+        {"an end beyond the last sector", (kImgMaxSector - 1) * kSector, "beyond the largest size"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -421,6 +344,88 @@ TEST_F(ImgTest, NothingIsPutBeyondTheLastSectorTheFormatCanName) {
         ASSERT_FALSE(s);
         EXPECT_NE(s.message().find(c.message), std::string::npos) << s.message();
         EXPECT_EQ(arc(), before);
+    }
+}
+
+// ---- real archives ----
+
+// The game's own carrec.img (stray bytes after every name's NUL) and two archives written by mod
+// tools: veh_mods.img (a tool's text right after the directory) and Paths.img (data in another
+// order than the directory, stale bytes after the directory).
+TEST(ImgSamples, RealArchivesKeepEveryEntryThroughAddsMovesReplacesAndDeletes) {
+    MV_REQUIRE_REFERENCE();
+    struct Case {
+        const char* file;
+        std::size_t entries;
+        std::size_t lowest;  // index of the entry whose block comes first
+    };
+    const Case cases[] = {{"carrec.img", 426, 0}, {"veh_mods.img", 195, 0}, {"Paths.img", 64, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir dir;
+        const Bytes orig = read_file(join_path(reference_dir(), std::string("img-samples\\") + c.file));
+        ASSERT_FALSE(orig.empty());
+        const std::string a = dir.file("a.img"), b = dir.file("b.img");
+        write_file(a, orig);
+        write_file(b, orig);
+        auto& fs = native_file_system();
+
+        auto listed = img_list(fs, a);
+        ASSERT_TRUE(listed) << listed.message();
+        const auto before = directory_of(orig);
+        ASSERT_EQ(listed->size(), c.entries);
+        for (std::size_t i = 0; i < before.size(); ++i) ASSERT_EQ(listed->at(i).name, before[i].name);
+
+        auto session = ImgSession::open(fs, a, ImgSession::Access::write);
+        ASSERT_TRUE(session) << session.message();
+        ImgSession& s = **session;
+        for (const auto& e : before) {
+            auto got = s.get(std::string(e.name.data(), 24));
+            ASSERT_TRUE(got && *got);
+            ASSERT_EQ(**got, block_of(orig, e)) << e.name_text();
+        }
+
+        // Fill the room after the directory and one more: the first block moves to the end.
+        const std::uint64_t end_sector = orig.size() / kSector;
+        const std::uint64_t room = (before[c.lowest].offset * kSector - (8 + 32 * before.size())) / 32;
+        std::vector<std::pair<std::string, Bytes>> added;
+        for (std::uint64_t k = 0; k <= room; ++k)
+            added.push_back({"new" + std::to_string(k) + ".dat", pattern(static_cast<std::size_t>(k * 531 % 5000), unsigned(k))});
+        const std::string replaced = img_name_key(std::string(before[2].name.data(), 24));
+        std::string upper = replaced;
+        for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        const Bytes replacement = pattern(3000, 99);
+        const std::string deleted = before[3].name_text();
+
+        auto run = [&](auto&& put, auto&& del) {
+            for (const auto& [name, data] : added) ASSERT_TRUE(put(name, data));
+            ASSERT_TRUE(put(upper, replacement));
+            ASSERT_TRUE(del(deleted));
+        };
+        run([&](const std::string& n, const Bytes& d) { return s.put(n, ImgData::of(d)); },
+            [&](const std::string& n) { return s.remove(n); });
+        ASSERT_TRUE(s.close());
+        run([&](const std::string& n, const Bytes& d) { return img_put_file(fs, b, n, ImgData::of(d)); },
+            [&](const std::string& n) { return img_delete_file(fs, b, n); });
+
+        const Bytes after = read_file(a);
+        EXPECT_EQ(after, read_file(b)) << "a session and the one-shot operations differ";
+        EXPECT_EQ(problems(after), "");
+        const auto dir_after = directory_of(after);
+        ASSERT_EQ(dir_after.size(), before.size() - 1 + added.size());
+        // The moved block went to the end as it was when the directory reached it.
+        std::uint64_t move_to = end_sector;
+        for (std::uint64_t k = 0; k < room; ++k) move_to += (added[k].second.size() + kSector - 1) / kSector;
+        std::size_t moved = c.lowest < 3 ? c.lowest : c.lowest - 1;
+        EXPECT_EQ(dir_after[moved].offset, move_to);
+        for (std::size_t i = 0, j = 0; i < before.size(); ++i) {
+            if (i == 3) continue;
+            const auto& e = dir_after[j++];
+            EXPECT_EQ(e.name_text(), before[i].name_text());  // bytes after the NUL are gone
+            EXPECT_EQ(block_of(after, e), i == 2 ? padded(replacement) : block_of(orig, before[i])) << i;
+        }
+        for (const auto& [name, data] : added) EXPECT_EQ(*entry_data(after, name), padded(data)) << name;
+        EXPECT_FALSE(entry_data(after, deleted));
     }
 }
 
