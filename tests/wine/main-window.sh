@@ -1,0 +1,135 @@
+#!/bin/sh
+# End-to-end check of the real installer under wine64 and Xvfb, one scenario a run, each in a
+# prefix and an X display of its own:
+#   pictures     the sample mod: the window appears 964 x 600, its cut-away corner shows the
+#                desktop behind it, the exit button fades it out and the process ends with 1
+#   no-pictures  the sample without preview pictures: the window is 800 x 600
+#   first-run    no stored language: the chooser comes first; a choice is stored and shows the window
+#   damaged      a truncated installer: a clear message box, and the process ends with 0
+# usage: main-window.sh SCENARIO STUB_EXE TOOL_EXE SOURCE_DIR [SCREENSHOT_DIR]
+# Exits 77 (skipped) when Xvfb, xdotool or ImageMagick's import is missing.
+set -eu
+scenario=$1 stub=$2 tool=$3 src=$4 shots=${5:-${MARVENKO_SCREENSHOTS:-}}
+for p in Xvfb xdotool import; do
+  command -v $p >/dev/null 2>&1 || { echo "SKIPPED: $p is not installed"; exit 77; }
+done
+if [ -x /usr/lib/wine/wine64 ]; then wine=/usr/lib/wine/wine64; else wine=wine; fi
+
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL [$scenario]: $*"
+  shot failure || true
+  exit 1
+}
+shot() { [ -n "$shots" ] && mkdir -p "$shots" && import -window root "$shots/$scenario-$1.png"; return 0; }
+
+# A display number nobody uses.
+d=90
+while [ -e "/tmp/.X$d-lock" ] || [ -e "/tmp/.X11-unix/X$d" ]; do d=$((d + 1)); done
+Xvfb ":$d" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$d"
+sleep 1
+
+# The installer under test, built from the sample mod.
+mkdir -p "$work/mod"
+cp -r "$src/examples/sample-mod/." "$work/mod/"
+if [ "$scenario" = no-pictures ]; then
+  sed -i 's/^\( *"thumbnails": \)\[.*\],$/\1[],/' "$work/mod/mod.json"
+  grep -q '"thumbnails": \[\],' "$work/mod/mod.json" || fail "could not take the pictures out of the manifest"
+fi
+"$wine" "$tool" build --stub "Z:$stub" --manifest "Z:$work/mod/mod.json" -o "Z:$work/sample.exe" >/dev/null ||
+  fail "the sample installer could not be built"
+if [ "$scenario" = damaged ]; then
+  size=$(stat -c %s "$work/sample.exe")
+  head -c $((size - 3)) "$work/sample.exe" > "$work/short.exe"
+  mv "$work/short.exe" "$work/sample.exe"
+fi
+[ "$scenario" = first-run ] || "$wine" reg add 'HKCU\Marvenko' /v language2 /t REG_SZ /d 1 /f >/dev/null 2>&1
+
+# Waits until a window of this exact name exists (visible with --onlyvisible); prints its id.
+find_window() { # name [--onlyvisible]
+  i=0
+  while [ $i -lt 120 ]; do
+    id=$(xdotool search ${2:-} --name "^$1\$" 2>/dev/null | head -n 1) || true
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 "$app_pid" 2>/dev/null || return 1
+    sleep 0.5
+    i=$((i + 1))
+  done
+  return 1
+}
+# Waits for the installer to end (30 s at most, then it is stopped) and sets its exit status.
+await_exit() {
+  ( sleep 30; kill "$app_pid" 2>/dev/null ) &
+  watchdog=$!
+  status=0
+  wait "$app_pid" || status=$?
+  kill "$watchdog" 2>/dev/null || true
+  app_pid=""
+}
+pixel() { # x y -> "r,g,b"
+  import -window root -crop "1x1+$1+$2" -depth 8 txt:- | sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p' | head -n 1
+}
+
+"$wine" "$work/sample.exe" >/dev/null 2>&1 &
+app_pid=$!
+
+if [ "$scenario" = damaged ]; then
+  box=$(find_window Marvenko) || fail "no message box for a damaged installer"
+  sleep 1
+  shot message
+  [ -z "$(xdotool search --onlyvisible --name '^Marvenko mode installer$' 2>/dev/null)" ] || fail "the main window shows"
+  xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
+  xdotool key --window "$box" Return
+  await_exit
+  [ "$status" = 0 ] || fail "exit status $status after the message, expected 0"
+  echo "PASS [$scenario]: message box shown, ended with status 0"
+  exit 0
+fi
+
+if [ "$scenario" = first-run ]; then
+  find_window 'Marvenko mode installer' >/dev/null || fail "the main window was never made"
+  sleep 2
+  [ -z "$(xdotool search --onlyvisible --name '^Marvenko mode installer$' 2>/dev/null)" ] ||
+    fail "the main window shows before a language is chosen"
+  shot chooser
+  # The chooser is 116 x 111 in the middle of the 1280 x 1024 desktop; "English" is its first row.
+  xdotool mousemove 640 473 click 1
+fi
+
+win=$(find_window 'Marvenko mode installer' --onlyvisible) || fail "the main window did not appear"
+sleep 1.5  # the fade-in takes 375 ms
+eval "$(xdotool getwindowgeometry --shell "$win")"
+expected_width=964
+[ "$scenario" = no-pictures ] && expected_width=800
+[ "$WIDTH" = $expected_width ] && [ "$HEIGHT" = 600 ] || fail "client size ${WIDTH}x$HEIGHT, expected ${expected_width}x600"
+shot window
+
+# The corner outside the rounded outline is key grey: the desktop (black) shows through it; the
+# window's own body is not black.
+corner=$(pixel $((X + 1)) $((Y + 1)))
+body=$(pixel $((X + 100)) $((Y + 300)))
+[ "$corner" = "0,0,0" ] || fail "the cut-away corner shows $corner, not the desktop"
+[ "$body" != "0,0,0" ] && [ "$body" != "128,128,128" ] || fail "the window's body shows $body"
+
+if [ "$scenario" = first-run ]; then
+  "$wine" reg query 'HKCU\Marvenko' /v language2 2>/dev/null | tr -d '\r' | grep -q 'REG_SZ *1$' ||
+    fail "the chosen language was not stored"
+fi
+
+# The exit button (57 x 25 at 720, 16) fades the window out; the fade's end ends the process.
+xdotool mousemove $((X + 748)) $((Y + 28)) click 1
+await_exit
+[ "$status" = 1 ] || fail "exit status $status after the exit button, expected 1"
+echo "PASS [$scenario]: window ${WIDTH}x$HEIGHT, key colour see-through, exit ended with status 1"
