@@ -22,6 +22,7 @@ const mv::tool::Command kCommands[] = {
     {"uninstall", "uninstall UNINSTALLER.exe --game DIR", mv::tool::cmd_uninstall},
     {"fake-game", "fake-game DIR [--reference STOCK_DATA_DIR]", mv::tool::cmd_fake_game},
     {"catalogue", "catalogue [--json]", mv::tool::cmd_catalogue},
+    {"img", "img list|get|put|delete ARCHIVE [NAME] [FILE] [--game 1|2|3] [--in-place]", mv::tool::cmd_img},
 };
 
 int usage() {
