@@ -48,7 +48,7 @@ keyed_body 800 600 "$OUTLINE" background.png
   -draw 'roundrectangle 270,6 632,398 10,10' \
   -draw 'roundrectangle 12,454 393,566 10,10' \
   -draw 'roundrectangle 400,546 790,596 10,10' \
-  -stroke none -fill "$AMBER" -font $FONT_BOLD -pointsize 31 -annotate +26+84 'MARVENKO' \
+  -stroke none -fill "$AMBER" -font $FONT_BOLD -pointsize 28 -annotate +26+84 'MARVENKO' \
   -fill '#c9ccd3' -font $FONT -pointsize 17 -annotate +28+116 'mod installer' \
   -fill '#7d8594' -font $FONT -pointsize 12 -annotate +28+160 'San Andreas' \
   background.png
@@ -133,5 +133,5 @@ done
 "$IM" icon16.png icon32.png icon48.png icon.ico
 rm -f icon16.png icon32.png icon48.png
 # 8 bits a channel with alpha, the form every decoder takes.
-for f in *.png; do "$IM" "$f" -depth 8 "PNG32:$f"; done
+for f in *.png; do "$IM" "$f" -depth 8 -define png:exclude-chunk=date,time +set date:create +set date:modify "PNG32:$f"; done
 echo "skin drawn in $(pwd)"

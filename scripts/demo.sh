@@ -14,3 +14,53 @@ echo "Demo installers (the 32-bit one is the release form; the 64-bit one runs u
 echo "  $(pwd)/build/demo/SampleAdmiral-win32.exe"
 echo "  $(pwd)/build/demo/SampleAdmiral-win64.exe"
 echo "Look inside one with: build/native/marvenko dump build/demo/SampleAdmiral-win64.exe"
+
+# The 64-bit installer opened under Wine, on a sample game folder made by the tool, with English
+# stored as the language and the folder in the path box. With a display it stays open for a person
+# to try; without one it runs on a virtual display, a screenshot is taken, and the exit button ends it.
+game=build/demo/game
+rm -rf "$game"
+reference=""
+[ -d ../shared/reference ] && reference="--reference ../shared/reference"
+build/native/marvenko fake-game "$game" $reference >/dev/null
+export WINEPREFIX="$(pwd)/build/demo/wine-prefix" WINEDEBUG=-all
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+if [ -x /usr/lib/wine/wine64 ]; then wine=/usr/lib/wine/wine64; else wine=wine; fi
+xvfb_pid=""
+if [ -z "${DISPLAY:-}" ]; then
+  d=120
+  while [ -e "/tmp/.X$d-lock" ]; do d=$((d + 1)); done
+  Xvfb ":$d" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=":$d"
+  sleep 1
+fi
+"$wine" reg add 'HKCU\Marvenko' /v language2 /t REG_SZ /d 1 /f >/dev/null 2>&1 || true
+game_windows="Z:$(printf '%s' "$(pwd)/$game" | tr / '\\')"
+"$wine" reg add 'HKCU\Marvenko' /v GTASAInstallPath /t REG_SZ /d "$game_windows" /f >/dev/null 2>&1 || true
+echo
+echo "Sample game folder: $(pwd)/$game"
+if [ -z "$xvfb_pid" ]; then
+  echo "Opening the installer under Wine; close it with its exit button."
+  "$wine" build/demo/SampleAdmiral-win64.exe || true
+else
+  "$wine" build/demo/SampleAdmiral-win64.exe >/dev/null 2>&1 &
+  app=$!
+  i=0 win=""
+  while [ -z "$win" ] && [ $i -lt 60 ]; do
+    sleep 1
+    win=$(xdotool search --onlyvisible --name '^Marvenko mode installer$' 2>/dev/null | head -n 1) || true
+    i=$((i + 1))
+  done
+  if [ -n "$win" ]; then
+    sleep 1
+    import -window root build/demo/installer.png
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    xdotool mousemove $((X + 748)) $((Y + 28)) click 1
+    echo "Opened the installer under Wine on a virtual display: build/demo/installer.png shows it."
+  else
+    echo "The installer's window did not appear under Wine."
+  fi
+  wait "$app" 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+fi

@@ -222,6 +222,7 @@ void MainWindow::build_layout() {
                    {"CheckBoxDesktop", "LabelDesktop", 512}};
     for (auto& x : extras) {
         Control& box = add(x.box, ControlKind::check_box, {48, x.top, 17, 17});
+        box.set_color(colors::skin_panel);
         box.hide();
         Control& text = label(x.text, 72, x.top, arial(16, true));
         text.hide();
@@ -238,6 +239,7 @@ void MainWindow::build_layout() {
     bind_drag(label("Label_install_type_text", 504, 554, arial(15, true)));
     make_button(ButtonId::install_type, "install_type", {512, 572, 121, 26}, {512, 572, 121, 26}, "button_type", -13);
     Control& type_box = add("CheckBox_install_type", ControlKind::check_box, {406, 576, 17, 17});
+    type_box.set_color(colors::skin_panel);
     type_box.hide();
     Control& type_save = label("Label_install_type_save", 424, 576, arial(15, true));
     type_save.hide();

@@ -32,6 +32,7 @@ constexpr Color inactive_caption_text{96, 96, 96};  // clInactiveCaptionText
 constexpr Color btn_face{240, 240, 240};            // clBtnFace
 constexpr Color gradient_active_caption{185, 209, 234};  // clGradientActiveCaption
 constexpr Color scroll_bar{200, 200, 200};           // clScrollBar
+constexpr Color skin_panel{241, 240, 236};           // the skin's light panels, behind check boxes
 }  // namespace colors
 
 struct Rect {

@@ -70,7 +70,9 @@ struct Win32Backend::Native {
     HBITMAP buffer = nullptr;
     void* bits = nullptr;
     int buffer_w = 0, buffer_h = 0;
-    bool dragging = false;
+    HWND tooltip = nullptr;
+    const Control* hinted = nullptr;
+    std::wstring hint_text;
 };
 
 Win32Backend::Win32Backend(HINSTANCE instance) : instance_(instance) {
@@ -446,6 +448,36 @@ void Win32Backend::paint(Native& n, HDC target) {
     DeleteDC(dc);
 }
 
+// ---- hints ----
+
+// One tooltip per window covers its whole client area; it shows the hint of the control under
+// the pointer, and starts over when the pointer moves onto another control.
+void Win32Backend::update_hint(Native& n, const Control* c) {
+    if (c == n.hinted) return;
+    n.hinted = c;
+    n.hint_text = c && c->show_hint() ? win::widen(c->hint()) : std::wstring();
+    if (!n.tooltip && !n.hint_text.empty()) {
+        n.tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, n.hwnd, nullptr,
+                                    instance_, nullptr);
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_SUBCLASS;
+        tool.hwnd = n.hwnd;
+        tool.uId = 1;
+        GetClientRect(n.hwnd, &tool.rect);
+        tool.rect.right = 4096;
+        tool.rect.bottom = 4096;
+        tool.lpszText = LPSTR_TEXTCALLBACKW;
+        SendMessageW(n.tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        SendMessageW(n.tooltip, TTM_SETMAXTIPWIDTH, 0, 400);
+    }
+    if (n.tooltip) {
+        SendMessageW(n.tooltip, TTM_POP, 0, 0);
+        SendMessageW(n.tooltip, TTM_ACTIVATE, n.hint_text.empty() ? FALSE : TRUE, 0);
+    }
+}
+
 // ---- messages ----
 
 LRESULT CALLBACK Win32Backend::window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -476,7 +508,21 @@ LRESULT Win32Backend::handle(Native& n, UINT msg, WPARAM wp, LPARAM lp) {
         SetCapture(n.hwnd);
         f.mouse_down(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
         return 0;
-    case WM_MOUSEMOVE: f.mouse_move(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), (wp & MK_LBUTTON) != 0); return 0;
+    case WM_MOUSEMOVE: {
+        const int x = GET_X_LPARAM(lp), y = GET_Y_LPARAM(lp);
+        update_hint(n, f.control_at(x, y));
+        f.mouse_move(x, y, (wp & MK_LBUTTON) != 0);
+        return 0;
+    }
+    case WM_NOTIFY: {
+        auto* hdr = reinterpret_cast<NMHDR*>(lp);
+        if (hdr->hwndFrom == n.tooltip && hdr->code == TTN_GETDISPINFOW) {
+            auto* info = reinterpret_cast<NMTTDISPINFOW*>(lp);
+            info->lpszText = n.hint_text.data();
+            return 0;
+        }
+        break;
+    }
     case WM_LBUTTONUP:
         if (GetCapture() == n.hwnd) ReleaseCapture();
         f.mouse_up(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));

@@ -47,6 +47,7 @@ private:
     void sync_child(Native& n, Control& c);
     void paint(Native& n, HDC target);
     void draw_control(Native& n, HDC dc, Control& c);
+    void update_hint(Native& n, const Control* c);
     HFONT font_of(const Font& f);
     HBRUSH brush_of(Color c);
 
