@@ -23,6 +23,8 @@ const mv::tool::Command kCommands[] = {
     {"fake-game", "fake-game DIR [--reference STOCK_DATA_DIR]", mv::tool::cmd_fake_game},
     {"catalogue", "catalogue [--json]", mv::tool::cmd_catalogue},
     {"img", "img list|get|put|delete ARCHIVE [NAME] [FILE] [--game 1|2|3] [--in-place]", mv::tool::cmd_img},
+    {"manual", "manual INSTALLER.exe --target DIR [--replace \"Display Name\"] [--language ru|en|fr|de] [--game-folder PATH]",
+     mv::tool::cmd_manual},
 };
 
 int usage() {

@@ -1,0 +1,464 @@
+#include "install/manual.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "base/codepage.h"
+#include "catalogue/vehicles.h"
+#include "datafiles/model_names.h"
+#include "extras/site_shortcut.h"
+#include "install/engine.h"
+#include "language/language.h"
+#include "package/package.h"
+#include "package/paths.h"
+#include "settings/settings.h"
+
+namespace mv {
+namespace {
+
+constexpr std::size_t kCopyChunk = 1 << 20;
+constexpr std::size_t kReadmeChunk = 1 << 16;
+// A message box lists this many problems and counts the rest.
+constexpr std::size_t kListedProblems = 20;
+
+// Written between the blocks of the ReadMe.
+const std::string kSeparator = "\r\n" + std::string(50, '-') + "\r\n";
+
+// Everything of the package that the manual installation uses, read and checked before anything is
+// written. Data blocks stay in the executable and are copied from there.
+struct ManualPackage {
+    PackageHeader header;
+    std::vector<ImgImportRecord> imports;
+    std::vector<FileCopyRecord> copies;
+    std::vector<TextEditRecord> edits;
+    std::vector<SettingsLineRecord> settings;
+    ToolbarPositions toolbar;
+};
+
+std::string record_name(const char* section, std::size_t index) {
+    return std::string(section) + " record " + std::to_string(index + 1);
+}
+
+// An entry becomes a file of its own in the import folder, so its name must be a plain file name.
+Status check_entry_file_name(const std::string& name, const std::string& what) {
+    if (name.find_first_of("\\/") != std::string::npos)
+        return make_error(what + " \"" + name + "\" contains a path separator");
+    if (!name.empty() && name.find_first_not_of(". ") == std::string::npos)
+        return make_error(what + " \"" + name + "\" is not a file name");
+    return check_relative_path(name, what);
+}
+
+Result<ManualPackage> read_manual_package(File& exe, std::uint64_t offset, int game_index) {
+    PackageReader r(exe, offset, game_index);
+    MV_TRY(r.open());
+    ManualPackage p;
+    auto header = r.read_header();
+    if (!header) return header.error();
+    p.header = std::move(*header);
+    const PackageHeader& h = p.header;
+
+    for (unsigned i = 0; i < h.thumbnail_count; ++i) MV_TRY(r.read_thumbnail(i).status());
+    for (unsigned i = 0; i < h.count(CountField::img_import); ++i) {
+        auto rec = r.read_img_import(i);
+        if (!rec) return rec.error();
+        std::string what = record_name("IMG import", i);
+        MV_TRY(check_relative_path(rec->archive_path.text(), what + ": archive path"));
+        MV_TRY(check_entry_file_name(entry_name_text(rec->entry_name), what + ": entry name"));
+        p.imports.push_back(std::move(*rec));
+    }
+    for (unsigned i = 0; i < h.count(CountField::img_remove); ++i) MV_TRY(r.read_img_remove(i).status());
+    for (unsigned i = 0; i < h.count(CountField::file_copy); ++i) {
+        auto rec = r.read_file_copy(i);
+        if (!rec) return rec.error();
+        MV_TRY(check_relative_path(rec->path.text(), record_name("file copy", i) + ": path"));
+        p.copies.push_back(std::move(*rec));
+    }
+    for (unsigned i = 0; i < h.count(CountField::file_delete); ++i) MV_TRY(r.read_file_delete(i).status());
+    for (unsigned i = 0; i < h.count(CountField::text_edit); ++i) {
+        auto rec = r.read_text_edit(i);
+        if (!rec) return rec.error();
+        MV_TRY(check_relative_path(rec->path.text(), record_name("text edit", i) + ": path"));
+        p.edits.push_back(std::move(*rec));
+    }
+    for (unsigned i = 0; i < h.count(CountField::settings_line); ++i) {
+        auto rec = r.read_settings_line(i);
+        if (!rec) return rec.error();
+        if (rec->file_type > 3)
+            return make_error("damaged package: " + record_name("settings line", i) + ": file type " +
+                              std::to_string(rec->file_type) + " names no data file");
+        p.settings.push_back(std::move(*rec));
+    }
+    // Only an installer package carries the toolbar programs; their places are kept for Finish.
+    p.toolbar.a = r.position();
+    if (h.install_mode == kInstallerMode) MV_TRY(r.read_toolbar('A').status());
+    p.toolbar.b = r.position();
+    if (h.install_mode == kInstallerMode) MV_TRY(r.read_toolbar('B').status());
+    return p;
+}
+
+// A folder and a path below it, as the ReadMe names them. A folder typed with its closing
+// backslash gets no second one.
+std::string quoted_path(const std::string& folder, std::string_view relative) {
+    std::string s = folder;
+    if (s.empty() || (s.back() != '\\' && s.back() != '/')) s += '\\';
+    s += relative;
+    return s;
+}
+
+// The data file a settings line goes into, as the game names it.
+std::string_view data_file_name(int file_type, int game_index) {
+    switch (file_type) {
+        case 0: return game_index == 1 ? "default.ide" : "vehicles.ide";
+        case 1: return game_index == 3 ? "handling.dat" : "handling.cfg";
+        case 2: return "carcols.dat";
+        default: return "carmods.dat";
+    }
+}
+
+// The model file names of a vehicle for variants 0 to 4 (nothing where none can be derived).
+using NameSet = std::array<std::optional<ModelFileNames>, 5>;
+
+NameSet names_of(std::string_view display_name, int game_index) {
+    NameSet set;
+    for (int n = 0; n < 5; ++n) set[n] = model_file_names(display_name, n, game_index);
+    return set;
+}
+
+// The entry's name for the chosen vehicle. The tests run one after another on the current name,
+// comparing exactly; tuning parts are not treated specially here.
+std::string rename_entry(std::string name, const NameSet& package, const NameSet& chosen, int game_index) {
+    if (package[0] && chosen[0]) {
+        if (name == package[0]->first) name = chosen[0]->first;
+        if (name == package[0]->second) name = chosen[0]->second;
+    }
+    if (game_index == 1 || game_index == 2)
+        for (int n = 1; n <= 4; ++n)
+            if (package[n] && chosen[n] && name == package[n]->second) name = chosen[n]->second;
+    return name;
+}
+
+bool bytes_less(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    });
+}
+
+// The ReadMe goes out in chunks as it is composed; the first failure sticks.
+class ReadmeOut {
+public:
+    explicit ReadmeOut(File& file) : file_(file) {}
+    void put(std::string_view s) {
+        buf_ += s;
+        if (buf_.size() >= kReadmeChunk) flush();
+    }
+    Status finish() {
+        flush();
+        return status_;
+    }
+
+private:
+    void flush() {
+        if (status_ && !buf_.empty()) {
+            status_ = file_.write_at(pos_, buf_.data(), buf_.size());
+            pos_ += buf_.size();
+        }
+        buf_.clear();
+    }
+    File& file_;
+    std::string buf_;
+    std::uint64_t pos_ = 0;
+    Status status_;
+};
+
+// Writes a data block of the executable into a file of its own, created or truncated. A file that
+// could not be written whole is removed again rather than left looking complete.
+Status write_block(FileSystem& fs, File& exe, DataRef data, const std::string& path) {
+    if (fs.file_exists(path)) (void)fs.set_normal_attributes(path);
+    auto out = fs.open(path, OpenMode::create_truncate);
+    if (!out) return out.error();
+    Status s;
+    std::vector<std::uint8_t> buf(std::min<std::size_t>(data.size, kCopyChunk));
+    for (std::uint64_t done = 0; s && done < data.size;) {
+        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), data.size - done));
+        s = exe.read_exact(data.offset + done, buf.data(), n, "a data block of the package");
+        if (s) s = (*out)->write_at(done, buf.data(), n);
+        done += n;
+    }
+    Status closed = (*out)->close();
+    if (s) s = closed;
+    out->reset();
+    if (!s) (void)fs.remove_file(path);
+    return s;
+}
+
+Status ensure_folder(FileSystem& fs, const std::string& path) {
+    if (fs.folder_exists(path)) return {};
+    return fs.create_folders(path);
+}
+
+// Ends the progress display however the run ends.
+struct ProgressEnd {
+    Progress& progress;
+    ~ProgressEnd() { progress.end(); }
+};
+
+class ManualWriter {
+public:
+    ManualWriter(const ManualRequest& req, File& exe, const ManualPackage& p, std::string game_folder,
+                 std::string target)
+        : req_(req), fs_(*req.fs), exe_(exe), p_(p), game_folder_(utf8_to_cp1251(game_folder)),
+          target_(std::move(target)) {}
+
+    std::string_view text(int n) const { return lang_text(req_.language, n); }
+    std::string folder_named(int n) const { return target_ + "\\" + cp1251_to_utf8(text(n)); }
+    void problem(const std::string& path, const Status& s) { problems_.push_back(path + ": " + s.message()); }
+
+    Result<ManualOutcome> run(std::uint64_t executable_size) {
+        const PackageHeader& h = p_.header;
+        const int c1 = static_cast<int>(p_.imports.size()), c3 = static_cast<int>(p_.copies.size());
+        const int c5 = static_cast<int>(p_.edits.size()), c6 = static_cast<int>(p_.settings.size());
+
+        if (Status s = ensure_folder(fs_, target_); !s)
+            return make_error("cannot create the folder \"" + target_ + "\": " + s.message());
+
+        // The ReadMe is opened first: without it the folder would be of no use to the player.
+        ManualOutcome out;
+        out.target_folder = target_;
+        out.readme = target_ + "\\ReadMe.txt";
+        out.install_mode = h.install_mode;
+        out.toolbar = p_.toolbar;
+        if (fs_.file_exists(out.readme)) {
+            (void)fs_.set_normal_attributes(out.readme);
+            (void)fs_.remove_file(out.readme);
+        }
+        auto readme_file = fs_.open(out.readme, OpenMode::create_truncate);
+        if (!readme_file) return make_error("cannot create \"" + out.readme + "\": " + readme_file.message());
+        ReadmeOut readme(**readme_file);
+
+        Progress progress(req_.progress, executable_size);
+        ProgressEnd progress_end{progress};
+        progress.begin(std::string(text(63)), std::string(text(64)), 5 * c1 + 3 * c3 + c5 + c6);
+
+        if (auto shortcut = write_site_shortcut(fs_, target_, req_.language); !shortcut)
+            problem(site_shortcut_path(target_, req_.language), shortcut.status());
+
+        readme.put(h.mod_name.text());
+        if (h.description.size() > 1) {
+            readme.put(kSeparator);
+            readme.put(until_nul(h.description.data(), h.description.size() - 1));
+        }
+        readme.put(kSeparator);
+        readme.put(text(34));
+        readme.put(kSeparator);
+
+        if (c1 > 0) write_imports(readme, progress);
+        if (c3 > 0) write_copies(readme, progress);
+        if (c5 > 0) write_edits(readme, progress);
+        if (c6 > 0) write_settings(readme, progress);
+        write_credits(readme);
+
+        Status s = readme.finish();
+        Status closed = (*readme_file)->close();
+        if (s) s = closed;
+        readme_file->reset();
+        if (!s) {
+            (void)fs_.remove_file(out.readme);
+            return make_error("cannot write \"" + out.readme + "\": " + s.message());
+        }
+        out.problems = std::move(problems_);
+        return out;
+    }
+
+private:
+    void write_imports(ReadmeOut& readme, Progress& progress) {
+        const int c1 = static_cast<int>(p_.imports.size());
+        const std::string folder = folder_named(58);
+        Status folder_ok = ensure_folder(fs_, folder);
+        if (!folder_ok) problem(folder, folder_ok);
+        readme.put(text(35));
+
+        const NameSet package = names_of(p_.header.model_name.text(), req_.game_index);
+        const NameSet chosen = names_of(req_.chosen_model, req_.game_index);
+        std::vector<std::pair<std::string, std::string>> entries;  // archive path, entry name
+        for (int i = 0; i < c1; ++i) {
+            const ImgImportRecord& rec = p_.imports[static_cast<std::size_t>(i)];
+            progress.item(text(64), i, c1);
+            std::string name = rename_entry(entry_name_text(rec.entry_name), package, chosen, req_.game_index);
+            if (folder_ok) {
+                std::string path = folder + "\\" + cp1251_to_utf8(name);
+                if (Status s = write_block(fs_, exe_, rec.data, path); !s) problem(path, s);
+            }
+            entries.emplace_back(rec.archive_path.text(), std::move(name));
+            progress.advance(5);
+        }
+
+        std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+            if (a.first != b.first) return bytes_less(a.first, b.first);
+            return bytes_less(a.second, b.second);
+        });
+        // One line per archive: its entries, then the archive's full path.
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            readme.put(entries[k].second);
+            const bool last = k + 1 == entries.size();
+            if (last || entries[k + 1].first != entries[k].first) {
+                readme.put(text(37));
+                readme.put(" ");
+                readme.put(quoted_path(game_folder_, entries[k].first));
+                readme.put(";\r\n");
+                if (!last) readme.put(text(36));
+            } else {
+                readme.put(", ");
+            }
+        }
+        readme.put(text(38));
+    }
+
+    void write_copies(ReadmeOut& readme, Progress& progress) {
+        const int c3 = static_cast<int>(p_.copies.size());
+        const std::string folder = folder_named(59);
+        Status folder_ok = ensure_folder(fs_, folder);
+        if (!folder_ok) problem(folder, folder_ok);
+        readme.put(kSeparator);
+        readme.put(text(39));
+        for (int i = 0; i < c3; ++i) {
+            const FileCopyRecord& rec = p_.copies[static_cast<std::size_t>(i)];
+            progress.item(text(65), i, c3);
+            if (folder_ok) {
+                const std::string path = folder + "\\" + cp1251_to_utf8(rec.path.text());
+                const std::size_t slash = path.find_last_of("\\/");
+                Status s = ensure_folder(fs_, path.substr(0, slash));
+                if (s) s = write_block(fs_, exe_, rec.data, path);
+                if (!s) problem(path, s);
+            }
+            progress.advance(3);
+        }
+    }
+
+    void write_edits(ReadmeOut& readme, Progress& progress) {
+        const int c5 = static_cast<int>(p_.edits.size());
+        readme.put(kSeparator);
+        readme.put(text(41));
+        for (int i = 0; i < c5; ++i) {
+            const TextEditRecord& rec = p_.edits[static_cast<std::size_t>(i)];
+            progress.item(text(66), i, c5);
+            readme.put(text(42));
+            readme.put(" ");
+            readme.put(quoted_path(game_folder_, rec.path.text()));
+            readme.put(" :\r\n");
+            for (const TextEditRule& rule : rec.rules) write_rule(readme, rule);
+            progress.advance(1);
+        }
+    }
+
+    void write_rule(ReadmeOut& readme, const TextEditRule& rule) {
+        readme.put(text(43));
+        if (rule.match <= 2) readme.put(text(44 + rule.match));
+        readme.put(until_nul(rule.pattern));
+        // A whole line stands on its own line; a beginning or a part runs on into the action.
+        if (rule.match == 1) readme.put("\r\n");
+        readme.put(text(47));
+        if (rule.action <= 3) readme.put(text(48 + rule.action));
+        readme.put(until_nul(rule.new_text));
+        readme.put("\r\n");
+    }
+
+    void write_settings(ReadmeOut& readme, Progress& progress) {
+        const int c6 = static_cast<int>(p_.settings.size());
+        readme.put(kSeparator);
+        readme.put(text(40));
+        std::vector<std::string_view> files;
+        for (int i = 0; i < c6; ++i) {
+            const SettingsLineRecord& rec = p_.settings[static_cast<std::size_t>(i)];
+            progress.item(text(67), i, c6);
+            const std::string_view file = data_file_name(rec.file_type, req_.game_index);
+            readme.put("\r\n");
+            readme.put(file);
+            readme.put("\r\n");
+            // A vehicle outside the catalogue has no key: the line then begins with the separator.
+            readme.put(vehicle_key_for(req_.chosen_model, rec.file_type).value_or(std::string_view()));
+            readme.put(rec.file_type <= 1 ? "\t" : ", ");
+            readme.put(until_nul(rec.text));
+            readme.put("\r\n");
+            files.push_back(file);
+            progress.advance(1);
+        }
+        readme.put(text(61));
+        for (std::size_t k = 0; k < files.size(); ++k) {
+            if (k > 0) readme.put(", ");
+            readme.put(files[k]);
+        }
+        readme.put(text(62));
+        readme.put(quoted_path(game_folder_, req_.game_index == 3 ? "common\\data\\" : "data\\"));
+    }
+
+    void write_credits(ReadmeOut& readme) {
+        const PackageHeader& h = p_.header;
+        readme.put(kSeparator);
+        const std::pair<int, std::string> credits[] = {
+            {57, h.author.text()}, {52, h.email.text()},     {53, h.site.text()},
+            {54, h.converter.text()}, {55, h.uploader.text()},
+        };
+        for (const auto& [label, field] : credits) {
+            if (field.empty()) continue;
+            readme.put(text(label));
+            readme.put(field);
+        }
+        readme.put(kSeparator);
+        readme.put(text(56));
+    }
+
+    const ManualRequest& req_;
+    FileSystem& fs_;
+    File& exe_;
+    const ManualPackage& p_;
+    std::string game_folder_;  // Windows-1251, as the ReadMe quotes it
+    std::string target_;
+    std::vector<std::string> problems_;
+};
+
+}  // namespace
+
+std::string manual_target_folder(const std::string& target_text, const std::string& executable) {
+    std::string t = target_text;
+    // The separator goes in unless the text already ends with one (a drive's root, "C:\"); the
+    // resulting folder is the same, without a doubled backslash.
+    if (!t.empty() && t.back() != '\\' && t.back() != '/') t += '\\';
+    return t + executable_stem(executable);
+}
+
+Result<ManualOutcome> write_manual_package(const ManualRequest& req, const std::string& target_folder) {
+    const GameRecord* game = game_record(req.game_index);
+    if (!game) return make_error("this installer serves no known game (game index " + std::to_string(req.game_index) + ")");
+    auto exe = req.fs->open(req.executable, OpenMode::read);
+    if (!exe) return make_error("cannot read the installer \"" + req.executable + "\": " + exe.message());
+    auto size = (*exe)->size();
+    if (!size) return size.error();
+    auto package = read_manual_package(**exe, req.package_offset, req.game_index);
+    if (!package) return package.error();
+    ManualWriter writer(req, **exe, *package, read_game_folder(*req.settings, *game), target_folder);
+    return writer.run(*size);
+}
+
+Result<ManualOutcome> manual_install(const ManualRequest& req) {
+    return write_manual_package(req, manual_target_folder(req.target_text, req.executable));
+}
+
+std::string manual_failure_message(const std::string& detail) {
+    return "Ручная установка невозможна.\n"
+           "The manual installation cannot be done.\n\n" +
+           detail;
+}
+
+std::string manual_report_message(const ManualOutcome& outcome) {
+    std::string m = "Ручная установка выполнена не полностью: эти файлы и папки не удалось создать.\n"
+                    "The manual installation is incomplete: these files and folders could not be created.\n\n";
+    for (std::size_t i = 0; i < outcome.problems.size() && i < kListedProblems; ++i) m += outcome.problems[i] + "\n";
+    if (outcome.problems.size() > kListedProblems)
+        m += "... (+" + std::to_string(outcome.problems.size() - kListedProblems) + ")\n";
+    return m;
+}
+
+}  // namespace mv

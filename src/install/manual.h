@@ -1,0 +1,80 @@
+// The manual installation: the game is left alone, and everything the mod consists of goes into a
+// folder of the player's choice instead, with a ReadMe.txt that tells, in the interface language,
+// what to import into which archive, what to copy, which lines of which text files to change and
+// who made the mod:
+//
+//   T\Marvenko.url                     Internet shortcut to the site
+//   T\ReadMe.txt                       the instructions (Windows-1251, CR LF, no final line break)
+//   T\<text 58>\<entry name>           each IMG entry, renamed for the chosen vehicle
+//   T\<text 59>\<path>                 each loose file, below its relative path
+//
+// The whole package is read and checked before anything is created: a damaged or truncated
+// package, or one whose paths would leave the folder, is refused with nothing written. A file or
+// folder that cannot be created later does not stop the run; every such failure is collected and
+// reported in one message at the end, so nothing is silently missing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "extras/exit_extras.h"
+#include "install/progress.h"
+#include "platform/files.h"
+#include "platform/settings_store.h"
+
+namespace mv {
+
+struct ManualRequest {
+    FileSystem* fs = nullptr;
+    // Holds the game folder the ReadMe names (the stored one, else the game table's default).
+    SettingsStore* settings = nullptr;
+    // The running installer, and where its package begins.
+    std::string executable;
+    std::uint64_t package_offset = 0;
+    int game_index = 2;
+    // Edit1's text: the folder below which the mod's folder is made.
+    std::string target_text;
+    // The replaced model: the caption of Label_model_name (a catalogue display name).
+    std::string chosen_model;
+    // The interface language of the ReadMe, the folder names and the progress texts.
+    int language = 0;
+    ProgressSink* progress = nullptr;
+};
+
+struct ManualOutcome {
+    // The folder everything was written into.
+    std::string target_folder;
+    std::string readme;
+    std::int8_t install_mode = 0;
+    // Kept for the toolbar program at Finish.
+    ToolbarPositions toolbar;
+    // Files and folders that could not be written, one line each ("path: reason").
+    std::vector<std::string> problems;
+
+    bool complete() const { return problems.empty(); }
+};
+
+// The folder T for Edit1's text and the running executable: Edit1's text, a backslash, and the
+// executable's name without its last four characters (".exe"). "D:\Mods" and "Mod.exe" give
+// "D:\Mods\Mod"; a text that already ends in a backslash ("C:\", "D:\Mods\") gets no second one;
+// an empty text gives the bare name, relative to the current folder.
+std::string manual_target_folder(const std::string& target_text, const std::string& executable);
+
+// The whole manual installation (TForm1::Manual_install without the window's changes): builds T,
+// then writes the package into it. The window then moves to its finished stage when the outcome
+// is complete, or shows manual_report_message and lets the player try again when it is not.
+Result<ManualOutcome> manual_install(const ManualRequest& request);
+
+// Reads the package and writes the mod's files, the shortcut and the ReadMe into `target_folder`,
+// which is created with its parents when missing. Fails, with nothing written, when the package
+// cannot be read or is refused, and when the folder or the ReadMe cannot be created.
+Result<ManualOutcome> write_manual_package(const ManualRequest& request, const std::string& target_folder);
+
+// The message for a run that could not be done at all (a failed Result), in Russian and English.
+std::string manual_failure_message(const std::string& detail);
+// The message for an outcome with problems: which files are missing from the folder.
+std::string manual_report_message(const ManualOutcome& outcome);
+
+}  // namespace mv
