@@ -37,6 +37,8 @@ Result<Lines> read_text_file(FileSystem& fs, const std::string& path) {
     if (!f) return f.error();
     auto size = (*f)->size();
     if (!size) return size.error();
+    if (*size > kMaxTextFileSize)
+        return make_error("\"" + path + "\" is " + std::to_string(*size) + " bytes long, too long for a text data file");
     std::string content(static_cast<std::size_t>(*size), '\0');
     MV_TRY((*f)->read_exact(0, content.data(), content.size(), path));
     MV_TRY((*f)->close());

@@ -10,6 +10,7 @@
 // scratch file in the same folder that then replaces the original in one step.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,12 @@ using Lines = std::vector<std::string>;
 Lines split_lines(std::string_view content);
 std::string join_lines(const Lines& lines);
 
-// Reads the file's lines. Fails, naming the path, when it cannot be read.
+// The game's data files hold kilobytes. A package that names a larger file (an archive, say) is
+// refused rather than taken whole into memory.
+constexpr std::uint64_t kMaxTextFileSize = 64ull << 20;
+
+// Reads the file's lines. Fails, naming the path, when it cannot be read or is larger than
+// kMaxTextFileSize.
 Result<Lines> read_text_file(FileSystem& fs, const std::string& path);
 
 // Replaces the file with `lines` through a scratch file beside it, clearing the file's read-only

@@ -118,9 +118,11 @@ Result<TextEditRecord> apply_text_edit(FileSystem& fs, const std::string& game_f
     std::string path = text_edit_path(game_folder, record);
     auto lines = read_text_file(fs, path);
     if (!lines) return lines.error();
-    TextEditRecord reversed = apply_text_edit_rules(*lines, record);
+    Lines edited = *lines;
+    TextEditRecord reversed = apply_text_edit_rules(edited, record);
     if (for_uninstaller) MV_TRY(check_reversed_record(reversed, path));
-    MV_TRY(rewrite_text_file(fs, path, *lines));
+    // A file no rule changed is not written: its bytes stay exactly as they were, line ends included.
+    if (edited != *lines) MV_TRY(rewrite_text_file(fs, path, edited));
     return reversed;
 }
 

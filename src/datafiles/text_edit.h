@@ -44,10 +44,11 @@ Status check_reversed_record(const TextEditRecord& reversed, const std::string& 
 // "data\handling.cfg" and "common\data\handling.dat", compared without regard to case.
 bool is_handling_file_path(std::string_view relative_path);
 
-// Applies one record to its file under the game folder and returns the reversed record. The file's
-// read-only attribute is cleared; it is replaced through a scratch file. Refuses a path that leaves
-// the game folder, and with `for_uninstaller` an edit whose reversed record could not be stored.
-// On any failure the file is as it was.
+// Applies one record to its file under the game folder and returns the reversed record. When a
+// rule changed the file, its read-only attribute is cleared and it is replaced through a scratch
+// file; a file no rule changed is not written. Refuses a path that leaves the game folder, and with
+// `for_uninstaller` an edit whose reversed record could not be stored. On any failure the file is
+// as it was.
 Result<TextEditRecord> apply_text_edit(FileSystem& fs, const std::string& game_folder,
                                        const TextEditRecord& record, bool for_uninstaller);
 

@@ -39,15 +39,27 @@ TEST(LineModel, SplitsAndJoinsAsTheGameFilesAreKept) {
     }
 }
 
-// Passes everything to the machine's file system, failing the operations a test names.
-// Files in `read_only` behave as on Windows: nothing replaces them until their attributes are reset.
+// An empty file that claims to be a terabyte long.
+class HugeFile final : public File {
+public:
+    Result<std::size_t> read_at(std::uint64_t, void*, std::size_t) override { return std::size_t{0}; }
+    Status write_at(std::uint64_t, const void*, std::size_t) override { return make_error("read only"); }
+    Result<std::uint64_t> size() override { return std::uint64_t{1} << 40; }
+    Status sync() override { return {}; }
+    Status close() override { return {}; }
+};
+
+// Passes everything to the machine's file system, failing the operations a test names. Files in
+// `read_only` behave as on Windows: nothing replaces them until their attributes are reset. With
+// `huge`, every file opened for reading is a HugeFile.
 class FailingFileSystem final : public FileSystem {
 public:
-    bool fail_create = false, fail_replace = false;
+    bool fail_create = false, fail_replace = false, huge = false;
     std::set<std::string> read_only;
 
     Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override {
         if (fail_create && mode == OpenMode::create_exclusive) return make_error("disk full");
+        if (huge && mode == OpenMode::read) return std::unique_ptr<File>(new HugeFile);
         return fs().open(path, mode);
     }
     bool file_exists(const std::string& path) override { return fs().file_exists(path); }
@@ -131,6 +143,14 @@ TEST(TextFileRewrite, ClearsReadOnly) {
     windows.read_only.insert(dir.file("data.dat"));
     ASSERT_TRUE(rewrite_text_file(windows, dir.file("data.dat"), {"newer"}));
     EXPECT_EQ(test::read_file(dir.file("data.dat")), Bytes({'n', 'e', 'w', 'e', 'r'}));
+}
+
+TEST(TextFileRead, RefusesAFileFarLargerThanADataFile) {
+    FailingFileSystem fs;
+    fs.huge = true;
+    auto lines = read_text_file(fs, "game\\models\\gta3.img");
+    ASSERT_FALSE(lines);
+    EXPECT_NE(lines.message().find("too long for a text data file"), std::string::npos) << lines.message();
 }
 
 TEST(TextFileCheck, NamesAMissingFileAndChangesNothing) {

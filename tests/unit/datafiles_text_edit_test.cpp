@@ -93,6 +93,10 @@ TEST(TextEditRules, EveryKindOfRuleAndItsUndo) {
          {rule(1, 1, "", "")}, false},
         {"unknown action", ide, "A\r\nB", {rule(1, 7, z("A"), z("X"))}, "A\r\nB", {rule(1, 1, "", "")}, true},
         {"unknown match", ide, "A\r\nB", {rule(9, 0, z("A"), z("X"))}, "A\r\nB", {rule(1, 0, z("X"), z("X"))}, true},
+        // A file is only written when a rule changed it, and then with CR LF throughout.
+        {"nothing found: LF line ends stay", ide, "A\nB\n", {rule(2, 0, z("zz"), z("Q"))}, "A\nB\n",
+         {rule(1, 0, z("Q"), z("Q"))}, true},
+        {"a change writes CR LF", ide, "A\nB\n", {rule(1, 1, z("A"), "")}, "B\r\n", {rule(1, 1, "", "")}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
