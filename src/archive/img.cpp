@@ -166,8 +166,61 @@ Status ImgSession::write(std::uint64_t pos, const void* p, std::size_t n) {
 }
 
 Status ImgSession::sync() {
+    if (staging_) return {};  // the batch syncs once per phase instead
     ++stats_.syncs;
     return file_->sync();
+}
+
+Status ImgSession::write_directory(std::uint64_t pos, const void* p, std::size_t n) {
+    if (!staging_) return write(pos, p, n);
+    auto b = static_cast<const std::uint8_t*>(p);
+    if (pos < kImgDirectoryStart)
+        staged_header_ = DirectoryWrite{pos, Bytes(b, b + n)};
+    else
+        (pos < entry_position(staged_count_) ? staged_old_ : staged_new_).push_back({pos, Bytes(b, b + n)});
+    return {};
+}
+
+Status ImgSession::put_all(const std::vector<ImgPut>& items) {
+    MV_TRY(ready(true));
+    staging_ = true;
+    staged_count_ = entries_.size();
+    staged_old_.clear();
+    staged_new_.clear();
+    staged_header_.reset();
+    Status s;
+    for (const auto& item : items) {
+        s = put(item.name, item.data);
+        if (!s) break;
+    }
+    staging_ = false;
+    if (s) s = flush_staged();
+    staged_old_.clear();
+    staged_new_.clear();
+    if (!s) {
+        stale_ = true;
+        return s;
+    }
+    return {};
+}
+
+// The batch's data is all in space no entry refers to. Once it is on the disk, the entries that
+// were already there switch to their new blocks; once that is on the disk, the new slots (beyond
+// the count, over blocks that have moved away) are written; the count that takes them in comes last.
+Status ImgSession::flush_staged() {
+    const std::string what = "cannot finish putting entries into " + quoted(path_);
+    Status s = sync();
+    for (const auto& w : staged_old_)
+        if (s) s = write(w.position, w.bytes.data(), w.bytes.size());
+    if (s && !staged_new_.empty()) s = sync();
+    for (const auto& w : staged_new_)
+        if (s) s = write(w.position, w.bytes.data(), w.bytes.size());
+    if (s && staged_header_) {
+        s = sync();
+        if (s) s = write(staged_header_->position, staged_header_->bytes.data(), staged_header_->bytes.size());
+    }
+    if (!s) return make_error(what + ": " + s.message());
+    return {};
 }
 
 // Writes the data at the sector and, when `pad` is set, zeros up to the next sector boundary.
@@ -249,7 +302,7 @@ Status ImgSession::add(std::string_view name, const ImgData& data, std::uint64_t
         MV_TRY(sync());
         std::uint8_t field[4];
         store_u32(field, static_cast<std::uint32_t>(e));
-        MV_TRY(write(entry_position(i), field, sizeof field));
+        MV_TRY(write_directory(entry_position(i), field, sizeof field));
         MV_TRY(sync());
         entries_[i].offset = static_cast<std::uint32_t>(e);
         e += entries_[i].size;
@@ -263,11 +316,11 @@ Status ImgSession::add(std::string_view name, const ImgData& data, std::uint64_t
     // The slot lies beyond the count until the count is raised, so it may go with the data.
     std::uint8_t slot[kImgEntrySize];
     entry.encode(slot);
-    MV_TRY(write(entry_position(n), slot, sizeof slot));
+    MV_TRY(write_directory(entry_position(n), slot, sizeof slot));
     MV_TRY(sync());
     std::uint8_t count[4];
     store_u32(count, static_cast<std::uint32_t>(n + 1));
-    MV_TRY(write(4, count, sizeof count));
+    MV_TRY(write_directory(4, count, sizeof count));
 
     entries_.push_back(entry);
     index_[img_name_key(name)] = n;
@@ -285,7 +338,7 @@ Status ImgSession::replace(std::size_t m, const ImgData& data, std::uint64_t sec
         MV_TRY(sync());
         std::uint8_t field[4];
         store_u32(field, static_cast<std::uint32_t>(sectors));
-        MV_TRY(write(entry_position(m) + 4, field, sizeof field));
+        MV_TRY(write_directory(entry_position(m) + 4, field, sizeof field));
         entry.size = static_cast<std::uint32_t>(sectors);
         return {};
     }
@@ -299,7 +352,7 @@ Status ImgSession::replace(std::size_t m, const ImgData& data, std::uint64_t sec
     std::uint8_t fields[8];
     store_u32(fields, static_cast<std::uint32_t>(e));
     store_u32(fields + 4, static_cast<std::uint32_t>(sectors));
-    MV_TRY(write(entry_position(m), fields, sizeof fields));
+    MV_TRY(write_directory(entry_position(m), fields, sizeof fields));
     entry.offset = static_cast<std::uint32_t>(e);
     entry.size = static_cast<std::uint32_t>(sectors);
     return {};

@@ -88,6 +88,12 @@ struct ImgData {
     static ImgData of(File& f, std::uint64_t offset, std::uint64_t size) { return {nullptr, &f, offset, size}; }
 };
 
+// One entry of a batch put.
+struct ImgPut {
+    std::string name;
+    ImgData data;
+};
+
 // Receives an entry's data chunk by chunk, in order.
 using ImgSink = std::function<Status(const std::uint8_t* data, std::size_t n)>;
 // A sink that writes into `out`, the first chunk at `position` and each next one behind it.
@@ -127,6 +133,11 @@ public:
     // Adds the entry, or replaces the data of the entry of that name. The name's first 24 bytes
     // are stored as given (the caller may pass a NUL-padded field).
     Status put(std::string_view name, const ImgData& data);
+    // The same puts one after another, with the file ending up byte for byte as they would leave
+    // it, but waiting for the disk three times in all instead of once or more per entry: the data
+    // of every entry first, then the directory. An interruption, or a failure, leaves each entry
+    // as it was or as it was to become.
+    Status put_all(const std::vector<ImgPut>& items);
     // The entry's whole sectors in a zero-filled buffer, or nothing when no entry has that name.
     Result<std::optional<Bytes>> get(std::string_view name);
     // Streams the entry's whole sectors into `sink`; false when no entry has that name.
@@ -150,6 +161,9 @@ private:
     Status replace(std::size_t m, const ImgData& data, std::uint64_t sectors);
     Status drop(std::size_t m);
     Status write(std::uint64_t pos, const void* p, std::size_t n);
+    // A write into the header or the directory: held back while a batch is being put.
+    Status write_directory(std::uint64_t pos, const void* p, std::size_t n);
+    Status flush_staged();
     Status sync();
     Status write_data(std::uint64_t sector, const ImgData& data, bool pad);
     Status move_block(std::size_t i, std::uint64_t to_sector);
@@ -167,6 +181,16 @@ private:
     std::unordered_map<std::string, std::size_t> index_;
     // Set when an operation stopped half way: the directory is read again before the next one.
     bool stale_ = false;
+    // While a batch is put: directory writes held back, those into the directory as it was before
+    // the batch apart from those beyond it (new slots), and the last write of the count.
+    struct DirectoryWrite {
+        std::uint64_t position;
+        Bytes bytes;
+    };
+    bool staging_ = false;
+    std::size_t staged_count_ = 0;
+    std::vector<DirectoryWrite> staged_old_, staged_new_;
+    std::optional<DirectoryWrite> staged_header_;
     Bytes buffer_;
     ImgStats stats_;
 };

@@ -118,6 +118,48 @@ TEST(ImgSession, AfterAFailedOperationTheNextOneWorksFromTheFile) {
     }
 }
 
+TEST(ImgSession, ABatchLeavesTheBytesOfItsPutsOneAfterAnotherWithThreeSyncs) {
+    const std::vector<std::pair<const char*, Bytes>> starts = {
+        {"empty", make_archive({})},
+        {"directory full", make_archive(row_of(63, 1))},
+        {"shared blocks", make_archive({{1, 1, "a.dff"}, {1, 1, "alias.dff"}, {2, 3, "m1.dff"}})},
+    };
+    for (unsigned seed : {1u, 2u}) {
+        for (ImgReplace policy : {ImgReplace::relocate, ImgReplace::in_place}) {
+            for (const auto& [what, start] : starts) {
+                SCOPED_TRACE(std::string(what) + ", seed " + std::to_string(seed));
+                MemoryFileSystem a, b;
+                a.bytes(kArc) = start;
+                b.bytes(kArc) = start;
+                ImgOptions o;
+                o.replace = policy;
+                auto opened = ImgSession::open(a, kArc, ImgSession::Access::write, o);
+                ASSERT_TRUE(opened);
+                ImgSession& s = **opened;
+                std::mt19937 rng(seed);
+                for (int round = 0; round < 8; ++round) {
+                    std::vector<Bytes> data;
+                    std::vector<ImgPut> batch;
+                    std::size_t n = 1 + rng() % 40;
+                    for (std::size_t i = 0; i < n; ++i) data.push_back(pattern(rng() % 7000, rng()));
+                    for (std::size_t i = 0; i < n; ++i)
+                        batch.push_back({"m" + std::to_string(rng() % 50) + ".dff", ImgData::of(data[i])});
+                    const std::uint64_t syncs = s.stats().syncs;
+                    ASSERT_TRUE(s.put_all(batch));
+                    EXPECT_LE(s.stats().syncs - syncs, 3u);
+                    for (const auto& p : batch) ASSERT_TRUE(img_put_file(b, kArc, p.name, p.data, o));
+                    ASSERT_EQ(a.bytes(kArc), b.bytes(kArc)) << "round " << round;
+                    expect_same_directory(s.entries(), a.bytes(kArc));
+                    // Operations after a batch go on from the same state.
+                    const std::string gone = "m" + std::to_string(rng() % 50) + ".dff";
+                    ASSERT_TRUE(s.remove(gone));
+                    ASSERT_TRUE(img_delete_file(b, kArc, gone, o));
+                }
+            }
+        }
+    }
+}
+
 TEST(ImgSession, ReadingNeedsNoWriteAccessAndRefusesChanges) {
     MemoryFileSystem mem;
     mem.bytes(kArc) = make_archive(row_of(2, 1));
@@ -131,11 +173,15 @@ TEST(ImgSession, ReadingNeedsNoWriteAccessAndRefusesChanges) {
 
 // ---- interruptions ----
 
+struct Target {
+    std::string name;
+    std::optional<Bytes> before, after;  // the entry's data; nothing when absent
+};
+
 struct Scenario {
     const char* what;
     std::function<Status(FileSystem&)> op;
-    std::string target;
-    std::optional<Bytes> before, after;  // the target's data; nothing when absent
+    std::vector<Target> targets;
 };
 
 Status put_from_package(FileSystem& fs, const std::string& name, std::uint64_t size) {
@@ -158,29 +204,52 @@ protected:
         auto put = [](std::string name, std::uint64_t n) {
             return [name, n](FileSystem& fs) { return put_from_package(fs, name, n); };
         };
+        // A batch that adds past the directory's room (moving the big block), replaces an old
+        // entry and one it added itself.
+        auto batch = [](FileSystem& fs) -> Status {
+            auto pkg = fs.open(kPackage, OpenMode::read);
+            if (!pkg) return pkg.error();
+            auto s = ImgSession::open(fs, kArc, ImgSession::Access::write);
+            if (!s) return s.error();
+            MV_TRY((*s)->put_all({{"a.dff", ImgData::of(**pkg, 100, 5000)},
+                                  {"e9.dff", ImgData::of(**pkg, 100, 70000)},
+                                  {"b.dff", ImgData::of(**pkg, 100, 1200000)},
+                                  {"A.DFF", ImgData::of(**pkg, 100, 9000)}}));
+            return (*s)->close();
+        };
         return {
-            {"add with a block move", put("new.dff", 1500000), "new.dff", std::nullopt, new_data(1500000)},
-            {"replace with more sectors", put("E5.DFF", 1500000), "e5.dff", old_data("e5.dff"), new_data(1500000)},
-            {"replace with the same sectors", put("e5.dff", 1000), "e5.dff", old_data("e5.dff"), new_data(1000)},
-            {"replace with fewer sectors", put("big.dff", 3000), "big.dff", old_data("big.dff"), new_data(3000)},
-            {"delete", [](FileSystem& fs) { return img_delete_file(fs, kArc, "e7.dff"); }, "e7.dff",
-             old_data("e7.dff"), std::nullopt},
+            {"add with a block move", put("new.dff", 1500000), {{"new.dff", std::nullopt, new_data(1500000)}}},
+            {"replace with more sectors", put("E5.DFF", 1500000), {{"e5.dff", old_data("e5.dff"), new_data(1500000)}}},
+            {"replace with the same sectors", put("e5.dff", 1000), {{"e5.dff", old_data("e5.dff"), new_data(1000)}}},
+            {"replace with fewer sectors", put("big.dff", 3000), {{"big.dff", old_data("big.dff"), new_data(3000)}}},
+            {"delete", [](FileSystem& fs) { return img_delete_file(fs, kArc, "e7.dff"); },
+             {{"e7.dff", old_data("e7.dff"), std::nullopt}}},
+            {"batch", batch,
+             {{"a.dff", std::nullopt, new_data(9000)},
+              {"e9.dff", old_data("e9.dff"), new_data(70000)},
+              {"b.dff", std::nullopt, new_data(1200000)}}},
         };
     }
 
-    // The archive is one the game loads, every other entry is intact, and the target is either
-    // what it was or what it was to become.
+    // The archive is one the game loads, every other entry is intact, and each target is either
+    // what it was or what it was to become. (In a batch, an entry put twice may also show its
+    // first data: that too is a state the puts one after another pass through.)
     void check(const Bytes& result, const Scenario& sc, bool finished) const {
         ASSERT_EQ(problems(result), "");
-        auto got = entry_data(result, sc.target);
-        bool old = sc.before ? got && *got == *sc.before : !got;
-        bool now = sc.after ? got && *got == padded(*sc.after) : !got;
-        EXPECT_TRUE(old || now) << "the entry is broken";
-        if (finished) {
-            EXPECT_TRUE(now) << "the operation did not take effect";
+        for (const auto& t : sc.targets) {
+            auto got = entry_data(result, t.name);
+            bool old = t.before ? got && *got == *t.before : !got;
+            bool now = t.after ? got && *got == padded(*t.after) : !got;
+            bool first = t.name == "a.dff" && got && *got == padded(new_data(5000));
+            EXPECT_TRUE(old || now || first) << t.name << " is broken";
+            if (finished) {
+                EXPECT_TRUE(now) << "the operation did not take effect on " << t.name;
+            }
         }
         for (const auto& e : directory_of(start)) {
-            if (img_name_key(std::string_view(e.name.data(), 24)) == sc.target) continue;
+            bool target = false;
+            for (const auto& t : sc.targets) target |= img_name_key(std::string_view(e.name.data(), 24)) == t.name;
+            if (target) continue;
             auto other = entry_data(result, e.name_text());
             ASSERT_TRUE(other) << e.name_text() << " is gone";
             EXPECT_EQ(*other, block_of(start, e)) << e.name_text() << " changed";
