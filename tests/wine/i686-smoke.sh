@@ -34,10 +34,20 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL [i686]: $*"; exit 1; }
 
-d=150
-while [ -e "/tmp/.X$d-lock" ] || [ -e "/tmp/.X11-unix/X$d" ]; do d=$((d + 1)); done
-Xvfb ":$d" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
+# A display of its own: scenarios run side by side, so a number another one took meanwhile is
+# given up for the next.
+d=$((150 + $$ % 200))
+tries=0
+while :; do
+  while [ -e "/tmp/.X$d-lock" ] || [ -e "/tmp/.X11-unix/X$d" ]; do d=$((d + 1)); done
+  Xvfb ":$d" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  sleep 1
+  kill -0 "$xvfb_pid" 2>/dev/null && break
+  tries=$((tries + 1))
+  [ $tries -lt 10 ] || { echo "FAIL: no X display could be started"; exit 1; }
+  d=$((d + 1))
+done
 export DISPLAY=":$d"
 
 "$tool" build --stub "$stub" --manifest "$src/examples/sample-mod/mod.json" -o "$work/sample.exe" >/dev/null ||
