@@ -314,15 +314,19 @@ Status Run::section1() {
         if (!img) return img.error();
         std::string name = renamed(r.entry_name);
         std::string text = entry_name_text(name);
+        // A tuning part may move to the chosen vehicle's slot: the uninstaller must then save or
+        // remove the entry under the name it is written as, or the part would outlive the removal.
+        std::string mapped = text;
+        bool import = map_tuning_part(mapped, req_.chosen_model);
+        if (import && mapped != text) {
+            name = req_.game_index == 3 ? mapped + '\0' : fixed_entry_name(mapped);
+            text = mapped;
+        }
         if (recording_) {
             if ((*img)->find(text)) MV_TRY(uninstaller_->saved_entry(r.archive_path, name, **img));
             else uninstaller_->added_entry(r.archive_path, name);
         }
-        std::string mapped = text;
-        if (map_tuning_part(mapped, req_.chosen_model)) {
-            std::string put_name = mapped == text ? name : fixed_entry_name(mapped);
-            MV_TRY((*img)->put(put_name, ImgData::of(exe_, r.data.offset, r.data.size)));
-        }
+        if (import) MV_TRY((*img)->put(name, ImgData::of(exe_, r.data.offset, r.data.size)));
         progress_.advance(5);
     }
     if (recording_ && c > 0) MV_TRY(uninstaller_->finish_entries());
@@ -498,15 +502,23 @@ EngineResult apply_package(const EngineRequest& req) {
     }
     JournalFileSystem journal(real, spill);
     EngineOutcome outcome;
-    Run run(req, journal, **exe, *contents, *exe_size);
-    Status s = run.go(outcome);
+    std::string shortcut_made;
+    Status s;
+    {
+        // The run's files (archives, uninstaller) are closed when it ends, before anything is put
+        // back: Windows lets no one write to a file another handle holds open for writing.
+        Run run(req, journal, **exe, *contents, *exe_size);
+        s = run.go(outcome);
+        shortcut_made = run.shortcut_made;
+    }
     if (s) {
         journal.commit();
         return outcome;
     }
     if (req.progress) req.progress->hide();
+    // The shell wrote the shortcut itself; it goes first so that its folder can go with the rest.
+    if (!shortcut_made.empty() && real.file_exists(shortcut_made)) (void)real.remove_file(shortcut_made);
     Status undone = journal.roll_back();
-    if (!run.shortcut_made.empty() && real.file_exists(run.shortcut_made)) (void)real.remove_file(run.shortcut_made);
     EngineFailure f{engine_message_failed(s.message(), undone.is_ok()), false, !undone.is_ok()};
     if (!undone) f.message += "\n" + undone.message();
     return f;

@@ -53,8 +53,8 @@ struct EngineOutcome {
     std::string shortcut;
 };
 
-// The failure of a run. `no_access` marks a text file that cannot be edited; the message is then
-// the one the player sees for it. Everything the run had changed has been put back, unless
+// The failure of a run, with a message in UTF-8. `no_access` marks a text file that cannot be
+// edited; the message is then the one the player sees for it. Everything the run had changed has been put back, unless
 // `restore_failed` says otherwise.
 struct EngineFailure {
     std::string message;

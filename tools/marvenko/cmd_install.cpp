@@ -89,7 +89,7 @@ int run_engine(const std::string& exe, const std::string& game_arg, const std::s
     NoWindow window;
     req.window = &window;
     EngineResult r = apply_package(req);
-    if (!r) return fail(cp1251_to_utf8(r.failure().message));
+    if (!r) return fail(r.failure().message);
     std::printf("%s\n", cp1251_to_utf8(uninstall ? window.finished : lang_text(6)).c_str());
     if (!r.outcome().uninstaller.empty()) std::printf("uninstaller: %s\n", r.outcome().uninstaller.c_str());
     return 0;

@@ -1,0 +1,524 @@
+// The automatic installation engine on a fake game folder: what an installation changes, that the
+// uninstaller it writes puts everything back, the progress arithmetic, and that a run which cannot
+// finish leaves the folder exactly as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "archive/img.h"
+#include "base/codepage.h"
+#include "install/engine.h"
+#include "language/language.h"
+#include "marvenko/fake_game.h"
+#include "package/package.h"
+#include "package/stub.h"
+#include "platform/fake_shell.h"
+#include "test_support.h"
+
+namespace mv {
+namespace {
+
+using test::TempDir;
+namespace fs = std::filesystem;
+
+// Files of a folder with their bytes; an IMG archive as its entries in directory order with their
+// whole sectors, since putting an entry back moves its data but not what the game reads.
+using Snapshot = std::map<std::string, std::string>;
+
+Snapshot snapshot(const fs::path& root) {
+    Snapshot out;
+    for (auto& e : fs::recursive_directory_iterator(root)) {
+        std::string rel = e.path().lexically_relative(root).generic_string();
+        if (e.is_directory()) {
+            out[rel + "/"] = "";
+            continue;
+        }
+        Bytes b = test::read_file(e.path().string());
+        if (e.path().extension() == ".img") {
+            auto list = img_list(native_file_system(), e.path().string());
+            EXPECT_TRUE(list) << list.message();
+            for (std::size_t i = 0; list && i < list->size(); ++i) {
+                const auto& entry = (*list)[i];
+                std::uint64_t at = std::uint64_t(entry.offset) * kImgSectorSize;
+                std::uint64_t n = std::uint64_t(entry.size) * kImgSectorSize;
+                out[rel + "|" + std::to_string(i) + "|" + entry.name_text()] =
+                    std::string(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + n));
+            }
+        } else {
+            out[rel] = std::string(b.begin(), b.end());
+        }
+    }
+    return out;
+}
+
+// The keys on which two snapshots differ, for a readable failure.
+std::string differences(const Snapshot& got, const Snapshot& want) {
+    std::string out;
+    for (const auto& [k, v] : want) {
+        auto it = got.find(k);
+        if (it == got.end()) out += "  missing: " + k + "\n";
+        else if (it->second != v) out += "  changed: " + k + "\n";
+    }
+    for (const auto& [k, v] : got)
+        if (!want.count(k)) out += "  added: " + k + "\n";
+    return out;
+}
+
+std::string padded(std::string data) {
+    data.resize((data.size() + kImgSectorSize - 1) / kImgSectorSize * kImgSectorSize, '\0');
+    return data;
+}
+
+struct Entry {
+    std::string archive, name, data;
+};
+struct Loose {
+    std::string path, data;
+    std::uint8_t delete_on_uninstall;
+};
+
+// A package, written behind a stand-in stub of `stub_size` bytes (sparse when large).
+struct PackageSpec {
+    std::string model = "Admiral";
+    std::int8_t mode = kInstallerMode;
+    std::vector<std::string> thumbnails;
+    std::vector<Entry> imports;
+    std::vector<Entry> removes;
+    std::vector<Loose> copies;
+    std::vector<std::string> deletes;
+    std::vector<TextEditRecord> edits;
+    std::vector<SettingsLineRecord> lines;
+    std::string toolbar_a = "TOOLBAR-A", toolbar_b = "TOOLBAR-B";
+
+    std::string write(const std::string& path, std::uint64_t stub_size = 4096) const {
+        auto& real = native_file_system();
+        auto f = real.open(path, OpenMode::create_truncate);
+        EXPECT_TRUE(f);
+        ByteWriter stub;
+        stub.raw("MZ fake stub ");
+        stub.raw(kStubMarker, sizeof kStubMarker);
+        stub.u32(2);
+        stub.u32(static_cast<std::uint32_t>(stub_size));
+        EXPECT_TRUE((*f)->write_at(0, stub.bytes().data(), stub.bytes().size()));
+        EXPECT_TRUE((*f)->resize(stub_size));
+        PackageHeader h;
+        h.mod_name.set("Test mod");
+        h.set_description("A mod for tests");
+        h.model_name.set(model);
+        h.author.set("Tester");
+        h.install_mode = mode;
+        h.thumbnail_count = static_cast<std::uint16_t>(thumbnails.size());
+        h.counts = {static_cast<std::uint16_t>(imports.size()), static_cast<std::uint16_t>(removes.size()),
+                    static_cast<std::uint16_t>(copies.size()),  static_cast<std::uint16_t>(deletes.size()),
+                    static_cast<std::uint16_t>(edits.size()),   static_cast<std::uint16_t>(lines.size())};
+        PackageWriter w(**f, stub_size, 2);
+        auto bytes = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+        EXPECT_TRUE(w.header(h));
+        for (const auto& t : thumbnails) {
+            FixedText<4> ext;
+            ext.set("jpg");
+            Bytes b = bytes(t);
+            EXPECT_TRUE(w.thumbnail(ext, DataSource::of(b)));
+        }
+        for (const auto& e : imports) {
+            Bytes b = bytes(e.data);
+            EXPECT_TRUE(w.img_import(LengthText::composed(e.archive), fixed_entry_name(e.name), DataSource::of(b)));
+        }
+        for (const auto& e : removes) EXPECT_TRUE(w.img_remove(LengthText::composed(e.archive), fixed_entry_name(e.name)));
+        for (const auto& c : copies) {
+            Bytes b = bytes(c.data);
+            EXPECT_TRUE(w.file_copy(LengthText::composed(c.path), DataSource::of(b), c.delete_on_uninstall));
+        }
+        for (const auto& d : deletes) EXPECT_TRUE(w.file_delete(LengthText::composed(d)));
+        for (const auto& e : edits) EXPECT_TRUE(w.text_edit(e));
+        for (const auto& l : lines) EXPECT_TRUE(w.settings_line(l));
+        Bytes a = bytes(toolbar_a), b = bytes(toolbar_b);
+        EXPECT_TRUE(w.toolbar(DataSource::of(a)));
+        EXPECT_TRUE(w.toolbar(DataSource::of(b)));
+        EXPECT_TRUE((*f)->close());
+        return path;
+    }
+};
+
+TextEditRecord edit(const std::string& path, std::vector<TextEditRule> rules) {
+    return {LengthText::composed(path), std::move(rules)};
+}
+std::string z(const std::string& s) { return s + '\0'; }
+
+class RecordingProgress final : public ProgressSink {
+public:
+    void set_title(const std::string& t) override { title = t; }
+    void set_line(const std::string& t) override { lines.push_back(t); }
+    int position() const override { return pos; }
+    void set_position(int p) override {
+        positions.push_back(p - pos);
+        pos = p;
+    }
+    void show() override { shown = true; }
+    void hide() override { hidden = true; }
+    std::string title;
+    std::vector<std::string> lines;
+    std::vector<int> positions;
+    int pos = 0;
+    bool shown = false, hidden = false;
+};
+
+class TestWindow final : public EngineWindow {
+public:
+    void set_finished_text(const std::string& t) override { finished = t; }
+    void hide_change_button() override { change_hidden = true; }
+    std::string finished;
+    bool change_hidden = false;
+};
+
+class EngineTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        game = dir.file("game");
+        ASSERT_TRUE(tool::make_fake_game(native_file_system(), game));
+        // The user's Programs and temporary folders exist before any installer runs.
+        fs::create_directories(dir.native() / "programs");
+        fs::create_directories(dir.native() / "temp");
+        shell.set_folder(SpecialFolder::programs, dir.file("programs"));
+        shell.set_folder(SpecialFolder::temp, dir.file("temp"));
+        set_language_index(1);
+    }
+
+    EngineResult run(const std::string& exe, const std::string& chosen, ProgressSink* progress = nullptr,
+                     std::string folder = {}) {
+        EngineRequest req;
+        req.fs = &native_file_system();
+        req.shell = &shell;
+        req.executable = exe;
+        auto info = find_stub_constants(native_file_system(), exe);
+        EXPECT_TRUE(info);
+        req.package_offset = static_cast<std::uint64_t>(info->package_offset);
+        req.game_folder = folder.empty() ? game : folder;
+        req.chosen_model = chosen;
+        req.progress = progress;
+        req.window = &window;
+        return apply_package(req);
+    }
+
+    std::string entry(const std::string& name) {
+        auto r = img_get_file(native_file_system(), game + "\\models\\gta3.img", name);
+        EXPECT_TRUE(r) << r.message();
+        return r && *r ? std::string((*r)->begin(), (*r)->end()) : std::string("<missing>");
+    }
+    std::string file(const std::string& rel) {
+        Bytes b = test::read_file(game + "\\" + rel);
+        return std::string(b.begin(), b.end());
+    }
+
+    TempDir dir;
+    std::string game;
+    FakeShell shell{native_file_system()};
+    TestWindow window;
+};
+
+// What an uninstall leaves different from the state before the installation.
+using Adjust = std::function<void(Snapshot&)>;
+
+struct RoundTrip {
+    const char* name;
+    PackageSpec package;
+    std::string chosen;
+    std::function<void(EngineTest&)> check;  // after installing
+    Adjust not_undone;
+};
+
+std::vector<RoundTrip> round_trips() {
+    const std::string img = "models\\gta3.img";
+    std::vector<RoundTrip> cases;
+    {
+        RoundTrip c{"entries for the package's own model", {}, "Admiral", nullptr, nullptr};
+        c.package.imports = {{img, "admiral.dff", "new model"}, {img, "admiral.txd", std::string(5000, 't')}};
+        c.check = [](EngineTest& t) {
+            EXPECT_EQ(t.entry("admiral.dff"), padded("new model"));
+            EXPECT_EQ(t.entry("admiral.txd"), padded(std::string(5000, 't')));
+        };
+        cases.push_back(c);
+    }
+    {
+        RoundTrip c{"entries renamed for another model", {}, "Infernus", nullptr, nullptr};
+        c.package.imports = {{img, "admiral.dff", "M"}, {img, "admiral.txd", "T"}, {img, "admiral2.txd", "T2"},
+                             {img, "ADMIRAL.DFF", "upper"}, {img, "newpart.dff", "N"}};
+        c.check = [](EngineTest& t) {
+            EXPECT_EQ(t.entry("infernus.dff"), padded("M"));
+            EXPECT_EQ(t.entry("infernus.txd"), padded("T"));
+            EXPECT_EQ(t.entry("infernus2.txd"), padded("T2"));
+            EXPECT_EQ(t.entry("newpart.dff"), padded("N"));
+            // Other case is another name; matched without case in the archive, it is the Admiral's.
+            EXPECT_EQ(t.entry("admiral.dff"), padded("upper"));
+        };
+        cases.push_back(c);
+    }
+    {
+        RoundTrip c{"tuning parts follow the chosen vehicle or stay out", {}, "Sultan", nullptr, nullptr};
+        c.package.model = "Flash";
+        c.package.imports = {{img, "exh_a_f.dff", "flash exhaust"}, {img, "nto_b_l.dff", "nitro"}};
+        c.check = [](EngineTest& t) {
+            EXPECT_EQ(t.entry("exh_a_s.dff"), padded("flash exhaust"));
+            EXPECT_EQ(t.entry("nto_b_l.dff"), "<missing>");
+        };
+        cases.push_back(c);
+    }
+    {
+        RoundTrip c{"loose files old and new", {}, "Admiral", nullptr, nullptr};
+        c.package.copies = {{"data\\carcols.dat", "overwritten", 1},
+                            {"mod\\new1.txt", "removed again", 1},
+                            {"mod\\deeper\\new0.txt", "stays", 0}};
+        c.check = [](EngineTest& t) {
+            EXPECT_EQ(t.file("data\\carcols.dat"), "overwritten");
+            EXPECT_EQ(t.file("mod\\deeper\\new0.txt"), "stays");
+        };
+        c.not_undone = [](Snapshot& s) {
+            s["mod/"] = "";
+            s["mod/deeper/"] = "";
+            s["mod/deeper/new0.txt"] = "stays";
+        };
+        cases.push_back(c);
+    }
+    {
+        RoundTrip c{"removals and deletions are not undone", {}, "Admiral", nullptr, nullptr};
+        c.package.imports = {{img, "admiral.dff", "x"}};
+        c.package.removes = {{img, "infernus.txd", ""}};
+        c.package.deletes = {"data\\handling.cfg"};
+        c.check = [](EngineTest& t) { EXPECT_EQ(t.entry("infernus.txd"), "<missing>"); };
+        c.not_undone = [](Snapshot& s) {
+            s.erase("data/handling.cfg");
+            for (auto it = s.begin(); it != s.end();) {
+                it = it->first.find("|infernus.txd") != std::string::npos ? s.erase(it) : std::next(it);
+            }
+            // Entries behind the removed one move up a slot in the directory.
+            Snapshot renumbered;
+            int i = 0;
+            for (auto& [k, v] : s) {
+                if (k.rfind("models/gta3.img|", 0) == 0) continue;
+                renumbered[k] = v;
+            }
+            std::vector<std::pair<int, std::pair<std::string, std::string>>> img;
+            for (auto& [k, v] : s)
+                if (k.rfind("models/gta3.img|", 0) == 0) {
+                    auto a = k.find('|'), b = k.find('|', a + 1);
+                    img.push_back({std::stoi(k.substr(a + 1, b - a - 1)), {k.substr(b + 1), v}});
+                }
+            std::sort(img.begin(), img.end());
+            for (auto& [n, e] : img) renumbered["models/gta3.img|" + std::to_string(i++) + "|" + e.first] = e.second;
+            s = renumbered;
+        };
+        cases.push_back(c);
+    }
+    {
+        RoundTrip c{"text edits of every action", {}, "Admiral", nullptr, nullptr};
+        c.package.edits = {edit("data\\carmods.dat", {{0, 0, z("admiral,"), z("admiral, spl_b_mar_m")},
+                                                      {1, 2, z("end"), z("# before end")},
+                                                      {2, 3, z("sultan"), z("# after sultan")}})};
+        c.check = [](EngineTest& t) {
+            std::string s = t.file("data\\carmods.dat");
+            EXPECT_NE(s.find("admiral, spl_b_mar_m\r\n"), std::string::npos) << s;
+            EXPECT_NE(s.find("# before end\r\nend"), std::string::npos) << s;
+            EXPECT_NE(s.find("sultan, nto_b_l, nto_b_s\r\n# after sultan"), std::string::npos) << s;
+        };
+        cases.push_back(c);
+    }
+    {
+        RoundTrip c{"settings lines replaced and added", {}, "Bravura", nullptr, nullptr};
+        c.package.lines = {{0, z("null,\tnormal, \t1,\t0,\t0,\t\t-1, 0.6, 0.6,\t\t0")},
+                           {1, z("1000.0 2000.0")},
+                           {2, z("3,3")},
+                           {3, z("nto_b_tw")}};
+        c.check = [](EngineTest& t) {
+            EXPECT_NE(t.file("data\\handling.cfg").find("BRAVURA\t1000.0 2000.0\r\n"), std::string::npos);
+            EXPECT_NE(t.file("data\\carcols.dat").find("bravura,\t3,3\r\n"), std::string::npos);
+            // The Bravura has no tuning line: one is added under "mods".
+            EXPECT_NE(t.file("data\\carmods.dat").find("mods\r\nbravura,\tnto_b_tw\r\n"), std::string::npos);
+        };
+        cases.push_back(c);
+    }
+    {
+        RoundTrip c{"every section at once", {}, "Infernus", nullptr, nullptr};
+        c.package.thumbnails = {"picture one", "picture two"};
+        c.package.imports = {{img, "admiral.dff", "M"}, {img, "admiral.txd", "T"}, {img, "extra.txd", "E"}};
+        c.package.copies = {{"data\\note.txt", "note", 1}};
+        c.package.edits = {edit("data\\vehicles.ide", {{2, 3, z("infernus"), z("# infernus was here")}})};
+        c.package.lines = {{1, z("9.0")}, {2, z("1,1")}};
+        c.check = [](EngineTest& t) {
+            EXPECT_EQ(t.entry("infernus.dff"), padded("M"));
+            EXPECT_EQ(t.file("data\\note.txt"), "note");
+        };
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+TEST_F(EngineTest, InstallThenUninstallPutsTheGameBack) {
+    for (const auto& c : round_trips()) {
+        SCOPED_TRACE(c.name);
+        TempDir fresh;
+        game = fresh.file("game");
+        ASSERT_TRUE(tool::make_fake_game(native_file_system(), game));
+        Snapshot before = snapshot(fresh.native() / "game");
+        std::string exe = c.package.write(dir.file("installer.exe"));
+
+        EngineResult installed = run(exe, c.chosen);
+        ASSERT_TRUE(installed) << installed.failure().message;
+        c.check(*this);
+        const auto& out = installed.outcome();
+        ASSERT_FALSE(out.uninstaller.empty());
+        EXPECT_EQ(out.uninstaller, game + "\\Marvenko\\Uninstall installer " + c.chosen + ".exe");
+        EXPECT_EQ(out.shortcut, dir.file("programs") + "\\Marvenko\\Uninstall installer " + c.chosen + ".lnk");
+        EXPECT_TRUE(native_file_system().file_exists(out.shortcut));
+
+        // The uninstaller's package: mode 2, the chosen model, and sections that read to the end.
+        auto ufile = native_file_system().open(out.uninstaller, OpenMode::read);
+        ASSERT_TRUE(ufile);
+        auto u = read_package(**ufile, 4096, 2);
+        ASSERT_TRUE(u) << u.message();
+        EXPECT_EQ(u->header.install_mode, kUninstallerMode);
+        EXPECT_EQ(u->header.model_name.text(), c.chosen);
+        EXPECT_EQ(u->header.thumbnail_count, c.package.thumbnails.size());
+        EXPECT_EQ(u->end_offset, *(*ufile)->size());
+        EXPECT_EQ(u->header.count(CountField::img_import) + u->header.count(CountField::img_remove),
+                  c.package.imports.size());
+        ufile->reset();
+
+        // Run the uninstaller from where the installation put it.
+        std::string uninstaller = out.uninstaller;
+        EngineResult removed = run(uninstaller, c.chosen);
+        ASSERT_TRUE(removed) << removed.failure().message;
+        EXPECT_EQ(window.finished, lang_text(13));
+        EXPECT_FALSE(native_file_system().file_exists(out.shortcut)) << "the shortcut is removed";
+
+        Snapshot after = snapshot(fresh.native() / "game");
+        after.erase("Marvenko/");
+        after.erase("Marvenko/Uninstall installer " + c.chosen + ".exe");
+        if (c.not_undone) c.not_undone(before);
+        EXPECT_EQ(differences(after, before), "");
+    }
+}
+
+TEST_F(EngineTest, AnInstallerThatChangesNothingWritesNoUninstaller) {
+    PackageSpec p;  // every section empty
+    EngineResult r = run(p.write(dir.file("empty.exe")), "Admiral");
+    ASSERT_TRUE(r) << r.failure().message;
+    EXPECT_TRUE(r.outcome().uninstaller.empty());
+    EXPECT_FALSE(fs::exists(dir.native() / "game" / "Marvenko"));
+    EXPECT_TRUE(window.change_hidden);
+}
+
+TEST_F(EngineTest, ProgressWeightsAndThreshold) {
+    // Counts 2, 0, 3, 0, 1, 4: total 29, step 100/29; an entry adds 17, a file 10, the rest 3.
+    PackageSpec p;
+    p.imports = {{"models\\gta3.img", "admiral.dff", "a"}, {"models\\gta3.img", "admiral.txd", "b"}};
+    p.copies = {{"x\\1.txt", "1", 1}, {"x\\2.txt", "2", 1}, {"x\\3.txt", "3", 1}};
+    p.edits = {edit("data\\carmods.dat", {{0, 0, z("admiral,"), z("admiral, x")}})};
+    p.lines = {{1, z("1.0")}, {2, z("1,1")}, {0, z("null")}, {3, z("x")}};
+    RecordingProgress big;
+    EngineResult r = run(p.write(dir.file("big.exe"), kProgressWindowThreshold), "Admiral", &big);
+    ASSERT_TRUE(r) << r.failure().message;
+    EXPECT_TRUE(big.shown);
+    EXPECT_TRUE(big.hidden);
+    EXPECT_EQ(big.title, lang_text(63));
+    EXPECT_EQ(big.positions, (std::vector<int>{17, 17, 17, 10, 10, 10, 3, 3, 3, 3, 3}));
+    EXPECT_EQ(big.pos, 96);
+    EXPECT_EQ(big.lines.at(2), std::string(lang_text(64)) + "(0/2)");
+
+    // An executable of exactly the threshold shows nothing.
+    PackageSpec small;
+    small.copies = {{"y.txt", "y", 1}};
+    std::string probe = small.write(dir.file("probe.exe"), 4096);
+    std::uint64_t package_size = fs::file_size(dir.native() / "probe.exe") - 4096;
+    RecordingProgress none;
+    ASSERT_TRUE(run(small.write(dir.file("exact.exe"), kProgressWindowThreshold - package_size), "Admiral", &none));
+    EXPECT_EQ(fs::file_size(dir.native() / "exact.exe"), kProgressWindowThreshold);
+    EXPECT_FALSE(none.shown);
+    EXPECT_TRUE(none.positions.empty());
+}
+
+TEST_F(EngineTest, RefusedPackagesChangeNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(PackageSpec&)> make;
+        const char* message;
+        bool no_access;
+    } cases[] = {
+        {"climbing path", [](PackageSpec& p) { p.copies = {{"..\\outside.txt", "x", 1}}; }, "climbs out", false},
+        {"absolute path", [](PackageSpec& p) { p.deletes = {"\\windows\\win.ini"}; }, "is absolute", false},
+        {"drive letter", [](PackageSpec& p) { p.edits = {edit("C:\\boot.ini", {{0, 0, z("a"), z("b")}})}; }, "names a drive", false},
+        {"missing archive", [](PackageSpec& p) { p.imports = {{"models\\none.img", "a.dff", "x"}}; }, "none.img", false},
+        {"missing text file", [](PackageSpec& p) { p.edits = {edit("data\\gta.dat", {{0, 0, z("a"), z("b")}})}; },
+         "Нет доступа к файлу", true},
+        {"mode byte 0", [](PackageSpec& p) { p.mode = 0; p.copies = {{"a.txt", "a", 1}}; }, "mode byte is 0", false},
+        {"unknown data file type", [](PackageSpec& p) { p.lines = {{7, z("x")}}; }, "unknown data file type", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackageSpec p;
+        p.imports = {{"models\\gta3.img", "admiral.dff", "first"}};
+        c.make(p);
+        std::string exe = p.write(dir.file("hostile.exe"));
+        Snapshot before = snapshot(dir.native());
+        EngineResult r = run(exe, "Admiral");
+        ASSERT_FALSE(r);
+        EXPECT_NE(r.failure().message.find(c.message), std::string::npos) << r.failure().message;
+        EXPECT_EQ(r.failure().no_access, c.no_access);
+        EXPECT_EQ(differences(snapshot(dir.native()), before), "");
+    }
+}
+
+TEST_F(EngineTest, AFailureHalfWayPutsEverythingBackByteForByte) {
+    // The last loose file cannot be written (its folder would have to be where a file is) after
+    // the archive, the uninstaller and other files were already changed.
+    PackageSpec p;
+    p.imports = {{"models\\gta3.img", "admiral.dff", "new"}, {"models\\gta3.img", "brandnew.dff", "n"}};
+    p.copies = {{"data\\carcols.dat", "changed", 1}, {"new\\file.txt", "x", 1}, {"data\\handling.cfg\\in.txt", "y", 1}};
+    p.edits = {edit("data\\carmods.dat", {{0, 0, z("admiral,"), z("admiral, x")}})};
+    std::string exe = p.write(dir.file("installer.exe"));
+    Bytes img_before = test::read_file(game + "\\models\\gta3.img");
+    Snapshot before = snapshot(dir.native());
+    EngineResult r = run(exe, "Admiral");
+    ASSERT_FALSE(r);
+    EXPECT_FALSE(r.failure().restore_failed);
+    EXPECT_NE(r.failure().message.find("handling.cfg"), std::string::npos) << r.failure().message;
+    EXPECT_EQ(differences(snapshot(dir.native()), before), "");
+    EXPECT_TRUE(test::read_file(game + "\\models\\gta3.img") == img_before) << "the archive's bytes are restored";
+}
+
+TEST_F(EngineTest, InstallingTwiceKeepsTheFirstInstallationsResultsInTheUninstaller) {
+    PackageSpec p;
+    p.imports = {{"models\\gta3.img", "admiral.dff", "mod model"}};
+    std::string exe = p.write(dir.file("installer.exe"));
+    ASSERT_TRUE(run(exe, "Admiral"));
+    EngineResult second = run(exe, "Admiral");
+    ASSERT_TRUE(second);
+    // The second uninstaller saved what the first installation had put there.
+    ASSERT_TRUE(run(second.outcome().uninstaller, "Admiral"));
+    EXPECT_EQ(entry("admiral.dff"), padded("mod model"));
+}
+
+TEST_F(EngineTest, AThreeCharacterGameFolderGetsNoSecondBackslash) {
+    // "gm\" is three characters: the archive path is appended directly, loose files after a
+    // backslash of their own.
+    fs::path old = fs::current_path();
+    fs::current_path(dir.native());
+    ASSERT_TRUE(tool::make_fake_game(native_file_system(), "gm"));
+    EXPECT_EQ(check_game_folder(native_file_system(), "gm\\", 2), 0);
+    EXPECT_EQ(check_game_folder(native_file_system(), "", 2), 10);
+    EXPECT_EQ(check_game_folder(native_file_system(), dir.file("nothing"), 2), 11);
+    PackageSpec p;
+    p.imports = {{"models\\gta3.img", "admiral.dff", "short"}};
+    p.copies = {{"data\\short.txt", "s", 1}};
+    EngineResult r = run(p.write(dir.file("installer.exe")), "Admiral", nullptr, "gm\\");
+    fs::current_path(old);
+    ASSERT_TRUE(r) << r.failure().message;
+    EXPECT_TRUE(fs::exists(dir.native() / "gm" / "data" / "short.txt"));
+    auto got = img_get_file(native_file_system(), dir.file("gm\\models\\gta3.img"), "admiral.dff");
+    ASSERT_TRUE(got && *got);
+    EXPECT_EQ(std::string((*got)->begin(), (*got)->end()), padded("short"));
+}
+
+}  // namespace
+}  // namespace mv
