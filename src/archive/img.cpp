@@ -56,14 +56,14 @@ ImgSink img_sink_to_file(File& out, std::uint64_t position) {
 
 // ---- session ----
 
-ImgSession::ImgSession(FileSystem& fs, std::string path, Access access, const ImgOptions& options)
-    : fs_(fs), path_(std::move(path)), access_(access), options_(options) {}
+ImgSession::ImgSession(std::string path, Access access, const ImgOptions& options)
+    : path_(std::move(path)), access_(access), options_(options) {}
 
 ImgSession::~ImgSession() = default;
 
 Result<std::unique_ptr<ImgSession>> ImgSession::open(FileSystem& fs, const std::string& path, Access access,
                                                      const ImgOptions& options) {
-    std::unique_ptr<ImgSession> s(new ImgSession(fs, path, access, options));
+    std::unique_ptr<ImgSession> s(new ImgSession(path, access, options));
     if (access == Access::write && fs.file_exists(path)) {
         // A failure here shows up below, when the archive does not open for writing.
         (void)fs.set_normal_attributes(path);

@@ -152,7 +152,7 @@ public:
     const ImgStats& stats() const { return stats_; }
 
 private:
-    ImgSession(FileSystem& fs, std::string path, Access access, const ImgOptions& options);
+    ImgSession(std::string path, Access access, const ImgOptions& options);
 
     Status load();
     Status ready(bool for_write);
@@ -171,7 +171,6 @@ private:
     void index_all();
     std::string describe(std::size_t i) const;
 
-    FileSystem& fs_;
     std::string path_;
     Access access_;
     ImgOptions options_;
