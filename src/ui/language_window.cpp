@@ -50,8 +50,9 @@ void LanguageWindow::Chose_language(unsigned index) {
     hide();
     if (settings_.store_language) settings_.store_language(index);
     main_.change_language(index);
-    main_.show();
+    // Layered at the fade's opacity before it shows, so that it never flashes fully opaque.
     main_.start_fade_in();
+    main_.show();
 }
 
 void LanguageWindow::FormClose() { backend().exit_process(0); }
