@@ -59,6 +59,9 @@ Result<ManualPackage> read_manual_package(File& exe, std::uint64_t offset, int g
     if (!header) return header.error();
     p.header = std::move(*header);
     const PackageHeader& h = p.header;
+    // An uninstaller's records are the game's former files, not a mod: there is nothing to hand over.
+    if (h.install_mode == kUninstallerMode)
+        return make_error("this is an uninstaller: it carries no mod to install by hand");
 
     for (unsigned i = 0; i < h.thumbnail_count; ++i) MV_TRY(r.read_thumbnail(i).status());
     for (unsigned i = 0; i < h.count(CountField::img_import); ++i) {

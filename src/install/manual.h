@@ -68,8 +68,9 @@ std::string manual_target_folder(const std::string& target_text, const std::stri
 Result<ManualOutcome> manual_install(const ManualRequest& request);
 
 // Reads the package and writes the mod's files, the shortcut and the ReadMe into `target_folder`,
-// which is created with its parents when missing. Fails, with nothing written, when the package
-// cannot be read or is refused, and when the folder or the ReadMe cannot be created.
+// which is created with its parents when missing. Fails when the package cannot be read or is
+// refused (nothing is created then), and when the folder or the ReadMe cannot be written (a ReadMe
+// that could not be written whole is removed again).
 Result<ManualOutcome> write_manual_package(const ManualRequest& request, const std::string& target_folder);
 
 // The message for a run that could not be done at all (a failed Result), in Russian and English.

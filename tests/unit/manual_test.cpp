@@ -335,6 +335,7 @@ TEST_F(ManualTest, ADamagedOrHostilePackageIsRefusedWithNothingWritten) {
         {"an entry name with a path", [](Mod& m) { m.imports = {{"m.img", "..\\a.dff", "x"}}; }, "path separator"},
         {"an entry name of dots", [](Mod& m) { m.imports = {{"m.img", ".", "x"}}; }, "is not a file name"},
         {"a settings line for no data file", [](Mod& m) { m.lines = {line(4, "x")}; }, "file type 4"},
+        {"an uninstaller", [](Mod& m) { m.mode = kUninstallerMode; }, "this is an uninstaller"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
