@@ -10,6 +10,7 @@
 #include "test_support.h"
 #include "ui/application.h"
 #include "ui/fake_backend.h"
+#include "ui/key_colour.h"
 #include "ui/messages.h"
 
 namespace mv::ui {
@@ -565,6 +566,17 @@ TEST(UiShadow, PiecesCarryTheirTilesAndCloseButtonsStayOnTop) {
         EXPECT_EQ(c[c.size() - 2]->name(), "Image_close");
         EXPECT_EQ(c[c.size() - 1]->name(), "Label_close");
     }
+}
+
+TEST(UiKeyColour, DrawingNeverPunchesHolesButKeepsTheCutAway) {
+    // before: key, key, body, body; a control then draws key grey over all four.
+    const std::uint32_t before[4] = {0xFF808080, 0xFF808080, 0xFF1D232F, 0xFFF1F0EC};
+    std::uint32_t after[4] = {0xFF808080, 0xFF102030, 0xFF808080, 0x00808080};
+    keep_off_key(before, after, 4);
+    EXPECT_EQ(after[0], 0xFF808080u);  // still see-through
+    EXPECT_EQ(after[1], 0xFF102030u);  // drawn over the cut-away: shows
+    EXPECT_EQ(after[2], 0xFF818181u);  // would have been a hole
+    EXPECT_EQ(after[3], 0x00818181u);
 }
 
 // ---- progress ----

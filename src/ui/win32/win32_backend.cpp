@@ -11,6 +11,7 @@
 #include <gdiplus.h>
 
 #include "platform/win32/wide.h"
+#include "ui/key_colour.h"
 
 namespace mv::ui::win32 {
 
@@ -421,9 +422,7 @@ void Win32Backend::paint(Native& n, HDC target) {
         const int x0 = std::max(0, r.left), y0 = std::max(0, r.top);
         const int x1 = std::min(w, r.right()), y1 = std::min(h, r.bottom());
         if (x0 >= x1 || y0 >= y1) continue;
-        // What a control draws must never turn into the key colour where the window showed
-        // something before: anti-aliased text and photographs would get holes. Such pixels are
-        // nudged one step off the key; pixels that were see-through stay so.
+        // What a control draws must never punch a hole into the window (keep_off_key).
         const bool keyed = f.layered() && f.transparent_color();
         if (keyed) {
             GdiFlush();
@@ -435,11 +434,7 @@ void Win32Backend::paint(Native& n, HDC target) {
         if (keyed) {
             GdiFlush();
             for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x) {
-                    std::uint32_t& p = px[y * w + x];
-                    if ((p & 0xFFFFFF) == 0x808080 && (before[(y - y0) * (x1 - x0) + (x - x0)] & 0xFFFFFF) != 0x808080)
-                        p = (p & 0xFF000000) | 0x818181;
-                }
+                keep_off_key(before.data() + (y - y0) * (x1 - x0), px + y * w + x0, static_cast<std::size_t>(x1 - x0));
         }
     }
     GdiFlush();
