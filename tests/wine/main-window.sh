@@ -111,9 +111,21 @@ if [ "$scenario" = first-run ]; then
   sleep 2
   [ -z "$(xdotool search --onlyvisible --name '^Marvenko mode installer$' 2>/dev/null)" ] ||
     fail "the main window shows before a language is chosen"
+  # The chooser: the visible window of 116 x 111 without a caption; "English" is its first row.
+  chooser=""
+  i=0
+  while [ -z "$chooser" ] && [ $i -lt 60 ]; do
+    for id in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
+      eval "$(xdotool getwindowgeometry --shell "$id")"
+      [ "$WIDTH" = 116 ] && [ "$HEIGHT" = 111 ] && chooser=$id
+    done
+    [ -n "$chooser" ] || sleep 0.5
+    i=$((i + 1))
+  done
+  [ -n "$chooser" ] || fail "the language chooser did not appear"
+  sleep 1
   shot chooser
-  # The chooser is 116 x 111 in the middle of the 1280 x 1024 desktop; "English" is its first row.
-  xdotool mousemove 640 473 click 1
+  xdotool mousemove $((X + 60)) $((Y + 16)) click 1
 fi
 
 win=$(find_window 'Marvenko mode installer' --onlyvisible) || fail "the main window did not appear"
