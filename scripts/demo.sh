@@ -9,16 +9,7 @@ for arch in win64 win32; do
   build/native/marvenko build --stub build/$arch/installer.exe \
     --manifest examples/sample-mod/mod.json -o build/demo/SampleAdmiral-$arch.exe
 done
-# A game folder to install into: the stock data files when they are on this machine.
-rm -rf build/demo/game
-reference=../shared/reference/gta-sa-data
-if [ -d "$reference" ]; then
-  build/native/marvenko fake-game build/demo/game --reference "$reference" >/dev/null
-else
-  build/native/marvenko fake-game build/demo/game >/dev/null
-fi
 echo
-echo "Sample game folder: $(pwd)/build/demo/game"
 echo "Demo installers (the 32-bit one is the release form; the 64-bit one runs under wine64):"
 echo "  $(pwd)/build/demo/SampleAdmiral-win32.exe"
 echo "  $(pwd)/build/demo/SampleAdmiral-win64.exe"
@@ -30,7 +21,7 @@ echo "Look inside one with: build/native/marvenko dump build/demo/SampleAdmiral-
 game=build/demo/game
 rm -rf "$game"
 reference=""
-[ -d ../shared/reference ] && reference="--reference ../shared/reference"
+[ -d ../shared/reference/gta-sa-data ] && reference="--reference ../shared/reference/gta-sa-data"
 build/native/marvenko fake-game "$game" $reference >/dev/null
 export WINEPREFIX="$(pwd)/build/demo/wine-prefix" WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
