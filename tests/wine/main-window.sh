@@ -2,7 +2,8 @@
 # End-to-end check of the real installer under wine64 and Xvfb, one scenario a run, each in a
 # prefix and an X display of its own:
 #   pictures     the sample mod: the window appears 964 x 600, its cut-away corner shows the
-#                desktop behind it, the exit button fades it out and the process ends with 1
+#                desktop behind it, it follows a drag, the exit button fades it out and the
+#                process ends with 1
 #   no-pictures  the sample without preview pictures: the window is 800 x 600
 #   first-run    no stored language: the chooser comes first; a choice is stored and shows the window
 #   damaged      a truncated installer: a clear message box, and the process ends with 0
@@ -148,8 +149,19 @@ if [ "$scenario" = first-run ]; then
     fail "the chosen language was not stored"
 fi
 
+if [ "$scenario" = pictures ]; then
+  # Pressing on the description and dragging moves the window along with the pointer.
+  x0=$X y0=$Y
+  xdotool mousemove $((X + 300)) $((Y + 200)) mousedown 1
+  for step in 1 2 3; do xdotool mousemove_relative -- 20 10; sleep 0.2; done
+  xdotool mouseup 1
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  [ "$X" = $((x0 + 60)) ] && [ "$Y" = $((y0 + 30)) ] || fail "dragging by (60, 30) moved the window to $X,$Y from $x0,$y0"
+fi
+
 # The exit button (57 x 25 at 720, 16) fades the window out; the fade's end ends the process.
 xdotool mousemove $((X + 748)) $((Y + 28)) click 1
 await_exit
 [ "$status" = 1 ] || fail "exit status $status after the exit button, expected 1"
-echo "PASS [$scenario]: window ${WIDTH}x$HEIGHT, key colour see-through, exit ended with status 1"
+echo "PASS [$scenario]: window ${WIDTH}x$HEIGHT, key colour see-through, exit ended with status 1${x0:+, dragged}"
