@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs every test: the native unit tests, the same suite cross-built for win64 under wine64, the
-# import checks of both Windows builds and the end-to-end scripts. Installs what it needs.
+# import checks of both Windows builds, the end-to-end scripts and a short run of every fuzz
+# target. Installs what it needs.
 set -u
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh || exit 1
@@ -22,6 +23,17 @@ run_ctest() {  # build folder
 run_ctest build/native
 run_ctest build/win64
 run_ctest build/win32
+# A short fuzz run of every target (the seeds, the kept findings, then new inputs); each target
+# counts as one test. The long run is scripts/fuzz.sh with a larger budget.
+echo "== fuzz"
+sh scripts/fuzz.sh 15 2>&1 | tee "$log"
+line=$(grep -E '^fuzz: [0-9]+ passed, [0-9]+ failed' "$log" | tail -n 1)
+if [ -z "$line" ]; then
+  failed=$((failed + 1))
+else
+  passed=$((passed + $(echo "$line" | sed -E 's/^fuzz: ([0-9]+) passed.*/\1/')))
+  failed=$((failed + $(echo "$line" | sed -E 's/.* ([0-9]+) failed.*/\1/')))
+fi
 rm -f "$log"
 echo "tests: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -82,7 +82,12 @@ std::optional<TextFileProblem> check_package_text_files(FileSystem& fs, const st
         }
         auto lines = run.lines(path);
         if (!lines) return no_access(path, lines.message());
-        replace_vehicle_line(**lines, kind, *key, new_line, section_header(chosen_display_name, kind));
+        std::string old_line =
+            replace_vehicle_line(**lines, kind, *key, new_line, section_header(chosen_display_name, kind));
+        // The uninstaller keeps the former line as a text that ends at its first zero byte.
+        if (installing && old_line.find('\0') != std::string::npos)
+            return refused(path, "\"" + path + "\": the line of \"" + std::string(chosen_display_name) +
+                                     "\" holds a zero byte, which the uninstaller could not restore");
     }
     return std::nullopt;
 }

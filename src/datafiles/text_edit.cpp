@@ -108,6 +108,11 @@ Status check_reversed_record(const TextEditRecord& reversed, const std::string& 
             return make_error("\"" + path + "\": rule " + std::to_string(i + 1) +
                               " replaces a line longer than " + std::to_string(kMaxRuleTextLength - 1) +
                               " characters, which the uninstaller could not restore; nothing was changed");
+        // A rule's text ends at its first zero byte: a former line holding one would come back cut.
+        if (!r.new_text.empty() && r.new_text.find('\0') + 1 != r.new_text.size())
+            return make_error("\"" + path + "\": rule " + std::to_string(i + 1) +
+                              " replaces a line holding a zero byte, which the uninstaller could not restore; "
+                              "nothing was changed");
     }
     return {};
 }

@@ -36,8 +36,9 @@ namespace mv {
 // line the installation never touched. A delete is never undone; the line is gone.
 TextEditRecord apply_text_edit_rules(Lines& lines, const TextEditRecord& record);
 
-// Fails when a reversed record holds a text longer than the uninstaller's reader takes (a former
-// line of 1000 characters or more), naming the file and the rule.
+// Fails when a reversed record holds a text the uninstaller could not give back whole: a former
+// line of 1000 characters or more, or one holding a zero byte (rule texts end at the first one).
+// Names the file and the rule.
 Status check_reversed_record(const TextEditRecord& reversed, const std::string& path);
 
 // Whether handling-file rules of match 0 need a word boundary after the pattern: the paths

@@ -404,6 +404,9 @@ Status Run::section6() {
         auto old = apply_vehicle_line(fs_, req_.game_folder, req_.chosen_model, r.file_type, text,
                                       p_.header.install_mode);
         if (!old) return old.error();
+        if (recording_ && old->find('\0') != std::string::npos)
+            return make_error("the former " + std::string(data_file_path(r.file_type)) +
+                              " line holds a zero byte, which the uninstaller could not restore");
         results.emplace_back(r.file_type, *old);
         if (recording_ && old->empty()) {
             // Only a line that is now in the file was added; a vehicle without a line and without

@@ -295,8 +295,8 @@ Status write_package(FileSystem& fs, File& out, std::uint64_t at, const Manifest
         if (*size != b.size) return make_error("\"" + b.path + "\" changed while the installer was built");
         return write(DataSource::of(**f, DataRef{0, b.size}));
     };
-    for (const auto& [ext, b] : m.thumbnails)
-        MV_TRY(with_file(b, [&](DataSource d) { return w.thumbnail(ext, d); }));
+    for (const auto& t : m.thumbnails)
+        MV_TRY(with_file(t.second, [&](DataSource d) { return w.thumbnail(t.first, d); }));
     for (const auto& r : m.img_imports)
         MV_TRY(with_file(r.data, [&](DataSource d) { return w.img_import(r.archive_path, r.entry_name, d); }));
     for (const auto& r : m.img_removes) MV_TRY(w.img_remove(r.archive_path, r.entry_name));

@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""Writes the committed seed corpus of the fuzz targets (fuzz/corpus/<target>/). Run from anywhere;
+the seeds are small, valid inputs that reach deep into each reader, so the fuzzer starts there."""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def put(target, name, data):
+    path = os.path.join(HERE, "corpus", target, name)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+# ---- package: one stub-offset byte, then the package ----
+def fixed(s, n):
+    b = s.encode("cp1251")[: n - 1]
+    return b + b"\0" * (n - len(b))
+
+
+def ltext(s):
+    b = s.encode("cp1251") + b"\0"
+    return struct.pack("<H", len(b)) + b
+
+
+def header(mode, thumbs, counts, description="A mod"):
+    d = description.encode("cp1251") + b"\0"
+    h = fixed("Test mod", 255) + struct.pack("<H", len(d)) + d + fixed("Admiral", 24)
+    h += fixed("author", 100) + fixed("mail", 100) + fixed("site", 255) + fixed("conv", 100) + fixed("up", 100)
+    h += struct.pack("<bH", mode, thumbs) + struct.pack("<6H", *counts)
+    return h
+
+
+def toolbars(a=b"A", b=b"B"):
+    return struct.pack("<I", len(a)) + a + struct.pack("<I", len(b)) + b
+
+
+put("package", "empty", b"\0" + header(1, 0, [0] * 6) + toolbars(b"", b""))
+body = b"jpg\0" + struct.pack("<I", 3) + b"pic"
+body += ltext("models\\gta3.img") + struct.pack("<I", 5) + fixed("admiral.dff", 24) + b"model"
+body += ltext("models\\gta3.img") + fixed("infernus.txd", 24)
+body += ltext("data\\note.txt") + struct.pack("<I", 4) + b"note" + b"\1"
+body += ltext("data\\old.txt")
+rule = struct.pack("<HH", 0, 0) + ltext("admiral,") + ltext("admiral, x")
+body += ltext("data\\carmods.dat") + struct.pack("<H", 2) + rule + struct.pack("<HH", 2, 3) + ltext("a") + struct.pack("<H", 0)
+body += b"\2" + ltext("1,1")
+put("package", "every-section", b"\2" + b"MZ" + header(1, 1, [1, 1, 1, 1, 1, 1]) + body + toolbars())
+# The same with a length-prefixed entry name (game row 3) and an uninstaller's mode byte.
+body3 = ltext("models\\gta3.img") + struct.pack("<I", 2) + ltext("admiral.dff") + b"mm"
+put("package", "uninstaller-row3", b"\0" + header(2, 0, [1, 0, 0, 0, 0, 0]) + body3 + toolbars())
+# A 24-byte entry name without a terminator.
+body24 = ltext("models\\gta3.img") + struct.pack("<I", 1) + b"abcdefghijklmnopqrst.dff" + b"x"
+put("package", "name-24", b"\0" + header(1, 0, [1, 0, 0, 0, 0, 0]) + body24 + toolbars())
+
+
+# ---- img: [operation script][archive][script length][op count][in place][game row] ----
+def archive(entries, data_sector=1, sectors=None):
+    n = len(entries)
+    out = bytearray(b"VER2" + struct.pack("<I", n))
+    blocks = []
+    sector = data_sector
+    for name, data in entries:
+        size = (len(data) + 2047) // 2048
+        out += struct.pack("<II", sector, size) + fixed(name, 24) if len(name) < 24 else struct.pack("<II", sector, size) + name.encode()
+        blocks.append((sector, data))
+        sector += size
+    total = (sector if sectors is None else sectors) * 2048
+    out += b"\0" * (total - len(out))
+    for s, d in blocks:
+        out[s * 2048 : s * 2048 + len(d)] = d
+    return bytes(out)
+
+
+def img_seed(script, arc, ops, in_place, game2=True):
+    return bytes(script) + arc + bytes([len(script), ops, 1 if in_place else 0, 1 if game2 else 0])
+
+
+script = bytes(range(0, 48, 3))
+put("img", "two-entries", img_seed(script, archive([("admiral.dff", b"m" * 3000), ("admiral.txd", b"t" * 100)]), 5, False))
+put("img", "full-directory", img_seed(script, archive([("e%02d.dff" % i, b"") for i in range(62)] + [("last.dff", b"x")]), 4, True))
+put("img", "name-24", img_seed(script, archive([("abcdefghijklmnopqrstuvwx", b"y" * 2048)]), 3, False))
+put("img", "empty", img_seed(script, b"VER2" + b"\0" * 4, 3, False))
+
+# ---- text_edit: free-form; the control values come from the end of the input ----
+put("text_edit", "handling", b"data\\handling.cfg\0ADMIRAL\0ADMIRAL 1650.0 3851.4\r\nADMIRAL2 x\r\n; comment\r\n\r\n" + bytes([0, 1, 2, 3, 1, 0]))
+put("text_edit", "carcols", b"car\r\nadmiral, 1,1\r\ncar4\r\nsqualo, 2,2\r\nend\r\nmods\r\nadmiral,\tnto_b_l\r\n" + bytes([2, 1, 1, 5, 0, 1]))
+put("text_edit", "rules", b"admiral,\0admiral, x\0\nB\0X\0line A\r\nline B\r\nline C" + bytes([0, 3, 1, 2, 0, 3, 1, 1]))
+
+# ---- manifest ----
+with open(os.path.join(HERE, "..", "examples", "sample-mod", "mod.json"), "rb") as f:
+    sample = f.read()
+sample = sample.replace(b"pictures/1.jpg", b"pic.jpg").replace(b'"pictures/2.jpg", "pictures/3.jpg", "pictures/4.jpg"', b'"pic.jpg"')
+sample = sample.replace(b"files/admiral.dff", b"model.dff").replace(b"files/admiral.txd", b"empty.txt")
+sample = sample.replace(b"files/sample-note.txt", b"empty.txt")
+put("manifest", "sample", sample)
+put("manifest", "small", b'{"mod_name": "m", "img_removes": [{"archive": "models/gta3.img", "name": "a.dff"}],'
+    b' "file_deletes": ["data/x.txt"], "toolbar_a": "empty.txt"}')
+put("manifest", "rules", b'{"mod_name": "m", "text_edits": [{"path": "data/carcols.dat", "rules": ['
+    b'{"match": 1, "action": 3, "pattern": "car", "new_text": "admiral, 1,1"},'
+    b'{"match": "contains", "action": "delete"}]}], "settings_lines": [{"file_type": 3, "text": "x"}],'
+    b' "file_copies": [{"path": "a/b.txt", "file": "empty.txt", "delete_on_uninstall": 255}]}')
