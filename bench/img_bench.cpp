@@ -53,8 +53,12 @@ void check(const Status& s, const char* what) {
 class NoSyncFile final : public File {
 public:
     explicit NoSyncFile(std::unique_ptr<File> f) : f_(std::move(f)) {}
-    Result<std::size_t> read_at(std::uint64_t pos, void* buf, std::size_t n) override { return f_->read_at(pos, buf, n); }
-    Status write_at(std::uint64_t pos, const void* buf, std::size_t n) override { return f_->write_at(pos, buf, n); }
+    Result<std::size_t> read_at(std::uint64_t pos, void* buf, std::size_t n) override {
+        return f_->read_at(pos, buf, n);
+    }
+    Status write_at(std::uint64_t pos, const void* buf, std::size_t n) override {
+        return f_->write_at(pos, buf, n);
+    }
     Result<std::uint64_t> size() override { return f_->size(); }
     Status sync() override { return {}; }
     Status close() override { return f_->close(); }
@@ -77,9 +81,13 @@ public:
     Result<std::uint64_t> size_of(const std::string& path) override { return fs_.size_of(path); }
     Status create_folders(const std::string& path) override { return fs_.create_folders(path); }
     Status remove_file(const std::string& path) override { return fs_.remove_file(path); }
-    Status replace_file(const std::string& from, const std::string& to) override { return fs_.replace_file(from, to); }
+    Status replace_file(const std::string& from, const std::string& to) override {
+        return fs_.replace_file(from, to);
+    }
     Status set_normal_attributes(const std::string& path) override { return fs_.set_normal_attributes(path); }
-    Result<std::vector<std::string>> list_folder(const std::string& path) override { return fs_.list_folder(path); }
+    Result<std::vector<std::string>> list_folder(const std::string& path) override {
+        return fs_.list_folder(path);
+    }
 
 private:
     FileSystem& fs_;
@@ -139,8 +147,8 @@ std::vector<Payload> make_payloads(FileSystem& fs, const std::string& path, std:
 }
 
 // The same bytes read from the payload file and written one after another into a new file.
-double plain_copy(FileSystem& fs, const std::string& from, const std::string& to, const std::vector<Payload>& p,
-                  std::size_t count, bool sync_at_end) {
+double plain_copy(FileSystem& fs, const std::string& from, const std::string& to,
+                  const std::vector<Payload>& p, std::size_t count, bool sync_at_end) {
     auto t = Clock::now();
     auto in = fs.open(from, OpenMode::read);
     auto out = fs.open(to, OpenMode::create_truncate);
@@ -189,7 +197,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (dir.empty()) dir = (std::filesystem::temp_directory_path() / ("img-bench-" + std::to_string(::getpid()))).string();
+    if (dir.empty())
+        dir = (std::filesystem::temp_directory_path() / ("img-bench-" + std::to_string(::getpid()))).string();
     std::filesystem::create_directories(dir);
     NoSyncFileSystem without_syncs(native_file_system());
     FileSystem& fs = no_sync ? static_cast<FileSystem&>(without_syncs) : native_file_system();
@@ -201,9 +210,9 @@ int main(int argc, char** argv) {
     auto payloads = make_payloads(fs, payload, 1000);
     std::printf("payload file: %zu entries of 16 KB to 2 MB, %.1f MB, made in %.1f s\n", payloads.size(),
                 (payloads.back().offset + payloads.back().size) / 1e6, seconds_since(t));
-    std::printf("%5s %9s | %9s %6s %7s | %9s %6s %7s | %9s | %9s %9s | %9s %9s %8s\n", "K", "payload", "put", "syncs",
-                "ratio", "put_all", "syncs", "ratio", "one-shot", "copy", "copy+sync", "written", "dir read",
-                "peak RSS");
+    std::printf("%5s %9s | %9s %6s %7s | %9s %6s %7s | %9s | %9s %9s | %9s %9s %8s\n", "K", "payload", "put",
+                "syncs", "ratio", "put_all", "syncs", "ratio", "one-shot", "copy", "copy+sync", "written",
+                "dir read", "peak RSS");
     for (std::size_t k : ks) {
         std::uint64_t bytes = 0;
         for (std::size_t i = 0; i < k; ++i) bytes += payloads[i].size;
@@ -256,22 +265,26 @@ int main(int argc, char** argv) {
                 make_archive(fs, archive);
                 ::sync();
                 t0 = Clock::now();
-                for (const auto& item : items()) check(img_put_file(fs, archive, item.name, item.data), "one-shot put");
+                for (const auto& item : items())
+                    check(img_put_file(fs, archive, item.name, item.data), "one-shot put");
                 oneshot_t.push_back(seconds_since(t0));
             }
         }
         double put_s = median(put_t), batch_s = median(batch_t), oneshot_s = median(oneshot_t),
                copy_s = median(copy_t), copy_sync_s = median(copy_sync_t);
-        std::printf("%5zu %7.1fMB | %8.3fs %6llu %7.2f | %8.3fs %6llu %7.2f | %8.3fs | %8.3fs %8.3fs | %7.1fMB %7.2fMB %6.1fMB\n",
-                    k, bytes / 1e6, put_s, static_cast<unsigned long long>(put_stats.syncs), put_s / copy_s, batch_s,
-                    static_cast<unsigned long long>(batch_stats.syncs), batch_s / copy_s, oneshot_s, copy_s,
-                    copy_sync_s, batch_stats.bytes_written / 1e6, batch_stats.directory_bytes_read / 1e6,
-                    peak_rss_kib() / 1024.0);
+        std::printf(
+            "%5zu %7.1fMB | %8.3fs %6llu %7.2f | %8.3fs %6llu %7.2f | %8.3fs | %8.3fs %8.3fs | %7.1fMB "
+            "%7.2fMB %6.1fMB\n",
+            k, bytes / 1e6, put_s, static_cast<unsigned long long>(put_stats.syncs), put_s / copy_s, batch_s,
+            static_cast<unsigned long long>(batch_stats.syncs), batch_s / copy_s, oneshot_s, copy_s,
+            copy_sync_s, batch_stats.bytes_written / 1e6, batch_stats.directory_bytes_read / 1e6,
+            peak_rss_kib() / 1024.0);
         std::fflush(stdout);
     }
-    std::printf("Times are medians of three runs. ratio = time / plain copy time (the copy without sync).\n"
-                "written and dir read: the batch session.\n"
-                "Peak RSS is the whole process so far, payload generation included.\n");
+    std::printf(
+        "Times are medians of three runs. ratio = time / plain copy time (the copy without sync).\n"
+        "written and dir read: the batch session.\n"
+        "Peak RSS is the whole process so far, payload generation included.\n");
     if (!keep) std::filesystem::remove_all(dir);
     return 0;
 }

@@ -19,7 +19,9 @@ std::uint64_t entry_position(std::size_t i) { return kImgDirectoryStart + kImgEn
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 // The stored name as the player's text: names are single-byte text of the game's code page.
-std::string shown_name(std::string_view name) { return quoted(cp1251_to_utf8(until_nul(name.substr(0, std::min(name.size(), kImgNameSize))))); }
+std::string shown_name(std::string_view name) {
+    return quoted(cp1251_to_utf8(until_nul(name.substr(0, std::min(name.size(), kImgNameSize)))));
+}
 
 }  // namespace
 
@@ -76,8 +78,8 @@ Result<std::unique_ptr<ImgSession>> ImgSession::open(FileSystem& fs, const std::
 }
 
 std::string ImgSession::describe(std::size_t i) const {
-    return "entry " + std::to_string(i) + " (" + shown_name(std::string_view(entries_[i].name.data(), kImgNameSize)) +
-           ")";
+    return "entry " + std::to_string(i) + " (" +
+           shown_name(std::string_view(entries_[i].name.data(), kImgNameSize)) + ")";
 }
 
 Status ImgSession::load() {
@@ -99,9 +101,9 @@ Status ImgSession::load() {
     const std::uint64_t count = load_u32(header + 4);
     const std::uint64_t directory_end = entry_position(count);
     if (directory_end > file_size_)
-        return make_error(archive + " is damaged: its directory of " + std::to_string(count) + " entries needs " +
-                          std::to_string(directory_end) + " bytes, but the file holds only " +
-                          std::to_string(file_size_));
+        return make_error(archive + " is damaged: its directory of " + std::to_string(count) +
+                          " entries needs " + std::to_string(directory_end) +
+                          " bytes, but the file holds only " + std::to_string(file_size_));
     const std::uint64_t end = end_sector();
 
     // The directory is read in pieces: its size comes from the file and is only as good as the file.
@@ -119,8 +121,9 @@ Status ImgSession::load() {
                 return make_error(archive + " is damaged: the data of " + describe(entries_.size() - 1) +
                                   " at sector " + std::to_string(e.offset) + " overlaps the directory");
             if (std::uint64_t{e.offset} + e.size > end)
-                return make_error(archive + " is damaged: " + describe(entries_.size() - 1) + " takes sectors " +
-                                  std::to_string(e.offset) + " to " + std::to_string(std::uint64_t{e.offset} + e.size) +
+                return make_error(archive + " is damaged: " + describe(entries_.size() - 1) +
+                                  " takes sectors " + std::to_string(e.offset) + " to " +
+                                  std::to_string(std::uint64_t{e.offset} + e.size) +
                                   ", but the file ends at sector " + std::to_string(end));
         }
     }
@@ -217,23 +220,29 @@ Status ImgSession::flush_staged() {
         if (s) s = write(w.position, w.bytes.data(), w.bytes.size());
     if (s && staged_header_) {
         s = sync();
-        if (s) s = write(staged_header_->position, staged_header_->bytes.data(), staged_header_->bytes.size());
+        if (s)
+            s = write(staged_header_->position, staged_header_->bytes.data(), staged_header_->bytes.size());
     }
     if (!s) return make_error(what + ": " + s.message());
     return {};
 }
 
+// Small operations keep a small buffer; none needs more than a chunk and a sector of padding.
+void ImgSession::grow_buffer(std::size_t n) {
+    if (buffer_.size() < n)
+        buffer_.resize(std::min(kChunk + kImgSectorSize, std::max(n, buffer_.size() * 2)));
+}
+
 // Writes the data at the sector and, when `pad` is set, zeros up to the next sector boundary.
 Status ImgSession::write_data(std::uint64_t sector, const ImgData& data, bool pad) {
     const std::uint64_t start = sector * kImgSectorSize;
-    const std::size_t padding = pad ? static_cast<std::size_t>((kImgSectorSize - data.size % kImgSectorSize) %
-                                                               kImgSectorSize)
-                                    : 0;
+    const std::size_t padding =
+        pad ? static_cast<std::size_t>((kImgSectorSize - data.size % kImgSectorSize) % kImgSectorSize) : 0;
     for (std::uint64_t done = 0; done < data.size;) {
         std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, data.size - done));
         bool last = done + n == data.size;
         std::size_t total = n + (last ? padding : 0);
-        if (buffer_.size() < total) buffer_.resize(std::min<std::size_t>(kChunk + kImgSectorSize, std::max(total, buffer_.size() * 2)));
+        grow_buffer(total);
         if (data.file) {
             MV_TRY(data.file->read_exact(data.offset + done, buffer_.data(), n, "the data to put"));
         } else {
@@ -253,7 +262,7 @@ Status ImgSession::move_block(std::size_t i, std::uint64_t to_sector) {
     const std::uint64_t total = std::uint64_t{entries_[i].size} * kImgSectorSize;
     for (std::uint64_t done = 0; done < total;) {
         std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, total - done));
-        if (buffer_.size() < n) buffer_.resize(std::min<std::size_t>(kChunk + kImgSectorSize, std::max(n, buffer_.size() * 2)));
+        grow_buffer(n);
         auto got = file_->read_at(from + done, buffer_.data(), n);
         if (!got) return got.error();
         stats_.data_bytes_read += *got;
@@ -293,7 +302,8 @@ Status ImgSession::add(std::string_view name, const ImgData& data, std::uint64_t
                      [&](std::size_t a, std::size_t b) { return entries_[a].offset < entries_[b].offset; });
     std::uint64_t needed = e + sectors;
     for (std::size_t i : moves) needed += entries_[i].size;
-    if (needed > kImgMaxSector) return make_error("the archive would grow beyond the largest size its format can address");
+    if (needed > kImgMaxSector)
+        return make_error("the archive would grow beyond the largest size its format can address");
 
     for (std::size_t i : moves) {
         // The copy must be on the disk before the entry points at it, and the entry must point at it
@@ -406,10 +416,11 @@ Result<bool> ImgSession::copy(std::string_view name, const ImgSink& sink) {
     const std::uint64_t total = std::uint64_t{entries_[*m].size} * kImgSectorSize;
     for (std::uint64_t done = 0; done < total;) {
         std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, total - done));
-        if (buffer_.size() < n) buffer_.resize(std::min<std::size_t>(kChunk + kImgSectorSize, std::max(n, buffer_.size() * 2)));
+        grow_buffer(n);
         auto got = file_->read_at(from + done, buffer_.data(), n);
         if (!got)
-            return make_error("cannot read " + shown_name(name) + " from " + quoted(path_) + ": " + got.message());
+            return make_error("cannot read " + shown_name(name) + " from " + quoted(path_) + ": " +
+                              got.message());
         stats_.data_bytes_read += *got;
         // The last sector of a file that is not whole sectors long reads short: its tail is zeros.
         std::memset(buffer_.data() + *got, 0, n - *got);
@@ -474,8 +485,8 @@ Result<std::optional<Bytes>> img_get_file(FileSystem& fs, const std::string& arc
                                               [&](ImgSession& s) { return s.get(name); });
 }
 
-Result<bool> img_copy_file(FileSystem& fs, const std::string& archive, std::string_view name, const ImgSink& sink,
-                           const ImgOptions& options) {
+Result<bool> img_copy_file(FileSystem& fs, const std::string& archive, std::string_view name,
+                           const ImgSink& sink, const ImgOptions& options) {
     return with_session<bool>(fs, archive, ImgSession::Access::read, options,
                               [&](ImgSession& s) { return s.copy(name, sink); });
 }
@@ -483,7 +494,8 @@ Result<bool> img_copy_file(FileSystem& fs, const std::string& archive, std::stri
 Result<std::optional<ImgDirectoryEntry>> img_find_file(FileSystem& fs, const std::string& archive,
                                                        std::string_view name, const ImgOptions& options) {
     return with_session<std::optional<ImgDirectoryEntry>>(
-        fs, archive, ImgSession::Access::read, options, [&](ImgSession& s) -> Result<std::optional<ImgDirectoryEntry>> {
+        fs, archive, ImgSession::Access::read, options,
+        [&](ImgSession& s) -> Result<std::optional<ImgDirectoryEntry>> {
             auto m = s.find(name);
             if (!m) return std::optional<ImgDirectoryEntry>();
             return std::optional<ImgDirectoryEntry>(s.entries()[*m]);

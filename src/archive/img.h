@@ -85,7 +85,9 @@ struct ImgData {
     static ImgData of(const void* p, std::uint64_t n) {
         return {static_cast<const std::uint8_t*>(p), nullptr, 0, n};
     }
-    static ImgData of(File& f, std::uint64_t offset, std::uint64_t size) { return {nullptr, &f, offset, size}; }
+    static ImgData of(File& f, std::uint64_t offset, std::uint64_t size) {
+        return {nullptr, &f, offset, size};
+    }
 };
 
 // One entry of a batch put.
@@ -166,6 +168,7 @@ private:
     Status flush_staged();
     Status sync();
     Status write_data(std::uint64_t sector, const ImgData& data, bool pad);
+    void grow_buffer(std::size_t n);
     Status move_block(std::size_t i, std::uint64_t to_sector);
     Status fail(const std::string& what, const Status& why);
     void index_all();
@@ -201,8 +204,8 @@ Status img_put_file(FileSystem& fs, const std::string& archive, std::string_view
                     const ImgOptions& options = {});
 Result<std::optional<Bytes>> img_get_file(FileSystem& fs, const std::string& archive, std::string_view name,
                                           const ImgOptions& options = {});
-Result<bool> img_copy_file(FileSystem& fs, const std::string& archive, std::string_view name, const ImgSink& sink,
-                           const ImgOptions& options = {});
+Result<bool> img_copy_file(FileSystem& fs, const std::string& archive, std::string_view name,
+                           const ImgSink& sink, const ImgOptions& options = {});
 Result<std::optional<ImgDirectoryEntry>> img_find_file(FileSystem& fs, const std::string& archive,
                                                        std::string_view name, const ImgOptions& options = {});
 Status img_delete_file(FileSystem& fs, const std::string& archive, std::string_view name,

@@ -22,12 +22,15 @@ struct Spec {
     std::string name;  // up to 24 bytes, may hold bytes after a NUL
 };
 
-inline std::uint8_t fill_byte(std::size_t entry, std::uint64_t at) { return static_cast<std::uint8_t>(entry * 37 + at / 7 + 1); }
+inline std::uint8_t fill_byte(std::size_t entry, std::uint64_t at) {
+    return static_cast<std::uint8_t>(entry * 37 + at / 7 + 1);
+}
 
 // A VER2 archive with these entries, each block filled with bytes of its own, at least `length` long.
 inline Bytes make_archive(const std::vector<Spec>& entries, std::uint64_t length = 0) {
     std::uint64_t end = kImgDirectoryStart + kImgEntrySize * entries.size();
-    for (const auto& e : entries) end = std::max<std::uint64_t>(end, (std::uint64_t{e.offset} + e.size) * kSector);
+    for (const auto& e : entries)
+        end = std::max<std::uint64_t>(end, (std::uint64_t{e.offset} + e.size) * kSector);
     Bytes b(static_cast<std::size_t>(std::max(end, length)), 0);
     std::memcpy(b.data(), "VER2", 4);
     store_u32(&b[4], static_cast<std::uint32_t>(entries.size()));
@@ -45,7 +48,8 @@ inline Bytes make_archive(const std::vector<Spec>& entries, std::uint64_t length
 // n entries of one sector each from sector `first` on, named e0.dff, e1.dff, ...
 inline std::vector<Spec> row_of(std::size_t n, std::uint32_t first) {
     std::vector<Spec> v;
-    for (std::size_t i = 0; i < n; ++i) v.push_back({first + static_cast<std::uint32_t>(i), 1, "e" + std::to_string(i) + ".dff"});
+    for (std::size_t i = 0; i < n; ++i)
+        v.push_back({first + static_cast<std::uint32_t>(i), 1, "e" + std::to_string(i) + ".dff"});
     return v;
 }
 
@@ -65,7 +69,8 @@ inline Bytes padded(Bytes b) {
 
 inline std::vector<ImgDirectoryEntry> directory_of(const Bytes& b) {
     std::vector<ImgDirectoryEntry> v;
-    for (std::uint32_t i = 0; i < load_u32(&b[4]); ++i) v.push_back(ImgDirectoryEntry::decode(&b[8 + 32 * i]));
+    for (std::uint32_t i = 0; i < load_u32(&b[4]); ++i)
+        v.push_back(ImgDirectoryEntry::decode(&b[8 + 32 * i]));
     return v;
 }
 
@@ -97,7 +102,8 @@ inline std::string problems(const Bytes& b) {
     for (std::size_t i = 0; i < dir.size(); ++i) {
         if (dir[i].size == 0) continue;
         if (dir[i].offset * kSector < end) return "entry " + std::to_string(i) + " overlaps the directory";
-        if (std::uint64_t{dir[i].offset} + dir[i].size > sectors) return "entry " + std::to_string(i) + " beyond the end";
+        if (std::uint64_t{dir[i].offset} + dir[i].size > sectors)
+            return "entry " + std::to_string(i) + " beyond the end";
     }
     return {};
 }

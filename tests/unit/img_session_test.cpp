@@ -40,8 +40,10 @@ TEST(ImgSession, MatchesTheOneShotOperationsByteForByte) {
         {"directory full", make_archive(row_of(63, 1))},
         {"length not whole sectors", make_archive(row_of(3, 1), 4 * kSector + 777)},
         {"duplicates and shared blocks",
-         make_archive({{1, 1, "a.dff"}, {2, 2, "A.DFF"}, {1, 1, "alias.dff"}, {4, 0, "empty.txd"}, {4, 1, "b.dff"}})},
-        {"lowest block cut short by the end of the file", [] {
+         make_archive(
+             {{1, 1, "a.dff"}, {2, 2, "A.DFF"}, {1, 1, "alias.dff"}, {4, 0, "empty.txd"}, {4, 1, "b.dff"}})},
+        {"lowest block cut short by the end of the file",
+         [] {
              std::vector<Spec> v(62, Spec{0, 0, "z.txd"});
              v.push_back({1, 2, "cut.dff"});
              Bytes b = make_archive(v);
@@ -197,7 +199,9 @@ protected:
         package = pattern(1600000, 21);
     }
 
-    Bytes new_data(std::uint64_t n) const { return Bytes(package.begin() + 100, package.begin() + 100 + static_cast<std::ptrdiff_t>(n)); }
+    Bytes new_data(std::uint64_t n) const {
+        return Bytes(package.begin() + 100, package.begin() + 100 + static_cast<std::ptrdiff_t>(n));
+    }
     Bytes old_data(const std::string& name) const { return *entry_data(start, name); }
 
     std::vector<Scenario> scenarios() const {
@@ -218,13 +222,23 @@ protected:
             return (*s)->close();
         };
         return {
-            {"add with a block move", put("new.dff", 1500000), {{"new.dff", std::nullopt, new_data(1500000)}}},
-            {"replace with more sectors", put("E5.DFF", 1500000), {{"e5.dff", old_data("e5.dff"), new_data(1500000)}}},
-            {"replace with the same sectors", put("e5.dff", 1000), {{"e5.dff", old_data("e5.dff"), new_data(1000)}}},
-            {"replace with fewer sectors", put("big.dff", 3000), {{"big.dff", old_data("big.dff"), new_data(3000)}}},
-            {"delete", [](FileSystem& fs) { return img_delete_file(fs, kArc, "e7.dff"); },
+            {"add with a block move",
+             put("new.dff", 1500000),
+             {{"new.dff", std::nullopt, new_data(1500000)}}},
+            {"replace with more sectors",
+             put("E5.DFF", 1500000),
+             {{"e5.dff", old_data("e5.dff"), new_data(1500000)}}},
+            {"replace with the same sectors",
+             put("e5.dff", 1000),
+             {{"e5.dff", old_data("e5.dff"), new_data(1000)}}},
+            {"replace with fewer sectors",
+             put("big.dff", 3000),
+             {{"big.dff", old_data("big.dff"), new_data(3000)}}},
+            {"delete",
+             [](FileSystem& fs) { return img_delete_file(fs, kArc, "e7.dff"); },
              {{"e7.dff", old_data("e7.dff"), std::nullopt}}},
-            {"batch", batch,
+            {"batch",
+             batch,
              {{"a.dff", std::nullopt, new_data(9000)},
               {"e9.dff", old_data("e9.dff"), new_data(70000)},
               {"b.dff", std::nullopt, new_data(1200000)}}},
@@ -248,7 +262,8 @@ protected:
         }
         for (const auto& e : directory_of(start)) {
             bool target = false;
-            for (const auto& t : sc.targets) target |= img_name_key(std::string_view(e.name.data(), 24)) == t.name;
+            for (const auto& t : sc.targets)
+                target |= img_name_key(std::string_view(e.name.data(), 24)) == t.name;
             if (target) continue;
             auto other = entry_data(result, e.name_text());
             ASSERT_TRUE(other) << e.name_text() << " is gone";
@@ -345,8 +360,9 @@ TEST_F(ImgInterruption, ReadFailuresReachTheReader) {
         EXPECT_FALSE(img_copy_file(again->faulty, kArc, "big.dff", discard));
     }
     auto run = fresh();
-    auto copied = img_copy_file(run->faulty, kArc, "big.dff",
-                                [](const std::uint8_t*, std::size_t) -> Status { return make_error("disk full"); });
+    auto copied = img_copy_file(run->faulty, kArc, "big.dff", [](const std::uint8_t*, std::size_t) -> Status {
+        return make_error("disk full");
+    });
     ASSERT_FALSE(copied);
     EXPECT_NE(copied.message().find("disk full"), std::string::npos);
 }

@@ -46,7 +46,8 @@ TEST_F(ImgTest, AddMovesTheLowestBlockOutOfTheGrowingDirectory) {
 
     Bytes want = before;
     want.resize(static_cast<std::size_t>((e + 2) * kSector), 0);
-    std::copy(before.begin() + kSector, before.begin() + 2 * kSector, want.begin() + static_cast<std::ptrdiff_t>(e * kSector));
+    std::copy(before.begin() + kSector, before.begin() + 2 * kSector,
+              want.begin() + static_cast<std::ptrdiff_t>(e * kSector));
     store_u32(&want[8 + 32 * 5], static_cast<std::uint32_t>(e));
     store_u32(&want[4], 64);
     std::copy(data.begin(), data.end(), want.begin() + static_cast<std::ptrdiff_t>((e + 1) * kSector));
@@ -60,10 +61,10 @@ TEST_F(ImgTest, AddMovesTheLowestBlockOutOfTheGrowingDirectory) {
 TEST_F(ImgTest, AddPlacesDataAtTheEndSectorWithPadding) {
     struct Case {
         const char* what;
-        std::uint64_t length;    // of the archive before
-        std::size_t data;        // bytes put
-        std::uint64_t sector;    // where the entry must point
-        std::uint32_t sectors;   // its size
+        std::uint64_t length;   // of the archive before
+        std::size_t data;       // bytes put
+        std::uint64_t sector;   // where the entry must point
+        std::uint32_t sectors;  // its size
         std::uint64_t new_length;
     };
     // Three entries at sectors 1-3; the directory has room, so nothing moves.
@@ -135,7 +136,8 @@ TEST_F(ImgTest, ReplaceFollowsTheChosenPolicy) {
 }
 
 TEST_F(ImgTest, NamesMatchWithoutCaseAndTheLastDuplicateWins) {
-    arc() = make_archive({{1, 2, "Admiral.dff"}, {3, 1, "other.txd"}, {4, 3, std::string("admiral.DFF\0junk", 16)}});
+    arc() = make_archive(
+        {{1, 2, "Admiral.dff"}, {3, 1, "other.txd"}, {4, 3, std::string("admiral.DFF\0junk", 16)}});
     auto got = img_get_file(fs, kArc, "ADMIRAL.DFF");
     ASSERT_TRUE(got && *got);
     EXPECT_EQ(**got, block_of(arc(), directory_of(arc())[2]));
@@ -332,7 +334,8 @@ TEST_F(ImgTest, NothingIsPutBeyondTheLastSectorTheFormatCanName) {
         const char* message;
     };
     const Case cases[] = {
-        {"more sectors than a size field holds", (kImgMaxSector + 1) * kSector, "larger than an archive can hold"},
+        {"more sectors than a size field holds", (kImgMaxSector + 1) * kSector,
+         "larger than an archive can hold"},
         {"an end beyond the last sector", (kImgMaxSector - 1) * kSector, "beyond the largest size"},
     };
     for (const auto& c : cases) {
@@ -390,7 +393,8 @@ TEST(ImgSamples, RealArchivesKeepEveryEntryThroughAddsMovesReplacesAndDeletes) {
         const std::uint64_t room = (before[c.lowest].offset * kSector - (8 + 32 * before.size())) / 32;
         std::vector<std::pair<std::string, Bytes>> added;
         for (std::uint64_t k = 0; k <= room; ++k)
-            added.push_back({"new" + std::to_string(k) + ".dat", pattern(static_cast<std::size_t>(k * 531 % 5000), unsigned(k))});
+            added.push_back({"new" + std::to_string(k) + ".dat",
+                             pattern(static_cast<std::size_t>(k * 531 % 5000), unsigned(k))});
         const std::string replaced = img_name_key(std::string(before[2].name.data(), 24));
         std::string upper = replaced;
         for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));

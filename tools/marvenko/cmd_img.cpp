@@ -33,7 +33,8 @@ int get(const std::string& archive, const std::string& name, const std::string& 
     FileSystem& fs = native_file_system();
     auto session = ImgSession::open(fs, archive, ImgSession::Access::read, o);
     if (!session) return fail(session.message());
-    if (!(*session)->find(name)) return fail("the archive \"" + archive + "\" has no entry \"" + cp1251_to_utf8(name) + "\"");
+    if (!(*session)->find(name))
+        return fail("the archive \"" + archive + "\" has no entry \"" + cp1251_to_utf8(name) + "\"");
     // Written beside the target and moved over it at the end, so a failure leaves OUT as it was.
     const std::string part = out + ".part";
     auto file = fs.open(part, OpenMode::create_truncate);
@@ -64,7 +65,8 @@ int remove(const std::string& archive, const std::string& name, const ImgOptions
     auto session = ImgSession::open(native_file_system(), archive, ImgSession::Access::write, o);
     if (!session) return fail(session.message());
     if (!(*session)->find(name))
-        return fail("the archive \"" + archive + "\" has no entry \"" + cp1251_to_utf8(name) + "\"; nothing changed");
+        return fail("the archive \"" + archive + "\" has no entry \"" + cp1251_to_utf8(name) +
+                    "\"; nothing changed");
     Status s = (*session)->remove(name);
     if (s) s = (*session)->close();
     if (!s) return fail(s.message());
