@@ -17,6 +17,8 @@
 #include "base/codepage.h"
 #include "language/language.h"
 #include "platform/files.h"
+#include "platform/settings_store.h"
+#include "platform/shell.h"
 #include "platform/win32/wide.h"
 #include "ui/application.h"
 #include "ui/messages.h"
@@ -74,6 +76,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         backend.message_box(created.message(), mv::ui::kMessageCaption);
         return 0;
     }
+    app.main().set_services({&mv::native_file_system(), &mv::native_shell(), &mv::native_settings_store(),
+                             env.executable_path, static_cast<std::uint64_t>(env.package_offset), env.game_index});
     // Closing the main window by the system (Alt+F4) ends the program, as it would any program.
     app.main().on_close = [&backend](mv::ui::Form&) { backend.exit_process(0); };
     app.start();

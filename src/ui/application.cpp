@@ -17,29 +17,47 @@ Status Application::create_windows(const StartupEnvironment& env,
     form4_ = std::make_unique<PreviewWindow>(backend_, 4, *main_, shadows_);
     order_.push_back(form4_.get());
     auto specs = picker_specs();
-    pickers_.push_back(std::make_unique<PickerWindow>(backend_, specs[0]));
-    order_.push_back(pickers_.back().get());
-    language_window_ = std::make_unique<LanguageWindow>(backend_, *main_, settings_);
-    order_.push_back(language_window_.get());
-    for (std::size_t i = 1; i < specs.size(); ++i) {
-        pickers_.push_back(std::make_unique<PickerWindow>(backend_, specs[i]));
-        order_.push_back(pickers_.back().get());
+    auto tables = picker_windows();
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        add_picker(specs[i], tables[i]);
+        // The language chooser is made between the car picker and the others.
+        if (i == 0) {
+            language_window_ = std::make_unique<LanguageWindow>(backend_, *main_, settings_);
+            order_.push_back(language_window_.get());
+        }
     }
+    // Every picture has been handed over once the last picker exists.
+    main_->show_initial_model_picture();
     progress_ = std::make_unique<ProgressWindow>(backend_);
     order_.push_back(progress_.get());
 
-    main_->attach_progress(*progress_);
+    main_->attach_progress(*progress_, *progress_);
     main_->retitle_other_windows = [this] { retitle_pickers(); };
     main_->show_language_chooser = [this] { language_window_->show(); };
+    main_->open_picker = [this](int window, int page) {
+        PickerWindow& p = *pickers_.at(static_cast<std::size_t>(window));
+        p.set_page(page);
+        p.show_modal();
+    };
     return {};
+}
+
+void Application::add_picker(const PickerSpec& spec, const mv::PickerWindow& table) {
+    pickers_.push_back(std::make_unique<PickerWindow>(backend_, spec, table));
+    PickerWindow& p = *pickers_.back();
+    order_.push_back(&p);
+    // The catalogue rows show the picker's own pictures; the picker keeps owning them.
+    for (const PickerWindow::HandOver& h : p.hand_over()) main_->hand_over_picture(h.row, h.image->picture());
+    p.on_choose = [this](const std::string& name) { main_->change_model(name); };
 }
 
 void Application::retitle_pickers() {
     auto text = [this](int n) { return language_.text ? language_.text(n) : std::string(); };
     PickerWindow& cars = picker(5);
     for (int t = 0; t < 5; ++t) cars.at("TabSheet" + std::to_string(t + 1)).set_caption(text(18 + t));
-    for (auto& p : pickers_)
-        if (p->spec().retitled) p->set_caption(text(28));
+    // Every picker speaks the chosen language, not only those whose title the table has always
+    // changed: a Russian title over English tabs would look broken.
+    for (auto& p : pickers_) p->set_caption(text(28));
 }
 
 void Application::start() {

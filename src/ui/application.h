@@ -39,6 +39,7 @@ public:
 
 private:
     void retitle_pickers();
+    void add_picker(const PickerSpec& spec, const mv::PickerWindow& table);
 
     Backend& backend_;
     LanguageAccess language_;

@@ -24,6 +24,8 @@ Picture FakeBackend::load_picture(const std::string& path) {
 }
 
 Picture FakeBackend::skin_picture(std::string_view name) {
+    if (model_picture_index(name) >= 0)
+        return std::make_shared<FakePicture>(kModelPictureSize.width, kModelPictureSize.height, std::string(name));
     const SkinPicture* p = find_skin_picture(name);
     if (!p) return nullptr;
     return std::make_shared<FakePicture>(p->width, p->height, std::string(name));

@@ -53,6 +53,13 @@ public:
     }
     // Records the status and throws ProcessExit, as the real process would not come back.
     void exit_process(int status) override;
+    // A modal showing returns at once, leaving the form shown for the test to work with.
+    void run_modal(Form& form) override { modal.push_back(&form); }
+    // Answers with `folder_choice` and records the title and the pre-selected folder.
+    std::optional<std::string> browse_folder(Form&, const std::string& title, const std::string& initial) override {
+        browsed.push_back({title, initial});
+        return folder_choice;
+    }
 
     // Moves the clock on, firing every running timer of every form as often as it falls due,
     // in time order. Stops early when the process ends; returns its status then.
@@ -65,6 +72,9 @@ public:
     Form* focused = nullptr;
     std::optional<int> exit_status;
     int repaints = 0;
+    std::vector<Form*> modal;
+    std::optional<std::string> folder_choice;
+    std::vector<std::pair<std::string, std::string>> browsed;  // title, pre-selected folder
     // The made pictures' pixels, by the picture they became.
     std::map<const PictureData*, std::vector<std::uint32_t>> pixels;
 

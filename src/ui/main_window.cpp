@@ -223,6 +223,7 @@ void MainWindow::build_layout() {
     for (auto& x : extras) {
         Control& box = add(x.box, ControlKind::check_box, {48, x.top, 17, 17});
         box.set_color(colors::skin_panel);
+        box.set_checked(true);
         box.hide();
         Control& text = label(x.text, 72, x.top, arial(16, true));
         text.hide();
@@ -253,21 +254,11 @@ void MainWindow::build_layout() {
 
     auto hover = [this](ButtonId id) { return [this, id](Control&, const MouseEvent&) { start_hover(id); }; };
     button(ButtonId::exit).label->on_mouse_move = hover(ButtonId::exit);
-    button(ButtonId::exit).label->on_click = [this](Control&) { Label_exitClick(); };
     button(ButtonId::browse).label->on_mouse_move = hover(ButtonId::browse);
-    button(ButtonId::browse).label->on_click = [this](Control&) {
-        if (actions_.browse) actions_.browse();
-    };
     button(ButtonId::finish).label->on_mouse_move = hover(ButtonId::finish);
     button(ButtonId::change).label->on_mouse_move = hover(ButtonId::change);
     button(ButtonId::change).normal->on_mouse_move = hover(ButtonId::change);
-    button(ButtonId::change).label->on_click = [this](Control&) {
-        if (actions_.change_model) actions_.change_model();
-    };
     button(ButtonId::install_type).label->on_mouse_move = hover(ButtonId::install_type);
-    button(ButtonId::install_type).label->on_click = [this](Control&) {
-        if (actions_.switch_install_type) actions_.switch_install_type();
-    };
 
     // Flags, one shown at a time.
     for (const char* flag : {"flag_ru", "flag_en", "flag_fr", "flag_de"}) {
@@ -299,6 +290,8 @@ void MainWindow::build_layout() {
         a.set_center(true);
         a.set_cursor(Cursor::hand);
     }
+
+    bind_handlers();
 
     timer1_ = &add_timer("Timer1");
     timer1_->on_timer = [this] { SetTransparent(); };
@@ -363,6 +356,10 @@ void MainWindow::end_hovers() {
         b.normal->show();
         b.label->set_font_color(colors::black);
     }
+    end_arrow_hovers();
+}
+
+void MainWindow::end_arrow_hovers() {
     if (arrow_up_hover_ && at("Image_arrow_up2").visible()) {
         arrow_up_hover_ = false;
         at("Image_arrow_up").show();
@@ -484,30 +481,16 @@ void MainWindow::set_main_button(MainButtonAction action) {
     Control& finish = *button(ButtonId::finish).label;
     switch (action) {
     case MainButtonAction::none: finish.on_click = nullptr; break;
-    case MainButtonAction::install:
-        finish.on_click = [this](Control&) {
-            if (actions_.install) actions_.install();
-        };
-        break;
-    case MainButtonAction::manual_install:
-        finish.on_click = [this](Control&) {
-            if (actions_.manual_install) actions_.manual_install();
-        };
-        break;
-    case MainButtonAction::finish:
-        finish.on_click = [this](Control&) {
-            if (actions_.finish)
-                actions_.finish();
-            else
-                start_fade_out();
-        };
-        break;
+    case MainButtonAction::install: finish.on_click = [this](Control&) { Image_install2_ruClick(); }; break;
+    case MainButtonAction::manual_install: finish.on_click = [this](Control&) { Manual_install(); }; break;
+    case MainButtonAction::finish: finish.on_click = [this](Control&) { Exit(); }; break;
     }
 }
 
 void MainWindow::change_language(unsigned index) {
+    if (index >= 4) return;  // no such language: the table must never be indexed past its end
+    language_index_ = index;
     if (language_.select) language_.select(index);
-    auto text = [this](int n) { return language_.text ? language_.text(n) : std::string(); };
 
     const struct {
         const char* control;
@@ -551,7 +534,7 @@ void MainWindow::change_language(unsigned index) {
         at(f).hide();
         at(f).set_hint(text(15), true);
     }
-    if (index < 4) at(flags[index]).show();
+    at(flags[index]).show();
 }
 
 void MainWindow::set_label_auto_size() {

@@ -6,6 +6,9 @@
 #include <array>
 #include <string>
 
+#include "catalogue/vehicles.h"
+#include "extras/exit_extras.h"
+#include "install/progress.h"
 #include "ui/model.h"
 #include "ui/state.h"
 
@@ -61,10 +64,16 @@ public:
 
     // Windows created after this one that the shell moves and focuses with it (n: 2 or 4).
     void attach_preview(int n, PreviewWindow& form);
-    void attach_progress(Form& progress) { progress_ = &progress; }
+    void attach_progress(Form& progress, ProgressSink& sink) {
+        progress_ = &progress;
+        progress_sink_ = &sink;
+    }
     // The flag opens the language chooser.
     std::function<void()> show_language_chooser;
-    void set_actions(MainWindowActions actions) { actions_ = std::move(actions); }
+    // Opens picker window `window` (an index into picker_windows()) modally on a page.
+    std::function<void(int window, int page)> open_picker;
+    void set_services(InstallServices services) { services_ = std::move(services); }
+    const InstallServices& services() const { return services_; }
 
     InstallerState& state() { return state_; }
     FadeState& main_fade() { return fade_; }
@@ -77,6 +86,9 @@ public:
     bool& arrow_up_hover() { return arrow_up_hover_; }
     bool& arrow_down_hover() { return arrow_down_hover_; }
     MainButtonAction main_button_action() const { return main_action_; }
+    unsigned language_index() const { return language_index_; }
+    bool preview_toggle() const { return preview_toggle_; }
+    const ToolbarPositions& toolbar_positions() const { return toolbar_; }
 
     // Pointer handlers of the drag surfaces.
     void MouseDown(Control& sender, const MouseEvent& e);
@@ -87,6 +99,7 @@ public:
     void drag_by(int dx, int dy);
     void start_hover(ButtonId id);
     void end_hovers();
+    void end_arrow_hovers();
 
     // Fade ticks of Timer1, Timer_center1 and Timer_center2.
     void SetTransparent();
@@ -117,6 +130,40 @@ public:
     int thumbnail_first() const { return thumbnail_first_; }
     void scr_refresh(int unused);
     void scr_buttons_refresh();
+    void Image_thumb_Click(Control& sender);
+    void Image_thumb_MouseDown();
+    void Image_arrow_upMouseDown();
+    void Image_arrow_downMouseDown();
+    void Image_arrow_upMouseMove();
+    void Image_arrow_downMouseMove();
+
+    // The replaced model. The catalogue rows' pictures are the pickers' (handed over as each
+    // picker is made); the choice itself is the caption of Label_model_name.
+    void hand_over_picture(int row, Picture picture);
+    const Picture& catalogue_picture(int row) const { return catalogue_pictures_.at(static_cast<std::size_t>(row)); }
+    void change_model(const std::string& display_name);
+    void Label_button_changeClick();
+    // Once the last picker exists: the picture of the model the package names.
+    void show_initial_model_picture();
+
+    // Installation type and folder.
+    void Label_install_typeClick();
+    void Label_install_type_saveClick();
+    void Label_browseClick();
+
+    // The main button's three actions and the finished stage they lead to.
+    void Image_install2_ruClick();
+    void Manual_install();
+    void Exit();
+
+    // The finished screen's options and the site links.
+    void LabelToolbarClick();
+    void LabelFavoritesClick();
+    void LabelDesktopClick();
+    void Label7Click();
+    void Label_authorClick(Control& sender);
+    void Label_uploaderClick(Control& sender);
+    void Label_about_toolbarClick();
 
 private:
     void build_layout();
@@ -126,14 +173,19 @@ private:
                                const std::string& picture, int font_height);
     void bind_drag(Control& c);
     void fade_tick(FadeState& f, Timer& t, Form& w);
+    void bind_handlers();
+    void enter_finished_stage();
+    void open_address(const std::string& address);
+    std::string text(int n) const { return language_.text ? language_.text(n) : std::string(); }
 
     InstallerState& state_;
     LanguageAccess language_;
     ShadowPieces& shadows_;
-    MainWindowActions actions_;
+    InstallServices services_;
     PreviewWindow* form2_ = nullptr;
     PreviewWindow* form4_ = nullptr;
     Form* progress_ = nullptr;
+    ProgressSink* progress_sink_ = nullptr;
 
     FadeState fade_, fade_center1_, fade_center2_;
     Timer* timer1_ = nullptr;
@@ -144,6 +196,10 @@ private:
     bool arrow_up_hover_ = false, arrow_down_hover_ = false;
     MainButtonAction main_action_ = MainButtonAction::none;
     int thumbnail_first_ = 0;
+    bool preview_toggle_ = false;
+    unsigned language_index_ = 0;
+    ToolbarPositions toolbar_;
+    std::array<Picture, kVehicleCount> catalogue_pictures_{};
 };
 
 // The site's home address as Label8 shows it: without the scheme and the closing slash.

@@ -150,6 +150,65 @@ void Form::show() {
     if (visible_) return;
     visible_ = true;
     changed();
+    if (on_show) {
+        FormHandler handler = on_show;
+        handler(*this);
+    }
+}
+
+void Form::show_modal() {
+    show();
+    backend_->run_modal(*this);
+}
+
+void Form::focus_control(Control& c) {
+    focused_ = &c;
+    set_focus();
+}
+
+int Form::scroll_extent(const Control& box) const {
+    int extent = 0;
+    for (auto& c : controls_)
+        if (c->parent() == &box && c->visible()) extent = std::max(extent, c->bounds().bottom());
+    return extent;
+}
+
+void Form::scroll_to(Control& box, int top) {
+    int most = std::max(0, scroll_extent(box) - box.bounds().height);
+    top = std::clamp(top, 0, most);
+    if (top == box.scroll_top_) return;
+    box.scroll_top_ = top;
+    control_changed(box);
+}
+
+std::vector<Control*> Form::tab_sheets(const Control& page_control) const {
+    std::vector<Control*> sheets;
+    for (auto& c : controls_)
+        if (c->parent() == &page_control && c->kind() == ControlKind::tab_sheet) sheets.push_back(c.get());
+    return sheets;
+}
+
+// The tabs share the strip above the sheets in equal widths: their places do not depend on the
+// captions' fonts, so they are the same on every system and in every language.
+Rect Form::tab_header_rect(const Control& page_control, int index, int count) {
+    if (count <= 0) return {};
+    const int width = (page_control.bounds().width - 4) / count;
+    return {2 + index * width, 2, width, 22};
+}
+
+int Form::tab_at(const Control& page_control, int x, int y) const {
+    const int count = static_cast<int>(tab_sheets(page_control).size());
+    for (int i = 0; i < count; ++i)
+        if (tab_header_rect(page_control, i, count).contains(x, y)) return i;
+    return -1;
+}
+
+void Form::set_active_page(Control& page_control, int index) {
+    std::vector<Control*> sheets = tab_sheets(page_control);
+    if (index < 0 || index >= static_cast<int>(sheets.size())) return;
+    page_control.active_page_ = index;
+    for (int i = 0; i < static_cast<int>(sheets.size()); ++i) sheets[i]->set_visible(i == index);
+    control_changed(page_control);
 }
 
 void Form::hide() {
@@ -215,9 +274,16 @@ Rect Form::client_rect_of(const Control& c) const {
     Rect r = c.bounds();
     for (const Control* p = c.parent(); p; p = p->parent()) {
         r.left += p->bounds().left;
-        r.top += p->bounds().top;
+        r.top += p->bounds().top - p->scroll_top();
     }
     return r;
+}
+
+// A child shows only inside its containers: scrolled out of a box, it is neither drawn nor hit.
+static bool inside_containers(const Form& f, const Control& c, int x, int y) {
+    for (const Control* p = c.parent(); p; p = p->parent())
+        if (!f.client_rect_of(*p).contains(x, y)) return false;
+    return true;
 }
 
 Control* Form::control_at(int x, int y) const {
@@ -226,7 +292,7 @@ Control* Form::control_at(int x, int y) const {
     for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
         Control& c = **it;
         if (!shown_in_form(c)) continue;
-        if (client_rect_of(c).contains(x, y)) return &c;
+        if (client_rect_of(c).contains(x, y) && inside_containers(*this, c, x, y)) return &c;
     }
     return nullptr;
 }
@@ -261,9 +327,13 @@ void Form::mouse_up(int x, int y) {
 }
 
 void Form::mouse_wheel(int x, int y, int notches) {
+    if (focused_ && focused_->on_mouse_wheel && shown_in_form(*focused_)) {
+        WheelHandler(focused_->on_mouse_wheel)(*focused_, notches);
+        return;
+    }
     for (Control* c = control_at(x, y); c; c = c->parent())
         if (c->on_mouse_wheel) {
-            c->on_mouse_wheel(*c, notches);
+            WheelHandler(c->on_mouse_wheel)(*c, notches);
             return;
         }
 }

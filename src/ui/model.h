@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -153,6 +154,12 @@ public:
     int range_max() const { return range_max_; }
     void set_range_max(int m) { range_max_ = m; }
 
+    // A scroll box's vertical scroll position: its children are drawn and hit this many pixels
+    // higher. Form::scroll_to keeps it inside the box's content.
+    int scroll_top() const { return scroll_top_; }
+    // A page control's active page: the index of the tab sheet shown (the others are hidden).
+    int active_page() const { return active_page_; }
+
     // Run-time bindable handlers; empty means not bound.
     ClickHandler on_click;
     MouseHandler on_mouse_down;
@@ -189,6 +196,10 @@ private:
     bool checked_ = false;
     int position_ = 0;
     int range_max_ = 100;
+    int scroll_top_ = 0;
+    int active_page_ = 0;
+
+    friend class Form;
 };
 
 // A message timer of a form. It runs while its interval is not 0.
@@ -260,6 +271,31 @@ public:
     void close();
     void set_focus();
     FormHandler on_close;
+    // Runs each time the form becomes visible (FormShow).
+    FormHandler on_show;
+
+    // Shows the form modally: the backend keeps the other windows from input until the form is
+    // hidden again (closing it ends the modal showing). Returns when it is hidden; a backend
+    // without a message loop returns at once with the form shown.
+    void show_modal();
+
+    // The control that has the keyboard focus, which also receives the mouse wheel. Nullptr:
+    // the wheel goes to the control under the pointer.
+    Control* focused_control() const { return focused_; }
+    void focus_control(Control& c);
+
+    // Scroll boxes: the height of the content (the lowest bottom of the box's children), and the
+    // scroll position set within 0 and content - box height.
+    int scroll_extent(const Control& box) const;
+    void scroll_to(Control& box, int top);
+    void scroll_by(Control& box, int dy) { scroll_to(box, box.scroll_top() + dy); }
+
+    // Page controls: the tab sheets (children of the page control, in page order), the header
+    // of each tab, and the change of the active page (the sheets' visibility follows it).
+    std::vector<Control*> tab_sheets(const Control& page_control) const;
+    static Rect tab_header_rect(const Control& page_control, int index, int count);
+    int tab_at(const Control& page_control, int x, int y) const;  // control coordinates; -1 none
+    void set_active_page(Control& page_control, int index);
 
     // Controls in z-order, the bottom one first.
     Control& add(std::string name, ControlKind kind, Rect bounds);
@@ -311,6 +347,7 @@ private:
     std::vector<std::unique_ptr<Control>> controls_;
     std::vector<std::unique_ptr<Timer>> timers_;
     Control* captured_ = nullptr;
+    Control* focused_ = nullptr;
 };
 
 // What the model needs from a window system.
@@ -340,6 +377,17 @@ public:
     virtual void message_box(const std::string& text, const std::string& caption) = 0;
     // Ends the process at once with this exit status.
     virtual void exit_process(int status) = 0;
+
+    // Runs a modal loop for a form just shown, until it is hidden. The default (no loop) returns.
+    virtual void run_modal(Form& form) { (void)form; }
+    // The shell's folder browser, owned by a window: the folder chosen, or nothing when the player
+    // cancels or picks something that is not a folder of the file system. `initial` is
+    // pre-selected.
+    virtual std::optional<std::string> browse_folder(Form& owner, const std::string& title,
+                                                     const std::string& initial) {
+        (void)owner, (void)title, (void)initial;
+        return std::nullopt;
+    }
 };
 
 }  // namespace mv::ui

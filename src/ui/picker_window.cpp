@@ -1,6 +1,9 @@
 #include "ui/picker_window.h"
 
 #include <array>
+#include <cstdlib>
+
+#include "ui/skin.h"
 
 namespace mv::ui {
 
@@ -13,7 +16,8 @@ constexpr std::array<PickerSpec, 24> make_specs() {
         s.number = n;
         s.client = n == 5 ? Size{654, 568} : Size{649, 562};
         s.border = (n >= 6 && n <= 20) ? BorderStyle::sizeable : BorderStyle::single;
-        s.retitled = n <= 11;
+        s.wheel = n <= 10 || n == 21;
+        s.focus_on_show = n == 5 || n == 6 || n == 8 || n == 10 || n == 21;
         s.tabs = n == 5;
     }
     return specs;
@@ -25,30 +29,104 @@ constexpr std::array<PickerSpec, 24> kSpecs = make_specs();
 
 std::span<const PickerSpec> picker_specs() { return kSpecs; }
 
-PickerWindow::PickerWindow(Backend& backend, const PickerSpec& spec)
+PickerWindow::PickerWindow(Backend& backend, const PickerSpec& spec, const mv::PickerWindow& table)
     : Form(backend, "TForm" + std::to_string(spec.number), "Form" + std::to_string(spec.number), spec.client),
-      spec_(spec) {
+      spec_(spec), table_(table) {
     set_caption(kPickerTitle);
     set_border(spec.border);
     set_color(colors::btn_face);
+    int number = 1;
     if (spec.tabs) {
-        add("PageControl1", ControlKind::page_control, {0, 0, 654, 569});
-        // The tab sheets in page order; each holds its own scroll box.
-        const char* boxes[5] = {"ScrollBox1", "ScrollBox2", "ScrollBox3", "ScrollBox5", "ScrollBox4"};
-        for (int t = 0; t < 5; ++t) {
-            Control& sheet = add("TabSheet" + std::to_string(t + 1), ControlKind::tab_sheet, {0, 0, 650, 542});
-            sheet.set_parent(find("PageControl1"));
-            Control& box = add(boxes[t], ControlKind::scroll_box, {0, 0, 650, 542});
-            box.set_parent(&sheet);
-            box.set_color(colors::scroll_bar);
-            box.set_transparent(false);
+        Control& pages = add("PageControl1", ControlKind::page_control, {0, 0, 654, 569});
+        pages.set_transparent(false);
+        pages.set_color(colors::btn_face);
+        pages.on_mouse_down = [this](Control& pc, const MouseEvent& e) {
+            int tab = tab_at(pc, e.x, e.y);
+            if (tab >= 0 && tab != pc.active_page()) {
+                set_active_page(pc, tab);
+                PageControl1Change();
+            }
+        };
+        for (std::size_t t = 0; t < table.pages.size(); ++t) {
+            const PickerPage& page = table.pages[t];
+            Control& sheet = add(std::string(page.tab_sheet), ControlKind::tab_sheet, {2, 26, 650, 542});
+            sheet.set_parent(&pages);
+            build_page(page, &sheet, t == 0, number);
         }
+        set_active_page(pages, 0);
     } else {
-        Control& box = add("ScrollBox1", ControlKind::scroll_box, {0, 0, 650, 562});
-        box.set_color(colors::scroll_bar);
-        box.set_transparent(false);
+        build_page(table.pages[0], nullptr, true, number);
     }
+    on_show = [this](Form&) { FormShow(); };
     center_on_desktop();
+}
+
+void PickerWindow::build_page(const PickerPage& page, Control* parent, bool hand_over, int& number) {
+    const Rect box_bounds = parent ? Rect{0, 0, 650, 542} : Rect{0, 0, 650, 562};
+    Control& box = add(std::string(page.scroll_box), ControlKind::scroll_box, box_bounds);
+    box.set_parent(parent);
+    box.set_color(colors::scroll_bar);
+    box.set_transparent(false);
+    if (spec_.wheel)
+        box.on_mouse_wheel = [this](Control& s, int notches) {
+            for (int i = 0; i < std::abs(notches); ++i) {
+                if (notches < 0)
+                    ScrollBox1MouseWheelDown(s);
+                else
+                    ScrollBox1MouseWheelUp(s);
+            }
+        };
+    boxes_.push_back(&box);
+    const Font name_font{"Comic Sans MS", -19, true, colors::black};
+    for (std::size_t i = 0; i < page.entries.size(); ++i) {
+        const PickerEntry& entry = page.entries[i];
+        const int left = kPickerColumns[i % 3], top = static_cast<int>(i / 3) * kPickerRowHeight;
+        const std::string n = std::to_string(number++);
+        const int row = find_vehicle_index(entry.display_name);
+        Control& image = add("Image" + n, ControlKind::image, {left, top, 204, 125});
+        image.set_parent(&box);
+        image.set_center(true);
+        image.set_cursor(Cursor::hand);
+        if (row >= 0) image.set_picture(backend().skin_picture(model_picture_name(row)));
+        std::string name(entry.display_name);
+        image.on_click = [this, name](Control&) { ImageClick(name); };
+        Control& label = add("Label" + n, ControlKind::label, {left, top + kPickerLabelOffset, 204, 25});
+        label.set_parent(&box);
+        label.set_font(name_font);
+        label.set_alignment(Align::center);
+        label.set_caption(std::string(entry.caption));
+        if (hand_over && row >= 0) hand_over_.push_back({row, &image});
+    }
+}
+
+Control& PickerWindow::scroll_box(int page) const {
+    return *boxes_.at(static_cast<std::size_t>(page < 0 || page >= static_cast<int>(boxes_.size()) ? 0 : page));
+}
+
+void PickerWindow::set_page(int page) {
+    if (Control* pages = find("PageControl1")) set_active_page(*pages, page);
+}
+
+void PickerWindow::ImageClick(const std::string& display_name) {
+    if (on_choose) on_choose(display_name);
+    close();
+}
+
+void PickerWindow::ScrollBox1MouseWheelDown(Control& sender) { scroll_by(sender, kWheelStep); }
+void PickerWindow::ScrollBox1MouseWheelUp(Control& sender) { scroll_by(sender, -kWheelStep); }
+
+void PickerWindow::FormShow() {
+    if (!spec_.focus_on_show) return;
+    if (spec_.tabs)
+        PageControl1Change();
+    else
+        focus_control(scroll_box(0));
+}
+
+void PickerWindow::PageControl1Change() {
+    Control* pages = find("PageControl1");
+    if (!pages) return;
+    focus_control(scroll_box(pages->active_page()));
 }
 
 }  // namespace mv::ui

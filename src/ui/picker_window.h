@@ -1,9 +1,13 @@
-// The 24 model picker windows TForm5 to TForm28: one implementation configured by a table.
+// The 24 model picker windows TForm5 to TForm28: one implementation configured by a table. Each
+// shows the pictures of one category (the car picker TForm5 of four, on five tabs) in a grid of
+// three columns; a click on a picture makes that model the replaced one and closes the window.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 
+#include "catalogue/pickers.h"
 #include "ui/model.h"
 
 namespace mv::ui {
@@ -12,7 +16,8 @@ struct PickerSpec {
     int number;           // 5 to 28: TForm<number>, instance Form<number>
     Size client;
     BorderStyle border;
-    bool retitled;        // takes the language's picker title (text 28)
+    bool wheel;           // ScrollBox1MouseWheelDown / Up bound to its scroll boxes
+    bool focus_on_show;   // FormShow gives the focus to ScrollBox1 (TForm5: PageControl1Change)
     bool tabs;            // the car picker's five tab sheets
 };
 
@@ -21,13 +26,49 @@ std::span<const PickerSpec> picker_specs();
 // The designed title, before a language retitles it.
 inline constexpr const char* kPickerTitle = "Выберите модель";
 
+// The grid: three columns, a row every 150 pixels, the name 122 pixels under a picture's top.
+inline constexpr int kPickerColumns[3] = {5, 214, 423};
+inline constexpr int kPickerRowHeight = 150;
+inline constexpr int kPickerLabelOffset = 122;
+inline constexpr int kWheelStep = 15;
+
 class PickerWindow : public Form {
 public:
-    PickerWindow(Backend& backend, const PickerSpec& spec);
+    // `pictures` gives the picture of a catalogue row.
+    PickerWindow(Backend& backend, const PickerSpec& spec, const mv::PickerWindow& table);
     const PickerSpec& spec() const { return spec_; }
+    const mv::PickerWindow& table() const { return table_; }
+
+    // Called with a picture's display name when it is clicked (TForm1::change_model).
+    std::function<void(const std::string&)> on_choose;
+
+    // The picture control of each model of page 0, with the catalogue row it stands for: the
+    // pictures the catalogue rows show.
+    struct HandOver {
+        int row;
+        Control* image;
+    };
+    const std::vector<HandOver>& hand_over() const { return hand_over_; }
+
+    // The scroll box of a page (a tab of TForm5, else the only one).
+    Control& scroll_box(int page) const;
+    // Opens the car picker on a page before it is shown.
+    void set_page(int page);
+
+    // Handlers.
+    void ImageClick(const std::string& display_name);
+    void ScrollBox1MouseWheelDown(Control& sender);
+    void ScrollBox1MouseWheelUp(Control& sender);
+    void FormShow();
+    void PageControl1Change();
 
 private:
+    void build_page(const PickerPage& page, Control* parent, bool hand_over, int& number);
+
     const PickerSpec& spec_;
+    const mv::PickerWindow& table_;
+    std::vector<Control*> boxes_;
+    std::vector<HandOver> hand_over_;
 };
 
 }  // namespace mv::ui

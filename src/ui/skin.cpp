@@ -2,12 +2,28 @@
 
 #include <cassert>
 
+#include "catalogue/vehicles.h"
+
 namespace mv::ui {
 
 const SkinPicture* find_skin_picture(std::string_view name) {
     for (const auto& p : kSkinPictures)
         if (p.name == name) return &p;
     return nullptr;
+}
+
+std::string model_picture_name(int catalogue_index) { return "model_" + std::to_string(catalogue_index); }
+
+int model_picture_index(std::string_view name) {
+    constexpr std::string_view prefix = "model_";
+    if (name.substr(0, prefix.size()) != prefix || name.size() == prefix.size() || name.size() > prefix.size() + 3)
+        return -1;
+    int index = 0;
+    for (char c : name.substr(prefix.size())) {
+        if (c < '0' || c > '9') return -1;
+        index = index * 10 + (c - '0');
+    }
+    return index < kVehicleCount ? index : -1;
 }
 
 // The soft frame is darkest towards the bottom right, as if lit from the top left.

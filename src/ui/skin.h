@@ -5,8 +5,11 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "ui/model.h"
 
 namespace mv::ui {
 
@@ -42,6 +45,13 @@ inline constexpr SkinPicture kSkinPictures[] = {
 };
 
 const SkinPicture* find_skin_picture(std::string_view name);
+
+// The picture of a catalogue row (what the pickers show and the main window shows for the replaced
+// model): "model_<row>", drawn by art/make-models.sh, each of this size.
+inline constexpr Size kModelPictureSize{204, 125};
+std::string model_picture_name(int catalogue_index);
+// The row a model picture's name stands for, or -1.
+int model_picture_index(std::string_view name);
 
 // A shadow tile: every pixel black with its own opacity, rows from the top.
 struct ShadowTile {

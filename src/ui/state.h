@@ -9,6 +9,12 @@
 #include <string>
 #include <vector>
 
+namespace mv {
+class FileSystem;
+class Shell;
+class SettingsStore;
+}  // namespace mv
+
 namespace mv::ui {
 
 struct InstallerState {
@@ -44,15 +50,16 @@ struct SettingsAccess {
     std::function<void(unsigned index)> store_language;
 };
 
-// Actions of other parts of the program that the main window's buttons run. Unset ones do
-// nothing.
-struct MainWindowActions {
-    std::function<void()> install;         // automatic installation or removal
-    std::function<void()> manual_install;  // files and ReadMe into a folder
-    std::function<void()> finish;          // the extras at the end, then the fade-out
-    std::function<void()> browse;          // folder dialog
-    std::function<void()> change_model;    // replaced-model choice
-    std::function<void()> switch_install_type;
+// What the main window's handlers work with: the machine's files, shell and settings store (fakes
+// in tests) and the running program. Handlers that need one that is missing do nothing.
+struct InstallServices {
+    FileSystem* fs = nullptr;
+    Shell* shell = nullptr;
+    SettingsStore* settings = nullptr;
+    // The running installer or uninstaller, and where its package begins.
+    std::string executable;
+    std::uint64_t package_offset = 0;
+    int game_index = 2;
 };
 
 }  // namespace mv::ui

@@ -238,7 +238,8 @@ TEST(UiLanguage, StoredLanguageShowsTheMainWindowFadingIn) {
     EXPECT_TRUE(f.main().Timer1().running());
     EXPECT_EQ(f.at("Label_exit").caption(), "T23");
     EXPECT_EQ(f.app->picker(5).caption(), "T28");
-    EXPECT_EQ(f.app->picker(12).caption(), kPickerTitle);
+    EXPECT_EQ(f.app->picker(12).caption(), "T28");
+    EXPECT_EQ(f.app->picker(28).caption(), "T28");
     EXPECT_EQ(f.app->form2().at("Label_close").caption(), "T60");
     EXPECT_EQ(f.visible({"flag_ru", "flag_en", "flag_fr", "flag_de"}), (std::vector<std::string>{"flag_en"}));
     EXPECT_FALSE(f.backend.advance(1000));
@@ -276,11 +277,6 @@ TEST(UiLanguage, ManualTypeAndFinishedStageBindTheMainButton) {
     EXPECT_EQ(f.at("Label1").caption(), "T33");
     EXPECT_EQ(f.at("Label_install_type").caption(), "T30");
     EXPECT_EQ(f.main().main_button_action(), MainButtonAction::manual_install);
-    int manual = 0;
-    f.main().set_actions({.manual_install = [&] { ++manual; }});
-    f.main().mouse_down(150, 540);
-    f.main().mouse_up(150, 540);
-    EXPECT_EQ(manual, 1);
     f.app->state().install_stage = 2;
     f.main().change_language(0);
     EXPECT_EQ(f.at("Label_finish").caption(), "T27");

@@ -1,0 +1,325 @@
+// The main window's handlers that lead through an installation: the replaced-model choice, the
+// installation type and folder, the gallery, the main button's three actions (automatic
+// installation or removal, manual installation, Finish) and the finished screen's options and
+// links. The engines do the work; these handlers check what the player gave, call them, and
+// change the window by what they report.
+#include <cstdlib>
+
+#include "base/codepage.h"
+#include "catalogue/pickers.h"
+#include "extras/toolbar_presence.h"
+#include "install/engine.h"
+#include "install/manual.h"
+#include "settings/settings.h"
+#include "ui/main_window.h"
+#include "ui/messages.h"
+#include "ui/preview_window.h"
+
+namespace mv::ui {
+
+namespace {
+
+// What the engine changes on the window while it runs.
+class EngineWindowAdapter final : public EngineWindow {
+public:
+    EngineWindowAdapter(MainWindow& w, std::string removal_text) : w_(w), removal_text_(std::move(removal_text)) {}
+    // The engine passes text 13 of the current language; the window takes it from its own texts,
+    // which are the same text in the form the screen shows.
+    void set_finished_text(const std::string&) override { w_.at("Label2").set_caption(removal_text_); }
+    void hide_change_button() override {
+        for (const char* name : {"Label_button_change", "Image_button_change", "Image_button_change2"})
+            w_.at(name).hide();
+        w_.at("Label_button_change").on_click = nullptr;
+    }
+
+private:
+    MainWindow& w_;
+    std::string removal_text_;
+};
+
+}  // namespace
+
+void MainWindow::bind_handlers() {
+    auto click = [this](void (MainWindow::*handler)()) { return [this, handler](Control&) { (this->*handler)(); }; };
+    button(ButtonId::browse).label->on_click = click(&MainWindow::Label_browseClick);
+    button(ButtonId::change).label->on_click = click(&MainWindow::Label_button_changeClick);
+    button(ButtonId::install_type).label->on_click = click(&MainWindow::Label_install_typeClick);
+    button(ButtonId::exit).label->on_click = click(&MainWindow::Label_exitClick);
+    at("Label_install_type_save").on_click = click(&MainWindow::Label_install_type_saveClick);
+    at("LabelToolbar").on_click = click(&MainWindow::LabelToolbarClick);
+    at("LabelFavorites").on_click = click(&MainWindow::LabelFavoritesClick);
+    at("LabelDesktop").on_click = click(&MainWindow::LabelDesktopClick);
+    at("Label8").on_click = click(&MainWindow::Label7Click);
+    at("Label_about_toolbar").on_click = click(&MainWindow::Label_about_toolbarClick);
+    at("Label_about_toolbar").set_cursor(Cursor::hand);
+    at("Label_author").on_click = [this](Control& s) { Label_authorClick(s); };
+    at("Label_uploader").on_click = [this](Control& s) { Label_uploaderClick(s); };
+
+    for (int k = 1; k <= 4; ++k) {
+        Control& slot = at("Image_thumb" + std::to_string(k));
+        slot.on_click = [this](Control& s) { Image_thumb_Click(s); };
+        slot.on_mouse_down = [this](Control&, const MouseEvent&) { Image_thumb_MouseDown(); };
+        if (k == 1 || k == 4) slot.on_mouse_move = [this](Control&, const MouseEvent&) { end_arrow_hovers(); };
+    }
+    at("Image_arrow_up2").on_mouse_down = [this](Control&, const MouseEvent&) { Image_arrow_upMouseDown(); };
+    at("Image_arrow_down2").on_mouse_down = [this](Control&, const MouseEvent&) { Image_arrow_downMouseDown(); };
+    at("Image_arrow_up").on_mouse_move = [this](Control&, const MouseEvent&) { Image_arrow_upMouseMove(); };
+    at("Image_arrow_down").on_mouse_move = [this](Control&, const MouseEvent&) { Image_arrow_downMouseMove(); };
+}
+
+// ---- the gallery ----
+
+void MainWindow::Image_thumb_Click(Control& sender) {
+    if (timer_center1_->running() || timer_center2_->running()) return;  // dropped, not queued
+    if (!form2_ || !form4_) return;
+    // A picture that could not be loaded left its slot empty: there is nothing to enlarge.
+    if (!sender.picture()) return;
+    PreviewWindow* target;
+    if (!form2_->visible() && !form4_->visible())
+        target = preview_toggle_ ? form2_ : form4_;
+    else if (form2_->visible())
+        target = form4_;
+    else
+        target = form2_;
+    FadeState& fade = target->fade();
+    fade.alpha = fade.start;
+    fade.step = 16;
+    // The opacity is set before the window shows, so that it never flashes fully opaque.
+    target->set_layered(static_cast<std::uint8_t>(fade.alpha));
+    target->set_position(left(), top());
+    target->show();
+    target->fade_timer().set_interval(kFadeInterval);
+    Control& picture = target->at("Image2");
+    picture.set_picture(sender.picture());
+    set_shadow(picture, target->frame(), target);
+    preview_toggle_ = !preview_toggle_;
+}
+
+void MainWindow::Image_thumb_MouseDown() {
+    if (timer_center1_->running() || timer_center2_->running()) return;
+    if (form2_ && form2_->visible())
+        form2_->set_focus();
+    else if (form4_ && form4_->visible())
+        form4_->set_focus();
+}
+
+void MainWindow::Image_arrow_downMouseDown() {
+    if (form2_ && form2_->visible())
+        form2_->set_focus();
+    else if (form4_ && form4_->visible())
+        form4_->set_focus();
+    // The highlight is hidden at the end of the list, so this holds already; kept for safety.
+    if (thumbnail_first_ + 4 >= state_.thumbnail_count) return;
+    ++thumbnail_first_;
+    scr_refresh(1);
+    scr_buttons_refresh();
+}
+
+void MainWindow::Image_arrow_upMouseDown() {
+    if (form2_ && form2_->visible())
+        form2_->set_focus();
+    else if (form4_ && form4_->visible())
+        form4_->set_focus();
+    if (thumbnail_first_ <= 0) return;
+    --thumbnail_first_;
+    scr_refresh(1);
+    scr_buttons_refresh();
+}
+
+void MainWindow::Image_arrow_upMouseMove() {
+    if (arrow_up_hover_) return;
+    arrow_up_hover_ = true;
+    at("Image_arrow_up").hide();
+}
+
+void MainWindow::Image_arrow_downMouseMove() {
+    if (arrow_down_hover_) return;
+    arrow_down_hover_ = true;
+    at("Image_arrow_down").hide();
+}
+
+// ---- the replaced model ----
+
+void MainWindow::hand_over_picture(int row, Picture picture) {
+    if (row >= 0 && row < kVehicleCount) catalogue_pictures_[static_cast<std::size_t>(row)] = std::move(picture);
+}
+
+void MainWindow::change_model(const std::string& display_name) {
+    for (int row = 0; row < kVehicleCount; ++row)
+        if (display_name == kVehicleCatalogue[static_cast<std::size_t>(row)].display_name)
+            at("Image_zam_model").set_picture(catalogue_picture(row));
+    at("Label_model_name").set_caption(display_name);
+    SkinnedButton& b = button(ButtonId::change);
+    b.normal->show();
+    b.label->set_font_color(colors::black);
+    b.hover = false;
+}
+
+void MainWindow::Label_button_changeClick() {
+    int row = find_vehicle_index(at("Label_model_name").caption());
+    if (row < 0) return;
+    PickerChoice choice = picker_for_category(kVehicleCatalogue[static_cast<std::size_t>(row)].category);
+    if (choice.window < 0 || !open_picker) return;
+    open_picker(choice.window, choice.page);
+}
+
+void MainWindow::show_initial_model_picture() {
+    int row = find_vehicle_index(at("Label_model_name").caption());
+    if (row >= 0) at("Image_zam_model").set_picture(catalogue_picture(row));
+}
+
+// ---- installation type and folder ----
+
+void MainWindow::Label_install_typeClick() {
+    at("Label_install_type_save").show();
+    at("CheckBox_install_type").show();
+    if (state_.install_type == 1) {
+        state_.install_type = 2;
+        at("Label_install_type").set_caption(text(30));
+        set_main_button(MainButtonAction::manual_install);
+        at("Label1").set_caption(text(33));
+    } else {
+        state_.install_type = 1;
+        at("Label_install_type").set_caption(text(29));
+        set_main_button(MainButtonAction::install);
+        at("Label1").set_caption(text(1));
+    }
+    const GameRecord* game = game_record(services_.game_index);
+    if (!services_.settings || !services_.shell || !services_.fs || !game) return;
+    std::optional<std::string> folder = folder_for_switched_type(*services_.settings, *services_.shell,
+                                                                 *services_.fs, *game, state_.install_type);
+    if (folder) at("Edit1").set_caption(*folder);
+}
+
+void MainWindow::Label_install_type_saveClick() {
+    Control& box = at("CheckBox_install_type");
+    box.set_checked(!box.checked());
+}
+
+void MainWindow::Label_browseClick() {
+    Control& edit = at("Edit1");
+    std::optional<std::string> chosen = backend().browse_folder(*this, text(1), edit.caption());
+    if (!chosen || chosen->empty()) return;
+    edit.set_caption(*chosen);
+    edit.set_hint(*chosen, true);
+}
+
+// ---- the main button ----
+
+void MainWindow::enter_finished_stage() {
+    for (const char* name : {"Edit1", "Image2", "Label1"}) at(name).hide();
+    for (const char* name : {"Label2", "LabelToolbar", "Label_about_toolbar", "CheckBoxToolbar", "LabelFavorites",
+                             "CheckBoxFavorites", "LabelDesktop", "CheckBoxDesktop"})
+        at(name).show();
+    // The toolbar is offered only where it is not installed yet, as the current language knows it.
+    if (services_.settings && toolbar_already_installed(*services_.settings, static_cast<int>(language_index_)))
+        at("CheckBoxToolbar").set_checked(false);
+    state_.install_stage = 2;
+    SkinnedButton& browse = button(ButtonId::browse);
+    for (Control* c : {browse.label, browse.normal, browse.highlight}) c->hide();
+    button(ButtonId::finish).label->set_caption(text(27));
+    set_main_button(MainButtonAction::finish);
+    button(ButtonId::install_type).label->on_click = nullptr;
+}
+
+void MainWindow::Image_install2_ruClick() {
+    if (!services_.fs) return;
+    const std::string folder = at("Edit1").caption();
+    if (int problem = check_game_folder(*services_.fs, folder, services_.game_index)) {
+        backend().message_box(text(problem), kMessageCaption);
+        return;
+    }
+    // No second run can start from this button while the first one works.
+    set_main_button(MainButtonAction::none);
+    const GameRecord* game = game_record(services_.game_index);
+    if (services_.settings && game) (void)store_game_folder(*services_.settings, *game, folder);
+
+    EngineWindowAdapter window(*this, text(13));
+    EngineRequest request;
+    request.fs = services_.fs;
+    request.shell = services_.shell;
+    request.executable = services_.executable;
+    request.package_offset = services_.package_offset;
+    request.game_index = services_.game_index;
+    request.game_folder = folder;
+    request.chosen_model = utf8_to_cp1251(at("Label_model_name").caption());
+    request.progress = progress_sink_;
+    request.window = &window;
+    EngineResult result = apply_package(request);
+    if (!result) {
+        if (progress_ && progress_->visible()) progress_->hide();
+        backend().message_box(result.failure().message, kMessageCaption);
+        // Nothing was changed: the player may correct the folder and try again. When the game
+        // could not be put back as it was, a second run on top of it could only make it worse.
+        if (!result.failure().restore_failed)
+            set_main_button(state_.install_mode == 2 || state_.install_type == 1 ? MainButtonAction::install
+                                                                                  : MainButtonAction::manual_install);
+        return;
+    }
+    toolbar_ = {result.outcome().toolbar_a_position, result.outcome().toolbar_b_position};
+    enter_finished_stage();
+    button(ButtonId::change).label->on_click = nullptr;
+}
+
+void MainWindow::Manual_install() {
+    if (!services_.fs) return;
+    set_main_button(MainButtonAction::none);
+    ManualRequest request;
+    request.fs = services_.fs;
+    request.settings = services_.settings;
+    request.executable = services_.executable;
+    request.package_offset = services_.package_offset;
+    request.game_index = services_.game_index;
+    request.target_text = at("Edit1").caption();
+    request.chosen_model = utf8_to_cp1251(at("Label_model_name").caption());
+    request.language = static_cast<int>(language_index_);
+    request.progress = progress_sink_;
+    Result<ManualOutcome> outcome = manual_install(request);
+    if (progress_ && progress_->visible()) progress_->hide();
+    if (!outcome || !outcome->complete()) {
+        // The game is never touched by a manual installation: the player may fix the folder and
+        // write it again.
+        backend().message_box(outcome ? manual_report_message(*outcome) : manual_failure_message(outcome.message()),
+                              kMessageCaption);
+        set_main_button(MainButtonAction::manual_install);
+        return;
+    }
+    toolbar_ = outcome->toolbar;
+    enter_finished_stage();
+}
+
+void MainWindow::Exit() {
+    if (services_.fs && services_.shell && services_.settings) {
+        ExitRequest request;
+        request.fs = services_.fs;
+        request.shell = services_.shell;
+        request.settings = services_.settings;
+        request.game_index = services_.game_index;
+        request.install_type = state_.install_type;
+        request.language = static_cast<int>(language_index_);
+        request.executable = services_.executable;
+        request.toolbar = toolbar_;
+        request.choices = {at("CheckBoxToolbar").checked(), at("CheckBoxFavorites").checked(),
+                           at("CheckBoxDesktop").checked(), at("CheckBox_install_type").checked()};
+        // An extra that could not be done is not worth holding the player at the last screen.
+        (void)finish_extras(request);
+    }
+    start_fade_out();
+}
+
+// ---- options and links ----
+
+void MainWindow::LabelToolbarClick() { at("CheckBoxToolbar").set_checked(!at("CheckBoxToolbar").checked()); }
+void MainWindow::LabelFavoritesClick() { at("CheckBoxFavorites").set_checked(!at("CheckBoxFavorites").checked()); }
+void MainWindow::LabelDesktopClick() { at("CheckBoxDesktop").set_checked(!at("CheckBoxDesktop").checked()); }
+
+void MainWindow::open_address(const std::string& address) {
+    if (services_.shell) (void)services_.shell->open_address(address);
+}
+
+void MainWindow::Label7Click() { open_address(home_page_address()); }
+void MainWindow::Label_authorClick(Control& sender) { open_address(author_page_address(sender.caption())); }
+void MainWindow::Label_uploaderClick(Control& sender) { open_address(uploader_page_address(sender.caption())); }
+void MainWindow::Label_about_toolbarClick() { open_address(toolbar_page_address(static_cast<int>(language_index_))); }
+
+}  // namespace mv::ui

@@ -1,0 +1,675 @@
+// The whole window flow on the fake backend with real engines: the pickers and the replaced-model
+// choice, the installation type and folder, the gallery with its previews, the main button's
+// installation, removal and manual installation, and Finish with its extras.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "archive/img.h"
+#include "base/bytes.h"
+#include "catalogue/pickers.h"
+#include "extras/toolbar_presence.h"
+#include "language/language.h"
+#include "marvenko/fake_game.h"
+#include "package/package.h"
+#include "package/stub.h"
+#include "platform/fake_shell.h"
+#include "platform/memory_settings.h"
+#include "settings/settings.h"
+#include "test_support.h"
+#include "ui/application.h"
+#include "ui/fake_backend.h"
+#include "ui/messages.h"
+#include "ui/skin.h"
+
+namespace mv::ui {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::uint64_t kStub = 4096;
+
+// An installer in a scratch folder: a stub with its constants and a package that replaces the
+// model's file and its handling line.
+struct InstallerSpec {
+    std::string model = "Admiral";
+    std::int8_t mode = 1;
+    int thumbnails = 4;
+    std::string toolbar_a = "TOOLBAR-A", toolbar_b = "TOOLBAR-B";
+
+    void write(const std::string& path) const {
+        auto f = native_file_system().open(path, OpenMode::create_truncate);
+        ASSERT_TRUE(f);
+        ByteWriter stub;
+        stub.raw("MZ fake stub ");
+        stub.raw(kStubMarker, sizeof kStubMarker);
+        stub.u32(2);
+        stub.u32(static_cast<std::uint32_t>(kStub));
+        ASSERT_TRUE((*f)->write_at(0, stub.bytes().data(), stub.bytes().size()));
+        ASSERT_TRUE((*f)->resize(kStub));
+        PackageHeader h;
+        h.mod_name.set("Sample");
+        h.set_description("A mod for tests");
+        h.model_name.set(model);
+        h.author.set("Some Author");
+        h.uploader.set("up");
+        h.install_mode = mode;
+        h.thumbnail_count = static_cast<std::uint16_t>(thumbnails);
+        h.counts = {1, 0, 0, 0, 0, 1};
+        PackageWriter w(**f, kStub, 2);
+        ASSERT_TRUE(w.header(h));
+        for (int i = 0; i < thumbnails; ++i) {
+            FixedText<4> ext;
+            ext.set("jpg");
+            Bytes pic(16, static_cast<std::uint8_t>('a' + i));
+            ASSERT_TRUE(w.thumbnail(ext, DataSource::of(pic)));
+        }
+        Bytes dff(2048, 'M');
+        ASSERT_TRUE(w.img_import(LengthText::composed("models\\gta3.img"), fixed_entry_name("admiral.dff"),
+                                 DataSource::of(dff)));
+        ASSERT_TRUE(w.settings_line({1, std::string("1650.0 NEW HANDLING") + '\0'}));
+        Bytes a(toolbar_a.begin(), toolbar_a.end()), b(toolbar_b.begin(), toolbar_b.end());
+        ASSERT_TRUE(w.toolbar(DataSource::of(a)));
+        ASSERT_TRUE(w.toolbar(DataSource::of(b)));
+        ASSERT_TRUE((*f)->close());
+    }
+};
+
+std::string language_text(int n) { return "T" + std::to_string(n); }
+
+// The program's windows on the fake backend, over a scratch folder with a fake game, an
+// in-memory settings store and a shell whose folders lie in the scratch folder.
+struct Flow {
+    test::TempDir dir;
+    FakeBackend backend;
+    MemorySettingsStore store;
+    FakeShell shell{native_file_system()};
+    std::unique_ptr<Application> app;
+    std::string game, exe;
+
+    Flow() {
+        game = dir.file("game");
+        EXPECT_TRUE(tool::make_fake_game(native_file_system(), game));
+        for (auto [which, name] : {std::pair{SpecialFolder::documents, "documents"}, {SpecialFolder::desktop, "desktop"},
+                                   {SpecialFolder::favorites, "favorites"}, {SpecialFolder::programs, "programs"},
+                                   {SpecialFolder::temp, "temp"}}) {
+            fs::create_directories(dir.native() / name);
+            shell.set_folder(which, dir.file(name));
+        }
+        store.set_value(kSettingsKey, kLanguageValue, "1");
+        store.set_value(kSettingsKey, kInstallPathValue, game);
+        exe = dir.file("mod445.exe");
+    }
+
+    std::string expand(const std::string& path) const {
+        std::string out = path;
+        auto at = out.find("%TEMP%");
+        if (at != std::string::npos) out.replace(at, 6, dir.path());
+        return out;
+    }
+
+    void start(const InstallerSpec& spec = {}) { start_with(spec, exe); }
+    void start_with(const InstallerSpec& spec, const std::string& path) {
+        if (!native_file_system().file_exists(path)) spec.write(path);
+        for (int i = 0; i < 8; ++i) backend.picture_files[dir.path() + "\\" + std::to_string(i) + ".jpg"] = {400, 300};
+        LanguageAccess language{[](unsigned i) { set_language_index(static_cast<int>(i)); }, language_text};
+        SettingsAccess settings{
+            [this](std::int8_t mode) {
+                mv::StartupSettings r = read_startup_settings(store, shell, native_file_system(), mode);
+                return StartupSettings{r.install_type, r.edit1_text, r.hide_install_type_controls};
+            },
+            [this]() -> std::optional<unsigned> {
+                auto l = read_language(store);
+                return l ? std::optional<unsigned>(static_cast<unsigned>(*l)) : std::nullopt;
+            },
+            [this](unsigned i) { (void)store_language(store, static_cast<int>(i)); }};
+        app = std::make_unique<Application>(backend, language, settings);
+        StartupEnvironment env{&native_file_system(), path, static_cast<std::int64_t>(kStub), 2, nullptr};
+        ASSERT_TRUE(app->create_windows(env, [this](const std::string& p) { return expand(p); }));
+        main().set_services({&native_file_system(), &shell, &store, path, kStub, 2});
+        app->start();
+    }
+
+    MainWindow& main() { return app->main(); }
+    Control& at(const char* name) { return main().at(name); }
+    static void click(Form& form, Control& c, int dx = 3, int dy = 3) {
+        Rect r = form.client_rect_of(c);
+        form.mouse_down(r.left + dx, r.top + dy);
+        form.mouse_up(r.left + dx, r.top + dy);
+    }
+    void click(const char* name) { click(main(), at(name)); }
+    std::string entry(const std::string& name) {
+        auto r = img_get_file(native_file_system(), game + "\\models\\gta3.img", name);
+        EXPECT_TRUE(r);
+        return r && *r ? std::string((*r)->begin(), (*r)->end()) : std::string("<missing>");
+    }
+    std::string file(const std::string& path) {
+        Bytes b = test::read_file(path);
+        return std::string(b.begin(), b.end());
+    }
+};
+
+std::string picture_source(const Control& c) {
+    auto* p = dynamic_cast<const FakePicture*>(c.picture().get());
+    return p ? p->source() : std::string("<none>");
+}
+
+// ---- pickers ----
+
+TEST(UiPickers, EachWindowOffersItsModelsInAGridWithItsHandlers) {
+    Flow f;
+    f.start();
+    const struct {
+        int number;
+        std::size_t pictures;  // all tabs together for TForm5
+        const char* first;
+        bool wheel;
+        bool focus_on_show;
+    } cases[] = {{5, 146 + 88 + 28 + 16 + 16, "Admiral", true, true},
+                 {6, 10, "BF-400", true, true},
+                 {7, 3, "Bike", true, false},
+                 {8, 11, "Andromada", true, true},
+                 {9, 9, "Cargobob", true, false},
+                 {10, 11, "Coastguard", true, true},
+                 {11, 2, "Brown Streak", false, false},
+                 {13, 9, "Artict1", false, false},
+                 {21, 43, "Brass Knuckles", true, true},
+                 {28, 1, "Flare", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        PickerWindow& p = f.app->picker(c.number);
+        std::size_t images = 0;
+        for (auto& ctl : p.controls())
+            if (ctl->kind() == ControlKind::image) ++images;
+        EXPECT_EQ(images, c.pictures);
+        EXPECT_EQ(p.at("Label1").caption(), c.first);
+        EXPECT_EQ(p.at("Image1").bounds(), (Rect{5, 0, 204, 125}));
+        if (c.pictures >= 5) {
+            EXPECT_EQ(p.at("Image5").bounds(), (Rect{214, 150, 204, 125}));
+            EXPECT_EQ(p.at("Label5").bounds(), (Rect{214, 272, 204, 25}));
+        }
+        EXPECT_EQ(p.at("Image1").cursor(), Cursor::hand);
+        EXPECT_EQ(bool(p.scroll_box(0).on_mouse_wheel), c.wheel);
+        EXPECT_EQ(p.spec().focus_on_show, c.focus_on_show);
+        EXPECT_EQ(p.caption(), "T28");
+    }
+    // Two labels are spelt otherwise than the names their pictures pass on.
+    PickerWindow& cars = f.app->picker(5);
+    EXPECT_EQ(cars.at("Label6").caption(), "Banshe");
+    EXPECT_EQ(cars.at("Label57").caption(), "Hotdog Van");
+    cars.show_modal();
+    Flow::click(cars, cars.at("Image6"));
+    EXPECT_EQ(f.at("Label_model_name").caption(), "Banshee");
+}
+
+TEST(UiPickers, EveryCatalogueRowShowsItsOwnPicture) {
+    Flow f;
+    f.start();
+    for (int row = 0; row < kVehicleCount; ++row) {
+        const Picture& p = f.main().catalogue_picture(row);
+        ASSERT_TRUE(p) << kVehicleCatalogue[static_cast<std::size_t>(row)].display_name;
+        EXPECT_EQ(dynamic_cast<const FakePicture&>(*p).source(), model_picture_name(row));
+    }
+    // The picture of the package's model shows once every picker exists.
+    EXPECT_EQ(picture_source(f.at("Image_zam_model")), model_picture_name(find_vehicle_index("Admiral")));
+}
+
+TEST(UiPickers, NoPictureForAModelOutsideTheCatalogue) {
+    for (const char* model : {"Not A Car", ""}) {
+        SCOPED_TRACE(model);
+        Flow f;
+        f.start({.model = model});
+        EXPECT_FALSE(f.at("Image_zam_model").picture());
+        f.click("Label_button_change");
+        EXPECT_TRUE(f.backend.modal.empty());
+    }
+}
+
+TEST(UiPickers, TheChangeButtonOpensThePickerOfTheModelsCategory) {
+    const struct {
+        const char* model;
+        int window;
+        int page;  // TForm5 only
+        const char* focused;
+    } cases[] = {{"Admiral", 5, 1, "ScrollBox2"}, {"Benson", 5, 2, "ScrollBox3"}, {"Mesa", 5, 3, "ScrollBox5"},
+                 {"Bus", 5, 4, "ScrollBox4"},     {"Dinghy", 10, 0, "ScrollBox1"}, {"Katana", 21, 0, "ScrollBox1"},
+                 {"Freibox", 12, 0, nullptr},     {"Flare", 28, 0, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        Flow f;
+        f.start({.model = c.model});
+        f.click("Label_button_change");
+        ASSERT_EQ(f.backend.modal.size(), 1u);
+        PickerWindow& p = f.app->picker(c.window);
+        EXPECT_EQ(f.backend.modal[0], &p);
+        EXPECT_TRUE(p.visible());
+        if (c.window == 5) EXPECT_EQ(p.at("PageControl1").active_page(), c.page);
+        if (c.focused)
+            EXPECT_EQ(p.focused_control(), &p.at(c.focused));
+        else
+            EXPECT_EQ(p.focused_control(), nullptr);
+    }
+}
+
+TEST(UiPickers, ChoosingOnAnotherTabWithTheWheel) {
+    Flow f;
+    f.start();
+    f.click("Label_button_change");
+    PickerWindow& cars = f.app->picker(5);
+    Control& pages = cars.at("PageControl1");
+    // The "Jeeps" tab: the fourth header.
+    Rect jeeps = Form::tab_header_rect(pages, 3, 5);
+    cars.mouse_down(jeeps.left + 5, jeeps.top + 5);
+    cars.mouse_up(jeeps.left + 5, jeeps.top + 5);
+    EXPECT_EQ(pages.active_page(), 3);
+    EXPECT_TRUE(cars.at("TabSheet4").visible());
+    EXPECT_FALSE(cars.at("TabSheet2").visible());
+    Control& box = cars.at("ScrollBox5");
+    EXPECT_EQ(cars.focused_control(), &box);
+    // One notch down moves the list up by 15 pixels, wherever the pointer is; up goes back, and
+    // never above the top.
+    Control& mesa = *cars.control_at(cars.client_rect_of(box).left + 214 + 5, cars.client_rect_of(box).top + 155);
+    const int top = cars.client_rect_of(mesa).top;
+    cars.mouse_wheel(0, 0, -1);
+    EXPECT_EQ(box.scroll_top(), 15);
+    EXPECT_EQ(cars.client_rect_of(mesa).top, top - 15);
+    cars.mouse_wheel(0, 0, 3);
+    EXPECT_EQ(box.scroll_top(), 0);
+    cars.mouse_wheel(0, 0, -1000);
+    EXPECT_EQ(box.scroll_top(), cars.scroll_extent(box) - box.bounds().height);
+    cars.scroll_to(box, 0);
+
+    f.at("Label_button_change").set_font_color(colors::white);  // the button as hovered
+    Flow::click(cars, mesa);
+    EXPECT_FALSE(cars.visible());
+    EXPECT_EQ(f.at("Label_model_name").caption(), "Mesa");
+    EXPECT_EQ(picture_source(f.at("Image_zam_model")), model_picture_name(find_vehicle_index("Mesa")));
+    EXPECT_EQ(f.at("Label_button_change").font().color, colors::black);
+    EXPECT_TRUE(f.at("Image_button_change").visible());
+    // The next opening goes to the jeeps' page.
+    f.click("Label_button_change");
+    EXPECT_EQ(pages.active_page(), 3);
+}
+
+TEST(UiPickers, ClosingAPickerChoosesNothingAndSameModelFromTwoTabs) {
+    Flow f;
+    f.start({.model = "Benson"});
+    f.click("Label_button_change");
+    PickerWindow& cars = f.app->picker(5);
+    cars.close();
+    EXPECT_EQ(f.at("Label_model_name").caption(), "Benson");
+    EXPECT_EQ(picture_source(f.at("Image_zam_model")), model_picture_name(find_vehicle_index("Benson")));
+    // "Mr Whoopee" on the trucks' tab and on the "all" tab pass the same name.
+    for (int page : {0, 2}) {
+        cars.set_page(page);
+        for (auto& c : cars.controls())
+            if (c->kind() == ControlKind::label && c->caption() == "Mr Whoopee" &&
+                c->parent()->parent() == &cars.at(page == 0 ? "TabSheet1" : "TabSheet3")) {
+                Control& image = cars.at("Image" + c->name().substr(5));
+                image.on_click(image);
+            }
+        EXPECT_EQ(f.at("Label_model_name").caption(), "Mr Whoopee");
+        f.main().change_model("Benson");
+    }
+    // Weapons and items have pictures too.
+    PickerWindow& weapons = f.app->picker(21);
+    Control& goggles = weapons.at("Image35");
+    EXPECT_EQ(weapons.at("Label35").caption(), "NV Goggles");
+    goggles.on_click(goggles);
+    EXPECT_EQ(picture_source(f.at("Image_zam_model")), model_picture_name(find_vehicle_index("NV Goggles")));
+}
+
+// ---- gallery ----
+
+TEST(UiGallery, ArrowsScrollByOnePictureAndShowOnlyWhereThereIsMore) {
+    const struct {
+        int pictures;
+        bool down;
+    } cases[] = {{1, false}, {3, false}, {4, false}, {5, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pictures);
+        Flow f;
+        f.start({.thumbnails = c.pictures});
+        EXPECT_FALSE(f.at("Image_arrow_up").visible());
+        EXPECT_FALSE(f.at("Image_arrow_up2").visible());
+        EXPECT_EQ(f.at("Image_arrow_down2").visible(), c.down);
+        for (int k = c.pictures + 1; k <= 4; ++k) {
+            Control& slot = f.at(("Image_thumb" + std::to_string(k)).c_str());
+            EXPECT_FALSE(slot.picture());
+            EXPECT_FALSE(slot.on_click);
+            EXPECT_EQ(slot.cursor(), Cursor::arrow);
+        }
+    }
+    Flow f;
+    f.start({.thumbnails = 5});
+    // The pointer over the down arrow shows its highlight, which takes the press.
+    f.main().mouse_move(870, 570, false);
+    EXPECT_FALSE(f.at("Image_arrow_down").visible());
+    f.click("Image_arrow_down2");
+    EXPECT_EQ(f.main().thumbnail_first(), 1);
+    EXPECT_EQ(picture_source(f.at("Image_thumb1")), f.dir.path() + "\\1.jpg");
+    EXPECT_EQ(picture_source(f.at("Image_thumb4")), f.dir.path() + "\\4.jpg");
+    EXPECT_FALSE(f.at("Image_arrow_down2").visible());
+    EXPECT_TRUE(f.at("Image_arrow_up").visible());
+    // A move over the first thumbnail ends the up arrow's hover only where it had begun.
+    f.main().mouse_move(870, 20, false);
+    EXPECT_FALSE(f.at("Image_arrow_up").visible());
+    f.main().mouse_move(870, 60, false);
+    EXPECT_TRUE(f.at("Image_arrow_up").visible());
+    f.click("Image_arrow_up");  // the normal picture takes no press
+    EXPECT_EQ(f.main().thumbnail_first(), 1);
+    f.main().mouse_move(870, 20, false);
+    f.click("Image_arrow_up2");
+    EXPECT_EQ(f.main().thumbnail_first(), 0);
+    EXPECT_TRUE(f.at("Image_arrow_down2").visible());
+}
+
+TEST(UiGallery, PreviewsTakeTurnsCrossFadeAndDropClicksDuringAFade) {
+    Flow f;
+    f.start();
+    EXPECT_FALSE(f.backend.advance(1000));
+    MainWindow& m = f.main();
+    PreviewWindow& p2 = f.app->form2();
+    PreviewWindow& p4 = f.app->form4();
+    m.move_by(40, 30);
+    f.click("Image_thumb2");
+    // The first opening goes to TForm4, over the main window, fading in from 15.
+    EXPECT_TRUE(p4.visible());
+    EXPECT_FALSE(p2.visible());
+    EXPECT_EQ(p4.opacity(), 15);
+    EXPECT_EQ(p4.left(), m.left());
+    EXPECT_EQ(p4.top(), m.top());
+    EXPECT_EQ(picture_source(p4.at("Image2")), f.dir.path() + "\\1.jpg");
+    EXPECT_TRUE(p4.find("shadow5_1")->visible());
+    // A click during the fade is dropped.
+    f.click("Image_thumb3");
+    EXPECT_FALSE(p2.visible());
+    EXPECT_FALSE(f.backend.advance(16 * 25));
+    EXPECT_EQ(p4.opacity(), 255);
+    // The same picture again: TForm2 fades in over it, and TForm4 closes once it is opaque.
+    f.click("Image_thumb2");
+    EXPECT_TRUE(p2.visible());
+    EXPECT_EQ(picture_source(p2.at("Image2")), f.dir.path() + "\\1.jpg");
+    EXPECT_FALSE(f.backend.advance(14 * 25));
+    EXPECT_TRUE(p4.visible());
+    EXPECT_FALSE(f.backend.advance(25));
+    EXPECT_FALSE(p4.visible());
+    EXPECT_FALSE(f.backend.advance(100));
+    // Close, and a click before the fade-out has ended does nothing; after it, TForm4 opens.
+    Flow::click(p2, p2.at("Label_close"));
+    f.click("Image_thumb1");
+    EXPECT_FALSE(p4.visible());
+    EXPECT_FALSE(f.backend.advance(20 * 25));
+    EXPECT_FALSE(p2.visible());
+    f.click("Image_thumb1");
+    EXPECT_TRUE(p4.visible());
+    // Dragging by the preview's border moves the main window and both previews.
+    EXPECT_FALSE(f.backend.advance(20 * 25));
+    const int left = m.left();
+    p4.mouse_down(1, 300);
+    p4.mouse_move(21, 310, true);
+    EXPECT_EQ(m.left(), left + 20);
+    EXPECT_EQ(p4.left(), m.left());
+    EXPECT_EQ(p2.left(), m.left());
+}
+
+TEST(UiGallery, APictureThatCannotBeLoadedLeavesItsSlotEmpty) {
+    Flow f;
+    f.backend.picture_files.clear();
+    InstallerSpec spec;
+    spec.write(f.exe);
+    f.start();
+    f.backend.picture_files.erase(f.dir.path() + "\\2.jpg");
+    f.main().scr_refresh(1);
+    EXPECT_FALSE(f.at("Image_thumb3").picture());
+    EXPECT_FALSE(f.main().find("shadow2_1")->visible());
+    f.click("Image_thumb3");
+    EXPECT_FALSE(f.app->form2().visible());
+    EXPECT_FALSE(f.app->form4().visible());
+}
+
+// ---- installation type and folder ----
+
+TEST(UiInstallType, SwitchingShowsRememberAndTakesTheFolderOfTheType) {
+    Flow f;
+    f.start();
+    EXPECT_EQ(f.at("Edit1").caption(), f.game);
+    EXPECT_FALSE(f.at("Label_install_type_save").visible());
+    f.click("Label_install_type");
+    EXPECT_EQ(f.app->state().install_type, 2);
+    EXPECT_EQ(f.at("Label_install_type").caption(), "T30");
+    EXPECT_EQ(f.at("Label1").caption(), "T33");
+    EXPECT_EQ(f.main().main_button_action(), MainButtonAction::manual_install);
+    EXPECT_TRUE(f.at("Label_install_type_save").visible());
+    EXPECT_TRUE(f.at("CheckBox_install_type").visible());
+    const std::string manual = f.dir.file("documents") + "\\Marvenko mods";
+    EXPECT_EQ(f.at("Edit1").caption(), manual);
+    EXPECT_EQ(f.store.value(kSettingsKey, kManualPathValue), manual);
+    EXPECT_TRUE(native_file_system().folder_exists(manual));
+    // Back to automatic: the stored game folder returns.
+    f.click("Label_install_type");
+    EXPECT_EQ(f.at("Label_install_type").caption(), "T29");
+    EXPECT_EQ(f.at("Label1").caption(), "T1");
+    EXPECT_EQ(f.main().main_button_action(), MainButtonAction::install);
+    EXPECT_EQ(f.at("Edit1").caption(), f.game);
+    EXPECT_TRUE(f.at("Label_install_type_save").visible());
+    // Nothing about the type is stored by switching.
+    EXPECT_EQ(f.store.value(kSettingsKey, kInstallTypeValue), "1");
+    // Without a stored game folder the default is stored and the box keeps what it showed.
+    f.click("Label_install_type");
+    f.store.set_value(kSettingsKey, kInstallPathValue, "");
+    Flow g;
+    g.start();
+    g.click("Label_install_type");
+    g.store = MemorySettingsStore();
+    g.click("Label_install_type");
+    EXPECT_EQ(g.store.value(kSettingsKey, kInstallPathValue), kDefaultGameFolder);
+    EXPECT_EQ(g.at("Edit1").caption(), g.dir.file("documents") + "\\Marvenko mods");
+    // "remember?" toggles its box and stores nothing.
+    g.click("Label_install_type_save");
+    EXPECT_TRUE(g.at("CheckBox_install_type").checked());
+    g.click("Label_install_type_save");
+    EXPECT_FALSE(g.at("CheckBox_install_type").checked());
+}
+
+TEST(UiInstallType, BrowsingFillsThePathBoxOnlyOnAChoice) {
+    Flow f;
+    f.start();
+    f.click("Label_install_type");  // the title is text 1 in either type
+    f.click("Label_browse");
+    ASSERT_EQ(f.backend.browsed.size(), 1u);
+    EXPECT_EQ(f.backend.browsed[0].first, "T1");
+    EXPECT_EQ(f.backend.browsed[0].second, f.dir.file("documents") + "\\Marvenko mods");
+    EXPECT_EQ(f.at("Edit1").caption(), f.dir.file("documents") + "\\Marvenko mods");
+    f.backend.folder_choice = "D:\\Games\\San Andreas";
+    f.click("Label_browse");
+    EXPECT_EQ(f.at("Edit1").caption(), "D:\\Games\\San Andreas");
+    EXPECT_EQ(f.at("Edit1").hint(), "D:\\Games\\San Andreas");
+    EXPECT_EQ(f.store.value(kSettingsKey, kInstallPathValue), f.game);
+}
+
+// ---- the main button ----
+
+TEST(UiInstall, TheFolderIsCheckedFirst) {
+    const struct {
+        const char* folder;
+        const char* message;
+    } cases[] = {{"", "T10"}, {"/nonexistent/folder", "T11"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        Flow f;
+        f.start();
+        f.at("Edit1").set_caption(c.folder);
+        f.click("Label_finish");
+        ASSERT_EQ(f.backend.messages.size(), 1u);
+        EXPECT_EQ(f.backend.messages[0], std::string(kMessageCaption) + ": " + c.message);
+        EXPECT_EQ(f.main().main_button_action(), MainButtonAction::install);
+        EXPECT_EQ(f.app->state().install_stage, 1);
+        EXPECT_EQ(f.store.value(kSettingsKey, kInstallPathValue), f.game);
+    }
+}
+
+TEST(UiInstall, InstallFinishAndRemoveThroughTheWindow) {
+    Flow f;
+    f.start();
+    const std::string stock_mesa = f.entry("mesa.dff");
+    const std::string handling = f.file(f.game + "\\data\\handling.cfg");
+    f.main().change_model("Mesa");
+    f.click("Label_finish");
+    ASSERT_TRUE(f.backend.messages.empty()) << f.backend.messages[0];
+    EXPECT_EQ(f.entry("mesa.dff"), std::string(2048, 'M'));
+    EXPECT_EQ(f.app->state().install_stage, 2);
+    for (const char* shown : {"Label2", "LabelToolbar", "Label_about_toolbar", "CheckBoxToolbar", "LabelFavorites",
+                              "CheckBoxFavorites", "LabelDesktop", "CheckBoxDesktop"})
+        EXPECT_TRUE(f.at(shown).visible()) << shown;
+    for (const char* hidden : {"Edit1", "Image2", "Label1", "Label_browse", "Image_browse", "Image_browse2",
+                               "Label_button_change", "Image_button_change", "Image_button_change2"})
+        EXPECT_FALSE(f.at(hidden).visible()) << hidden;
+    EXPECT_TRUE(f.at("CheckBoxToolbar").checked());
+    EXPECT_EQ(f.at("Label2").caption(), "T6");
+    EXPECT_EQ(f.at("Label_finish").caption(), "T27");
+    EXPECT_FALSE(f.at("Label_install_type").on_click);
+    EXPECT_FALSE(f.at("Label_button_change").on_click);
+    // A language change on the finished screen keeps Finish on the button.
+    f.main().change_language(3);
+    EXPECT_EQ(f.main().main_button_action(), MainButtonAction::finish);
+    f.main().change_language(1);
+
+    // Finish: the two shortcuts, toolbar A (a language other than Russian), then the fade-out.
+    f.click("LabelDesktop");
+    f.click("LabelDesktop");
+    f.click("Label_finish");
+    EXPECT_TRUE(native_file_system().file_exists(f.dir.file("desktop\\Marvenko.url")));
+    EXPECT_TRUE(native_file_system().file_exists(f.dir.file("favorites\\Marvenko.url")));
+    ASSERT_EQ(f.shell.opened.size(), 1u);
+    EXPECT_EQ(f.file(f.shell.opened[0]), "TOOLBAR-A");
+    EXPECT_FALSE(f.store.value(kSettingsKey, kInstallTypeValue) != "1");
+    EXPECT_EQ(f.backend.advance(1000), 1);
+
+    // The uninstaller it wrote, run through the window, puts the game back.
+    std::string uninstaller;
+    for (auto& e : fs::recursive_directory_iterator(f.dir.native() / "game"))
+        if (e.path().extension() == ".exe") uninstaller = e.path().string();
+    ASSERT_FALSE(uninstaller.empty());
+    Flow u;
+    u.store = f.store;
+    u.game = f.game;
+    u.start_with({}, uninstaller);
+    EXPECT_EQ(u.at("Label_finish").caption(), "T26");
+    EXPECT_EQ(u.at("Label_model_name").caption(), "Mesa");
+    EXPECT_FALSE(u.at("Label_button_change").visible());
+    EXPECT_FALSE(u.at("Label_install_type").visible());
+    u.at("Edit1").set_caption(f.game);
+    u.click("Label_finish");
+    ASSERT_TRUE(u.backend.messages.empty()) << u.backend.messages[0];
+    EXPECT_EQ(u.app->state().install_stage, 2);
+    EXPECT_EQ(u.at("Label2").caption(), "T13");
+    EXPECT_EQ(u.entry("mesa.dff"), stock_mesa);
+    EXPECT_EQ(u.file(f.game + "\\data\\handling.cfg"), handling);
+}
+
+TEST(UiInstall, AFailedInstallationLeavesTheWindowUsable) {
+    Flow f;
+    f.start();
+    ASSERT_TRUE(fs::remove(f.dir.native() / "game" / "data" / "handling.cfg"));
+    const std::string before = f.entry("admiral.dff");
+    f.click("Label_finish");
+    ASSERT_EQ(f.backend.messages.size(), 1u);
+    EXPECT_NE(f.backend.messages[0].find("handling.cfg"), std::string::npos) << f.backend.messages[0];
+    EXPECT_EQ(f.entry("admiral.dff"), before);
+    EXPECT_EQ(f.app->state().install_stage, 1);
+    EXPECT_EQ(f.main().main_button_action(), MainButtonAction::install);
+    EXPECT_TRUE(f.at("Edit1").visible());
+    EXPECT_FALSE(f.at("Label2").visible());
+    EXPECT_TRUE(f.at("Label_button_change").on_click);
+    EXPECT_TRUE(f.at("Label_install_type").on_click);
+}
+
+TEST(UiInstall, ManualInstallationRemembersTheTypeAtFinish) {
+    Flow f;
+    f.start();
+    f.click("Label_install_type");
+    f.click("Label_install_type_save");
+    f.at("Edit1").set_caption(f.dir.file("out"));
+    f.main().change_model("Infernus");
+    f.click("Label_finish");
+    ASSERT_TRUE(f.backend.messages.empty()) << f.backend.messages[0];
+    const std::string target = f.dir.file("out\\mod445");
+    EXPECT_TRUE(native_file_system().file_exists(target + "\\ReadMe.txt"));
+    EXPECT_TRUE(native_file_system().file_exists(target + "\\Marvenko.url"));
+    EXPECT_EQ(f.app->state().install_stage, 2);
+    EXPECT_EQ(f.at("Label_finish").caption(), "T27");
+    EXPECT_FALSE(f.at("Label_install_type").on_click);
+    EXPECT_TRUE(f.at("Label_button_change").on_click);  // only the automatic installation ends the choice
+    EXPECT_FALSE(f.at("Label_browse").visible());
+    // The toolbar is already there for this language: not offered ticked.
+    Flow g;
+    g.store.set_value(kRussianToolbarKey, "x", "1");
+    g.store.set_value(kSettingsKey, kLanguageValue, "0");
+    g.start();
+    g.click("Label_install_type");
+    g.at("Edit1").set_caption(g.dir.file("out"));
+    g.click("Label_finish");
+    EXPECT_FALSE(g.at("CheckBoxToolbar").checked());
+
+    f.click("LabelToolbar");  // unticked: no toolbar program
+    f.click("Label_finish");
+    EXPECT_EQ(f.store.value(kSettingsKey, kInstallTypeValue), "2");
+    EXPECT_TRUE(f.shell.opened.empty());
+    EXPECT_EQ(f.backend.advance(1000), 1);
+}
+
+TEST(UiInstall, LinksOpenTheSitesPages) {
+    Flow f;
+    f.start();
+    f.click("Label8");
+    f.click("Label_author");
+    f.click("Label_uploader");
+    ASSERT_EQ(f.shell.opened.size(), 3u);
+    EXPECT_EQ(f.shell.opened[0], home_page_address());
+    EXPECT_EQ(f.shell.opened[1], author_page_address("Some Author"));
+    EXPECT_EQ(f.shell.opened[2], uploader_page_address("up"));
+}
+
+// ---- languages ----
+
+TEST(UiLanguages, TheFlagReopensTheChooserAndAChoiceReappliesEverything) {
+    Flow f;
+    f.start();
+    EXPECT_FALSE(f.backend.advance(1000));
+    f.at("flag_en").on_click(f.at("flag_en"));
+    LanguageWindow& chooser = f.app->language_window();
+    EXPECT_TRUE(chooser.visible());
+    Flow::click(chooser, chooser.at("Label2"));  // "Русский"
+    EXPECT_EQ(f.store.value(kSettingsKey, kLanguageValue), "0");
+    EXPECT_EQ(f.main().language_index(), 0u);
+    EXPECT_TRUE(f.at("flag_ru").visible());
+    EXPECT_FALSE(f.at("flag_en").visible());
+    // Already faded in: nothing visible changes.
+    EXPECT_EQ(f.main().opacity(), 255);
+    EXPECT_FALSE(f.backend.advance(100));
+    EXPECT_EQ(f.main().opacity(), 255);
+}
+
+TEST(UiLanguages, AStoredValueThatIsNoLanguageAsksAgain) {
+    for (const char* stored : {"7", "-1", "1x", ""}) {
+        SCOPED_TRACE(stored);
+        Flow f;
+        f.store.set_value(kSettingsKey, kLanguageValue, stored);
+        f.start();
+        EXPECT_TRUE(f.app->language_window().visible());
+        EXPECT_FALSE(f.main().visible());
+    }
+}
+
+TEST(UiLanguages, TheUninstallersButtonRemovesInEveryLanguage) {
+    Flow f;
+    f.start({.mode = 2});
+    for (unsigned language = 0; language < 4; ++language) {
+        f.main().change_language(language);
+        EXPECT_EQ(f.at("Label_finish").caption(), "T26");
+        EXPECT_EQ(f.main().main_button_action(), MainButtonAction::install);
+    }
+}
+
+}  // namespace
+}  // namespace mv::ui
