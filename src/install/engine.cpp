@@ -219,6 +219,7 @@ public:
     Status go(EngineOutcome& out);
 
     std::string shortcut_made;  // a link the shell wrote outside the journal
+    std::optional<Bytes> shortcut_before;  // what that link held before, when it was there
 
 private:
     Status create_uninstaller(EngineOutcome& out);
@@ -296,9 +297,17 @@ Status Run::create_uninstaller(EngineOutcome& out) {
             std::string links = *programs + "\\Marvenko";
             bool ok = fs_.folder_exists(links) || fs_.create_folders(links).is_ok();
             std::string link = links + "\\Uninstall " + stem + " " + model + ".lnk";
+            // An earlier installation's shortcut is overwritten: a roll-back puts its bytes back.
+            std::optional<Bytes> earlier;
+            if (fs_.file_exists(link)) {
+                auto bytes = read_whole_file(fs_, link);
+                if (!bytes) return bytes.error();
+                earlier = std::move(*bytes);
+            }
             if (ok && req_.shell->create_shortcut(link, out.uninstaller, folder)) {
                 out.shortcut = link;
                 shortcut_made = link;
+                shortcut_before = std::move(earlier);
             }
         }
     }
@@ -496,7 +505,6 @@ EngineResult apply_package(const EngineRequest& req) {
     // The whole package is read and checked before anything changes.
     auto contents = read_package(**exe, req.package_offset, req.game_index);
     if (!contents) return EngineFailure{engine_message_refused(contents.message())};
-    if (auto refused = preflight(real, req, *contents)) return *refused;
 
     std::string spill;
     if (req.shell) {
@@ -504,8 +512,18 @@ EngineResult apply_package(const EngineRequest& req) {
             spill = *temp + "\\marvenko-undo-" + std::to_string(std::random_device{}()) + ".tmp";
     }
     JournalFileSystem journal(real, spill);
+    // The checks try whether each text file's folder takes a new file; through the journal, a probe
+    // whose removal fails is removed again before the refusal is reported.
+    if (auto refused = preflight(journal, req, *contents)) {
+        if (Status undone = journal.roll_back(); !undone) {
+            refused->restore_failed = true;
+            refused->message += "\n" + undone.message();
+        }
+        return *refused;
+    }
     EngineOutcome outcome;
     std::string shortcut_made;
+    std::optional<Bytes> shortcut_before;
     Status s;
     {
         // The run's files (archives, uninstaller) are closed when it ends, before anything is put
@@ -513,6 +531,7 @@ EngineResult apply_package(const EngineRequest& req) {
         Run run(req, journal, **exe, *contents, *exe_size);
         s = run.go(outcome);
         shortcut_made = run.shortcut_made;
+        shortcut_before = std::move(run.shortcut_before);
     }
     if (s) {
         journal.commit();
@@ -520,8 +539,16 @@ EngineResult apply_package(const EngineRequest& req) {
     }
     if (req.progress) req.progress->hide();
     // The shell wrote the shortcut itself; it goes first so that its folder can go with the rest.
-    if (!shortcut_made.empty() && real.file_exists(shortcut_made)) (void)real.remove_file(shortcut_made);
+    // One that an earlier installation made is put back as it was.
+    Status link_undone;
+    if (!shortcut_made.empty()) {
+        if (shortcut_before)
+            link_undone = write_whole_file(real, shortcut_made, shortcut_before->data(), shortcut_before->size());
+        else if (real.file_exists(shortcut_made))
+            link_undone = real.remove_file(shortcut_made);
+    }
     Status undone = journal.roll_back();
+    if (undone && !link_undone) undone = link_undone;
     EngineFailure f{engine_message_failed(s.message(), undone.is_ok()), false, !undone.is_ok()};
     if (!undone) f.message += "\n" + undone.message();
     return f;

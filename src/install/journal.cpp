@@ -52,11 +52,14 @@ private:
 JournalFileSystem::JournalFileSystem(FileSystem& inner, std::string spill_path)
     : inner_(inner), spill_path_(std::move(spill_path)) {}
 
-JournalFileSystem::~JournalFileSystem() {
-    if (spill_) {
-        spill_.reset();
-        (void)inner_.remove_file(spill_path_);
-    }
+JournalFileSystem::~JournalFileSystem() { drop_spill(); }
+
+// The spill file holds nothing of value once the journal is done with it; a removal that fails (a
+// scanner holding the file a moment) is tried once more rather than leaving it in the temporary folder.
+void JournalFileSystem::drop_spill() {
+    if (!spill_) return;
+    spill_.reset();
+    if (!inner_.remove_file(spill_path_)) (void)inner_.remove_file(spill_path_);
 }
 
 JournalFileSystem::Tracked* JournalFileSystem::track(const std::string& path, bool& first) {
@@ -316,10 +319,7 @@ void JournalFileSystem::commit() {
     steps_.clear();
     tracked_.clear();
     memory_.clear();
-    if (spill_) {
-        spill_.reset();
-        (void)inner_.remove_file(spill_path_);
-    }
+    drop_spill();
     spill_size_ = 0;
 }
 

@@ -65,6 +65,7 @@ private:
         std::map<std::uint64_t, std::uint64_t> saved;
     };
 
+    void drop_spill();
     Result<Saved> save(File& from, std::uint64_t pos, std::uint64_t n);
     Result<Saved> save_file(const std::string& path);
     Status restore(File& to, std::uint64_t pos, const Saved& s);

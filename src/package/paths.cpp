@@ -1,6 +1,20 @@
 #include "package/paths.h"
 
 namespace mv {
+namespace {
+
+// Windows opens a device for these names in any folder, whatever extension follows
+// ("data\\con.txt" is the console), and ignores trailing dots and blanks.
+bool is_device_name(std::string_view piece) {
+    std::string_view stem = piece.substr(0, piece.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+    std::string s;
+    for (char c : stem) s += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (s == "CON" || s == "PRN" || s == "AUX" || s == "NUL" || s == "CONIN$" || s == "CONOUT$") return true;
+    return s.size() == 4 && (s.starts_with("COM") || s.starts_with("LPT")) && s[3] >= '1' && s[3] <= '9';
+}
+
+}  // namespace
 
 Status check_relative_path(std::string_view path, const std::string& what) {
     auto refuse = [&](const char* why) {
@@ -19,6 +33,7 @@ Status check_relative_path(std::string_view path, const std::string& what) {
         if (!piece.empty() && k == std::string_view::npos && piece.find("..") != std::string_view::npos)
             return refuse("climbs out of its folder with \"..\"");
         if (piece.find(':') != std::string_view::npos) return refuse("contains a colon");
+        if (is_device_name(piece)) return refuse("names a device (CON, NUL, COM1 ...), not a file");
         start = end + 1;
     }
     for (char c : path)

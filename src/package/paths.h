@@ -1,5 +1,6 @@
 // Checks on the relative paths a package carries. Every one of them is joined to a folder the
-// player chose, so none may leave it: no absolute path, drive letter, UNC prefix or ".." piece.
+// player chose, so none may leave it: no absolute path, drive letter, UNC prefix or ".." piece,
+// and no piece that Windows takes for a device (CON, NUL, COM1 ...).
 #pragma once
 
 #include <string>

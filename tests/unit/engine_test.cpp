@@ -6,12 +6,21 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "archive/img.h"
 #include "base/codepage.h"
 #include "install/engine.h"
 #include "language/language.h"
+#include "faulty_fs.h"
 #include "marvenko/fake_game.h"
+#include "marvenko/hostile.h"
 #include "package/package.h"
 #include "package/stub.h"
 #include "platform/fake_shell.h"
@@ -189,7 +198,7 @@ public:
     EngineResult run(const std::string& exe, const std::string& chosen, ProgressSink* progress = nullptr,
                      std::string folder = {}) {
         EngineRequest req;
-        req.fs = &native_file_system();
+        req.fs = through ? through : &native_file_system();
         req.shell = &shell;
         req.executable = exe;
         auto info = find_stub_constants(native_file_system(), exe);
@@ -216,6 +225,8 @@ public:
     std::string game;
     FakeShell shell{native_file_system()};
     TestWindow window;
+    // The file system the runs go through (a fault-injecting one); the machine's when null.
+    FileSystem* through = nullptr;
 };
 
 // What an uninstall leaves different from the state before the installation.
@@ -518,6 +529,231 @@ TEST_F(EngineTest, AThreeCharacterGameFolderGetsNoSecondBackslash) {
     auto got = img_get_file(native_file_system(), dir.file("gm\\models\\gta3.img"), "admiral.dff");
     ASSERT_TRUE(got && *got);
     EXPECT_EQ(std::string((*got)->begin(), (*got)->end()), padded("short"));
+}
+
+// Every file and folder under a folder with its exact bytes (archives included byte for byte).
+Snapshot raw_snapshot(const fs::path& root) {
+    Snapshot out;
+    for (auto& e : fs::recursive_directory_iterator(root)) {
+        std::string rel = e.path().lexically_relative(root).generic_string();
+        if (e.is_directory()) {
+            out[rel + "/"] = "";
+            continue;
+        }
+        Bytes b = test::read_file(e.path().string());
+        out[rel] = std::string(b.begin(), b.end());
+    }
+    return out;
+}
+
+// A folder put back as it was saved, between runs that may have changed it.
+void copy_folder(const fs::path& from, const fs::path& to) {
+    fs::remove_all(to);
+    fs::copy(from, to, fs::copy_options::recursive);
+}
+
+TEST_F(EngineTest, HostilePackagesAreRefusedAndChangeNothing) {
+    // The whole prefix is compared: the game, the installer, the Programs and temporary folders.
+    auto cases = tool::hostile_cases();
+    ASSERT_GT(cases.size(), 90u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + ": " + c.what);
+        std::string exe = dir.file("hostile.exe");
+        ASSERT_TRUE(tool::write_hostile_installer(native_file_system(), exe, tool::stand_in_stub(), c.package));
+        Snapshot before = raw_snapshot(dir.native());
+        EngineResult r = run(exe, "Admiral");
+        if (!c.installs) {
+            ASSERT_FALSE(r);
+            EXPECT_NE(r.failure().message.find(c.expect), std::string::npos) << r.failure().message;
+            EXPECT_FALSE(r.failure().restore_failed);
+            EXPECT_EQ(differences(raw_snapshot(dir.native()), before), "");
+            continue;
+        }
+        ASSERT_TRUE(r) << r.failure().message;
+        auto got = img_get_file(native_file_system(), game + "\\models\\gta3.img", c.entry_name);
+        ASSERT_TRUE(got && *got);
+        std::string data(c.entry_data.begin(), c.entry_data.end());
+        EXPECT_EQ(std::string((*got)->begin(), (*got)->end()), padded(data));
+        auto list = img_list(native_file_system(), game + "\\models\\gta3.img");
+        ASSERT_TRUE(list);
+        EXPECT_EQ(std::count_if(list->begin(), list->end(),
+                                [&](const ImgDirectoryEntry& e) { return e.name_text() == c.entry_name; }),
+                  1)
+            << "the full-width name is one entry, replaced in place";
+        // Its uninstaller removes it again.
+        ASSERT_TRUE(run(r.outcome().uninstaller, "Admiral"));
+        EXPECT_TRUE(img_get_file(native_file_system(), game + "\\models\\gta3.img", c.entry_name).value() == std::nullopt);
+    }
+}
+
+// A package that goes through every kind of change: entries replaced, added (moving the lowest
+// block) and removed, loose files overwritten, created in new folders and deleted, text edits and
+// settings lines, and an uninstaller with its shortcut.
+PackageSpec every_change() {
+    PackageSpec p;
+    p.thumbnails = {"picture"};
+    p.imports = {{"models\\gta3.img", "admiral.dff", "replaced model"},
+                 {"models\\gta3.img", "admiral.txd", std::string(7000, 'x')},
+                 {"models\\gta3.img", "brandnew.dff", "added"}};
+    p.removes = {{"models\\gta3.img", "infernus.txd", ""}};
+    p.copies = {{"readme.txt", "overwritten", 1}, {"mod\\sub\\new.txt", "created", 1}};
+    p.deletes = {"old.txt"};
+    p.edits = {edit("data\\carmods.dat", {{0, 0, z("admiral,"), z("admiral, x")}, {1, 3, z("mods"), z("# added")}})};
+    p.lines = {{1, z("1000.0 2000.0")}, {2, z("3,3")}};
+    return p;
+}
+
+struct FailurePoints {
+    std::uint64_t tried = 0;
+    std::uint64_t passed_over = 0;  // failures the run may step round (see below)
+};
+
+// Runs `exe` once for every k, failing the k-th change to the disk (write, resize, opening for
+// writing, removal, rename, folder made or removed). Each run must fail, tell what failed, and
+// leave the prefix (game, Programs and temporary folders, installer) byte for byte as it was. Two
+// failures may be stepped round, with the job then done in full: a scratch name that cannot be
+// created (the next free name is taken) and the Start-menu shortcut (the installation goes on
+// without it).
+FailurePoints fail_every_change(EngineTest& t, const std::string& exe, const fs::path& saved) {
+    test::FaultyFileSystem counting(native_file_system());
+    t.through = &counting;
+    const Snapshot before = raw_snapshot(t.dir.native());
+    EngineResult full = t.run(exe, "Admiral");
+    EXPECT_TRUE(full) << full.failure().message;
+    const Snapshot done = raw_snapshot(t.dir.native());
+    FailurePoints points;
+    points.tried = counting.changes();
+    EXPECT_GT(points.tried, 20u);
+    copy_folder(saved, t.dir.native());
+    for (std::uint64_t k = 1; k <= points.tried; ++k) {
+        SCOPED_TRACE("change " + std::to_string(k) + " of " + std::to_string(points.tried) + " fails");
+        test::FaultyFileSystem faulty(native_file_system());
+        faulty.fail_changes_at({k});
+        t.through = &faulty;
+        EngineResult r = t.run(exe, "Admiral");
+        Snapshot after = raw_snapshot(t.dir.native());
+        std::string diff;
+        if (r) {
+            ++points.passed_over;
+            Snapshot want = done;
+            if (r.outcome().shortcut.empty() && !full.outcome().shortcut.empty())
+                for (auto it = want.begin(); it != want.end();)
+                    it = it->first.rfind("programs/Marvenko", 0) == 0 ? want.erase(it) : std::next(it);
+            diff = differences(after, want);
+            EXPECT_EQ(diff, "") << "a run that went on past a failure must still do the whole job";
+        } else {
+            const auto& f = r.failure();
+            EXPECT_FALSE(f.restore_failed) << f.message;
+            EXPECT_TRUE(f.message.find("injected fault") != std::string::npos || f.no_access) << f.message;
+            diff = differences(after, before);
+            EXPECT_EQ(diff, "") << f.message;
+        }
+        if (!diff.empty() || r) copy_folder(saved, t.dir.native());
+    }
+    t.through = nullptr;
+    return points;
+}
+
+TEST_F(EngineTest, AFailedWriteAtAnyPointOfAnInstallationOrRemovalLosesNothing) {
+    test::write_file(game + "\\readme.txt", std::string("the player's own readme"));
+    test::write_file(game + "\\old.txt", std::string("deleted by the mod"));
+    std::string exe = every_change().write(dir.file("installer.exe"));
+    TempDir saved;
+    fs::path pristine = saved.native() / "pristine";
+    fs::copy(dir.native(), pristine, fs::copy_options::recursive);
+
+    FailurePoints install = fail_every_change(*this, exe, pristine);
+
+    // The uninstallation of the same installation, from the installed state.
+    EngineResult installed = run(exe, "Admiral");
+    ASSERT_TRUE(installed) << installed.failure().message;
+    fs::path installed_copy = saved.native() / "installed";
+    fs::copy(dir.native(), installed_copy, fs::copy_options::recursive);
+    FailurePoints removal = fail_every_change(*this, installed.outcome().uninstaller, installed_copy);
+    // The figures for the record.
+    std::printf("failure points: installation %llu (%llu stepped round), removal %llu (%llu stepped round)\n",
+                static_cast<unsigned long long>(install.tried), static_cast<unsigned long long>(install.passed_over),
+                static_cast<unsigned long long>(removal.tried), static_cast<unsigned long long>(removal.passed_over));
+}
+
+TEST_F(EngineTest, AFailureWhilePuttingBackIsReportedNotHidden) {
+    test::write_file(game + "\\readme.txt", std::string("the player's own readme"));
+    test::write_file(game + "\\old.txt", std::string("deleted by the mod"));
+    std::string exe = every_change().write(dir.file("installer.exe"));
+    test::FaultyFileSystem counting(native_file_system());
+    through = &counting;
+    ASSERT_TRUE(run(exe, "Admiral"));
+    const std::uint64_t n = counting.changes();
+    // Again on the installed game (installing twice is legal): a change half way fails, and so
+    // does every change after it, the roll-back's included, as on a disk that went away.
+    std::set<std::uint64_t> from_half_way;
+    for (std::uint64_t k = n / 2; k < n / 2 + 1000; ++k) from_half_way.insert(k);
+    test::FaultyFileSystem faulty(native_file_system());
+    faulty.fail_changes_at(from_half_way);
+    through = &faulty;
+    EngineResult r = run(exe, "Admiral");
+    through = nullptr;
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.failure().restore_failed);
+    EXPECT_NE(r.failure().message.find("not every change could be undone"), std::string::npos) << r.failure().message;
+    EXPECT_NE(r.failure().message.find("(change " + std::to_string(n / 2) + ")"), std::string::npos) << r.failure().message;
+    const std::string& m = r.failure().message;
+    EXPECT_NE(m.find("injected fault", m.find("(change " + std::to_string(n / 2) + ")") + 1), std::string::npos)
+        << "the failed restore is named too: " << m;
+}
+
+TEST_F(EngineTest, AFailedReinstallationKeepsTheEarlierShortcut) {
+    PackageSpec p;
+    p.imports = {{"models\\gta3.img", "admiral.dff", "mod model"}};
+    p.copies = {{"data\\handling.cfg\\in.txt", "cannot be written", 1}};  // fails after the shortcut
+    PackageSpec ok = p;
+    ok.copies.clear();
+    std::string exe = dir.file("installer.exe");
+    EngineResult first = run(ok.write(exe), "Admiral");
+    ASSERT_TRUE(first) << first.failure().message;
+    Bytes link = test::read_file(first.outcome().shortcut);
+    EngineResult second = run(p.write(exe), "Admiral");
+    ASSERT_FALSE(second);
+    EXPECT_FALSE(second.failure().restore_failed) << second.failure().message;
+    ASSERT_TRUE(native_file_system().file_exists(first.outcome().shortcut)) << "the first installation's shortcut stays";
+    EXPECT_TRUE(test::read_file(first.outcome().shortcut) == link);
+}
+
+TEST_F(EngineTest, AFullDiskHalfWayPutsEverythingBack) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a full disk is made with a file size limit (setrlimit), which Windows does not have";
+#else
+    // The archive may not grow: the process's file size limit is its present length. Putting a
+    // large entry into it must fail with the disk's error, and everything is put back.
+    PackageSpec p;
+    p.imports = {{"models\\gta3.img", "admiral.dff", "fits in place"},
+                 {"models\\gta3.img", "huge.dff", std::string(3 << 20, 'h')}};
+    p.copies = {{"data\\note.txt", "note", 1}};
+    std::string exe = p.write(dir.file("installer.exe"));
+    const std::uint64_t limit = fs::file_size(dir.native() / "game" / "models" / "gta3.img");
+    Snapshot before = raw_snapshot(dir.native());
+    std::fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit rl{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+        if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(3);
+        EngineResult r = run(exe, "Admiral");
+        // 0: refused with the disk's error and everything put back; 1: claimed success; 2: other.
+        if (r) _exit(1);
+        bool named = r.failure().message.find("gta3.img") != std::string::npos &&
+                     r.failure().message.find("too large") != std::string::npos;
+        std::fprintf(stderr, "%s\n", r.failure().message.c_str());
+        _exit(!r.failure().restore_failed && named ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child was killed by signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "setrlimit(RLIMIT_FSIZE) is not allowed here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: success claimed on a full disk, 2: wrong report";
+    EXPECT_EQ(differences(raw_snapshot(dir.native()), before), "");
+#endif
 }
 
 }  // namespace

@@ -189,6 +189,7 @@ public:
 
 private:
     Status change(bool& lost) {
+        MV_TRY(fs_.counted_change("cannot write \"" + path_ + "\""));
         std::uint64_t k = ++fs_.writes_;
         if (fs_.failed_) ++fs_.writes_after_failure_;
         if (k == fs_.fail_write_) {
@@ -204,8 +205,17 @@ private:
     std::string path_;
 };
 
+Status FaultyFileSystem::counted_change(const std::string& what) {
+    if (fail_changes_.count(++changes_)) {
+        failed_ = true;
+        return make_error(what + ": injected fault (change " + std::to_string(changes_) + ")");
+    }
+    return {};
+}
+
 Result<std::unique_ptr<File>> FaultyFileSystem::open(const std::string& path, OpenMode mode) {
     if (fail_open_) return make_error("cannot open \"" + path + "\": injected fault");
+    if (mode != OpenMode::read) MV_TRY(counted_change("cannot open \"" + path + "\" for writing"));
     auto f = inner_.open(path, mode);
     if (!f) return f.error();
     return std::unique_ptr<File>(new FaultyFile(*this, std::move(*f), path));

@@ -64,6 +64,11 @@ public:
     // Writes and resizes count as changes. Change k and every later one report success but do
     // nothing: a process killed there.
     void lose_writes_from(std::uint64_t k) { lose_from_ = k; }
+    // Every operation that changes the disk counts as a change, from 1: a write or resize, opening a
+    // file for anything but reading (which may create or truncate it), a removal, a rename, a folder
+    // made or removed. The changes numbered here fail, each once, without touching anything.
+    void fail_changes_at(std::set<std::uint64_t> k) { fail_changes_ = std::move(k); }
+    std::uint64_t changes() const { return changes_; }
     void fail_read_at(std::uint64_t k) { fail_read_ = k; }
     void fail_sync_at(std::uint64_t k) { fail_sync_ = k; }
     void fail_open(bool on) { fail_open_ = on; }
@@ -80,10 +85,21 @@ public:
     bool file_exists(const std::string& path) override { return inner_.file_exists(path); }
     bool folder_exists(const std::string& path) override { return inner_.folder_exists(path); }
     Result<std::uint64_t> size_of(const std::string& path) override { return inner_.size_of(path); }
-    Status create_folders(const std::string& path) override { return inner_.create_folders(path); }
-    Status remove_file(const std::string& path) override { return inner_.remove_file(path); }
+    Status create_folders(const std::string& path) override {
+        MV_TRY(counted_change("cannot create folder \"" + path + "\""));
+        return inner_.create_folders(path);
+    }
+    Status remove_file(const std::string& path) override {
+        MV_TRY(counted_change("cannot delete \"" + path + "\""));
+        return inner_.remove_file(path);
+    }
     Status replace_file(const std::string& from, const std::string& to) override {
+        MV_TRY(counted_change("cannot replace \"" + to + "\""));
         return inner_.replace_file(from, to);
+    }
+    Status remove_folder(const std::string& path) override {
+        MV_TRY(counted_change("cannot remove the folder \"" + path + "\""));
+        return inner_.remove_folder(path);
     }
     Status set_normal_attributes(const std::string& path) override { return inner_.set_normal_attributes(path); }
     Result<std::vector<std::string>> list_folder(const std::string& path) override {
@@ -92,7 +108,11 @@ public:
 
 private:
     friend class FaultyFile;
+    Status counted_change(const std::string& what);
+
     FileSystem& inner_;
+    std::set<std::uint64_t> fail_changes_;
+    std::uint64_t changes_ = 0;
     std::uint64_t fail_write_ = 0, lose_from_ = 0, fail_read_ = 0, fail_sync_ = 0;
     bool fail_open_ = false, torn_ = false;
     std::uint64_t writes_ = 0, reads_ = 0, syncs_ = 0, writes_after_failure_ = 0;

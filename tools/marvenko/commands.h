@@ -23,6 +23,7 @@ int cmd_fake_game(const Args& args);
 int cmd_catalogue(const Args& args);
 int cmd_img(const Args& args);
 int cmd_manual(const Args& args);
+int cmd_hostile(const Args& args);
 
 // Prints "marvenko: message" to stderr and returns 1.
 int fail(const std::string& message);

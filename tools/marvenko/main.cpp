@@ -25,6 +25,7 @@ const mv::tool::Command kCommands[] = {
     {"img", "img list|get|put|delete ARCHIVE [NAME] [FILE] [--game 1|2|3] [--in-place]", mv::tool::cmd_img},
     {"manual", "manual INSTALLER.exe --target DIR [--replace \"Display Name\"] [--language ru|en|fr|de] [--game-folder PATH]",
      mv::tool::cmd_manual},
+    {"hostile", "hostile OUT_DIR [--stub STUB.exe]", mv::tool::cmd_hostile},
 };
 
 int usage() {
