@@ -756,5 +756,37 @@ TEST_F(EngineTest, AFullDiskHalfWayPutsEverythingBack) {
 #endif
 }
 
+TEST_F(EngineTest, AFormerLineHoldingAZeroByteIsRefusedSinceItCouldNotComeBack) {
+    // Texts in the uninstaller end at their first zero byte: such a line would come back cut.
+    struct Case {
+        const char* name;
+        const char* file;
+        std::function<void(PackageSpec&)> make;
+    } cases[] = {
+        {"text edit", "data\\carmods.dat",
+         [](PackageSpec& p) { p.edits = {edit("data\\carmods.dat", {{0, 0, z("admiral,"), z("admiral, x")}})}; }},
+        {"settings line", "data\\handling.cfg", [](PackageSpec& p) { p.lines = {{1, z("1.0")}}; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = game + "\\" + c.file;
+        Bytes b = test::read_file(path);
+        std::string text(b.begin(), b.end());
+        std::string key = std::string(c.file).find("handling") != std::string::npos ? "ADMIRAL" : "admiral,";
+        std::size_t at = text.find("\n" + key);
+        ASSERT_NE(at, std::string::npos);
+        text.insert(at + 1 + key.size() + 1, std::string(1, '\0'));
+        test::write_file(path, text);
+        PackageSpec p;
+        c.make(p);
+        std::string exe = p.write(dir.file("installer.exe"));
+        Snapshot before = raw_snapshot(dir.native());
+        EngineResult r = run(exe, "Admiral");
+        ASSERT_FALSE(r);
+        EXPECT_NE(r.failure().message.find("zero byte"), std::string::npos) << r.failure().message;
+        EXPECT_EQ(differences(raw_snapshot(dir.native()), before), "");
+    }
+}
+
 }  // namespace
 }  // namespace mv
