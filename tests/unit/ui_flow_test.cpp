@@ -242,7 +242,9 @@ TEST(UiPickers, TheChangeButtonOpensThePickerOfTheModelsCategory) {
         PickerWindow& p = f.app->picker(c.window);
         EXPECT_EQ(f.backend.modal[0], &p);
         EXPECT_TRUE(p.visible());
-        if (c.window == 5) EXPECT_EQ(p.at("PageControl1").active_page(), c.page);
+        if (c.window == 5) {
+            EXPECT_EQ(p.at("PageControl1").active_page(), c.page);
+        }
         if (c.focused)
             EXPECT_EQ(p.focused_control(), &p.at(c.focused));
         else

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <objidl.h>
+#include <shlobj.h>
 #include <shlwapi.h>
 #include <windowsx.h>
 
@@ -61,6 +62,22 @@ bool shown_in_form(const Control& c) {
     return true;
 }
 
+Rect intersect(const Rect& a, const Rect& b) {
+    const int l = std::max(a.left, b.left), t = std::max(a.top, b.top);
+    const int r = std::min(a.right(), b.right()), btm = std::min(a.bottom(), b.bottom());
+    return {l, t, std::max(0, r - l), std::max(0, btm - t)};
+}
+
+// Where a control may draw: its own rectangle inside those of its containers (a scroll box cuts
+// off what is scrolled out of it).
+Rect visible_rect(const Form& f, const Control& c) {
+    Rect r = f.client_rect_of(c);
+    for (const Control* p = c.parent(); p; p = p->parent()) r = intersect(r, f.client_rect_of(*p));
+    return r;
+}
+
+constexpr int kScrollLine = 15;  // a click on a scroll bar's arrow moves as far as a wheel notch
+
 }  // namespace
 
 struct Win32Backend::Native {
@@ -71,6 +88,7 @@ struct Win32Backend::Native {
     HBITMAP buffer = nullptr;
     void* bits = nullptr;
     int buffer_w = 0, buffer_h = 0;
+    std::map<const Control*, HWND> scroll_bars;  // one per scroll box
     HWND tooltip = nullptr;
     const Control* hinted = nullptr;
     std::wstring hint_text;
@@ -189,6 +207,9 @@ void Win32Backend::control_changed(Form& form, Control& control) {
         RECT rc{r.left, r.top, r.right(), r.bottom()};
         InvalidateRect(n.hwnd, &rc, FALSE);
     }
+    const ControlKind k = control.kind();
+    if (k == ControlKind::scroll_box || k == ControlKind::tab_sheet || k == ControlKind::page_control)
+        sync_scroll_bars(n);
     if (form.repaint_at_once() && form.visible()) UpdateWindow(n.hwnd);
 }
 
@@ -233,6 +254,32 @@ void Win32Backend::sync_child(Native& n, Control& c) {
     }
     ShowWindow(child, shown_in_form(c) ? SW_SHOWNA : SW_HIDE);
     if (n.form->repaint_at_once()) UpdateWindow(child);
+}
+
+// A native scroll bar along the right edge of every scroll box whose content is taller than it.
+void Win32Backend::sync_scroll_bars(Native& n) {
+    Form& f = *n.form;
+    const int width = GetSystemMetrics(SM_CXVSCROLL);
+    for (auto& owned : f.controls()) {
+        Control& box = *owned;
+        if (box.kind() != ControlKind::scroll_box) continue;
+        HWND& bar = n.scroll_bars[&box];
+        const int extent = f.scroll_extent(box);
+        const bool shown = shown_in_form(box) && extent > box.bounds().height;
+        if (!bar && !shown) continue;
+        const Rect r = f.client_rect_of(box);
+        if (!bar) {
+            bar = CreateWindowExW(0, L"SCROLLBAR", L"", WS_CHILD | SBS_VERT, r.right() - width, r.top, width, r.height,
+                                  n.hwnd, nullptr, instance_, nullptr);
+            if (!bar) continue;
+            SetWindowSubclass(bar, wheel_to_parent_proc, 2, 0);
+        }
+        SetWindowPos(bar, nullptr, r.right() - width, r.top, width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
+        SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, extent - 1),
+                      static_cast<UINT>(box.bounds().height), box.scroll_top(), 0};
+        SetScrollInfo(bar, SB_CTL, &si, TRUE);
+        ShowWindow(bar, shown ? SW_SHOWNA : SW_HIDE);
+    }
 }
 
 void Win32Backend::timer_changed(Form& form, Timer& timer) {
@@ -335,18 +382,84 @@ void Win32Backend::message_box(const std::string& text, const std::string& capti
 
 void Win32Backend::exit_process(int status) { ExitProcess(static_cast<UINT>(status)); }
 
+void Win32Backend::run_modal(Form& form) {
+    sync_scroll_bars(*natives_.at(&form));
+    // The other windows take no input while the modal one is up, as with any modal dialog.
+    std::vector<HWND> disabled;
+    for (auto& [f, n] : natives_)
+        if (f != &form && n->hwnd && IsWindowVisible(n->hwnd) && IsWindowEnabled(n->hwnd)) {
+            EnableWindow(n->hwnd, FALSE);
+            disabled.push_back(n->hwnd);
+        }
+    MSG msg;
+    bool quit = false;
+    while (form.visible()) {
+        if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
+            quit = true;
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    for (HWND h : disabled) EnableWindow(h, TRUE);
+    if (HWND owner = disabled.empty() ? nullptr : disabled.front()) SetForegroundWindow(owner);
+    if (quit) PostQuitMessage(static_cast<int>(msg.wParam));
+}
+
+namespace {
+
+int CALLBACK browse_callback(HWND dialog, UINT msg, LPARAM, LPARAM data) {
+    // Once the browser is up, the folder the path box names is selected in it.
+    if (msg == BFFM_INITIALIZED && data) SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, data);
+    return 0;
+}
+
+}  // namespace
+
+std::optional<std::string> Win32Backend::browse_folder(Form& owner, const std::string& title,
+                                                       const std::string& initial) {
+    IMalloc* allocator = nullptr;
+    if (FAILED(SHGetMalloc(&allocator)) || !allocator) return std::nullopt;
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    std::wstring wtitle = win::widen(title);
+    if (wtitle.size() > 255) wtitle.resize(255);
+    std::wstring start = win::widen(initial);
+    BROWSEINFOW bi{};
+    bi.hwndOwner = window_of(owner);
+    bi.pidlRoot = nullptr;  // the desktop
+    bi.lpszTitle = wtitle.c_str();
+    bi.ulFlags = BIF_RETURNONLYFSDIRS;
+    bi.lpfn = browse_callback;
+    bi.lParam = reinterpret_cast<LPARAM>(start.c_str());
+    std::optional<std::string> chosen;
+    if (PIDLIST_ABSOLUTE item = SHBrowseForFolderW(&bi)) {
+        wchar_t path[MAX_PATH] = {};
+        if (SHGetPathFromIDListW(item, path) && path[0]) chosen = win::narrow(path);
+        allocator->Free(item);
+    }
+    allocator->Release();
+    if (SUCCEEDED(com)) CoUninitialize();
+    return chosen;
+}
+
 // ---- painting ----
 
-void Win32Backend::draw_control(Native& n, HDC dc, Control& c) {
+void Win32Backend::draw_control(Native& n, HDC dc, Control& c, const Rect& clip) {
     const Rect r = n.form->client_rect_of(c);
-    if (r.width <= 0 || r.height <= 0) return;
+    if (r.width <= 0 || r.height <= 0 || clip.width <= 0 || clip.height <= 0) return;
+    SaveDC(dc);
+    IntersectClipRect(dc, clip.left, clip.top, clip.right(), clip.bottom());
+    struct Restore {
+        HDC dc;
+        ~Restore() { RestoreDC(dc, -1); }
+    } restore{dc};
     switch (c.kind()) {
     case ControlKind::image: {
         if (!c.picture()) return;
         auto* pic = static_cast<const Win32Picture*>(c.picture().get());
         Rect p = c.picture_rect();
         Gdiplus::Graphics g(dc);
-        g.SetClip(Gdiplus::Rect(r.left, r.top, r.width, r.height));
+        g.SetClip(Gdiplus::Rect(clip.left, clip.top, clip.width, clip.height));
         g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
         const bool natural = p.width == pic->width() && p.height == pic->height();
         // Tiles one pixel wide are stretched along an edge: sampling must not fade their ends.
@@ -381,14 +494,47 @@ void Win32Backend::draw_control(Native& n, HDC dc, Control& c) {
         break;
     }
     case ControlKind::scroll_box:
-    case ControlKind::tab_sheet:
-    case ControlKind::page_control: {
+    case ControlKind::tab_sheet: {
         RECT bg{r.left, r.top, r.right(), r.bottom()};
         FillRect(dc, &bg, brush_of(c.kind() == ControlKind::scroll_box ? c.color() : n.form->color()));
         break;
     }
+    case ControlKind::page_control: draw_tabs(n, dc, c); break;
     default: break;
     }
+}
+
+// A page control: its face, and a header per tab sheet in equal widths; the active one is lighter
+// and joins the sheet below it.
+void Win32Backend::draw_tabs(Native& n, HDC dc, Control& pc) {
+    Form& f = *n.form;
+    const Rect r = f.client_rect_of(pc);
+    RECT face{r.left, r.top, r.right(), r.bottom()};
+    FillRect(dc, &face, brush_of(n.form->color()));
+    std::vector<Control*> sheets = f.tab_sheets(pc);
+    const int count = static_cast<int>(sheets.size());
+    HGDIOBJ old_font = SelectObject(dc, font_of(pc.font()));
+    SetBkMode(dc, TRANSPARENT);
+    HPEN edge = CreatePen(PS_SOLID, 1, RGB(137, 140, 149));
+    HGDIOBJ old_pen = SelectObject(dc, edge);
+    for (int i = 0; i < count; ++i) {
+        Rect h = Form::tab_header_rect(pc, i, count);
+        const bool active = i == pc.active_page();
+        RECT tab{r.left + h.left, r.top + h.top + (active ? 0 : 2), r.left + h.right(), r.top + h.bottom() + (active ? 2 : 0)};
+        FillRect(dc, &tab, brush_of(active ? colors::white : Color{225, 228, 234}));
+        MoveToEx(dc, tab.left, tab.bottom - (active ? 0 : 1), nullptr);
+        LineTo(dc, tab.left, tab.top);
+        LineTo(dc, tab.right - 1, tab.top);
+        LineTo(dc, tab.right - 1, tab.bottom - (active ? 0 : 1));
+        SetTextColor(dc, colorref(active ? colors::black : colors::dark_shadow));
+        std::wstring caption = win::widen(sheets[i]->caption());
+        RECT text{tab.left + 2, tab.top, tab.right - 2, tab.bottom};
+        DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
+                  DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    }
+    SelectObject(dc, old_pen);
+    DeleteObject(edge);
+    SelectObject(dc, old_font);
 }
 
 void Win32Backend::paint(Native& n, HDC target) {
@@ -418,7 +564,7 @@ void Win32Backend::paint(Native& n, HDC target) {
     for (auto& owned : f.controls()) {
         Control& c = *owned;
         if (is_native_child(c.kind()) || !shown_in_form(c)) continue;
-        Rect r = f.client_rect_of(c);
+        Rect r = visible_rect(f, c);
         const int x0 = std::max(0, r.left), y0 = std::max(0, r.top);
         const int x1 = std::min(w, r.right()), y1 = std::min(h, r.bottom());
         if (x0 >= x1 || y0 >= y1) continue;
@@ -430,7 +576,7 @@ void Win32Backend::paint(Native& n, HDC target) {
             for (int y = y0; y < y1; ++y)
                 std::copy(px + y * w + x0, px + y * w + x1, before.begin() + (y - y0) * (x1 - x0));
         }
-        draw_control(n, dc, c);
+        draw_control(n, dc, c, r);
         if (keyed) {
             GdiFlush();
             for (int y = y0; y < y1; ++y)
@@ -528,6 +674,29 @@ LRESULT Win32Backend::handle(Native& n, UINT msg, WPARAM wp, LPARAM lp) {
         f.mouse_wheel(p.x, p.y, GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA);
         return 0;
     }
+    case WM_VSCROLL: {
+        HWND bar = reinterpret_cast<HWND>(lp);
+        for (auto& [box, h] : n.scroll_bars) {
+            if (h != bar) continue;
+            SCROLLINFO si{sizeof si, SIF_ALL};
+            GetScrollInfo(bar, SB_CTL, &si);
+            int pos = box->scroll_top();
+            switch (LOWORD(wp)) {
+            case SB_LINEUP: pos -= kScrollLine; break;
+            case SB_LINEDOWN: pos += kScrollLine; break;
+            case SB_PAGEUP: pos -= static_cast<int>(si.nPage); break;
+            case SB_PAGEDOWN: pos += static_cast<int>(si.nPage); break;
+            case SB_THUMBTRACK:
+            case SB_THUMBPOSITION: pos = si.nTrackPos; break;
+            case SB_TOP: pos = 0; break;
+            case SB_BOTTOM: pos = si.nMax; break;
+            default: return 0;
+            }
+            f.scroll_to(*const_cast<Control*>(box), pos);
+            return 0;
+        }
+        break;
+    }
     case WM_SETCURSOR:
         if (LOWORD(lp) == HTCLIENT && reinterpret_cast<HWND>(wp) == n.hwnd) {
             POINT p;
@@ -589,9 +758,16 @@ LRESULT Win32Backend::handle(Native& n, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(n.hwnd, msg, wp, lp);
 }
 
+// The wheel over a native child belongs to the window: it scrolls what has the focus there.
+LRESULT CALLBACK Win32Backend::wheel_to_parent_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+    if (msg == WM_MOUSEWHEEL) return SendMessageW(GetParent(hwnd), msg, wp, lp);
+    return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
 LRESULT CALLBACK Win32Backend::child_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) {
     auto* c = reinterpret_cast<Control*>(data);
     switch (msg) {
+    case WM_MOUSEWHEEL: return SendMessageW(GetParent(hwnd), msg, wp, lp);
     case WM_LBUTTONDOWN: c->form().child_mouse_down(*c, GET_X_LPARAM(lp), GET_Y_LPARAM(lp)); break;
     case WM_MOUSEMOVE: c->form().child_mouse_move(*c, GET_X_LPARAM(lp), GET_Y_LPARAM(lp), (wp & MK_LBUTTON) != 0); break;
     default: break;

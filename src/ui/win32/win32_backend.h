@@ -36,17 +36,24 @@ public:
     Picture make_picture(int width, int height, const std::vector<std::uint32_t>& argb) override;
     void message_box(const std::string& text, const std::string& caption) override;
     void exit_process(int status) override;
+    void run_modal(Form& form) override;
+    std::optional<std::string> browse_folder(Form& owner, const std::string& title,
+                                             const std::string& initial) override;
 
     struct Native;
 
 private:
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     static LRESULT CALLBACK child_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data);
+    static LRESULT CALLBACK wheel_to_parent_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
+                                                 DWORD_PTR data);
     LRESULT handle(Native& n, UINT msg, WPARAM wp, LPARAM lp);
     void sync_window(Native& n);
     void sync_child(Native& n, Control& c);
+    void sync_scroll_bars(Native& n);
     void paint(Native& n, HDC target);
-    void draw_control(Native& n, HDC dc, Control& c);
+    void draw_control(Native& n, HDC dc, Control& c, const Rect& clip);
+    void draw_tabs(Native& n, HDC dc, Control& page_control);
     void update_hint(Native& n, const Control* c);
     HFONT font_of(const Font& f);
     HBRUSH brush_of(Color c);

@@ -1,0 +1,227 @@
+#!/bin/sh
+# The installer used as a player uses it, under wine64 and Xvfb, one scenario a run, each in a
+# prefix, a home folder and an X display of its own:
+#   install  first run: the language chooser comes up and "English" is chosen ("language2" reads
+#            "1"); the car picker is opened, "Mesa" is chosen on the "Jeeps" tab after a wheel
+#            notch, and the sample mod is installed into a fake game folder; Finish writes the
+#            desktop and Favorites shortcuts and starts toolbar A (a probe that leaves a marker)
+#            and ends with 1; the uninstaller that was written is run through its window and the
+#            game folder is as before, but for what an uninstaller leaves (itself, empty folders,
+#            the archive's layout)
+#   manual   the type is switched to manual and remembered, the installation writes the mod's
+#            folder with its ReadMe into the documents folder, Finish stores "GTASAInstallType" 2
+# usage: full-flow.sh SCENARIO STUB_EXE TOOL_EXE TOOLBAR_PROBE_EXE SOURCE_DIR [SCREENSHOT_DIR]
+# Exits 77 (skipped) when Xvfb, xdotool or ImageMagick's import is missing.
+set -eu
+scenario=$1 stub=$2 tool=$3 probe=$4 src=$5 shots=${6:-${MARVENKO_SCREENSHOTS:-}}
+for p in Xvfb xdotool import; do
+  command -v $p >/dev/null 2>&1 || { echo "SKIPPED: $p is not installed"; exit 77; }
+done
+if [ -x /usr/lib/wine/wine64 ]; then wine=/usr/lib/wine/wine64; else wine=wine; fi
+
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+# A home of its own: the prefix links the desktop and the documents into it, so nothing of this
+# run lands in the real user's folders.
+mkdir -p "$work/home/Desktop" "$work/home/Documents"
+export HOME="$work/home" XDG_DESKTOP_DIR="$work/home/Desktop" XDG_DOCUMENTS_DIR="$work/home/Documents"
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+export MARVENKO_TOOLBAR_MARKER="$(winpath "$work/toolbar-marker.txt")"
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL [$scenario]: $*"
+  shot failure || true
+  exit 1
+}
+shot() { [ -n "$shots" ] && mkdir -p "$shots" && import -window root "$shots/flow-$scenario-$1.png"; return 0; }
+
+d=$((90 + $$ % 200))
+tries=0
+while :; do
+  while [ -e "/tmp/.X$d-lock" ] || [ -e "/tmp/.X11-unix/X$d" ]; do d=$((d + 1)); done
+  Xvfb ":$d" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  sleep 1
+  kill -0 "$xvfb_pid" 2>/dev/null && break
+  tries=$((tries + 1))
+  [ $tries -lt 10 ] || { echo "FAIL: no X display could be started"; exit 1; }
+  d=$((d + 1))
+done
+export DISPLAY=":$d"
+
+# The sample installer with the probe as toolbar A, and a fake game folder.
+mkdir -p "$work/mod"
+cp -r "$src/examples/sample-mod/." "$work/mod/"
+cp "$probe" "$work/mod/probe.exe"
+sed -i 's|^\(  "uploader": .*,\)$|\1\n  "toolbar_a": "probe.exe",|' "$work/mod/mod.json"
+grep -q '"toolbar_a": "probe.exe"' "$work/mod/mod.json" || fail "could not add the toolbar probe to the manifest"
+"$wine" "$tool" build --stub "$(winpath "$stub")" --manifest "$(winpath "$work/mod/mod.json")" \
+  -o "$(winpath "$work/sample.exe")" >/dev/null || fail "the sample installer could not be built"
+game="$work/game"
+"$wine" "$tool" fake-game "$(winpath "$game")" >/dev/null || fail "no fake game folder"
+cp -a "$game" "$work/game-before"
+"$wine" reg add 'HKCU\Marvenko' /v GTASAInstallPath /t REG_SZ /d "$(winpath "$game")" /f >/dev/null 2>&1
+[ "$scenario" = install ] || "$wine" reg add 'HKCU\Marvenko' /v language2 /t REG_SZ /d 1 /f >/dev/null 2>&1
+reg_value() { "$wine" reg query 'HKCU\Marvenko' /v "$1" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$1 *REG_SZ *//p"; }
+
+find_window() { # name [--onlyvisible]
+  i=0
+  while [ $i -lt 120 ]; do
+    id=$(xdotool search ${2:-} --name "^$1\$" 2>/dev/null | head -n 1) || true
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 "$app_pid" 2>/dev/null || return 1
+    sleep 0.5
+    i=$((i + 1))
+  done
+  return 1
+}
+# Waits until no visible window of this name is left (a picker closing).
+gone() { # name
+  i=0
+  while [ $i -lt 20 ]; do
+    [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ] && return 0
+    sleep 0.5
+    i=$((i + 1))
+  done
+  return 1
+}
+await_exit() {
+  ( sleep 60; kill "$app_pid" 2>/dev/null ) &
+  watchdog=$!
+  status=0
+  wait "$app_pid" || status=$?
+  kill "$watchdog" 2>/dev/null || true
+  app_pid=""
+}
+main_window() { # sets X, Y of the main window's client area
+  win=$(find_window 'Marvenko mode installer' --onlyvisible) || fail "the main window did not appear"
+  sleep 1.5  # the fade-in takes 375 ms
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+}
+press() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; }
+entry() { # archive-entry file: the entry of the game's archive, taken out with the tool
+  "$wine" "$tool" img get "$(winpath "$1/models/gta3.img")" "$2" "$(winpath "$3")" >/dev/null 2>&1
+}
+
+"$wine" "$work/sample.exe" >/dev/null 2>&1 &
+app_pid=$!
+
+if [ "$scenario" = install ]; then
+  # ---- first run: the chooser, "English" ----
+  find_window 'Marvenko mode installer' >/dev/null || fail "the main window was never made"
+  chooser=""
+  i=0
+  while [ -z "$chooser" ] && [ $i -lt 60 ]; do
+    for id in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
+      eval "$(xdotool getwindowgeometry --shell "$id")"
+      [ "$WIDTH" = 116 ] && [ "$HEIGHT" = 111 ] && chooser=$id
+    done
+    [ -n "$chooser" ] || sleep 0.5
+    i=$((i + 1))
+  done
+  [ -n "$chooser" ] || fail "the language chooser did not appear"
+  [ -z "$(xdotool search --onlyvisible --name '^Marvenko mode installer$' 2>/dev/null)" ] ||
+    fail "the main window shows before a language is chosen"
+  sleep 1
+  xdotool mousemove $((X + 60)) $((Y + 16)) click 1
+  main_window
+  shot main
+  [ "$(reg_value language2)" = 1 ] || fail "\"language2\" reads \"$(reg_value language2)\", not 1"
+
+  # ---- the car picker: "Jeeps" tab, a wheel notch, "Mesa" ----
+  press 355 100
+  picker=$(find_window 'Select a model' --onlyvisible) || fail "the car picker did not open"
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$picker")"
+  [ "$WIDTH" = 654 ] && [ "$HEIGHT" = 568 ] || fail "the car picker is ${WIDTH}x$HEIGHT, not 654x568"
+  # Five tabs of 130 pixels from x 2; "Jeeps" is the fourth.
+  press $((2 + 3 * 130 + 65)) 12
+  sleep 0.5
+  xdotool click 5
+  sleep 0.5
+  shot picker
+  # Mesa: the second picture of the second row, 15 pixels higher after the notch.
+  press $((2 + 214 + 100)) $((26 + 150 - 15 + 60))
+  gone 'Select a model' || fail "the picker stayed open after a choice"
+
+  # ---- install ----
+  main_window
+  press 168 544
+  sleep 3
+  shot installed
+  cp "$work/mod/files/admiral.dff" "$work/expected.dff"
+  entry "$game" mesa.dff "$work/mesa.dff" || fail "the archive holds no mesa.dff"
+  cmp -s -n "$(stat -c %s "$work/expected.dff")" "$work/mesa.dff" "$work/expected.dff" ||
+    fail "mesa.dff is not the mod's model"
+  [ "$(reg_value GTASAInstallPath)" = "$(winpath "$game")" ] || fail "the game folder was not stored"
+  uninstaller=$(find "$game/Marvenko" -name '*.exe' 2>/dev/null | head -n 1)
+  [ -n "$uninstaller" ] || fail "no uninstaller in the game folder"
+
+  # ---- Finish: shortcuts, toolbar A, fade-out ----
+  press 168 544
+  await_exit
+  [ "$status" = 1 ] || fail "exit status $status after Finish, expected 1"
+  favorites=$(find "$WINEPREFIX/drive_c/users" -path '*Favorites/Marvenko.url' 2>/dev/null | head -n 1)
+  [ -n "$favorites" ] || fail "no Marvenko.url in Favorites"
+  [ -f "$HOME/Desktop/Marvenko.url" ] || fail "no Marvenko.url on the desktop"
+  head -c 24 "$HOME/Desktop/Marvenko.url" | od -c | grep -q 'I   n   t' || fail "the desktop shortcut is no Internet shortcut"
+  i=0
+  while [ ! -f "$work/toolbar-marker.txt" ] && [ $i -lt 20 ]; do sleep 0.5; i=$((i + 1)); done
+  [ -f "$work/toolbar-marker.txt" ] || fail "the toolbar program was not started"
+
+  # ---- the uninstaller, through its window ----
+  "$wine" "$uninstaller" >/dev/null 2>&1 &
+  app_pid=$!
+  main_window
+  shot uninstaller
+  press 168 544
+  sleep 3
+  shot removed
+  press 168 544
+  await_exit
+  [ "$status" = 1 ] || fail "exit status $status after the removal's Finish, expected 1"
+  entry "$game" mesa.dff "$work/mesa-after.dff" || fail "mesa.dff is gone from the archive"
+  entry "$work/game-before" mesa.dff "$work/mesa-before.dff" || fail "no stock mesa.dff"
+  cmp -s "$work/mesa-after.dff" "$work/mesa-before.dff" || fail "mesa.dff was not put back"
+  "$wine" "$tool" img list "$(winpath "$game/models/gta3.img")" | tr -d '\r' | cut -f1,3 | sort > "$work/after.list"
+  "$wine" "$tool" img list "$(winpath "$work/game-before/models/gta3.img")" | tr -d '\r' | cut -f1,3 | sort > "$work/before.list"
+  cmp -s "$work/after.list" "$work/before.list" || fail "the archive's entries differ after the removal"
+  # Every other file as it was; the uninstaller stays (it cannot remove itself), and so may the
+  # folders an installation made.
+  rm -rf "$game/Marvenko" "$game/models/gta3.img" "$work/game-before/models/gta3.img"
+  find "$game" "$work/game-before" -type d -empty -delete
+  diff -r "$work/game-before" "$game" >/dev/null || fail "the game folder differs after the removal: $(diff -rq "$work/game-before" "$game" | head -n 3)"
+  echo "PASS [$scenario]: chooser, Mesa from the Jeeps tab, installed, shortcuts and toolbar at Finish, removed"
+  exit 0
+fi
+
+# ---- manual: switch, remember, install into the documents folder, Finish ----
+main_window
+press 572 585
+sleep 0.5
+press 430 584  # "remember?"
+sleep 0.5
+shot manual
+press 168 544
+sleep 3
+shot manual-done
+readme=$(find "$HOME/Documents" "$WINEPREFIX/drive_c/users" -path '*Marvenko mods/sample/ReadMe.txt' 2>/dev/null | head -n 1)
+[ -n "$readme" ] || fail "no ReadMe.txt in the documents folder's Marvenko mods\\sample"
+folder=$(dirname "$readme")
+[ -f "$folder/Marvenko.url" ] || fail "no site shortcut in the mod's folder"
+[ -f "$folder/Import into IMG/admiral.dff" ] || fail "no model file in the folder's Import into IMG"
+head -n 1 "$readme" | grep -q 'Sample Admiral 1985' || fail "the ReadMe does not begin with the mod's name"
+cmp -s "$work/game-before/models/gta3.img" "$game/models/gta3.img" || fail "the manual installation changed the game"
+press 168 544
+await_exit
+[ "$status" = 1 ] || fail "exit status $status after Finish, expected 1"
+[ "$(reg_value GTASAInstallType)" = 2 ] || fail "\"GTASAInstallType\" reads \"$(reg_value GTASAInstallType)\", not 2"
+echo "PASS [$scenario]: manual folder with its ReadMe, type remembered"
