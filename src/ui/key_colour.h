@@ -18,4 +18,11 @@ inline void keep_off_key(const std::uint32_t* before, std::uint32_t* after, std:
             after[i] = (after[i] & 0xFF000000) | kOffKeyRgb;
 }
 
+// An overlay (a shadow tile) only darkens what is shown beneath it: where the window was cut away
+// before it drew, it stays cut away, so a shadow reaching the window's edge leaves no grey fringe.
+inline void keep_cut(const std::uint32_t* before, std::uint32_t* after, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+        if ((before[i] & 0xFFFFFF) == kKeyRgb) after[i] = before[i];
+}
+
 }  // namespace mv::ui

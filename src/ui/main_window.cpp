@@ -428,6 +428,7 @@ void MainWindow::set_shadow(Control& image, int frame, Form*) {
         Control* piece = shadows_.at(n, frame);
         if (!piece) continue;
         piece->set_picture(at("i" + std::to_string(n)).picture());
+        piece->set_overlay(true);
         piece->set_stretch(stretched_piece(n));
         piece->set_bounds(p.pieces[n - 1]);
         piece->set_visible(p.shown);

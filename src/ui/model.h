@@ -146,6 +146,10 @@ public:
     void set_center(bool on) { center_ = on; }
     bool proportional() const { return proportional_; }
     void set_proportional(bool on) { proportional_ = on; }
+    // An overlay draws only over what is already shown (shadow tiles): see-through parts of the
+    // window stay see-through under it.
+    bool overlay() const { return overlay_; }
+    void set_overlay(bool on) { overlay_ = on; }
 
     bool checked() const { return checked_; }
     void set_checked(bool on);
@@ -192,7 +196,7 @@ private:
     bool show_hint_ = false;
     Cursor cursor_ = Cursor::arrow;
     Picture picture_;
-    bool stretch_ = false, center_ = false, proportional_ = false;
+    bool stretch_ = false, center_ = false, proportional_ = false, overlay_ = false;
     bool checked_ = false;
     int position_ = 0;
     int range_max_ = 100;

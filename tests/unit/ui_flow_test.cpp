@@ -19,6 +19,7 @@
 #include "test_support.h"
 #include "ui/application.h"
 #include "ui/fake_backend.h"
+#include "ui/key_colour.h"
 #include "ui/messages.h"
 #include "ui/skin.h"
 
@@ -412,6 +413,21 @@ TEST(UiGallery, PreviewsTakeTurnsCrossFadeAndDropClicksDuringAFade) {
     EXPECT_EQ(m.left(), left + 20);
     EXPECT_EQ(p4.left(), m.left());
     EXPECT_EQ(p2.left(), m.left());
+}
+
+TEST(UiGallery, AShadowAtTheWindowsEdgeLeavesTheCutAwayCut) {
+    // A preview's picture fills the window, so its shadow reaches the cut-away corners.
+    const std::uint32_t before[3] = {0xFF808080, 0xFF1D232F, 0xFF808080};
+    std::uint32_t after[3] = {0xFF7A7A7A, 0xFF151A22, 0xFF808080};
+    keep_cut(before, after, 3);
+    EXPECT_EQ(after[0], 0xFF808080u);
+    EXPECT_EQ(after[1], 0xFF151A22u);
+    EXPECT_EQ(after[2], 0xFF808080u);
+    Flow f;
+    f.start();
+    f.click("Image_thumb1");
+    for (int n = 1; n <= 16; ++n) EXPECT_TRUE(f.app->form4().at("shadow5_" + std::to_string(n)).overlay());
+    EXPECT_TRUE(f.at("shadow0_1").overlay());
 }
 
 TEST(UiGallery, APictureThatCannotBeLoadedLeavesItsSlotEmpty) {

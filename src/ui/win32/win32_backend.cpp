@@ -579,8 +579,13 @@ void Win32Backend::paint(Native& n, HDC target) {
         draw_control(n, dc, c, r);
         if (keyed) {
             GdiFlush();
-            for (int y = y0; y < y1; ++y)
-                keep_off_key(before.data() + (y - y0) * (x1 - x0), px + y * w + x0, static_cast<std::size_t>(x1 - x0));
+            for (int y = y0; y < y1; ++y) {
+                const std::uint32_t* was = before.data() + (y - y0) * (x1 - x0);
+                if (c.overlay())
+                    keep_cut(was, px + y * w + x0, static_cast<std::size_t>(x1 - x0));
+                else
+                    keep_off_key(was, px + y * w + x0, static_cast<std::size_t>(x1 - x0));
+            }
         }
     }
     GdiFlush();
