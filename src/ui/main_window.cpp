@@ -502,6 +502,8 @@ void MainWindow::change_language(unsigned index) {
                     {"LabelFavorites", 8},   {"LabelDesktop", 9},   {"Label_button_change", 17},
                     {"Label_exit", 23},      {"Label_browse", 24}};
     for (auto& c : captions) at(c.control).set_caption(text(c.text));
+    // An uninstaller's finished screen reports the removal in whatever language is chosen on it.
+    if (state_.install_mode == 2) at("Label2").set_caption(text(13));
 
     Control& finish = *button(ButtonId::finish).label;
     if (state_.install_stage == 1 && state_.install_mode == 2) {

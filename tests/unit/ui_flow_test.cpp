@@ -581,6 +581,8 @@ TEST(UiInstall, InstallFinishAndRemoveThroughTheWindow) {
     ASSERT_TRUE(u.backend.messages.empty()) << u.backend.messages[0];
     EXPECT_EQ(u.app->state().install_stage, 2);
     EXPECT_EQ(u.at("Label2").caption(), "T13");
+    u.main().change_language(0);
+    EXPECT_EQ(u.at("Label2").caption(), "T13");
     EXPECT_EQ(u.entry("mesa.dff"), stock_mesa);
     EXPECT_EQ(u.file(f.game + "\\data\\handling.cfg"), handling);
 }
