@@ -230,7 +230,7 @@ Status ImgSession::flush_staged() {
 // Small operations keep a small buffer; none needs more than a chunk and a sector of padding.
 void ImgSession::grow_buffer(std::size_t n) {
     if (buffer_.size() < n)
-        buffer_.resize(std::min(kChunk + kImgSectorSize, std::max(n, buffer_.size() * 2)));
+        buffer_.resize(std::min<std::size_t>(kChunk + kImgSectorSize, std::max(n, buffer_.size() * 2)));
 }
 
 // Writes the data at the sector and, when `pad` is set, zeros up to the next sector boundary.
