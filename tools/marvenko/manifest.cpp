@@ -87,7 +87,7 @@ public:
             if (r.contains("delete_on_uninstall")) {
                 const auto& d = r["delete_on_uninstall"];
                 if (d.is_boolean()) c.delete_on_uninstall = d.get<bool>() ? 1 : 0;
-                else if (d.is_number_unsigned() && d.get<unsigned>() <= 255) c.delete_on_uninstall = static_cast<std::uint8_t>(d.get<unsigned>());
+                else if (d.is_number_unsigned() && d.get<std::uint64_t>() <= 255) c.delete_on_uninstall = static_cast<std::uint8_t>(d.get<std::uint64_t>());
                 else refuse(where + ": \"delete_on_uninstall\" must be true, false or a byte value");
             }
             m.file_copies.push_back(std::move(c));
@@ -206,7 +206,8 @@ private:
     unsigned code(const json& j, const char* name, const std::string& where, std::initializer_list<const char*> names) {
         if (!j.contains(name)) refuse(where + ": \"" + name + "\" is missing");
         const json& v = j[name];
-        if (v.is_number_unsigned() && v.get<unsigned>() < names.size()) return v.get<unsigned>();
+        // Taken whole: a number beyond 32 bits must not wrap round to a known code.
+        if (v.is_number_unsigned() && v.get<std::uint64_t>() < names.size()) return static_cast<unsigned>(v.get<std::uint64_t>());
         if (v.is_string()) {
             unsigned i = 0;
             for (const char* n : names) {
