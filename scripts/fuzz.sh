@@ -31,9 +31,11 @@ for t in $targets; do
   findings="$build/findings/$t"
   mkdir -p "$findings" "$scratch/$t"
   log="$build/findings/$t.log"
+  inputs=""
+  for d in "fuzz/corpus/$t" "fuzz/regressions/$t"; do [ -d "$d" ] && inputs="$inputs $d"; done
   # -rss_limit_mb keeps a runaway allocation a finding rather than the machine's problem.
   "$build/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$findings/" "$scratch/$t" "fuzz/corpus/$t" "fuzz/regressions/$t" >"$log" 2>&1
+    -artifact_prefix="$findings/" "$scratch/$t" $inputs >"$log" 2>&1
   rc=$?
   runs=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}')
   time=$(grep -E '^Done [0-9]+ runs in' "$log" | sed -E 's/.* in ([0-9]+) second.*/\1/')
