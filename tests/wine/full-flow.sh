@@ -136,6 +136,32 @@ if [ "$scenario" = install ]; then
   shot main
   [ "$(reg_value language2)" = 1 ] || fail "\"language2\" reads \"$(reg_value language2)\", not 1"
 
+  # ---- a picture enlarged: a preview of 800 x 600 over the main window, closed again ----
+  mx=$X my=$Y
+  press 870 230
+  sleep 1.5
+  preview=""
+  for id in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    [ "$WIDTH" = 800 ] && [ "$HEIGHT" = 600 ] && [ "$X" = "$mx" ] && [ "$Y" = "$my" ] && preview=$id
+  done
+  [ -n "$preview" ] || fail "no preview over the main window after a click on a thumbnail"
+  shot preview
+  X=$mx Y=$my
+  press 764 20  # its close button
+  # The fades are slow under Wine on a virtual display (every step repaints a layered window):
+  # the preview is given a few seconds to fade out.
+  i=0
+  while [ $i -lt 20 ]; do
+    open=$(xdotool search --onlyvisible --name '^$' 2>/dev/null | while read -r id; do
+      eval "$(xdotool getwindowgeometry --shell "$id")"; [ "$WIDTH" = 800 ] && echo "$id"; done) || true
+    [ -z "$open" ] && break
+    sleep 0.5
+    i=$((i + 1))
+  done
+  [ -z "$open" ] || fail "the preview stayed open after its close button"
+  X=$mx Y=$my
+
   # ---- the car picker: "Jeeps" tab, a wheel notch, "Mesa" ----
   press 355 100
   picker=$(find_window 'Select a model' --onlyvisible) || fail "the car picker did not open"
