@@ -105,7 +105,7 @@ while IFS='|' read -r row category name; do
     -fill none -stroke '#aab2bd' -strokewidth 1 -draw 'roundrectangle 0,0 $((W - 1)),$((H - 1)) 6,6' \
     -fill '#1d2330' -stroke none -font $FONT -pointsize 13 -gravity south -annotate +0+5 \"\$name\" \
     -fill '#818181' -opaque '#808080' \
-    -define png:exclude-chunk=date,time +set date:create +set date:modify -colors 48 PNG8:\"$out/model_$row.png\""
+    -define png:exclude-chunk=date,time +set date:create +set date:modify +dither -colors 32 PNG8:\"$out/model_$row.png\""
   count=$((count + 1))
 done < "$list"
 
