@@ -128,6 +128,15 @@ void Form::set_client_size(Size s) {
     changed();
 }
 
+void Form::take_client_size(Size s) {
+    if (s == client_) return;
+    client_ = s;
+    if (on_resize) {
+        FormHandler handler = on_resize;
+        handler(*this);
+    }
+}
+
 void Form::set_position(int left, int top) {
     if (left == left_ && top == top_) return;
     left_ = left;

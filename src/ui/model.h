@@ -245,6 +245,10 @@ public:
     int top() const { return top_; }
     Size client_size() const { return client_; }
     void set_client_size(Size s);
+    // The player resized the window (a sizeable border): the model takes the new size and tells
+    // on_resize, without resizing the native window again.
+    void take_client_size(Size s);
+    FormHandler on_resize;
     void set_position(int left, int top);
     void move_by(int dx, int dy) { set_position(left_ + dx, top_ + dy); }
     void center_on_desktop();

@@ -58,6 +58,13 @@ PickerWindow::PickerWindow(Backend& backend, const PickerSpec& spec, const mv::P
         build_page(table.pages[0], nullptr, true, number);
     }
     on_show = [this](Form&) { FormShow(); };
+    // The scroll box fills the client area, also when the player resizes a sizeable picker.
+    if (!spec.tabs)
+        on_resize = [this](Form&) {
+            Control& box = scroll_box(0);
+            box.set_bounds({0, 0, client_size().width, client_size().height});
+            scroll_by(box, 0);
+        };
     center_on_desktop();
 }
 

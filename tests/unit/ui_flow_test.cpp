@@ -202,6 +202,19 @@ TEST(UiPickers, EachWindowOffersItsModelsInAGridWithItsHandlers) {
     EXPECT_EQ(f.at("Label_model_name").caption(), "Banshee");
 }
 
+TEST(UiPickers, AResizedPickersListFillsItAndKeepsItsScrollInRange) {
+    Flow f;
+    f.start();
+    PickerWindow& weapons = f.app->picker(21);
+    Control& box = weapons.scroll_box(0);
+    weapons.scroll_to(box, 100000);
+    const int bottom = weapons.scroll_extent(box) - 562;
+    EXPECT_EQ(box.scroll_top(), bottom);
+    weapons.take_client_size({700, 800});
+    EXPECT_EQ(box.bounds(), (Rect{0, 0, 700, 800}));
+    EXPECT_EQ(box.scroll_top(), weapons.scroll_extent(box) - 800);
+}
+
 TEST(UiPickers, EveryCatalogueRowShowsItsOwnPicture) {
     Flow f;
     f.start();

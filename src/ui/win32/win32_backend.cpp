@@ -89,6 +89,7 @@ struct Win32Backend::Native {
     void* bits = nullptr;
     int buffer_w = 0, buffer_h = 0;
     std::map<const Control*, HWND> scroll_bars;  // one per scroll box
+    bool syncing = false;                         // the model is resizing the window itself
     HWND tooltip = nullptr;
     const Control* hinted = nullptr;
     std::wstring hint_text;
@@ -142,6 +143,11 @@ void Win32Backend::form_created(Form& form) {
 
 void Win32Backend::sync_window(Native& n) {
     if (!n.hwnd) return;
+    n.syncing = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{n.syncing};
     Form& f = *n.form;
     DWORD style = WS_CLIPCHILDREN | WS_SYSMENU;
     switch (f.border()) {
@@ -720,6 +726,12 @@ LRESULT Win32Backend::handle(Native& n, UINT msg, WPARAM wp, LPARAM lp) {
             }
         return 0;
     case WM_CLOSE: f.close(); return 0;
+    case WM_SIZE:
+        // Only a sizeable border lets the player resize; the model's own changes come back here
+        // with the size it already has.
+        if (f.border() == BorderStyle::sizeable && wp != SIZE_MINIMIZED && !n.syncing)
+            f.take_client_size({LOWORD(lp), HIWORD(lp)});
+        return 0;
     case WM_MOVE: {
         // The system moved the window (keyboard, another program): the model follows.
         RECT r;
