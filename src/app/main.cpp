@@ -17,6 +17,7 @@
 #include "base/codepage.h"
 #include "language/language.h"
 #include "platform/files.h"
+#include "platform/win32/dll_search.h"
 #include "platform/settings_store.h"
 #include "platform/shell.h"
 #include "platform/win32/wide.h"
@@ -52,6 +53,8 @@ std::string expand_environment(const std::string& path) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    // Before any DLL is loaded on demand: nothing from the folder the installer was started from.
+    mv::win::restrict_dll_search_to_system_folder();
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_TAB_CLASSES};
     InitCommonControlsEx(&icc);
     Gdiplus::GdiplusStartupInput gdiplus_input;

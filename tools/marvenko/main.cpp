@@ -9,6 +9,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "platform/win32/dll_search.h"
 #include "platform/win32/wide.h"
 #endif
 
@@ -47,6 +48,7 @@ int run(std::vector<std::string> args) {
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {
+    mv::win::restrict_dll_search_to_system_folder();
     SetConsoleOutputCP(CP_UTF8);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(mv::win::narrow(argv[i]));
