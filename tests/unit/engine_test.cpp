@@ -23,13 +23,16 @@
 #include "marvenko/hostile.h"
 #include "package/package.h"
 #include "package/stub.h"
+#include "package_builder.h"
 #include "platform/fake_shell.h"
 #include "test_support.h"
 
 namespace mv {
 namespace {
 
+using test::PackageBuilder;
 using test::TempDir;
+using test::edit;
 namespace fs = std::filesystem;
 
 // Files of a folder with their bytes; an IMG archive as its entries in directory order with their
@@ -80,80 +83,6 @@ std::string padded(std::string data) {
     return data;
 }
 
-struct Entry {
-    std::string archive, name, data;
-};
-struct Loose {
-    std::string path, data;
-    std::uint8_t delete_on_uninstall;
-};
-
-// A package, written behind a stand-in stub of `stub_size` bytes (sparse when large).
-struct PackageSpec {
-    std::string model = "Admiral";
-    std::int8_t mode = kInstallerMode;
-    std::vector<std::string> thumbnails;
-    std::vector<Entry> imports;
-    std::vector<Entry> removes;
-    std::vector<Loose> copies;
-    std::vector<std::string> deletes;
-    std::vector<TextEditRecord> edits;
-    std::vector<SettingsLineRecord> lines;
-    std::string toolbar_a = "TOOLBAR-A", toolbar_b = "TOOLBAR-B";
-
-    std::string write(const std::string& path, std::uint64_t stub_size = 4096) const {
-        auto& real = native_file_system();
-        auto f = real.open(path, OpenMode::create_truncate);
-        EXPECT_TRUE(f);
-        ByteWriter stub;
-        stub.raw("MZ fake stub ");
-        stub.raw(kStubMarker, sizeof kStubMarker);
-        stub.u32(2);
-        stub.u32(static_cast<std::uint32_t>(stub_size));
-        EXPECT_TRUE((*f)->write_at(0, stub.bytes().data(), stub.bytes().size()));
-        EXPECT_TRUE((*f)->resize(stub_size));
-        PackageHeader h;
-        h.mod_name.set("Test mod");
-        h.set_description("A mod for tests");
-        h.model_name.set(model);
-        h.author.set("Tester");
-        h.install_mode = mode;
-        h.thumbnail_count = static_cast<std::uint16_t>(thumbnails.size());
-        h.counts = {static_cast<std::uint16_t>(imports.size()), static_cast<std::uint16_t>(removes.size()),
-                    static_cast<std::uint16_t>(copies.size()),  static_cast<std::uint16_t>(deletes.size()),
-                    static_cast<std::uint16_t>(edits.size()),   static_cast<std::uint16_t>(lines.size())};
-        PackageWriter w(**f, stub_size, 2);
-        auto bytes = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
-        EXPECT_TRUE(w.header(h));
-        for (const auto& t : thumbnails) {
-            FixedText<4> ext;
-            ext.set("jpg");
-            Bytes b = bytes(t);
-            EXPECT_TRUE(w.thumbnail(ext, DataSource::of(b)));
-        }
-        for (const auto& e : imports) {
-            Bytes b = bytes(e.data);
-            EXPECT_TRUE(w.img_import(LengthText::composed(e.archive), fixed_entry_name(e.name), DataSource::of(b)));
-        }
-        for (const auto& e : removes) EXPECT_TRUE(w.img_remove(LengthText::composed(e.archive), fixed_entry_name(e.name)));
-        for (const auto& c : copies) {
-            Bytes b = bytes(c.data);
-            EXPECT_TRUE(w.file_copy(LengthText::composed(c.path), DataSource::of(b), c.delete_on_uninstall));
-        }
-        for (const auto& d : deletes) EXPECT_TRUE(w.file_delete(LengthText::composed(d)));
-        for (const auto& e : edits) EXPECT_TRUE(w.text_edit(e));
-        for (const auto& l : lines) EXPECT_TRUE(w.settings_line(l));
-        Bytes a = bytes(toolbar_a), b = bytes(toolbar_b);
-        EXPECT_TRUE(w.toolbar(DataSource::of(a)));
-        EXPECT_TRUE(w.toolbar(DataSource::of(b)));
-        EXPECT_TRUE((*f)->close());
-        return path;
-    }
-};
-
-TextEditRecord edit(const std::string& path, std::vector<TextEditRule> rules) {
-    return {LengthText::composed(path), std::move(rules)};
-}
 std::string z(const std::string& s) { return s + '\0'; }
 
 class RecordingProgress final : public ProgressSink {
@@ -216,10 +145,7 @@ public:
         EXPECT_TRUE(r) << r.message();
         return r && *r ? std::string((*r)->begin(), (*r)->end()) : std::string("<missing>");
     }
-    std::string file(const std::string& rel) {
-        Bytes b = test::read_file(game + "\\" + rel);
-        return std::string(b.begin(), b.end());
-    }
+    std::string file(const std::string& rel) { return test::read_text(game + "\\" + rel); }
 
     TempDir dir;
     std::string game;
@@ -234,7 +160,7 @@ using Adjust = std::function<void(Snapshot&)>;
 
 struct RoundTrip {
     const char* name;
-    PackageSpec package;
+    PackageBuilder package;
     std::string chosen;
     std::function<void(EngineTest&)> check;  // after installing
     Adjust not_undone;
@@ -412,7 +338,7 @@ TEST_F(EngineTest, InstallThenUninstallPutsTheGameBack) {
 }
 
 TEST_F(EngineTest, AnInstallerThatChangesNothingWritesNoUninstaller) {
-    PackageSpec p;  // every section empty
+    PackageBuilder p;  // every section empty
     EngineResult r = run(p.write(dir.file("empty.exe")), "Admiral");
     ASSERT_TRUE(r) << r.failure().message;
     EXPECT_TRUE(r.outcome().uninstaller.empty());
@@ -422,7 +348,7 @@ TEST_F(EngineTest, AnInstallerThatChangesNothingWritesNoUninstaller) {
 
 TEST_F(EngineTest, ProgressWeightsAndThreshold) {
     // Counts 2, 0, 3, 0, 1, 4: total 29, step 100/29; an entry adds 17, a file 10, the rest 3.
-    PackageSpec p;
+    PackageBuilder p;
     p.imports = {{"models\\gta3.img", "admiral.dff", "a"}, {"models\\gta3.img", "admiral.txd", "b"}};
     p.copies = {{"x\\1.txt", "1", 1}, {"x\\2.txt", "2", 1}, {"x\\3.txt", "3", 1}};
     p.edits = {edit("data\\carmods.dat", {{0, 0, z("admiral,"), z("admiral, x")}})};
@@ -438,7 +364,7 @@ TEST_F(EngineTest, ProgressWeightsAndThreshold) {
     EXPECT_EQ(big.lines.at(2), std::string(lang_text(64)) + "(0/2)");
 
     // An executable of exactly the threshold shows nothing.
-    PackageSpec small;
+    PackageBuilder small;
     small.copies = {{"y.txt", "y", 1}};
     std::string probe = small.write(dir.file("probe.exe"), 4096);
     std::uint64_t package_size = fs::file_size(dir.native() / "probe.exe") - 4096;
@@ -452,22 +378,22 @@ TEST_F(EngineTest, ProgressWeightsAndThreshold) {
 TEST_F(EngineTest, RefusedPackagesChangeNothing) {
     struct Case {
         const char* name;
-        std::function<void(PackageSpec&)> make;
+        std::function<void(PackageBuilder&)> make;
         const char* message;
         bool no_access;
     } cases[] = {
-        {"climbing path", [](PackageSpec& p) { p.copies = {{"..\\outside.txt", "x", 1}}; }, "climbs out", false},
-        {"absolute path", [](PackageSpec& p) { p.deletes = {"\\windows\\win.ini"}; }, "is absolute", false},
-        {"drive letter", [](PackageSpec& p) { p.edits = {edit("C:\\boot.ini", {{0, 0, z("a"), z("b")}})}; }, "names a drive", false},
-        {"missing archive", [](PackageSpec& p) { p.imports = {{"models\\none.img", "a.dff", "x"}}; }, "none.img", false},
-        {"missing text file", [](PackageSpec& p) { p.edits = {edit("data\\gta.dat", {{0, 0, z("a"), z("b")}})}; },
+        {"climbing path", [](PackageBuilder& p) { p.copies = {{"..\\outside.txt", "x", 1}}; }, "climbs out", false},
+        {"absolute path", [](PackageBuilder& p) { p.deletes = {"\\windows\\win.ini"}; }, "is absolute", false},
+        {"drive letter", [](PackageBuilder& p) { p.edits = {edit("C:\\boot.ini", {{0, 0, z("a"), z("b")}})}; }, "names a drive", false},
+        {"missing archive", [](PackageBuilder& p) { p.imports = {{"models\\none.img", "a.dff", "x"}}; }, "none.img", false},
+        {"missing text file", [](PackageBuilder& p) { p.edits = {edit("data\\gta.dat", {{0, 0, z("a"), z("b")}})}; },
          "Нет доступа к файлу", true},
-        {"mode byte 0", [](PackageSpec& p) { p.mode = 0; p.copies = {{"a.txt", "a", 1}}; }, "mode byte is 0", false},
-        {"unknown data file type", [](PackageSpec& p) { p.lines = {{7, z("x")}}; }, "unknown data file type", false},
+        {"mode byte 0", [](PackageBuilder& p) { p.mode = 0; p.copies = {{"a.txt", "a", 1}}; }, "mode byte is 0", false},
+        {"unknown data file type", [](PackageBuilder& p) { p.lines = {{7, z("x")}}; }, "unknown data file type", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PackageSpec p;
+        PackageBuilder p;
         p.imports = {{"models\\gta3.img", "admiral.dff", "first"}};
         c.make(p);
         std::string exe = p.write(dir.file("hostile.exe"));
@@ -483,7 +409,7 @@ TEST_F(EngineTest, RefusedPackagesChangeNothing) {
 TEST_F(EngineTest, AFailureHalfWayPutsEverythingBackByteForByte) {
     // The last loose file cannot be written (its folder would have to be where a file is) after
     // the archive, the uninstaller and other files were already changed.
-    PackageSpec p;
+    PackageBuilder p;
     p.imports = {{"models\\gta3.img", "admiral.dff", "new"}, {"models\\gta3.img", "brandnew.dff", "n"}};
     p.copies = {{"data\\carcols.dat", "changed", 1}, {"new\\file.txt", "x", 1}, {"data\\handling.cfg\\in.txt", "y", 1}};
     p.edits = {edit("data\\carmods.dat", {{0, 0, z("admiral,"), z("admiral, x")}})};
@@ -499,7 +425,7 @@ TEST_F(EngineTest, AFailureHalfWayPutsEverythingBackByteForByte) {
 }
 
 TEST_F(EngineTest, InstallingTwiceKeepsTheFirstInstallationsResultsInTheUninstaller) {
-    PackageSpec p;
+    PackageBuilder p;
     p.imports = {{"models\\gta3.img", "admiral.dff", "mod model"}};
     std::string exe = p.write(dir.file("installer.exe"));
     ASSERT_TRUE(run(exe, "Admiral"));
@@ -519,7 +445,7 @@ TEST_F(EngineTest, AThreeCharacterGameFolderGetsNoSecondBackslash) {
     EXPECT_EQ(check_game_folder(native_file_system(), "gm\\", 2), 0);
     EXPECT_EQ(check_game_folder(native_file_system(), "", 2), 10);
     EXPECT_EQ(check_game_folder(native_file_system(), dir.file("nothing"), 2), 11);
-    PackageSpec p;
+    PackageBuilder p;
     p.imports = {{"models\\gta3.img", "admiral.dff", "short"}};
     p.copies = {{"data\\short.txt", "s", 1}};
     EngineResult r = run(p.write(dir.file("installer.exe")), "Admiral", nullptr, "gm\\");
@@ -589,8 +515,8 @@ TEST_F(EngineTest, HostilePackagesAreRefusedAndChangeNothing) {
 // A package that goes through every kind of change: entries replaced, added (moving the lowest
 // block) and removed, loose files overwritten, created in new folders and deleted, text edits and
 // settings lines, and an uninstaller with its shortcut.
-PackageSpec every_change() {
-    PackageSpec p;
+PackageBuilder every_change() {
+    PackageBuilder p;
     p.thumbnails = {"picture"};
     p.imports = {{"models\\gta3.img", "admiral.dff", "replaced model"},
                  {"models\\gta3.img", "admiral.txd", std::string(7000, 'x')},
@@ -703,10 +629,10 @@ TEST_F(EngineTest, AFailureWhilePuttingBackIsReportedNotHidden) {
 }
 
 TEST_F(EngineTest, AFailedReinstallationKeepsTheEarlierShortcut) {
-    PackageSpec p;
+    PackageBuilder p;
     p.imports = {{"models\\gta3.img", "admiral.dff", "mod model"}};
     p.copies = {{"data\\handling.cfg\\in.txt", "cannot be written", 1}};  // fails after the shortcut
-    PackageSpec ok = p;
+    PackageBuilder ok = p;
     ok.copies.clear();
     std::string exe = dir.file("installer.exe");
     EngineResult first = run(ok.write(exe), "Admiral");
@@ -725,7 +651,7 @@ TEST_F(EngineTest, AFullDiskHalfWayPutsEverythingBack) {
 #else
     // The archive may not grow: the process's file size limit is its present length. Putting a
     // large entry into it must fail with the disk's error, and everything is put back.
-    PackageSpec p;
+    PackageBuilder p;
     p.imports = {{"models\\gta3.img", "admiral.dff", "fits in place"},
                  {"models\\gta3.img", "huge.dff", std::string(3 << 20, 'h')}};
     p.copies = {{"data\\note.txt", "note", 1}};
@@ -761,11 +687,11 @@ TEST_F(EngineTest, AFormerLineHoldingAZeroByteIsRefusedSinceItCouldNotComeBack) 
     struct Case {
         const char* name;
         const char* file;
-        std::function<void(PackageSpec&)> make;
+        std::function<void(PackageBuilder&)> make;
     } cases[] = {
         {"text edit", "data\\carmods.dat",
-         [](PackageSpec& p) { p.edits = {edit("data\\carmods.dat", {{0, 0, z("admiral,"), z("admiral, x")}})}; }},
-        {"settings line", "data\\handling.cfg", [](PackageSpec& p) { p.lines = {{1, z("1.0")}}; }},
+         [](PackageBuilder& p) { p.edits = {edit("data\\carmods.dat", {{0, 0, z("admiral,"), z("admiral, x")}})}; }},
+        {"settings line", "data\\handling.cfg", [](PackageBuilder& p) { p.lines = {{1, z("1.0")}}; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -777,7 +703,7 @@ TEST_F(EngineTest, AFormerLineHoldingAZeroByteIsRefusedSinceItCouldNotComeBack) 
         ASSERT_NE(at, std::string::npos);
         text.insert(at + 1 + key.size() + 1, std::string(1, '\0'));
         test::write_file(path, text);
-        PackageSpec p;
+        PackageBuilder p;
         c.make(p);
         std::string exe = p.write(dir.file("installer.exe"));
         Snapshot before = raw_snapshot(dir.native());

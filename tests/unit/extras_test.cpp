@@ -3,7 +3,6 @@
 // the toolbar program of the current language from a file it created itself.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 
 #include "base/site.h"
@@ -19,22 +18,12 @@ namespace mv {
 namespace {
 
 using test::TempDir;
+using test::native_path;
+using test::read_text;
 namespace fs = std::filesystem;
 
-fs::path native(std::string path) {
-#ifndef _WIN32
-    std::replace(path.begin(), path.end(), '\\', '/');
-#endif
-    return fs::u8path(path);
-}
-
-std::string content(const std::string& path) {
-    Bytes b = test::read_file(path);
-    return std::string(b.begin(), b.end());
-}
-
 void make_read_only(const std::string& path) {
-    fs::permissions(native(path), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+    fs::permissions(native_path(path), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
 }
 
@@ -48,7 +37,7 @@ TEST(SiteShortcut, ExactBytesWithoutAFinalLineBreakOverAReadOnlyFile) {
         auto path = write_site_shortcut(native_file_system(), dir.path(), language);
         ASSERT_TRUE(path) << path.message();
         EXPECT_EQ(*path, dir.file("Marvenko.url"));  // one name in every language
-        EXPECT_EQ(content(*path), kShortcut);
+        EXPECT_EQ(read_text(*path), kShortcut);
     }
 }
 
@@ -137,9 +126,9 @@ protected:
 TEST_F(FinishTest, WithNothingTickedNothingHappens) {
     ExitReport report = finish_extras(request({}, kEnglish));
     EXPECT_TRUE(report.problems.empty());
-    EXPECT_FALSE(fs::exists(native(dir.file("Favorites"))));
-    EXPECT_FALSE(fs::exists(native(dir.file("Desktop"))));
-    EXPECT_FALSE(fs::exists(native(dir.file("Temp"))));
+    EXPECT_FALSE(fs::exists(native_path(dir.file("Favorites"))));
+    EXPECT_FALSE(fs::exists(native_path(dir.file("Desktop"))));
+    EXPECT_FALSE(fs::exists(native_path(dir.file("Temp"))));
     EXPECT_TRUE(shell.opened.empty());
     EXPECT_EQ(settings.opens, 0);
 }
@@ -154,13 +143,13 @@ TEST_F(FinishTest, EverythingTickedWritesBothShortcutsRemembersTheTypeAndStartsT
         shell.opened.clear();
         ExitReport report = finish_extras(request({true, true, true, true}, c.language));
         EXPECT_TRUE(report.problems.empty()) << report.problems.front();
-        EXPECT_EQ(content(dir.file("Favorites\\Marvenko.url")), kShortcut);
-        EXPECT_EQ(content(dir.file("Desktop\\Marvenko.url")), kShortcut);
+        EXPECT_EQ(read_text(dir.file("Favorites\\Marvenko.url")), kShortcut);
+        EXPECT_EQ(read_text(dir.file("Desktop\\Marvenko.url")), kShortcut);
         EXPECT_EQ(settings.value("Marvenko", "GTASAInstallType"), "2");
         // Started by its full path, from the file just written.
         EXPECT_EQ(report.toolbar_program, dir.file("Temp\\toolbar.exe"));
         EXPECT_EQ(shell.opened, std::vector<std::string>{dir.file("Temp\\toolbar.exe")});
-        EXPECT_EQ(content(report.toolbar_program), c.program);
+        EXPECT_EQ(read_text(report.toolbar_program), c.program);
     }
 }
 
@@ -173,7 +162,7 @@ TEST_F(FinishTest, AFolderThatCannotBeHadIsReportedAndTheRestIsDone) {
     ExitReport report = finish_extras(r);
     ASSERT_EQ(report.problems.size(), 1u);
     EXPECT_NE(report.problems[0].find("Favorites"), std::string::npos);
-    EXPECT_EQ(content(dir.file("Desktop\\Marvenko.url")), kShortcut);
+    EXPECT_EQ(read_text(dir.file("Desktop\\Marvenko.url")), kShortcut);
     EXPECT_EQ(bare.opened.size(), 1u);
 }
 
@@ -207,14 +196,14 @@ TEST_F(FinishTest, AnEarlierToolbarProgramIsReplacedOrLeftAloneUnderAFreshName) 
     auto path = extract_toolbar_program(native_file_system(), toolbars.exe, toolbars.positions.a, temp);
     ASSERT_TRUE(path) << path.message();
     EXPECT_EQ(*path, old_program);
-    EXPECT_EQ(content(*path), "PROGRAM-A");
+    EXPECT_EQ(read_text(*path), "PROGRAM-A");
 
     StuckFileSystem stuck(native_file_system(), old_program);
     path = extract_toolbar_program(stuck, toolbars.exe, toolbars.positions.b, temp);
     ASSERT_TRUE(path) << path.message();
     EXPECT_EQ(*path, dir.file("Temp\\toolbar-2.exe"));
-    EXPECT_EQ(content(*path), "PROGRAM-B");
-    EXPECT_EQ(content(old_program), "PROGRAM-A");  // not written through
+    EXPECT_EQ(read_text(*path), "PROGRAM-B");
+    EXPECT_EQ(read_text(old_program), "PROGRAM-A");  // not written through
 }
 
 TEST_F(FinishTest, ADamagedToolbarProgramIsNeitherWrittenNorStarted) {
@@ -234,7 +223,7 @@ TEST_F(FinishTest, ADamagedToolbarProgramIsNeitherWrittenNorStarted) {
         ASSERT_EQ(report.problems.size(), 1u);
         EXPECT_NE(report.problems[0].find(c.message), std::string::npos) << report.problems[0];
         EXPECT_TRUE(shell.opened.empty());
-        EXPECT_FALSE(fs::exists(native(dir.file("Temp\\toolbar.exe"))));
+        EXPECT_FALSE(fs::exists(native_path(dir.file("Temp\\toolbar.exe"))));
     }
 }
 

@@ -3,111 +3,36 @@
 // package with nothing written, the report of files that could not be created, and the progress.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <optional>
 
 #include "base/codepage.h"
 #include "base/site.h"
 #include "install/manual.h"
 #include "language/language.h"
 #include "package/package.h"
-#include "package/stub.h"
 #include "platform/memory_settings.h"
+#include "package_builder.h"
 #include "test_support.h"
 
 namespace mv {
 namespace {
 
 using test::TempDir;
+using test::edit;
+using test::native_path;
+using test::read_text;
 namespace fs = std::filesystem;
 
-// A path as the core writes it (backslashes), for std::filesystem on this system.
-fs::path native(std::string path) {
-#ifndef _WIN32
-    std::replace(path.begin(), path.end(), '\\', '/');
-#endif
-    return fs::u8path(path);
-}
-
 const std::string kSep = "\r\n" + std::string(50, '-') + "\r\n";
-constexpr std::uint64_t kStubSize = 4096;
+constexpr std::uint64_t kStubSize = test::kStandInStubSize;
 
-struct Import {
-    std::string archive, name, data;
-};
-struct Copy {
-    std::string path, data;
-};
-
-// An installer package behind a stand-in stub, with every field a test may want to change.
-struct Mod {
-    std::string mod_name = "Infernus Concept";
-    std::optional<std::string> description = "A restyled Admiral.";  // nothing: L = 0
-    std::string model = "Admiral";
-    std::string author, email, site, converter, uploader;
-    std::int8_t mode = kInstallerMode;
-    std::vector<std::string> thumbnails;
-    std::vector<Import> imports;
-    std::vector<Import> removes;
-    std::vector<Copy> copies;
-    std::vector<std::string> deletes;
-    std::vector<TextEditRecord> edits;
-    std::vector<SettingsLineRecord> lines;
-
-    std::string write(const std::string& path, std::uint64_t total_size = 0) const {
-        auto f = native_file_system().open(path, OpenMode::create_truncate);
-        EXPECT_TRUE(f) << f.message();
-        ByteWriter stub;
-        stub.raw("MZ stand-in stub ");
-        stub.raw(kStubMarker, sizeof kStubMarker);
-        stub.u32(2);
-        stub.u32(static_cast<std::uint32_t>(kStubSize));
-        EXPECT_TRUE((*f)->write_at(0, stub.bytes().data(), stub.bytes().size()));
-        EXPECT_TRUE((*f)->resize(kStubSize));
-        PackageHeader h;
-        h.mod_name.set(mod_name);
-        if (description) h.set_description(*description);
-        h.model_name.set(model);
-        h.author.set(author);
-        h.email.set(email);
-        h.site.set(site);
-        h.converter.set(converter);
-        h.uploader.set(uploader);
-        h.install_mode = mode;
-        h.thumbnail_count = static_cast<std::uint16_t>(thumbnails.size());
-        h.counts = {static_cast<std::uint16_t>(imports.size()), static_cast<std::uint16_t>(removes.size()),
-                    static_cast<std::uint16_t>(copies.size()),  static_cast<std::uint16_t>(deletes.size()),
-                    static_cast<std::uint16_t>(edits.size()),   static_cast<std::uint16_t>(lines.size())};
-        auto bytes = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
-        PackageWriter w(**f, kStubSize, 2);
-        EXPECT_TRUE(w.header(h));
-        for (const auto& t : thumbnails) {
-            FixedText<4> ext;
-            ext.set("jpg");
-            EXPECT_TRUE(w.thumbnail(ext, DataSource::of(bytes(t))));
-        }
-        for (const auto& e : imports)
-            EXPECT_TRUE(w.img_import(LengthText::composed(e.archive), fixed_entry_name(e.name),
-                                     DataSource::of(bytes(e.data))));
-        for (const auto& e : removes)
-            EXPECT_TRUE(w.img_remove(LengthText::composed(e.archive), fixed_entry_name(e.name)));
-        for (const auto& c : copies)
-            EXPECT_TRUE(w.file_copy(LengthText::composed(c.path), DataSource::of(bytes(c.data)), 1));
-        for (const auto& d : deletes) EXPECT_TRUE(w.file_delete(LengthText::composed(d)));
-        for (const auto& e : edits) EXPECT_TRUE(w.text_edit(e));
-        for (const auto& l : lines) EXPECT_TRUE(w.settings_line(l));
-        if (mode == kInstallerMode) {
-            EXPECT_TRUE(w.toolbar(DataSource::of(bytes("TOOLBAR-A"))));
-            EXPECT_TRUE(w.toolbar(DataSource::of(bytes("TOOLBAR-B"))));
-        }
-        // A large installer is made by growing the stub's end of the file, sparse where it can be.
-        if (total_size > w.position()) {
-            EXPECT_TRUE((*f)->resize(total_size));
-        }
-        EXPECT_TRUE((*f)->close());
-        return path;
+// The manual installation's package: a restyled Admiral with no credits unless a test gives them.
+struct Mod : test::PackageBuilder {
+    Mod() {
+        mod_name = "Infernus Concept";
+        description = "A restyled Admiral.";
+        author.clear();
     }
 };
 
@@ -117,13 +42,6 @@ TextEditRule rule(std::uint16_t match, std::uint16_t action, const std::string& 
     r.action = action;
     r.pattern = pattern.empty() ? "" : pattern + '\0';
     r.new_text = text.empty() ? "" : text + '\0';
-    return r;
-}
-
-TextEditRecord edit(const std::string& path, std::vector<TextEditRule> rules) {
-    TextEditRecord r;
-    r.path = LengthText::composed(path);
-    r.rules = std::move(rules);
     return r;
 }
 
@@ -176,15 +94,10 @@ protected:
         EXPECT_TRUE(out) << out.message();
         if (!out) return {};
         EXPECT_TRUE(out->complete());
-        Bytes b = test::read_file(out->readme);
-        return std::string(b.begin(), b.end());
+        return read_text(out->readme);
     }
 
     std::string in_target(const std::string& relative) { return dir.file("out\\Mod\\" + relative); }
-    std::string content(const std::string& path) {
-        Bytes b = test::read_file(path);
-        return std::string(b.begin(), b.end());
-    }
 
     TempDir dir;
     MemorySettingsStore settings;
@@ -203,8 +116,8 @@ TEST_F(ManualTest, ReadmeMatchesTheHandWrittenFileInEachLanguage) {
         SCOPED_TRACE(codes[language]);
         EXPECT_EQ(readme_of(full_mod(), language), golden(codes[language]));
         // The two folders are named in the language of the ReadMe that points to them.
-        EXPECT_TRUE(fs::is_directory(native(in_target(cp1251_to_utf8(lang_text(language, 58))))));
-        EXPECT_TRUE(fs::is_directory(native(in_target(cp1251_to_utf8(lang_text(language, 59))))));
+        EXPECT_TRUE(fs::is_directory(native_path(in_target(cp1251_to_utf8(lang_text(language, 58))))));
+        EXPECT_TRUE(fs::is_directory(native_path(in_target(cp1251_to_utf8(lang_text(language, 59))))));
     }
 }
 
@@ -213,13 +126,13 @@ TEST_F(ManualTest, WritesEntriesUnderTheChosenVehiclesNamesLooseFilesAndTheShort
     ASSERT_TRUE(out) << out.message();
     EXPECT_TRUE(out->complete());
     EXPECT_EQ(out->target_folder, dir.file("out\\Mod"));
-    EXPECT_EQ(content(in_target("Import into IMG\\infernus.dff")), "DFF");
-    EXPECT_EQ(content(in_target("Import into IMG\\infernus.txd")), "TXD");
-    EXPECT_EQ(content(in_target("Import into IMG\\infernus2.txd")), "TXD2");
-    EXPECT_EQ(content(in_target("Import into IMG\\csbox.dff")), "CS");
-    EXPECT_FALSE(fs::exists(native(in_target("Import into IMG\\admiral.dff"))));
-    EXPECT_EQ(content(in_target("Copy into the folder\\data\\paths\\note.txt")), "NOTE");
-    EXPECT_EQ(content(in_target("Marvenko.url")), "[InternetShortcut]\r\nURL=" + std::string(site_address()));
+    EXPECT_EQ(read_text(in_target("Import into IMG\\infernus.dff")), "DFF");
+    EXPECT_EQ(read_text(in_target("Import into IMG\\infernus.txd")), "TXD");
+    EXPECT_EQ(read_text(in_target("Import into IMG\\infernus2.txd")), "TXD2");
+    EXPECT_EQ(read_text(in_target("Import into IMG\\csbox.dff")), "CS");
+    EXPECT_FALSE(fs::exists(native_path(in_target("Import into IMG\\admiral.dff"))));
+    EXPECT_EQ(read_text(in_target("Copy into the folder\\data\\paths\\note.txt")), "NOTE");
+    EXPECT_EQ(read_text(in_target("Marvenko.url")), "[InternetShortcut]\r\nURL=" + std::string(site_address()));
 
     // The recorded places of the toolbar programs: each a u32 size, then the program.
     Bytes exe = test::read_file(dir.file("Mod.exe"));
@@ -236,7 +149,7 @@ TEST_F(ManualTest, KeepingThePackagesVehicleKeepsEveryName) {
     auto out = manual_install(request(m.write(dir.file("Mod.exe")), kEnglish, "Admiral"));
     ASSERT_TRUE(out) << out.message();
     for (const char* name : {"admiral.dff", "admiral.txd", "admiral2.txd", "csbox.dff"})
-        EXPECT_TRUE(fs::exists(native(in_target(std::string("Import into IMG\\") + name)))) << name;
+        EXPECT_TRUE(fs::exists(native_path(in_target(std::string("Import into IMG\\") + name)))) << name;
 }
 
 TEST_F(ManualTest, ReadmeEdgeCases) {
@@ -272,7 +185,7 @@ TEST_F(ManualTest, ReadmeEdgeCases) {
         c.change(m);
         std::string readme = readme_of(m);
         EXPECT_NE(readme.find(c.expected), std::string::npos) << readme;
-        fs::remove_all(native(dir.file("out")));
+        fs::remove_all(native_path(dir.file("out")));
     }
 }
 
@@ -281,8 +194,8 @@ TEST_F(ManualTest, NothingToImportMeansNoImportFolderAndNoImportTexts) {
     m.copies = {{"a.txt", "A"}};
     std::string readme = readme_of(m);
     EXPECT_EQ(readme.find("IMGTool"), std::string::npos);
-    EXPECT_FALSE(fs::exists(native(in_target("Import into IMG"))));
-    EXPECT_EQ(content(in_target("Copy into the folder\\a.txt")), "A");
+    EXPECT_FALSE(fs::exists(native_path(in_target("Import into IMG"))));
+    EXPECT_EQ(read_text(in_target("Copy into the folder\\a.txt")), "A");
 }
 
 TEST_F(ManualTest, AGameFolderTypedWithItsBackslashIsQuotedWithoutASecondOne) {
@@ -302,7 +215,7 @@ TEST_F(ManualTest, TheGameTablesDefaultFolderWhenNoneIsStored) {
     ManualRequest r = request(m.write(dir.file("Mod.exe")));
     r.settings = &empty;
     ASSERT_TRUE(manual_install(r));
-    EXPECT_NE(content(in_target("ReadMe.txt"))
+    EXPECT_NE(read_text(in_target("ReadMe.txt"))
                   .find("are located in the folder: C:\\Program Files\\Grand Theft Auto - San Andreas\\data\\"),
               std::string::npos);
 }
@@ -342,11 +255,11 @@ TEST_F(ManualTest, ADamagedOrHostilePackageIsRefusedWithNothingWritten) {
         Mod m = full_mod();
         c.change(m);
         std::string exe = m.write(dir.file("Mod.exe"));
-        if (std::string(c.what) == "truncated") fs::resize_file(native(exe), fs::file_size(native(exe)) - 3);
+        if (std::string(c.what) == "truncated") fs::resize_file(native_path(exe), fs::file_size(native_path(exe)) - 3);
         auto out = manual_install(request(exe));
         ASSERT_FALSE(out);
         EXPECT_NE(out.message().find(c.message), std::string::npos) << out.message();
-        EXPECT_FALSE(fs::exists(native(dir.file("out"))));
+        EXPECT_FALSE(fs::exists(native_path(dir.file("out"))));
     }
 }
 
@@ -362,8 +275,8 @@ TEST_F(ManualTest, FilesThatCannotBeCreatedAreReportedTogetherAndTheRestIsWritte
     EXPECT_EQ(out->problems[1].rfind(in_target("Copy into the folder\\data\\paths\\note.txt\\deeper.txt"), 0), 0u)
         << out->problems[1];
     EXPECT_FALSE(out->complete());
-    EXPECT_EQ(content(in_target("Copy into the folder\\data\\paths\\note.txt")), "NOTE");
-    EXPECT_EQ(content(in_target("ReadMe.txt")).substr(0, 16), "Infernus Concept");
+    EXPECT_EQ(read_text(in_target("Copy into the folder\\data\\paths\\note.txt")), "NOTE");
+    EXPECT_EQ(read_text(in_target("ReadMe.txt")).substr(0, 16), "Infernus Concept");
     std::string message = manual_report_message(*out);
     EXPECT_NE(message.find("incomplete"), std::string::npos);
     EXPECT_NE(message.find(out->problems[0]), std::string::npos);
@@ -374,16 +287,16 @@ TEST_F(ManualTest, ASecondRunIntoTheSameFolderLeavesItsOwnFiles) {
     Mod m;
     m.imports = {{"models\\gta3.img", "admiral.dff", "FIRST"}};
     ASSERT_TRUE(manual_install(request(m.write(dir.file("Mod.exe")))));
-    fs::permissions(native(in_target("ReadMe.txt")), fs::perms::owner_write, fs::perm_options::remove);
-    fs::permissions(native(in_target("Import into IMG\\infernus.dff")), fs::perms::owner_write,
+    fs::permissions(native_path(in_target("ReadMe.txt")), fs::perms::owner_write, fs::perm_options::remove);
+    fs::permissions(native_path(in_target("Import into IMG\\infernus.dff")), fs::perms::owner_write,
                     fs::perm_options::remove);
     m.mod_name = "Second";
     m.imports[0].data = "2";
     auto out = manual_install(request(m.write(dir.file("Mod.exe"))));
     ASSERT_TRUE(out) << out.message();
     EXPECT_TRUE(out->complete());
-    EXPECT_EQ(content(in_target("Import into IMG\\infernus.dff")), "2");
-    EXPECT_EQ(content(in_target("ReadMe.txt")).substr(0, 6), "Second");
+    EXPECT_EQ(read_text(in_target("Import into IMG\\infernus.dff")), "2");
+    EXPECT_EQ(read_text(in_target("ReadMe.txt")).substr(0, 6), "Second");
 }
 
 // What the progress window was told, in order.
@@ -419,7 +332,7 @@ TEST_F(ManualTest, ProgressFollowsTheWeightsOnlyForInstallersOver40MiB) {
         "hide"};
     for (std::uint64_t size : {kProgressWindowThreshold, kProgressWindowThreshold + 1}) {
         RecordingSink sink;
-        ManualRequest r = request(m.write(dir.file("Mod.exe"), size));
+        ManualRequest r = request(m.write(dir.file("Mod.exe"), kStubSize, size));
         r.progress = &sink;
         ASSERT_TRUE(manual_install(r));
         if (size == kProgressWindowThreshold)

@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 
@@ -41,6 +42,11 @@ Bytes read_file(const std::string& path) {
     return r ? *r : Bytes{};
 }
 
+std::string read_text(const std::string& path) {
+    Bytes b = read_file(path);
+    return std::string(b.begin(), b.end());
+}
+
 void write_file(const std::string& path, const Bytes& data) {
     auto& fs = native_file_system();
     auto slash = path.find_last_of("\\/");
@@ -50,5 +56,12 @@ void write_file(const std::string& path, const Bytes& data) {
 }
 
 void write_file(const std::string& path, const std::string& data) { write_file(path, Bytes(data.begin(), data.end())); }
+
+std::filesystem::path native_path(std::string path) {
+#ifndef _WIN32
+    std::replace(path.begin(), path.end(), '\\', '/');
+#endif
+    return std::filesystem::u8path(path);
+}
 
 }  // namespace mv::test

@@ -39,7 +39,12 @@ std::string reference_dir();
     } while (0)
 
 Bytes read_file(const std::string& path);
+// The file's bytes as a string, for comparing with text.
+std::string read_text(const std::string& path);
 void write_file(const std::string& path, const Bytes& data);
 void write_file(const std::string& path, const std::string& data);
+
+// A path as the core writes it (backslashes), for std::filesystem on this system.
+std::filesystem::path native_path(std::string path);
 
 }  // namespace mv::test
