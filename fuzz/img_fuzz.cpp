@@ -7,24 +7,14 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
 
 #include "archive/img.h"
 #include "faulty_fs.h"
+#include "fuzz_check.h"
 
 namespace {
-
-// A broken property names itself before the fuzzer records the input.
-#define check(ok)                                                                       \
-    do {                                                                                \
-        if (!(ok)) {                                                                    \
-            std::fprintf(stderr, "check failed at %s:%d: %s\n", __FILE__, __LINE__, #ok); \
-            std::abort();                                                               \
-        }                                                                               \
-    } while (0)
 
 const char* const kPath = "game\\models\\gta3.img";
 

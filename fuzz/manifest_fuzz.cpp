@@ -3,25 +3,15 @@
 // equal to the lists, paths that stay inside the game folder, names that fit their fields, and rule
 // and settings texts that the package reader accepts; written into a package, it reads back.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "faulty_fs.h"
 #include "marvenko/manifest.h"
 #include "package/paths.h"
 #include "platform/memory_file.h"
+#include "fuzz_check.h"
 
 namespace {
-
-// A broken property names itself before the fuzzer records the input.
-#define check(ok)                                                                       \
-    do {                                                                                \
-        if (!(ok)) {                                                                    \
-            std::fprintf(stderr, "check failed at %s:%d: %s\n", __FILE__, __LINE__, #ok); \
-            std::abort();                                                               \
-        }                                                                               \
-    } while (0)
 
 void check_path(const mv::LengthText& t) {
     check(!t.raw.empty() && t.raw.back() == '\0');

@@ -2,22 +2,12 @@
 // write back through PackageWriter into the same records, and the copy must end where its last
 // record does.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 #include "package/package.h"
 #include "platform/memory_file.h"
+#include "fuzz_check.h"
 
 namespace {
-
-// A broken property names itself before the fuzzer records the input.
-#define check(ok)                                                                       \
-    do {                                                                                \
-        if (!(ok)) {                                                                    \
-            std::fprintf(stderr, "check failed at %s:%d: %s\n", __FILE__, __LINE__, #ok); \
-            std::abort();                                                               \
-        }                                                                               \
-    } while (0)
 
 mv::DataSource from(mv::File& f, const mv::DataRef& r) { return mv::DataSource::of(f, r); }
 

@@ -10,24 +10,14 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "datafiles/line_file.h"
 #include "datafiles/text_edit.h"
 #include "datafiles/vehicle_lines.h"
+#include "fuzz_check.h"
 
 namespace {
-
-// A broken property names itself before the fuzzer records the input.
-#define check(ok)                                                                       \
-    do {                                                                                \
-        if (!(ok)) {                                                                    \
-            std::fprintf(stderr, "check failed at %s:%d: %s\n", __FILE__, __LINE__, #ok); \
-            std::abort();                                                               \
-        }                                                                               \
-    } while (0)
 
 std::string rule_text(FuzzedDataProvider& in) {
     std::string s = in.ConsumeRandomLengthString(40);
