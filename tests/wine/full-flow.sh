@@ -14,48 +14,16 @@
 # Exits 77 (skipped) when Xvfb, xdotool or ImageMagick's import is missing.
 set -eu
 scenario=$1 stub=$2 tool=$3 probe=$4 src=$5 shots=${6:-${MARVENKO_SCREENSHOTS:-}}
-for p in Xvfb xdotool import; do
-  command -v $p >/dev/null 2>&1 || { echo "SKIPPED: $p is not installed"; exit 77; }
-done
-if [ -x /usr/lib/wine/wine64 ]; then wine=/usr/lib/wine/wine64; else wine=wine; fi
-
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
+label=$scenario shot_prefix="flow-$scenario-"
+. "$(dirname "$0")/lib.sh"
+require_programs Xvfb xdotool import
+make_workspace
 # A home of its own: the prefix links the desktop and the documents into it, so nothing of this
 # run lands in the real user's folders.
 mkdir -p "$work/home/Desktop" "$work/home/Documents"
 export HOME="$work/home" XDG_DESKTOP_DIR="$work/home/Desktop" XDG_DOCUMENTS_DIR="$work/home/Documents"
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
-winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 export MARVENKO_TOOLBAR_MARKER="$(winpath "$work/toolbar-marker.txt")"
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL [$scenario]: $*"
-  shot failure || true
-  exit 1
-}
-shot() { [ -n "$shots" ] && mkdir -p "$shots" && import -window root "$shots/flow-$scenario-$1.png"; return 0; }
-
-d=$((90 + $$ % 200))
-tries=0
-while :; do
-  while [ -e "/tmp/.X$d-lock" ] || [ -e "/tmp/.X11-unix/X$d" ]; do d=$((d + 1)); done
-  Xvfb ":$d" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  sleep 1
-  kill -0 "$xvfb_pid" 2>/dev/null && break
-  tries=$((tries + 1))
-  [ $tries -lt 10 ] || { echo "FAIL: no X display could be started"; exit 1; }
-  d=$((d + 1))
-done
-export DISPLAY=":$d"
+start_display 90
 
 # The sample installer with the probe as toolbar A, and a fake game folder.
 mkdir -p "$work/mod"
@@ -72,35 +40,6 @@ cp -a "$game" "$work/game-before"
 [ "$scenario" = install ] || "$wine" reg add 'HKCU\Marvenko' /v language2 /t REG_SZ /d 1 /f >/dev/null 2>&1
 reg_value() { "$wine" reg query 'HKCU\Marvenko' /v "$1" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$1 *REG_SZ *//p"; }
 
-find_window() { # name [--onlyvisible]
-  i=0
-  while [ $i -lt 120 ]; do
-    id=$(xdotool search ${2:-} --name "^$1\$" 2>/dev/null | head -n 1) || true
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    kill -0 "$app_pid" 2>/dev/null || return 1
-    sleep 0.5
-    i=$((i + 1))
-  done
-  return 1
-}
-# Waits until no visible window of this name is left (a picker closing).
-gone() { # name
-  i=0
-  while [ $i -lt 20 ]; do
-    [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ] && return 0
-    sleep 0.5
-    i=$((i + 1))
-  done
-  return 1
-}
-await_exit() {
-  ( sleep 60; kill "$app_pid" 2>/dev/null ) &
-  watchdog=$!
-  status=0
-  wait "$app_pid" || status=$?
-  kill "$watchdog" 2>/dev/null || true
-  app_pid=""
-}
 main_window() { # sets X, Y of the main window's client area
   win=$(find_window 'Marvenko mode installer' --onlyvisible) || fail "the main window did not appear"
   sleep 1.5  # the fade-in takes 375 ms
@@ -117,17 +56,7 @@ app_pid=$!
 if [ "$scenario" = install ]; then
   # ---- first run: the chooser, "English" ----
   find_window 'Marvenko mode installer' >/dev/null || fail "the main window was never made"
-  chooser=""
-  i=0
-  while [ -z "$chooser" ] && [ $i -lt 60 ]; do
-    for id in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
-      eval "$(xdotool getwindowgeometry --shell "$id")"
-      [ "$WIDTH" = 116 ] && [ "$HEIGHT" = 111 ] && chooser=$id
-    done
-    [ -n "$chooser" ] || sleep 0.5
-    i=$((i + 1))
-  done
-  [ -n "$chooser" ] || fail "the language chooser did not appear"
+  find_untitled 116 111 || fail "the language chooser did not appear"
   [ -z "$(xdotool search --onlyvisible --name '^Marvenko mode installer$' 2>/dev/null)" ] ||
     fail "the main window shows before a language is chosen"
   sleep 1
@@ -193,7 +122,7 @@ if [ "$scenario" = install ]; then
 
   # ---- Finish: shortcuts, toolbar A, fade-out ----
   press 168 544
-  await_exit
+  await_exit 60
   [ "$status" = 1 ] || fail "exit status $status after Finish, expected 1"
   favorites=$(find "$WINEPREFIX/drive_c/users" -path '*Favorites/Marvenko.url' 2>/dev/null | head -n 1)
   [ -n "$favorites" ] || fail "no Marvenko.url in Favorites"
@@ -212,7 +141,7 @@ if [ "$scenario" = install ]; then
   sleep 3
   shot removed
   press 168 544
-  await_exit
+  await_exit 60
   [ "$status" = 1 ] || fail "exit status $status after the removal's Finish, expected 1"
   entry "$game" mesa.dff "$work/mesa-after.dff" || fail "mesa.dff is gone from the archive"
   entry "$work/game-before" mesa.dff "$work/mesa-before.dff" || fail "no stock mesa.dff"
@@ -247,7 +176,7 @@ folder=$(dirname "$readme")
 head -n 1 "$readme" | grep -q 'Sample Admiral 1985' || fail "the ReadMe does not begin with the mod's name"
 cmp -s "$work/game-before/models/gta3.img" "$game/models/gta3.img" || fail "the manual installation changed the game"
 press 168 544
-await_exit
+await_exit 60
 [ "$status" = 1 ] || fail "exit status $status after Finish, expected 1"
 [ "$(reg_value GTASAInstallType)" = 2 ] || fail "\"GTASAInstallType\" reads \"$(reg_value GTASAInstallType)\", not 2"
 echo "PASS [$scenario]: manual folder with its ReadMe, type remembered"

@@ -11,44 +11,11 @@
 # Exits 77 (skipped) when Xvfb, xdotool or ImageMagick's import is missing.
 set -eu
 scenario=$1 stub=$2 tool=$3 src=$4 shots=${5:-${MARVENKO_SCREENSHOTS:-}}
-for p in Xvfb xdotool import; do
-  command -v $p >/dev/null 2>&1 || { echo "SKIPPED: $p is not installed"; exit 77; }
-done
-if [ -x /usr/lib/wine/wine64 ]; then wine=/usr/lib/wine/wine64; else wine=wine; fi
-
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL [$scenario]: $*"
-  shot failure || true
-  exit 1
-}
-shot() { [ -n "$shots" ] && mkdir -p "$shots" && import -window root "$shots/$scenario-$1.png"; return 0; }
-
-# A display of its own: scenarios run side by side, so a number another one took meanwhile is
-# given up for the next.
-d=$((90 + $$ % 200))
-tries=0
-while :; do
-  while [ -e "/tmp/.X$d-lock" ] || [ -e "/tmp/.X11-unix/X$d" ]; do d=$((d + 1)); done
-  Xvfb ":$d" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  sleep 1
-  kill -0 "$xvfb_pid" 2>/dev/null && break
-  tries=$((tries + 1))
-  [ $tries -lt 10 ] || { echo "FAIL: no X display could be started"; exit 1; }
-  d=$((d + 1))
-done
-export DISPLAY=":$d"
+label=$scenario shot_prefix="$scenario-"
+. "$(dirname "$0")/lib.sh"
+require_programs Xvfb xdotool import
+make_workspace
+start_display 90
 
 # The installer under test, built from the sample mod.
 mkdir -p "$work/mod"
@@ -66,31 +33,6 @@ if [ "$scenario" = damaged ]; then
 fi
 [ "$scenario" = first-run ] || "$wine" reg add 'HKCU\Marvenko' /v language2 /t REG_SZ /d 1 /f >/dev/null 2>&1
 
-# Waits until a window of this exact name exists (visible with --onlyvisible); prints its id.
-find_window() { # name [--onlyvisible]
-  i=0
-  while [ $i -lt 120 ]; do
-    id=$(xdotool search ${2:-} --name "^$1\$" 2>/dev/null | head -n 1) || true
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    kill -0 "$app_pid" 2>/dev/null || return 1
-    sleep 0.5
-    i=$((i + 1))
-  done
-  return 1
-}
-# Waits for the installer to end (30 s at most, then it is stopped) and sets its exit status.
-await_exit() {
-  ( sleep 30; kill "$app_pid" 2>/dev/null ) &
-  watchdog=$!
-  status=0
-  wait "$app_pid" || status=$?
-  kill "$watchdog" 2>/dev/null || true
-  app_pid=""
-}
-pixel() { # x y -> "r,g,b"
-  import -window root -crop "1x1+$1+$2" -depth 8 txt:- | sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p' | head -n 1
-}
-
 "$wine" "$work/sample.exe" >/dev/null 2>&1 &
 app_pid=$!
 
@@ -101,7 +43,7 @@ if [ "$scenario" = damaged ]; then
   [ -z "$(xdotool search --onlyvisible --name '^Marvenko mode installer$' 2>/dev/null)" ] || fail "the main window shows"
   xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
   xdotool key --window "$box" Return
-  await_exit
+  await_exit 30
   [ "$status" = 0 ] || fail "exit status $status after the message, expected 0"
   echo "PASS [$scenario]: message box shown, ended with status 0"
   exit 0
@@ -113,17 +55,7 @@ if [ "$scenario" = first-run ]; then
   [ -z "$(xdotool search --onlyvisible --name '^Marvenko mode installer$' 2>/dev/null)" ] ||
     fail "the main window shows before a language is chosen"
   # The chooser: the visible window of 116 x 111 without a caption; "English" is its first row.
-  chooser=""
-  i=0
-  while [ -z "$chooser" ] && [ $i -lt 60 ]; do
-    for id in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
-      eval "$(xdotool getwindowgeometry --shell "$id")"
-      [ "$WIDTH" = 116 ] && [ "$HEIGHT" = 111 ] && chooser=$id
-    done
-    [ -n "$chooser" ] || sleep 0.5
-    i=$((i + 1))
-  done
-  [ -n "$chooser" ] || fail "the language chooser did not appear"
+  find_untitled 116 111 || fail "the language chooser did not appear"
   sleep 1
   shot chooser
   xdotool mousemove $((X + 60)) $((Y + 16)) click 1
@@ -162,6 +94,6 @@ fi
 
 # The exit button (57 x 25 at 720, 16) fades the window out; the fade's end ends the process.
 xdotool mousemove $((X + 748)) $((Y + 28)) click 1
-await_exit
+await_exit 30
 [ "$status" = 1 ] || fail "exit status $status after the exit button, expected 1"
 echo "PASS [$scenario]: window ${WIDTH}x$HEIGHT, key colour see-through, exit ended with status 1${x0:+, dragged}"
