@@ -57,7 +57,9 @@ std::string PackageBuilder::write(const std::string& path, std::uint64_t stub_si
     for (const auto& l : lines) EXPECT_TRUE(w.settings_line(l));
     EXPECT_TRUE(w.toolbar(DataSource::of(bytes(toolbar_a))));
     EXPECT_TRUE(w.toolbar(DataSource::of(bytes(toolbar_b))));
-    if (total_size > w.position()) EXPECT_TRUE((*f)->resize(total_size));
+    if (total_size > w.position()) {
+        EXPECT_TRUE((*f)->resize(total_size));
+    }
     EXPECT_TRUE((*f)->close());
     return path;
 }
