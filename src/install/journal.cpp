@@ -62,10 +62,41 @@ void JournalFileSystem::drop_spill() {
     if (!inner_.remove_file(spill_path_)) (void)inner_.remove_file(spill_path_);
 }
 
-JournalFileSystem::Tracked* JournalFileSystem::track(const std::string& path, bool& first) {
+Result<JournalFileSystem::Tracked*> JournalFileSystem::track(const std::string& path, bool& first) {
     auto [it, inserted] = tracked_.try_emplace(key_of(path));
     first = inserted;
-    return &it->second;
+    Tracked* t = &it->second;
+    if (first) {
+        t->existed = inner_.file_exists(path);
+        if (t->existed) {
+            // Without its length nothing of the file could be put back: refuse the change.
+            auto size = inner_.size_of(path);
+            if (!size) {
+                tracked_.erase(it);
+                return size.error();
+            }
+            t->original_size = *size;
+        }
+    }
+    return t;
+}
+
+namespace {
+
+bool saved_whole(const std::map<std::uint64_t, std::uint64_t>& saved, std::uint64_t original_size) {
+    return saved.size() == 1 && saved.begin()->first == 0 && saved.begin()->second >= original_size;
+}
+
+}  // namespace
+
+Status JournalFileSystem::save_whole(const std::string& path, Tracked& t) {
+    if (!t.existed || saved_whole(t.saved, t.original_size)) return {};
+    auto saved = save_file(path);
+    if (!saved) return saved.error();
+    steps_.push_back({Kind::restore_file, path, 0, *saved});
+    t.saved.clear();
+    t.saved[0] = t.original_size;
+    return {};
 }
 
 Result<JournalFileSystem::Saved> JournalFileSystem::save(File& from, std::uint64_t pos, std::uint64_t n) {
@@ -121,31 +152,13 @@ Status JournalFileSystem::restore(File& to, std::uint64_t pos, const Saved& s) {
 Result<std::unique_ptr<File>> JournalFileSystem::open(const std::string& path, OpenMode mode) {
     if (mode == OpenMode::read) return inner_.open(path, mode);
     bool first = false;
-    Tracked* t = track(path, first);
-    if (first) {
-        t->existed = inner_.file_exists(path);
-        if (t->existed) {
-            auto size = inner_.size_of(path);
-            if (!size) {
-                tracked_.erase(key_of(path));
-                return size.error();
-            }
-            t->original_size = *size;
-        }
-    }
-    bool full_copy_needed = mode == OpenMode::create_truncate && t->existed &&
-                            !(t->saved.size() == 1 && t->saved.begin()->first == 0 &&
-                              t->saved.begin()->second >= t->original_size);
-    if (first && t->existed && !full_copy_needed)
-        steps_.push_back({Kind::restore_size, path, t->original_size, {}});
-    if (full_copy_needed) {
-        // Truncation loses everything at once: keep the whole original before it happens.
-        auto saved = save_file(path);
-        if (!saved) return saved.error();
-        steps_.push_back({Kind::restore_file, path, 0, *saved});
-        t->saved.clear();
-        t->saved[0] = t->original_size;
-    }
+    auto tracked = track(path, first);
+    if (!tracked) return tracked.error();
+    Tracked* t = *tracked;
+    // Truncation loses everything at once: the whole original is kept before it happens.
+    bool truncates = mode == OpenMode::create_truncate && t->existed && !saved_whole(t->saved, t->original_size);
+    if (first && t->existed && !truncates) steps_.push_back({Kind::restore_size, path, t->original_size, {}});
+    if (truncates) MV_TRY(save_whole(path, *t));
     if (first && !t->existed) steps_.push_back({Kind::delete_file, path, 0, {}});
     if (mode == OpenMode::append && t->existed) {
         // Appending never overwrites: the old length is all there is to restore.
@@ -215,48 +228,19 @@ Status JournalFileSystem::create_folders(const std::string& path) {
 
 Status JournalFileSystem::remove_file(const std::string& path) {
     bool first = false;
-    Tracked* t = track(path, first);
-    if (first) {
-        t->existed = inner_.file_exists(path);
-        if (t->existed) {
-            auto size = inner_.size_of(path);
-            t->original_size = size ? *size : 0;
-        }
-    }
-    bool fully_saved = !t->existed || (t->saved.size() == 1 && t->saved.begin()->first == 0 &&
-                                       t->saved.begin()->second >= t->original_size);
-    if (!fully_saved) {
-        auto saved = save_file(path);
-        if (!saved) return saved.error();
-        steps_.push_back({Kind::restore_file, path, 0, *saved});
-        t->saved.clear();
-        t->saved[0] = t->original_size;
-    }
+    auto t = track(path, first);
+    if (!t) return t.error();
+    MV_TRY(save_whole(path, **t));
     return inner_.remove_file(path);
 }
 
 Status JournalFileSystem::replace_file(const std::string& from, const std::string& to) {
     for (const std::string* p : {&from, &to}) {
         bool first = false;
-        Tracked* t = track(*p, first);
-        if (first) {
-            t->existed = inner_.file_exists(*p);
-            if (t->existed) {
-                auto size = inner_.size_of(*p);
-                t->original_size = size ? *size : 0;
-            } else {
-                steps_.push_back({Kind::delete_file, *p, 0, {}});
-            }
-        }
-        bool fully_saved = !t->existed || (t->saved.size() == 1 && t->saved.begin()->first == 0 &&
-                                           t->saved.begin()->second >= t->original_size);
-        if (!fully_saved) {
-            auto saved = save_file(*p);
-            if (!saved) return saved.error();
-            steps_.push_back({Kind::restore_file, *p, 0, *saved});
-            t->saved.clear();
-            t->saved[0] = t->original_size;
-        }
+        auto t = track(*p, first);
+        if (!t) return t.error();
+        if (first && !(*t)->existed) steps_.push_back({Kind::delete_file, *p, 0, {}});
+        MV_TRY(save_whole(*p, **t));
     }
     return inner_.replace_file(from, to);
 }

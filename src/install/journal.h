@@ -69,7 +69,12 @@ private:
     Result<Saved> save(File& from, std::uint64_t pos, std::uint64_t n);
     Result<Saved> save_file(const std::string& path);
     Status restore(File& to, std::uint64_t pos, const Saved& s);
-    Tracked* track(const std::string& path, bool& first);
+    // The file's record; on its first change through this object, whether it existed and its
+    // length then (first tells which).
+    Result<Tracked*> track(const std::string& path, bool& first);
+    // Saves the whole original file, unless it is saved already, before it is truncated,
+    // removed or replaced.
+    Status save_whole(const std::string& path, Tracked& t);
 
     FileSystem& inner_;
     std::string spill_path_;

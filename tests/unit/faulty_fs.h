@@ -72,6 +72,7 @@ public:
     void fail_read_at(std::uint64_t k) { fail_read_ = k; }
     void fail_sync_at(std::uint64_t k) { fail_sync_ = k; }
     void fail_open(bool on) { fail_open_ = on; }
+    void fail_size_of(bool on) { fail_size_of_ = on; }
 
     std::uint64_t writes() const { return writes_; }
     std::uint64_t reads() const { return reads_; }
@@ -84,7 +85,10 @@ public:
     Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override;
     bool file_exists(const std::string& path) override { return inner_.file_exists(path); }
     bool folder_exists(const std::string& path) override { return inner_.folder_exists(path); }
-    Result<std::uint64_t> size_of(const std::string& path) override { return inner_.size_of(path); }
+    Result<std::uint64_t> size_of(const std::string& path) override {
+        if (fail_size_of_) return make_error("cannot read the size of \"" + path + "\"");
+        return inner_.size_of(path);
+    }
     Status create_folders(const std::string& path) override {
         MV_TRY(counted_change("cannot create folder \"" + path + "\""));
         return inner_.create_folders(path);
@@ -114,7 +118,7 @@ private:
     std::set<std::uint64_t> fail_changes_;
     std::uint64_t changes_ = 0;
     std::uint64_t fail_write_ = 0, lose_from_ = 0, fail_read_ = 0, fail_sync_ = 0;
-    bool fail_open_ = false, torn_ = false;
+    bool fail_open_ = false, torn_ = false, fail_size_of_ = false;
     std::uint64_t writes_ = 0, reads_ = 0, syncs_ = 0, writes_after_failure_ = 0;
     bool failed_ = false;
     std::vector<FileEvent> log_;

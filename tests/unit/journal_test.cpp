@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <map>
+#include <functional>
 #include <random>
 
+#include "faulty_fs.h"
 #include "install/journal.h"
 #include "test_support.h"
 
@@ -91,6 +93,35 @@ void run_random_changes(unsigned seed, bool spill) {
 TEST(Journal, RollBackRestoresTheFolderByteForByte) {
     for (unsigned seed : {1u, 2u, 3u, 17u, 99u, 2024u})
         for (bool spill : {false, true}) run_random_changes(seed, spill);
+}
+
+// A file whose length cannot be read could not be put back: every change to it is refused and
+// the file stays as it was.
+TEST(Journal, AFileWhoseLengthCannotBeReadIsNotChanged) {
+    struct Case {
+        const char* what;
+        std::function<Status(FileSystem&, const std::string&)> change;
+    };
+    const Case cases[] = {
+        {"overwrite", [](FileSystem& fs, const std::string& p) { return write_whole_file(fs, p, "new", 3); }},
+        {"remove", [](FileSystem& fs, const std::string& p) { return fs.remove_file(p); }},
+        {"replace", [](FileSystem& fs, const std::string& p) -> Status {
+             MV_TRY(write_whole_file(fs, p + ".tmp", "new", 3));
+             return fs.replace_file(p + ".tmp", p);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir game;
+        test::write_file(game.file("x.txt"), std::string("old"));
+        test::FaultyFileSystem faulty(native_file_system());
+        faulty.fail_size_of(true);
+        JournalFileSystem fs(faulty);
+        EXPECT_FALSE(c.change(fs, game.file("x.txt")));
+        ASSERT_TRUE(fs.roll_back());
+        EXPECT_EQ(test::read_file(game.file("x.txt")), Bytes({'o', 'l', 'd'}));
+        EXPECT_FALSE(std::filesystem::exists(game.native() / "x.txt.tmp"));
+    }
 }
 
 TEST(Journal, CommitKeepsTheChanges) {
