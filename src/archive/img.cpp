@@ -408,26 +408,44 @@ Status ImgSession::drop(std::size_t m) {
     return {};
 }
 
+Result<std::size_t> ImgSession::read_sectors(std::size_t m, std::string_view name, std::uint64_t offset,
+                                             std::uint8_t* out, std::size_t n) {
+    const std::uint64_t total = std::uint64_t{entries_[m].size} * kImgSectorSize;
+    if (offset >= total) return std::size_t{0};
+    n = static_cast<std::size_t>(std::min<std::uint64_t>(n, total - offset));
+    auto got = file_->read_at(std::uint64_t{entries_[m].offset} * kImgSectorSize + offset, out, n);
+    if (!got)
+        return make_error("cannot read " + shown_name(name) + " from " + quoted(path_) + ": " +
+                          got.message());
+    stats_.data_bytes_read += *got;
+    // The last sector of a file that is not whole sectors long reads short: its tail is zeros.
+    std::memset(out + *got, 0, n - *got);
+    return n;
+}
+
 Result<bool> ImgSession::copy(std::string_view name, const ImgSink& sink) {
     MV_TRY(ready(false));
     auto m = find(name);
     if (!m) return false;
-    const std::uint64_t from = std::uint64_t{entries_[*m].offset} * kImgSectorSize;
     const std::uint64_t total = std::uint64_t{entries_[*m].size} * kImgSectorSize;
     for (std::uint64_t done = 0; done < total;) {
         std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, total - done));
         grow_buffer(n);
-        auto got = file_->read_at(from + done, buffer_.data(), n);
-        if (!got)
-            return make_error("cannot read " + shown_name(name) + " from " + quoted(path_) + ": " +
-                              got.message());
-        stats_.data_bytes_read += *got;
-        // The last sector of a file that is not whole sectors long reads short: its tail is zeros.
-        std::memset(buffer_.data() + *got, 0, n - *got);
-        MV_TRY(sink(buffer_.data(), n));
-        done += n;
+        auto got = read_sectors(*m, name, done, buffer_.data(), n);
+        if (!got) return got.error();
+        MV_TRY(sink(buffer_.data(), *got));
+        done += *got;
     }
     return true;
+}
+
+Result<std::size_t> ImgSession::read(std::string_view name, std::uint64_t offset, std::uint8_t* out,
+                                     std::size_t n) {
+    MV_TRY(ready(false));
+    auto m = find(name);
+    if (!m)
+        return make_error("cannot read " + shown_name(name) + " from " + quoted(path_) + ": no such entry");
+    return read_sectors(*m, name, offset, out, n);
 }
 
 Result<std::optional<Bytes>> ImgSession::get(std::string_view name) {

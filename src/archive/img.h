@@ -144,6 +144,10 @@ public:
     Result<std::optional<Bytes>> get(std::string_view name);
     // Streams the entry's whole sectors into `sink`; false when no entry has that name.
     Result<bool> copy(std::string_view name, const ImgSink& sink);
+    // Part of the entry's whole sectors, for a reader that takes them a piece at a time: up to `n`
+    // bytes from `offset` bytes into them, fewer only at their end. Read as by copy(); an entry
+    // that is not there is an error here.
+    Result<std::size_t> read(std::string_view name, std::uint64_t offset, std::uint8_t* out, std::size_t n);
     // Drops the entry from the directory; its data stays where it was. No such entry: no change.
     Status remove(std::string_view name);
 
@@ -169,6 +173,8 @@ private:
     Status sync();
     Status write_data(std::uint64_t sector, const ImgData& data, bool pad);
     void grow_buffer(std::size_t n);
+    Result<std::size_t> read_sectors(std::size_t m, std::string_view name, std::uint64_t offset,
+                                     std::uint8_t* out, std::size_t n);
     Status move_block(std::size_t i, std::uint64_t to_sector);
     Status fail(const std::string& what, const Status& why);
     void index_all();

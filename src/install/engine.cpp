@@ -73,12 +73,13 @@ public:
     PackageWriter& writer() { return writer_; }
 
     Status saved_entry(const LengthText& archive, const std::string& name, ImgSession& img) {
-        auto index = img.find(entry_name_text(name));
-        const auto& e = img.entries()[*index];
+        const std::string key = entry_name_text(name);
+        auto index = img.find(key);
+        const std::uint64_t size = std::uint64_t(img.entries()[*index].size) * kImgSectorSize;
         ByteWriter w;
         w.u16(static_cast<std::uint16_t>(archive.raw.size()));
         w.raw(archive.raw);
-        w.u32(static_cast<std::uint32_t>(std::uint64_t(e.size) * kImgSectorSize));
+        w.u32(static_cast<std::uint32_t>(size));
         if (game_index_ == 3) {
             w.u16(static_cast<std::uint16_t>(name.size()));
             w.raw(name);
@@ -86,10 +87,10 @@ public:
             w.fixed(name, kImgNameSize);
         }
         MV_TRY(writer_.raw(w.bytes().data(), w.bytes().size()));
-        std::uint64_t at = writer_.position();
-        auto copied = img.copy(entry_name_text(name), img_sink_to_file(out_, at));
-        if (!copied) return copied.error();
-        writer_.skip(std::uint64_t(e.size) * kImgSectorSize);
+        auto read = [&](std::uint64_t at, std::uint8_t* out, std::size_t n) {
+            return img.read(key, at, out, n);
+        };
+        MV_TRY(writer_.block(size, read, "the saved archive entry \"" + cp1251_to_utf8(key) + "\""));
         ++entries_saved_;
         return {};
     }
@@ -115,9 +116,10 @@ public:
         w.raw(path.raw);
         w.u32(static_cast<std::uint32_t>(*size));
         MV_TRY(writer_.raw(w.bytes().data(), w.bytes().size()));
-        std::uint64_t at = writer_.position();
-        MV_TRY(copy_block(**f, 0, *size, out_, at));
-        writer_.skip(*size);
+        auto read = [&](std::uint64_t at, std::uint8_t* out, std::size_t n) {
+            return (*f)->read_at(at, out, n);
+        };
+        MV_TRY(writer_.block(*size, read, "the saved file \"" + target + "\""));
         std::uint8_t one = 1;
         MV_TRY(writer_.raw(&one, 1));
         ++files_saved_;

@@ -316,17 +316,27 @@ Status PackageWriter::raw(const void* p, std::size_t n) {
     return {};
 }
 
-Status PackageWriter::copy(DataSource d) {
-    if (d.bytes || d.size == 0) return raw(d.bytes, d.size);
-    std::vector<std::uint8_t> buf(std::min<std::size_t>(d.size, kCopyChunk));
-    std::uint64_t done = 0;
-    while (done < d.size) {
-        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), d.size - done));
-        MV_TRY(d.file->read_exact(d.offset + done, buf.data(), n, "package data"));
+Status PackageWriter::block(std::uint64_t size, const BlockReader& read, const std::string& what) {
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(std::min<std::uint64_t>(size, kCopyChunk)));
+    for (std::uint64_t done = 0; done < size;) {
+        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), size - done));
+        auto got = read(done, buf.data(), n);
+        if (!got) return got.error();
+        if (*got < n)
+            return make_error(what + ": " + std::to_string(size) + " bytes were to be copied, but the data " +
+                              "ended after " + std::to_string(done + *got));
         MV_TRY(raw(buf.data(), n));
         done += n;
     }
     return {};
+}
+
+Status PackageWriter::copy(DataSource d) {
+    if (d.bytes || d.size == 0) return raw(d.bytes, d.size);
+    auto read = [&](std::uint64_t at, std::uint8_t* out, std::size_t n) {
+        return d.file->read_at(d.offset + at, out, n);
+    };
+    return block(d.size, read, "the package data at offset " + std::to_string(d.offset));
 }
 
 Status PackageWriter::header(const PackageHeader& h) {

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -216,6 +217,11 @@ struct DataSource {
     static DataSource of(File& f, DataRef r) { return {nullptr, &f, r.offset, r.size}; }
 };
 
+// Gives part of a data block on demand: up to `n` bytes from `offset` bytes into the block, into
+// `out`; returns how many it gave.
+using BlockReader =
+    std::function<Result<std::size_t>(std::uint64_t offset, std::uint8_t* out, std::size_t n)>;
+
 // Writes package records one after another into a file, from a given position on.
 class PackageWriter {
 public:
@@ -233,10 +239,13 @@ public:
     Status toolbar(DataSource data);
     // Writes bytes that are already in package form (a list collected elsewhere).
     Status raw(const void* p, std::size_t n);
+    // Writes a data block of `size` bytes taken from `read` a piece at a time, so that a block of
+    // any size costs at most one chunk of memory. A read that fails, or that gives less than it
+    // was asked for, fails the write: the block's length is already in the record before it.
+    // `what` names the block in that message.
+    Status block(std::uint64_t size, const BlockReader& read, const std::string& what);
 
     std::uint64_t position() const { return pos_; }
-    // Moves past bytes that were written into the file by other means (a block streamed in).
-    void skip(std::uint64_t n) { pos_ += n; }
 
 private:
     Status put(const ByteWriter& w);

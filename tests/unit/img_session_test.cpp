@@ -173,6 +173,36 @@ TEST(ImgSession, ReadingNeedsNoWriteAccessAndRefusesChanges) {
     EXPECT_FALSE((*opened)->get("e0.dff"));
 }
 
+TEST(ImgSession, AnEntryReadInPiecesIsItsWholeSectorsWithZerosPastTheFilesEnd) {
+    MemoryFileSystem mem;
+    Bytes arc = make_archive(tight());
+    arc.resize(arc.size() - 1000);  // the last entry's last sector lies partly past the end
+    mem.bytes(kArc) = arc;
+    auto opened = ImgSession::open(mem, kArc, ImgSession::Access::read);
+    ASSERT_TRUE(opened) << opened.message();
+    ImgSession& s = **opened;
+    const auto dir = directory_of(arc);
+    for (std::size_t i : {std::size_t{0}, dir.size() - 1}) {  // 700 sectors, and the one cut short
+        SCOPED_TRACE(dir[i].name_text());
+        const Bytes want = block_of(arc, dir[i]);
+        const std::size_t sizes[] = {1, 2047, 5000, std::size_t{1} << 20};
+        Bytes got;
+        for (std::size_t k = 0;; ++k) {
+            Bytes piece(sizes[k % 4], 0xEE);
+            auto n = s.read(dir[i].name_text(), got.size(), piece.data(), piece.size());
+            ASSERT_TRUE(n) << n.message();
+            if (*n == 0) break;
+            EXPECT_TRUE(*n == piece.size() || got.size() + *n == want.size()) << "short only at the end";
+            got.insert(got.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(*n));
+        }
+        EXPECT_TRUE(got == want);
+    }
+    std::uint8_t b;
+    auto missing = s.read("none.dff", 0, &b, 1);
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.message().find("none.dff"), std::string::npos) << missing.message();
+}
+
 // ---- interruptions ----
 
 struct Target {
