@@ -54,8 +54,10 @@ shape_of() { # kind
     truck) echo "-fill $C -stroke $E -draw 'roundrectangle 14,26 130,80 3,3' -draw 'polygon 134,40 166,40 186,62 188,80 134,80'" \
              "-fill $G -stroke none -draw 'polygon 142,46 164,46 178,62 142,62'" \
              "$(wheel 42 82 12) $(wheel 102 82 12) $(wheel 162 82 12)" ;;
-    jeep) echo "-fill $C -stroke $E -draw 'polygon 16,80 16,50 46,48 60,26 142,26 158,48 186,52 188,80'" \
-            "-fill $G -stroke none -draw 'polygon 66,46 70,32 100,32 100,46' -draw 'polygon 106,46 106,32 138,32 146,46'" \
+    jeep) echo "$(wheel 17 60 11)" \
+            "-fill $C -stroke $E -draw 'polygon 22,80 22,50 50,48 62,26 142,26 158,48 186,52 188,80'" \
+            "-fill none -stroke $T -strokewidth 3 -draw 'line 70,20 138,20' -draw 'line 76,20 76,26' -draw 'line 132,20 132,26' -strokewidth 1.5" \
+            "-fill $G -stroke none -draw 'polygon 68,46 72,32 100,32 100,46' -draw 'polygon 106,46 106,32 138,32 146,46'" \
             "$(wheel 54 82 16) $(wheel 152 82 16)" ;;
     bike) echo "-fill none -stroke $T -strokewidth 5 -draw 'circle 50,76 67,76' -draw 'circle 154,76 171,76'" \
             "-stroke $C -strokewidth 7 -draw 'line 50,76 88,52' -draw 'line 88,52 134,52' -draw 'line 134,52 154,76' -draw 'line 134,52 140,30'" \
