@@ -28,7 +28,7 @@ require_programs() { # program...
   for p in "$@"; do command -v "$p" >/dev/null 2>&1 || skip "$p is not installed"; done
 }
 fail() {
-  echo "FAIL [$label]: $*"
+  printf "FAIL [%s]: %s\n" "$label" "$*"
   shot failure || true
   exit 1
 }
