@@ -10,6 +10,9 @@
 #            the archive's layout)
 #   manual   the type is switched to manual and remembered, the installation writes the mod's
 #            folder with its ReadMe into the documents folder, Finish stores "GTASAInstallType" 2
+#   browse   "browse" opens the shell's folder browser titled with text 1 and the path box's folder
+#            ("C:\Games\San Andreas\") pre-selected; Return hands it back into the path box
+#            ("C:\Games\San Andreas"), and Install stores that folder
 # usage: full-flow.sh SCENARIO STUB_EXE TOOL_EXE TOOLBAR_PROBE_EXE SOURCE_DIR [SCREENSHOT_DIR]
 # Exits 77 (skipped) when Xvfb, xdotool or ImageMagick's import is missing.
 set -eu
@@ -49,6 +52,61 @@ press() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; }
 entry() { # archive-entry file: the entry of the game's archive, taken out with the tool
   "$wine" "$tool" img get "$(winpath "$1/models/gta3.img")" "$2" "$(winpath "$3")" >/dev/null 2>&1
 }
+
+# ---- browse: the folder browser, pre-selecting the path box's folder, hands it back ----
+if [ "$scenario" = browse ]; then
+  # Wine's browser selects a folder on drive C: but cannot walk down a path through Z:, so this game
+  # lies in the prefix. The stored folder ends in a backslash and the browser's answer does not:
+  # the path box and the folder stored on Install show whether the answer went into the box.
+  "$wine" "$tool" fake-game 'C:\Games\San Andreas' >/dev/null || fail "no fake game folder in the prefix"
+  "$wine" reg add 'HKCU\Marvenko' /v GTASAInstallPath /t REG_SZ /d 'C:\Games\San Andreas\' /f >/dev/null 2>&1
+  # The text the windows draw is traced, line by line, to read the browser's title and the path box.
+  WINEDEBUG=+font "$wine" "$work/sample.exe" >/dev/null 2>"$work/trace" &
+  app_pid=$!
+  main_window
+  # Cancelled first: the path box stays as it was. (In a new prefix Wine's browser also fails to
+  # walk down to the folder on its first opening, and only on that one.)
+  press 348 512  # "browse"
+  browser=$(find_window 'Browse for Folder' --onlyvisible) || fail "the folder browser did not open"
+  sleep 1
+  cancelled=$(wc -l <"$work/trace")
+  xdotool key --window "$browser" Escape 2>/dev/null
+  gone 'Browse for Folder' || fail "the browser stayed open after Escape"
+  sleep 1
+  box_text_since() { # line: the text the path box drew from that trace line on, its pieces joined
+    tail -n "+$1" "$work/trace" |
+      sed -n 's/.*ExtTextOutW 0x[0-9a-f]*, [0-9]*, [0-9]*, 00003000, .*L"\(.*\)", [0-9]*, 0x[0-9a-f]*)$/\1/p' |
+      tr -d '\n' | sed 's/\\\\/\\/g'
+  }
+  shown=$(box_text_since "$cancelled")
+  [ -z "$shown" ] || [ "$shown" = 'C:\Games\San Andreas\' ] || fail "a cancelled browser changed the path box to \"$shown\""
+  clicked=$(wc -l <"$work/trace")
+  press 348 512
+  browser=$(find_window 'Browse for Folder' --onlyvisible) || fail "the folder browser did not open again"
+  sleep 1
+  shot browser
+  # The title is drawn in a control of its own (at its origin), not in the main window's label.
+  tail -n "+$clicked" "$work/trace" |
+    grep -q 'ExtTextOutW 0x[0-9a-f]*, 0, 0, .*L"Select folder with the installed GTA SA game"' ||
+    fail "the browser's title is not text 1"
+  accepted=$(wc -l <"$work/trace")
+  xdotool key --window "$browser" Return 2>/dev/null
+  gone 'Browse for Folder' || fail "the browser stayed open after Return"
+  sleep 1
+  shot browsed
+  shown=$(box_text_since "$accepted")
+  [ "$shown" = 'C:\Games\San Andreas' ] ||
+    fail "the path box shows \"$shown\" after the browser, not the pre-selected folder"
+  press 168 544
+  sleep 3
+  [ "$(reg_value GTASAInstallPath)" = 'C:\Games\San Andreas' ] ||
+    fail "Install stored \"$(reg_value GTASAInstallPath)\", not the folder the browser handed back"
+  press 748 28
+  await_exit 60
+  [ "$status" = 1 ] || fail "exit status $status after the exit button, expected 1"
+  echo "PASS [$scenario]: the browser titled with text 1 handed back the pre-selected folder"
+  exit 0
+fi
 
 "$wine" "$work/sample.exe" >/dev/null 2>&1 &
 app_pid=$!
