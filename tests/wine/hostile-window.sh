@@ -139,7 +139,7 @@ stop_all() {
 
 trace="" failed=0 failures="" at_start=0 on_install=0 installed=0
 bad() {
-  echo "FAIL [$label] $*"
+  printf "FAIL [%s] %s\n" "$label" "$*"
   failed=$((failed + 1))
   case " $failures " in *" $case "*) ;; *) failures="$failures $case" ;; esac
 }
