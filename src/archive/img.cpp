@@ -146,6 +146,13 @@ std::optional<std::size_t> ImgSession::find(std::string_view name) const {
 
 std::uint64_t ImgSession::end_sector() const { return sectors_for(file_size_); }
 
+// The first sector new data may take: past the file and past the directory as large as `count`
+// entries make it. In a batch the new slots are written last, so the file does not yet reach over
+// them, but data put where they will go would be overwritten when they are.
+std::uint64_t ImgSession::free_sector(std::size_t count) const {
+    return std::max(end_sector(), sectors_for(entry_position(count)));
+}
+
 Status ImgSession::ready(bool for_write) {
     if (!file_) return make_error("the archive " + quoted(path_) + " is already closed");
     if (for_write && access_ != Access::write)
@@ -290,7 +297,7 @@ Status ImgSession::add(std::string_view name, const ImgData& data, std::uint64_t
     const std::size_t n = entries_.size();
     const std::uint64_t grown_end = entry_position(n + 1);
     // New data never goes where the grown directory will be, even in an archive that is all directory.
-    std::uint64_t e = std::max(end_sector(), sectors_for(grown_end));
+    std::uint64_t e = free_sector(n + 1);
 
     // Blocks the grown directory would reach into move to the end, lowest first (the first entry of
     // equal offsets first). In an archive kept by these rules that is one block at most; several
@@ -353,7 +360,7 @@ Status ImgSession::replace(std::size_t m, const ImgData& data, std::uint64_t sec
         return {};
     }
 
-    const std::uint64_t e = end_sector();
+    const std::uint64_t e = free_sector(entries_.size());
     if (e + sectors > kImgMaxSector)
         return make_error("the archive would grow beyond the largest size its format can address");
     MV_TRY(write_data(e, data, true));

@@ -163,6 +163,7 @@ private:
     Status load();
     Status ready(bool for_write);
     std::uint64_t end_sector() const;
+    std::uint64_t free_sector(std::size_t count) const;
     Status add(std::string_view name, const ImgData& data, std::uint64_t sectors);
     Status replace(std::size_t m, const ImgData& data, std::uint64_t sectors);
     Status drop(std::size_t m);

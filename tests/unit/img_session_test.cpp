@@ -162,6 +162,34 @@ TEST(ImgSession, ABatchLeavesTheBytesOfItsPutsOneAfterAnotherWithThreeSyncs) {
     }
 }
 
+// In an archive that ends with its directory, a batch's first new entry carries no data, so the
+// file does not grow; its slot, written at the end of the batch, reaches into sector 1. Data the
+// batch puts later must not go there.
+TEST(ImgSession, ABatchNeverPutsDataWhereItsNewSlotsWillGo) {
+    const Bytes nothing, data = pattern(6000, 7);
+    const std::vector<std::pair<const char*, std::vector<ImgPut>>> batches = {
+        {"same name twice", {{"x.dff", ImgData::of(nothing)}, {"x.dff", ImgData::of(data)}}},
+        {"an old entry replaced", {{"new.txd", ImgData::of(nothing)}, {"z0.txd", ImgData::of(data)}}},
+    };
+    for (ImgReplace policy : {ImgReplace::relocate, ImgReplace::in_place}) {
+        for (const auto& [what, batch] : batches) {
+            SCOPED_TRACE(what);
+            std::vector<Spec> entries;
+            for (int i = 0; i < 63; ++i) entries.push_back({0, 0, "z" + std::to_string(i) + ".txd"});
+            MemoryFileSystem fs;
+            fs.bytes(kArc) = make_archive(entries);
+            ImgOptions o;
+            o.replace = policy;
+            auto opened = ImgSession::open(fs, kArc, ImgSession::Access::write, o);
+            ASSERT_TRUE(opened);
+            ASSERT_TRUE((*opened)->put_all(batch));
+            auto got = img_get_file(fs, kArc, batch.back().name, o);
+            ASSERT_TRUE(got && *got);
+            EXPECT_EQ(**got, padded(data));
+        }
+    }
+}
+
 TEST(ImgSession, ReadingNeedsNoWriteAccessAndRefusesChanges) {
     MemoryFileSystem mem;
     mem.bytes(kArc) = make_archive(row_of(2, 1));
