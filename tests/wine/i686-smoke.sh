@@ -41,16 +41,26 @@ start_display 150
   fail "the sample installer could not be built"
 make_prefix || fail "the 32-bit prefix could not be made"
 "$wine" reg add 'HKCU\Marvenko' /v language2 /t REG_SZ /d 1 /f >/dev/null 2>&1
-"$wine" "$work/sample.exe" >/dev/null 2>&1 &
-app_pid=$!
-
-# Emulated, the window takes far longer than find_window's minute on a busy machine.
+# The emulated wine now and then loses one of its own service processes and never shows a window
+# (seen about once in three runs on a busy machine, with a window in under a minute otherwise).
+# That is the emulator, not the program: the run is given three tries, each in a restarted wine,
+# and what wine printed is shown when none shows the window.
 win=""
-for _ in 1 2 3 4 5; do
-  win=$(find_window 'Marvenko mode installer' --onlyvisible) && break
-  kill -0 "$app_pid" 2>/dev/null || break
+for try in 1 2 3; do
+  "$wine" "$work/sample.exe" >"$work/app-$try.log" 2>&1 &
+  app_pid=$!
+  for _ in 1 2 3; do
+    win=$(find_window 'Marvenko mode installer' --onlyvisible) && break
+    kill -0 "$app_pid" 2>/dev/null || break
+  done
+  [ -n "$win" ] && break
+  echo "try $try: no window within 3 minutes; wine printed:"
+  tail -n 5 "$work/app-$try.log"
+  kill "$app_pid" 2>/dev/null || true
+  "$wineserver" -k 2>/dev/null || true
+  sleep 2
 done
-[ -n "$win" ] || fail "the window did not appear within 5 minutes"
+[ -n "$win" ] || fail "the window did not appear in three tries of 3 minutes"
 sleep 5
 shot main
 eval "$(xdotool getwindowgeometry --shell "$win")"
