@@ -39,7 +39,7 @@ namespace fs = std::filesystem;
 // whole sectors, since putting an entry back moves its data but not what the game reads.
 using Snapshot = std::map<std::string, std::string>;
 
-Snapshot snapshot(const fs::path& root) {
+Snapshot snapshot(const fs::path& root, bool archives_by_entry = true) {
     Snapshot out;
     for (auto& e : fs::recursive_directory_iterator(root)) {
         std::string rel = e.path().lexically_relative(root).generic_string();
@@ -48,7 +48,7 @@ Snapshot snapshot(const fs::path& root) {
             continue;
         }
         Bytes b = test::read_file(e.path().string());
-        if (e.path().extension() == ".img") {
+        if (archives_by_entry && e.path().extension() == ".img") {
             auto list = img_list(native_file_system(), e.path().string());
             EXPECT_TRUE(list) << list.message();
             for (std::size_t i = 0; list && i < list->size(); ++i) {
@@ -458,19 +458,7 @@ TEST_F(EngineTest, AThreeCharacterGameFolderGetsNoSecondBackslash) {
 }
 
 // Every file and folder under a folder with its exact bytes (archives included byte for byte).
-Snapshot raw_snapshot(const fs::path& root) {
-    Snapshot out;
-    for (auto& e : fs::recursive_directory_iterator(root)) {
-        std::string rel = e.path().lexically_relative(root).generic_string();
-        if (e.is_directory()) {
-            out[rel + "/"] = "";
-            continue;
-        }
-        Bytes b = test::read_file(e.path().string());
-        out[rel] = std::string(b.begin(), b.end());
-    }
-    return out;
-}
+Snapshot raw_snapshot(const fs::path& root) { return snapshot(root, false); }
 
 // A folder put back as it was saved, between runs that may have changed it.
 void copy_folder(const fs::path& from, const fs::path& to) {
