@@ -4,26 +4,10 @@
 #include <cstdio>
 #include <limits>
 
+#include "package/package.h"
 #include "settings/game_finder.h"
 
 namespace mv {
-
-// clang-format off
-const std::array<GameRecord, 4> kGameTable = {{
-    {"", "", "", "", ""},
-    {"models\\gta3.img", "GTAVCInstallPath", "GTAVCInstallManualPath",
-     "C:\\Program Files\\Grand Theft Auto - Vice City", "GTAVCInstallType"},
-    {"models\\gta3.img", "GTASAInstallPath", "GTASAInstallManualPath",
-     "C:\\Program Files\\Grand Theft Auto - San Andreas", "GTASAInstallType"},
-    {"pc\\models\\cdimages\\vehicles.img", "GTAIVInstallPath", "GTAIVInstallManualPath",
-     "C:\\Program Files\\Rockstar Games\\Grand Theft Auto IV", "GTAIVInstallType"},
-}};
-// clang-format on
-
-const GameRecord* game_record(int game_index) {
-    if (game_index < 1 || game_index >= static_cast<int>(kGameTable.size())) return nullptr;
-    return &kGameTable[static_cast<std::size_t>(game_index)];
-}
 
 namespace {
 
@@ -64,7 +48,7 @@ ManualFolder make_manual_folder(Shell& shell, FileSystem& fs) {
 std::optional<std::string> folder_for_type(SettingsKey& key, Shell& shell, FileSystem& fs, std::int32_t install_type,
                                            const std::string& path_value, const std::string& manual_path_value,
                                            const std::string& default_folder) {
-    if (install_type == 1) {
+    if (install_type == kAutomaticInstall) {
         if (auto folder = stored(key, path_value)) return folder;
         (void)key.write_string(path_value, default_folder);
         return std::nullopt;
@@ -103,14 +87,14 @@ Result<std::string> default_manual_folder(Shell& shell, FileSystem& fs) {
 
 StartupSettings read_startup_settings(SettingsStore& store, Shell& shell, FileSystem& fs, int install_mode) {
     StartupSettings out;
-    const bool uninstaller = install_mode == 2;
+    const bool uninstaller = install_mode == kUninstallerMode;
     out.hide_install_type_controls = uninstaller;
 
     auto key = store.open_key(kSettingsKey, true);
     if (!key) {
         // Nothing can be remembered: start as on a first run, with the game folder Edit1 shows
         // unless another program says where the game is.
-        out.install_type = 1;
+        out.install_type = kAutomaticInstall;
         out.edit1_text = find_game_folder(store, fs);
         return out;
     }
@@ -119,14 +103,14 @@ StartupSettings read_startup_settings(SettingsStore& store, Shell& shell, FileSy
         out.install_type = leading_number(*type);
     } else {
         (void)k.write_string(kInstallTypeValue, "1");
-        out.install_type = 1;
+        out.install_type = kAutomaticInstall;
     }
     // An uninstaller always puts the game back; the stored choice is left for the next installer.
-    if (uninstaller) out.install_type = 1;
+    if (uninstaller) out.install_type = kAutomaticInstall;
 
     // No game folder yet: where other programs found the game beats the default, and is stored
     // in its place, so that the next run shows it too.
-    if (out.install_type == 1 && !stored(k, kInstallPathValue)) {
+    if (out.install_type == kAutomaticInstall && !stored(k, kInstallPathValue)) {
         if (auto found = find_game_folder(store, fs)) {
             (void)k.write_string(kInstallPathValue, *found);
             out.edit1_text = std::move(found);

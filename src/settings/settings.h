@@ -1,4 +1,4 @@
-// The installer's remembered settings and the compiled-in game table.
+// The installer's remembered settings.
 //
 // Four string values under the key "Marvenko" of the current user: the installation type, the
 // game folder, the folder for manual installations and the interface language. The functions here
@@ -7,35 +7,19 @@
 // be read counts as missing, and a write that fails is returned for the caller to ignore or log.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "base/result.h"
+#include "games/games.h"
 #include "language/language.h"
 #include "platform/files.h"
 #include "platform/settings_store.h"
 #include "platform/shell.h"
+#include "settings/install_type.h"
 
 namespace mv {
-
-// One supported game: where its IMG archive lies and the names of its settings.
-struct GameRecord {
-    char img_archive[255];        // path of the IMG archive, relative to the game folder
-    char path_value[255];         // setting that holds the game folder
-    char manual_path_value[255];  // setting that holds the folder for manual installations
-    char default_folder[255];     // the game's default folder
-    char type_value[255];         // setting that holds install_type
-};
-static_assert(sizeof(GameRecord) == 5 * 255);
-
-// Row 0 is empty and never used; 1 Vice City, 2 San Andreas, 3 GTA IV.
-extern const std::array<GameRecord, 4> kGameTable;
-
-// The row for a game index, or nullptr for row 0 and indexes outside the table (a row of empty
-// names would write the key's default value).
-const GameRecord* game_record(int game_index);
 
 inline constexpr const char* kSettingsKey = "Marvenko";
 // The start-up read always uses the San Andreas names, whatever row the build serves.
@@ -54,8 +38,8 @@ std::int32_t leading_number(const std::string& text);
 
 // What the start-up read hands the main window.
 struct StartupSettings {
-    // 1 automatic installation into the game folder, any other value manual.
-    std::int32_t install_type = 1;
+    // kAutomaticInstall, any other value manual.
+    std::int32_t install_type = kAutomaticInstall;
     // The text for Edit1, or nothing when Edit1 keeps its designed text.
     std::optional<std::string> edit1_text;
     // An uninstaller hides Label_install_type_text, Label_install_type, Image_install_type and
@@ -67,8 +51,8 @@ struct StartupSettings {
 // folder for Edit1 that goes with it (its default stored when missing). Without a stored game
 // folder, the automatic type's comes from the registry entries of other programs that hold the
 // game (settings/game_finder.h), when one of them names a folder with its archive; that folder is
-// stored and shown. `install_mode` is the package's mode byte: for an uninstaller (2) the type is 1
-// for this run only, whatever is stored.
+// stored and shown. `install_mode` is the package's mode byte: for an uninstaller (kUninstallerMode)
+// the type is automatic for this run only, whatever is stored.
 StartupSettings read_startup_settings(SettingsStore& store, Shell& shell, FileSystem& fs, int install_mode);
 
 // The user's documents folder followed by "\\Marvenko mods", created with its parents when

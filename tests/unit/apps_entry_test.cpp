@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "base/codepage.h"
+#include "fake_shell.h"
 #include "install/apps_entry.h"
 #include "install/engine.h"
 #include "language/language.h"
 #include "marvenko/fake_game.h"
 #include "package/stub.h"
 #include "package_builder.h"
-#include "platform/fake_shell.h"
 #include "platform/memory_settings.h"
 #include "test_support.h"
 

@@ -17,17 +17,17 @@
 
 #include "archive/img.h"
 #include "base/codepage.h"
+#include "fake_shell.h"
+#include "faulty_fs.h"
 #include "install/engine.h"
 #include "install/journal.h"
 #include "language/language.h"
-#include "faulty_fs.h"
 #include "marvenko/fake_game.h"
 #include "marvenko/hostile.h"
 #include "package/package.h"
 #include "package/stub.h"
 #include "package_builder.h"
 #include "power_cut_fs.h"
-#include "platform/fake_shell.h"
 #include "test_support.h"
 
 namespace mv {

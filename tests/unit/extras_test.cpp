@@ -9,8 +9,8 @@
 #include "extras/exit_extras.h"
 #include "extras/site_shortcut.h"
 #include "extras/toolbar_presence.h"
+#include "fake_shell.h"
 #include "language/language.h"
-#include "platform/fake_shell.h"
 #include "platform/memory_settings.h"
 #include "test_support.h"
 

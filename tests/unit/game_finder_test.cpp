@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/fake_shell.h"
+#include "fake_shell.h"
 #include "platform/memory_settings.h"
 #include "settings/game_finder.h"
 #include "settings/settings.h"

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "platform/fake_shell.h"
+#include "fake_shell.h"
 #include "platform/memory_settings.h"
 #include "settings/settings.h"
 #include "test_support.h"

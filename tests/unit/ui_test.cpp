@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
+#include "fake_backend.h"
 #include "install/progress.h"
 #include "package/package.h"
 #include "platform/memory_file.h"
 #include "test_support.h"
 #include "ui/application.h"
-#include "ui/fake_backend.h"
 #include "ui/key_colour.h"
 #include "ui/messages.h"
 

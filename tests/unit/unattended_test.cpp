@@ -4,11 +4,11 @@
 #include <filesystem>
 
 #include "archive/img.h"
+#include "fake_shell.h"
 #include "faulty_fs.h"
 #include "language/language.h"
 #include "marvenko/fake_game.h"
 #include "package_builder.h"
-#include "platform/fake_shell.h"
 #include "platform/memory_settings.h"
 #include "settings/settings.h"
 #include "test_support.h"

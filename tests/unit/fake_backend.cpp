@@ -1,4 +1,4 @@
-#include "ui/fake_backend.h"
+#include "fake_backend.h"
 
 #include <cstdlib>
 
