@@ -37,6 +37,7 @@
 
 #include "base/bytes.h"
 #include "base/result.h"
+#include "games/games.h"
 #include "platform/files.h"
 
 namespace mv {
@@ -80,7 +81,7 @@ enum class ImgReplace {
 struct ImgOptions {
     // Row of the game table whose archive this is. Only San Andreas (2) archives carry "VER2";
     // the other rows are read with the same layout and only the structural checks.
-    int game_index = 2;
+    int game_index = kSanAndreas;
     ImgReplace replace = ImgReplace::relocate;
 };
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "catalogue/vehicles.h"
+#include "games/games.h"
 
 namespace mv {
 namespace {
@@ -113,11 +114,11 @@ std::optional<ModelFileNames> model_file_names(std::string_view display_name, in
     const VehicleRecord& r = kVehicleCatalogue[static_cast<std::size_t>(row)];
     auto tokens = prefix_tokens(r.ide_prefix);
     ModelFileNames names;
-    if (game_index == 3) {
+    if (game_index == kGtaIV) {
         if (tokens[0].empty() || tokens[1].empty()) return std::nullopt;
         names.first = tokens[0] + (r.category == VehicleCategory::trains ? ".wdr" : ".wtd");
         names.second = tokens[1] + ".wft";
-    } else if (game_index == 1 || game_index == 2) {
+    } else if (game_index == kViceCity || game_index == kSanAndreas) {
         if (tokens[1].empty() || tokens[2].empty()) return std::nullopt;
         names.first = tokens[1] + ".dff";
         names.second = tokens[2] + (index ? std::to_string(index) : std::string()) + ".txd";

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "base/result.h"
+#include "games/games.h"
 #include "platform/files.h"
 #include "platform/settings_store.h"
 #include "platform/shell.h"
+#include "settings/install_type.h"
 
 namespace mv {
 
@@ -48,8 +50,8 @@ struct ExitRequest {
     FileSystem* fs = nullptr;
     Shell* shell = nullptr;
     SettingsStore* settings = nullptr;
-    int game_index = 2;
-    std::int32_t install_type = 1;
+    int game_index = kSanAndreas;
+    std::int32_t install_type = kAutomaticInstall;
     // The language at the moment Finish is pressed: it chooses the toolbar program, whatever
     // language the presence test saw.
     int language = 0;

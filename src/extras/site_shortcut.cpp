@@ -11,7 +11,7 @@ std::string internet_shortcut_content() {
 }
 
 std::string site_shortcut_path(const std::string& folder, int language) {
-    return folder + "\\" + cp1251_to_utf8(lang_text(language, 12)) + ".url";
+    return folder + "\\" + cp1251_to_utf8(lang_text(language, Text::shortcut_name)) + ".url";
 }
 
 Result<std::string> write_site_shortcut(FileSystem& fs, const std::string& folder, int language) {

@@ -13,6 +13,7 @@
 #include "datafiles/model_names.h"
 #include "datafiles/text_edit.h"
 #include "datafiles/vehicle_lines.h"
+#include "games/games.h"
 #include "install/apps_entry.h"
 #include "install/journal.h"
 #include "install/messages.h"
@@ -21,7 +22,6 @@
 #include "package/package.h"
 #include "package/paths.h"
 #include "package/stub.h"
-#include "settings/settings.h"
 
 namespace mv {
 namespace {
@@ -95,7 +95,7 @@ public:
         w.u16(static_cast<std::uint16_t>(archive.raw.size()));
         w.raw(archive.raw);
         w.u32(static_cast<std::uint32_t>(size));
-        if (game_index_ == 3) {
+        if (game_index_ == kGtaIV) {
             w.u16(static_cast<std::uint16_t>(name.size()));
             w.raw(name);
         } else {
@@ -196,7 +196,7 @@ struct ImportName {
 
 ImportName import_name(const PackageContents& p, const EngineRequest& req, const std::string& raw_name) {
     ImportName out{raw_name, entry_name_text(raw_name), true};
-    auto field = [&](const std::string& text) { return req.game_index == 3 ? text + '\0' : fixed_entry_name(text); };
+    auto field = [&](const std::string& text) { return req.game_index == kGtaIV ? text + '\0' : fixed_entry_name(text); };
     const std::string package_model = p.header.model_name.text();
     auto from0 = model_file_names(package_model, 0, req.game_index);
     auto to0 = model_file_names(req.chosen_model, 0, req.game_index);
@@ -344,7 +344,7 @@ Status Run::section1() {
     const unsigned c = static_cast<unsigned>(p_.img_imports.size());
     for (unsigned i = 0; i < c; ++i) {
         const auto& r = p_.img_imports[i];
-        progress_.item(lang_text(64), static_cast<int>(i), static_cast<int>(c));
+        progress_.item(lang_text(Text::importing), static_cast<int>(i), static_cast<int>(c));
         auto img = archive(r.archive_path);
         if (!img) return img.error();
         const ImportName target = import_name(p_, req_, r.entry_name);
@@ -366,7 +366,7 @@ Status Run::section2() {
     const unsigned c = static_cast<unsigned>(p_.img_removes.size());
     for (unsigned i = 0; i < c; ++i) {
         const auto& r = p_.img_removes[i];
-        progress_.item(lang_text(69), static_cast<int>(i), static_cast<int>(c));
+        progress_.item(lang_text(Text::removing_from_archive), static_cast<int>(i), static_cast<int>(c));
         auto img = archive(r.archive_path);
         if (!img) return img.error();
         MV_TRY((*img)->remove(entry_name_text(r.entry_name)));
@@ -379,7 +379,7 @@ Status Run::section3() {
     const unsigned c = static_cast<unsigned>(p_.file_copies.size());
     for (unsigned i = 0; i < c; ++i) {
         const auto& r = p_.file_copies[i];
-        progress_.item(lang_text(65), static_cast<int>(i), static_cast<int>(c));
+        progress_.item(lang_text(Text::copying), static_cast<int>(i), static_cast<int>(c));
         std::string target = loose_full_path(req_.game_folder, package_path(r.path));
         std::string folder = target.substr(0, target.find_last_of('\\'));
         if (!fs_.folder_exists(folder)) MV_TRY(fs_.create_folders(folder));
@@ -400,7 +400,7 @@ Status Run::section3() {
 Status Run::section4() {
     const unsigned c = static_cast<unsigned>(p_.file_deletes.size());
     for (unsigned i = 0; i < c; ++i) {
-        progress_.item(lang_text(70), static_cast<int>(i), static_cast<int>(c));
+        progress_.item(lang_text(Text::removing_files), static_cast<int>(i), static_cast<int>(c));
         std::string target = loose_full_path(req_.game_folder, package_path(p_.file_deletes[i].path));
         if (fs_.file_exists(target)) {
             MV_TRY(fs_.set_normal_attributes(target));
@@ -414,7 +414,7 @@ Status Run::section4() {
 Status Run::section5() {
     const unsigned c = static_cast<unsigned>(p_.text_edits.size());
     for (unsigned i = 0; i < c; ++i) {
-        progress_.item(lang_text(66), static_cast<int>(i), static_cast<int>(c));
+        progress_.item(lang_text(Text::changing_text_files), static_cast<int>(i), static_cast<int>(c));
         auto reversed = apply_text_edit(fs_, req_.game_folder, p_.text_edits[i], recording_);
         if (!reversed) return reversed.error();
         if (recording_) MV_TRY(uninstaller_->writer().text_edit(*reversed));
@@ -428,7 +428,7 @@ Status Run::section6() {
     std::vector<std::pair<std::uint8_t, std::string>> results;
     for (unsigned i = 0; i < c; ++i) {
         const auto& r = p_.settings_lines[i];
-        progress_.item(lang_text(67), static_cast<int>(i), static_cast<int>(c));
+        progress_.item(lang_text(Text::replacing_settings), static_cast<int>(i), static_cast<int>(c));
         std::string text = until_nul(r.text);
         auto old = apply_vehicle_line(fs_, req_.game_folder, req_.chosen_model, r.file_type, text,
                                       p_.header.install_mode);
@@ -460,14 +460,14 @@ Status Run::go(EngineOutcome& out) {
     int total = 5 * (h.count(CountField::img_import) + h.count(CountField::img_remove)) +
                 3 * (h.count(CountField::file_copy) + h.count(CountField::file_delete)) +
                 h.count(CountField::text_edit) + h.count(CountField::settings_line) + 5;
-    progress_.begin(lang_text(63), lang_text(64), total);
+    progress_.begin(lang_text(Text::installing), lang_text(Text::importing), total);
     recording_ = records_uninstaller(h);
     if (recording_) {
-        progress_.item(lang_text(68), 0, 1);
+        progress_.item(lang_text(Text::making_uninstaller), 0, 1);
         MV_TRY(create_uninstaller(out));
         progress_.advance(5);
     }
-    if (h.install_mode == kUninstallerMode && req_.window) req_.window->set_finished_text(lang_text(13));
+    if (h.install_mode == kUninstallerMode && req_.window) req_.window->set_finished_text(lang_text(Text::removed));
     MV_TRY(section1());
     MV_TRY(section2());
     MV_TRY(section3());
@@ -505,13 +505,14 @@ std::string executable_stem(const std::string& executable_path) {
     return name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
 }
 
-int check_game_folder(FileSystem& fs, const std::string& edit_text, int game_index) {
-    if (edit_text.empty()) return 10;
+std::optional<Text> check_game_folder(FileSystem& fs, const std::string& edit_text, int game_index) {
+    if (edit_text.empty()) return Text::no_folder;
     const GameRecord* game = game_record(game_index);
-    if (!game) return 11;
+    if (!game) return Text::no_game;
     std::string path = edit_text.size() > 3 ? edit_text + "\\" : edit_text;
     path += game->img_archive;
-    return fs.file_exists(path) ? 0 : 11;
+    if (fs.file_exists(path)) return std::nullopt;
+    return Text::no_game;
 }
 
 RecoveryNotice recover_interrupted_run(FileSystem& fs, const std::string& game_folder) {

@@ -9,10 +9,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/result.h"
+#include "games/games.h"
 #include "install/progress.h"
+#include "language/language.h"
 #include "platform/files.h"
 #include "platform/settings_store.h"
 #include "platform/shell.h"
@@ -37,7 +40,7 @@ struct EngineRequest {
     // The running installer or uninstaller, and where its package begins.
     std::string executable;
     std::uint64_t package_offset = 0;
-    int game_index = 2;
+    int game_index = kSanAndreas;
     // Edit1's text exactly as the player left it (with or without a trailing backslash).
     std::string game_folder;
     // The replaced model: the text of Label_model_name (a catalogue display name).
@@ -104,9 +107,9 @@ struct RecoveryNotice {
 };
 RecoveryNotice recover_interrupted_run(FileSystem& fs, const std::string& game_folder);
 
-// The folder test of the Install button: 0 when Edit1 names a folder that holds the game's
-// archive, otherwise the number of the text to show (10: no folder given, 11: no game there).
-int check_game_folder(FileSystem& fs, const std::string& edit_text, int game_index);
+// The folder test of the Install button: nothing when Edit1 names a folder that holds the game's
+// archive, otherwise the text to show (no folder given, or no game there).
+std::optional<Text> check_game_folder(FileSystem& fs, const std::string& edit_text, int game_index);
 
 // The running executable's file name without its last four characters ("mod445.exe" -> "mod445").
 std::string executable_stem(const std::string& executable_path);

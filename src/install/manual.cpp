@@ -10,6 +10,7 @@
 #include "catalogue/vehicles.h"
 #include "datafiles/model_names.h"
 #include "extras/site_shortcut.h"
+#include "games/games.h"
 #include "install/engine.h"
 #include "language/language.h"
 #include "package/package.h"
@@ -114,8 +115,8 @@ std::string quoted_path(const std::string& folder, std::string_view relative) {
 // The data file a settings line goes into, as the game names it.
 std::string_view data_file_name(int file_type, int game_index) {
     switch (file_type) {
-        case 0: return game_index == 1 ? "default.ide" : "vehicles.ide";
-        case 1: return game_index == 3 ? "handling.dat" : "handling.cfg";
+        case 0: return game_index == kViceCity ? "default.ide" : "vehicles.ide";
+        case 1: return game_index == kGtaIV ? "handling.dat" : "handling.cfg";
         case 2: return "carcols.dat";
         default: return "carmods.dat";
     }
@@ -137,7 +138,7 @@ std::string rename_entry(std::string name, const NameSet& package, const NameSet
         if (name == package[0]->first) name = chosen[0]->first;
         if (name == package[0]->second) name = chosen[0]->second;
     }
-    if (game_index == 1 || game_index == 2)
+    if (game_index == kViceCity || game_index == kSanAndreas)
         for (int n = 1; n <= 4; ++n)
             if (package[n] && chosen[n] && name == package[n]->second) name = chosen[n]->second;
     return name;
@@ -208,6 +209,12 @@ struct ProgressEnd {
     ~ProgressEnd() { progress.end(); }
 };
 
+// The ReadMe's words for a text edit's match kinds (begins with, equals, contains) and actions
+// (replace, delete, insert before, insert after), in the order of their numbers.
+constexpr Text kMatchTexts[] = {Text::readme_begins_with, Text::readme_equals, Text::readme_contains};
+constexpr Text kActionTexts[] = {Text::readme_replace_with, Text::readme_remove_it, Text::readme_insert_before,
+                                 Text::readme_insert_after};
+
 class ManualWriter {
 public:
     ManualWriter(const ManualRequest& req, File& exe, const ManualPackage& p, std::string game_folder,
@@ -215,8 +222,8 @@ public:
         : req_(req), fs_(*req.fs), exe_(exe), p_(p), game_folder_(utf8_to_cp1251(game_folder)),
           target_(std::move(target)) {}
 
-    std::string_view text(int n) const { return lang_text(req_.language, n); }
-    std::string folder_named(int n) const { return target_ + "\\" + cp1251_to_utf8(text(n)); }
+    std::string_view text(Text t) const { return lang_text(req_.language, t); }
+    std::string folder_named(Text t) const { return target_ + "\\" + cp1251_to_utf8(text(t)); }
     void problem(const std::string& path, const Status& s) { problems_.push_back(path + ": " + s.message()); }
 
     Result<ManualOutcome> run(std::uint64_t executable_size) {
@@ -243,7 +250,8 @@ public:
 
         Progress progress(req_.progress, executable_size);
         ProgressEnd progress_end{progress};
-        progress.begin(std::string(text(63)), std::string(text(64)), 5 * c1 + 3 * c3 + c5 + c6);
+        progress.begin(std::string(text(Text::installing)), std::string(text(Text::importing)),
+                       5 * c1 + 3 * c3 + c5 + c6);
 
         if (auto shortcut = write_site_shortcut(fs_, target_, req_.language); !shortcut)
             problem(site_shortcut_path(target_, req_.language), shortcut.status());
@@ -254,7 +262,7 @@ public:
             readme.put(until_nul(h.description.data(), h.description.size() - 1));
         }
         readme.put(kSeparator);
-        readme.put(text(34));
+        readme.put(text(Text::readme_instructions));
         readme.put(kSeparator);
 
         if (c1 > 0) write_imports(readme, progress);
@@ -278,17 +286,17 @@ public:
 private:
     void write_imports(ReadmeOut& readme, Progress& progress) {
         const int c1 = static_cast<int>(p_.imports.size());
-        const std::string folder = folder_named(58);
+        const std::string folder = folder_named(Text::import_into_img);
         Status folder_ok = ensure_folder(fs_, folder);
         if (!folder_ok) problem(folder, folder_ok);
-        readme.put(text(35));
+        readme.put(text(Text::readme_import));
 
         const NameSet package = names_of(p_.header.model_name.text(), req_.game_index);
         const NameSet chosen = names_of(req_.chosen_model, req_.game_index);
         std::vector<std::pair<std::string, std::string>> entries;  // archive path, entry name
         for (int i = 0; i < c1; ++i) {
             const ImgImportRecord& rec = p_.imports[static_cast<std::size_t>(i)];
-            progress.item(text(64), i, c1);
+            progress.item(text(Text::importing), i, c1);
             std::string name = rename_entry(entry_name_text(rec.entry_name), package, chosen, req_.game_index);
             if (folder_ok) {
                 std::string path = folder + "\\" + cp1251_to_utf8(name);
@@ -307,28 +315,28 @@ private:
             readme.put(entries[k].second);
             const bool last = k + 1 == entries.size();
             if (last || entries[k + 1].first != entries[k].first) {
-                readme.put(text(37));
+                readme.put(text(Text::readme_into_archive));
                 readme.put(" ");
                 readme.put(quoted_path(game_folder_, entries[k].first));
                 readme.put(";\r\n");
-                if (!last) readme.put(text(36));
+                if (!last) readme.put(text(Text::readme_files));
             } else {
                 readme.put(", ");
             }
         }
-        readme.put(text(38));
+        readme.put(text(Text::readme_tool_pages));
     }
 
     void write_copies(ReadmeOut& readme, Progress& progress) {
         const int c3 = static_cast<int>(p_.copies.size());
-        const std::string folder = folder_named(59);
+        const std::string folder = folder_named(Text::copy_into_folder);
         Status folder_ok = ensure_folder(fs_, folder);
         if (!folder_ok) problem(folder, folder_ok);
         readme.put(kSeparator);
-        readme.put(text(39));
+        readme.put(text(Text::readme_copy));
         for (int i = 0; i < c3; ++i) {
             const FileCopyRecord& rec = p_.copies[static_cast<std::size_t>(i)];
-            progress.item(text(65), i, c3);
+            progress.item(text(Text::copying), i, c3);
             if (folder_ok) {
                 const std::string path = folder + "\\" + package_relative_path(rec.path.text());
                 const std::size_t slash = path.find_last_of("\\/");
@@ -343,11 +351,11 @@ private:
     void write_edits(ReadmeOut& readme, Progress& progress) {
         const int c5 = static_cast<int>(p_.edits.size());
         readme.put(kSeparator);
-        readme.put(text(41));
+        readme.put(text(Text::readme_change_text_files));
         for (int i = 0; i < c5; ++i) {
             const TextEditRecord& rec = p_.edits[static_cast<std::size_t>(i)];
-            progress.item(text(66), i, c5);
-            readme.put(text(42));
+            progress.item(text(Text::changing_text_files), i, c5);
+            readme.put(text(Text::readme_in_file));
             readme.put(" ");
             readme.put(quoted_path(game_folder_, rec.path.text()));
             readme.put(" :\r\n");
@@ -357,13 +365,13 @@ private:
     }
 
     void write_rule(ReadmeOut& readme, const TextEditRule& rule) {
-        readme.put(text(43));
-        if (rule.match <= 2) readme.put(text(44 + rule.match));
+        readme.put(text(Text::readme_find_line));
+        if (rule.match <= 2) readme.put(text(kMatchTexts[rule.match]));
         readme.put(until_nul(rule.pattern));
         // A whole line stands on its own line; a beginning or a part runs on into the action.
         if (rule.match == 1) readme.put("\r\n");
-        readme.put(text(47));
-        if (rule.action <= 3) readme.put(text(48 + rule.action));
+        readme.put(text(Text::readme_and));
+        if (rule.action <= 3) readme.put(text(kActionTexts[rule.action]));
         readme.put(until_nul(rule.new_text));
         readme.put("\r\n");
     }
@@ -371,11 +379,11 @@ private:
     void write_settings(ReadmeOut& readme, Progress& progress) {
         const int c6 = static_cast<int>(p_.settings.size());
         readme.put(kSeparator);
-        readme.put(text(40));
+        readme.put(text(Text::readme_replace_settings));
         std::vector<std::string_view> files;
         for (int i = 0; i < c6; ++i) {
             const SettingsLineRecord& rec = p_.settings[static_cast<std::size_t>(i)];
-            progress.item(text(67), i, c6);
+            progress.item(text(Text::replacing_settings), i, c6);
             const std::string_view file = data_file_name(rec.file_type, req_.game_index);
             readme.put("\r\n");
             readme.put(file);
@@ -388,21 +396,22 @@ private:
             files.push_back(file);
             progress.advance(1);
         }
-        readme.put(text(61));
+        readme.put(text(Text::readme_files_line));
         for (std::size_t k = 0; k < files.size(); ++k) {
             if (k > 0) readme.put(", ");
             readme.put(files[k]);
         }
-        readme.put(text(62));
-        readme.put(quoted_path(game_folder_, req_.game_index == 3 ? "common\\data\\" : "data\\"));
+        readme.put(text(Text::readme_are_in_folder));
+        readme.put(quoted_path(game_folder_, req_.game_index == kGtaIV ? "common\\data\\" : "data\\"));
     }
 
     void write_credits(ReadmeOut& readme) {
         const PackageHeader& h = p_.header;
         readme.put(kSeparator);
-        const std::pair<int, std::string> credits[] = {
-            {57, h.author.text()}, {52, h.email.text()},     {53, h.site.text()},
-            {54, h.converter.text()}, {55, h.uploader.text()},
+        const std::pair<Text, std::string> credits[] = {
+            {Text::readme_author, h.author.text()},       {Text::readme_author_email, h.email.text()},
+            {Text::readme_author_site, h.site.text()},    {Text::readme_converter, h.converter.text()},
+            {Text::readme_uploader, h.uploader.text()},
         };
         for (const auto& [label, field] : credits) {
             if (field.empty()) continue;
@@ -410,7 +419,7 @@ private:
             readme.put(field);
         }
         readme.put(kSeparator);
-        readme.put(text(56));
+        readme.put(text(Text::readme_downloaded_from));
     }
 
     const ManualRequest& req_;

@@ -20,6 +20,7 @@
 
 #include "base/result.h"
 #include "extras/exit_extras.h"
+#include "games/games.h"
 #include "install/progress.h"
 #include "platform/files.h"
 #include "platform/settings_store.h"
@@ -33,7 +34,7 @@ struct ManualRequest {
     // The running installer, and where its package begins.
     std::string executable;
     std::uint64_t package_offset = 0;
-    int game_index = 2;
+    int game_index = kSanAndreas;
     // Edit1's text: the folder below which the mod's folder is made.
     std::string target_text;
     // The replaced model: the caption of Label_model_name (a catalogue display name).

@@ -230,6 +230,7 @@ constexpr std::string_view kTexts[][kLanguageCount] = {
 #undef CRAZY_IMG_EDITOR_PAGE
 
 static_assert(std::size(kTexts) == kLanguageTextCount);
+static_assert(static_cast<int>(Text::removing_files) + 1 == kLanguageTextCount, "every text has a name");
 
 // Length in Windows-1251 of a UTF-8 text: one byte per character, so count the lead bytes.
 constexpr std::size_t single_byte_length(std::string_view utf8) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "games/games.h"
+
 namespace mv {
 namespace {
 
@@ -295,7 +297,7 @@ void put_length_text(ByteWriter& w, const LengthText& t) {
 }
 
 void put_entry_name(ByteWriter& w, const std::string& name, int game_index) {
-    if (game_index == 3) {
+    if (game_index == kGtaIV) {
         w.u16(static_cast<std::uint16_t>(name.size()));
         w.raw(name);
     } else {

@@ -9,12 +9,13 @@
 #include <string>
 
 #include "base/result.h"
+#include "games/games.h"
 #include "platform/files.h"
 
 namespace mv {
 
 constexpr char kStubMarker[16] = {'M', 'A', 'R', 'V', 'E', 'N', 'K', 'O', '-', 'S', 'T', 'U', 'B', 0, 0, 0};
-constexpr std::int32_t kBuiltGameIndex = 2;
+constexpr std::int32_t kBuiltGameIndex = kSanAndreas;
 
 struct StubConstants {
     char marker[16];

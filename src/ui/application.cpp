@@ -52,12 +52,13 @@ void Application::add_picker(const PickerSpec& spec, const mv::PickerWindow& tab
 }
 
 void Application::retitle_pickers() {
-    auto text = [this](int n) { return language_.text ? language_.text(n) : std::string(); };
+    auto text = [this](Text t) { return language_.text ? language_.text(static_cast<int>(t)) : std::string(); };
     PickerWindow& cars = picker(5);
-    for (int t = 0; t < 5; ++t) cars.at("TabSheet" + std::to_string(t + 1)).set_caption(text(18 + t));
+    const Text tabs[5] = {Text::all, Text::passenger_cars, Text::trucks_and_minivans, Text::jeeps, Text::other};
+    for (int t = 0; t < 5; ++t) cars.at("TabSheet" + std::to_string(t + 1)).set_caption(text(tabs[t]));
     // Every picker speaks the chosen language, not only those whose title the table has always
     // changed: a Russian title over English tabs would look broken.
-    for (auto& p : pickers_) p->set_caption(text(28));
+    for (auto& p : pickers_) p->set_caption(text(Text::select_model));
 }
 
 void Application::start(std::optional<unsigned> language) {

@@ -175,16 +175,16 @@ void MainWindow::show_initial_model_picture() {
 void MainWindow::Label_install_typeClick() {
     at("Label_install_type_save").show();
     at("CheckBox_install_type").show();
-    if (state_.install_type == 1) {
-        state_.install_type = 2;
-        at("Label_install_type").set_caption(text(30));
+    if (state_.install_type == kAutomaticInstall) {
+        state_.install_type = kManualInstall;
+        at("Label_install_type").set_caption(text(Text::manual));
         set_main_button(MainButtonAction::manual_install);
-        at("Label1").set_caption(text(33));
+        at("Label1").set_caption(text(Text::select_manual_folder));
     } else {
-        state_.install_type = 1;
-        at("Label_install_type").set_caption(text(29));
+        state_.install_type = kAutomaticInstall;
+        at("Label_install_type").set_caption(text(Text::automatic));
         set_main_button(MainButtonAction::install);
-        at("Label1").set_caption(text(1));
+        at("Label1").set_caption(text(Text::select_game_folder));
     }
     const GameRecord* game = game_record(services_.game_index);
     if (!services_.settings || !services_.shell || !services_.fs || !game) return;
@@ -200,7 +200,7 @@ void MainWindow::Label_install_type_saveClick() {
 
 void MainWindow::Label_browseClick() {
     Control& edit = at("Edit1");
-    std::optional<std::string> chosen = backend().browse_folder(*this, text(1), edit.caption());
+    std::optional<std::string> chosen = backend().browse_folder(*this, text(Text::select_game_folder), edit.caption());
     if (!chosen || chosen->empty()) return;
     edit.set_caption(*chosen);
     edit.set_hint(*chosen, true);
@@ -219,7 +219,7 @@ void MainWindow::enter_finished_stage() {
     state_.install_stage = 2;
     SkinnedButton& browse = button(ButtonId::browse);
     for (Control* c : {browse.label, browse.normal, browse.highlight}) c->hide();
-    button(ButtonId::finish).label->set_caption(text(27));
+    button(ButtonId::finish).label->set_caption(text(Text::finish));
     set_main_button(MainButtonAction::finish);
     button(ButtonId::install_type).label->on_click = nullptr;
 }
@@ -227,8 +227,8 @@ void MainWindow::enter_finished_stage() {
 void MainWindow::Image_install2_ruClick() {
     if (!services_.fs) return;
     const std::string folder = at("Edit1").caption();
-    if (int problem = check_game_folder(*services_.fs, folder, services_.game_index)) {
-        backend().message_box(text(problem), kMessageCaption);
+    if (auto problem = check_game_folder(*services_.fs, folder, services_.game_index)) {
+        backend().message_box(text(*problem), kMessageCaption);
         return;
     }
     // No second run can start from this button while the first one works.
@@ -236,7 +236,7 @@ void MainWindow::Image_install2_ruClick() {
     const GameRecord* game = game_record(services_.game_index);
     if (services_.settings && game) (void)store_game_folder(*services_.settings, *game, folder);
 
-    EngineWindowAdapter window(*this, text(13));
+    EngineWindowAdapter window(*this, text(Text::removed));
     EngineRequest request;
     request.fs = services_.fs;
     request.shell = services_.shell;
@@ -262,7 +262,7 @@ void MainWindow::Image_install2_ruClick() {
         // Nothing was changed: the player may correct the folder and try again. When the game
         // could not be put back as it was, a second run on top of it could only make it worse.
         if (!result.failure().restore_failed)
-            set_main_button(state_.install_mode == 2 || state_.install_type == 1 ? MainButtonAction::install
+            set_main_button(state_.install_mode == kUninstallerMode || state_.install_type == kAutomaticInstall ? MainButtonAction::install
                                                                                   : MainButtonAction::manual_install);
         return;
     }
@@ -279,7 +279,7 @@ bool MainWindow::offer_administrator(const std::string& refusal) {
         line.continue_run = true;
         line.language = static_cast<int>(language_index_);
         line.game_folder = at("Edit1").caption();
-        if (state_.install_mode != 2) line.replace = at("Label_model_name").caption();
+        if (state_.install_mode != kUninstallerMode) line.replace = at("Label_model_name").caption();
         Status started = services_.shell->start_elevated(services_.executable, compose_command_line(line));
         if (started) {
             // The new instance shows this window again and carries on; this one is done.
@@ -294,14 +294,14 @@ bool MainWindow::offer_administrator(const std::string& refusal) {
 }
 
 void MainWindow::continue_run(const CommandLine& line) {
-    if (state_.install_mode != 2 && state_.install_type != 1) {
+    if (state_.install_mode != kUninstallerMode && state_.install_type != kAutomaticInstall) {
         // Only an installation into the game folder asks for an administrator.
         Label_install_typeClick();
         at("Label_install_type_save").hide();
         at("CheckBox_install_type").hide();
     }
     if (line.game_folder) at("Edit1").set_caption(*line.game_folder);
-    if (line.replace && state_.install_mode != 2) {
+    if (line.replace && state_.install_mode != kUninstallerMode) {
         if (find_vehicle_index(utf8_to_cp1251(*line.replace)) < 0) {
             backend().message_box("\"" + *line.replace + "\": not a model of the catalogue", kMessageCaption);
             return;
@@ -315,7 +315,7 @@ void MainWindow::recover_interrupted() {
     if (!services_.fs) return;
     const std::string folder = at("Edit1").caption();
     // Only a folder that holds the game is looked into; a manual installation's folder is not one.
-    if (folder.empty() || check_game_folder(*services_.fs, folder, services_.game_index) != 0) return;
+    if (folder.empty() || check_game_folder(*services_.fs, folder, services_.game_index)) return;
     RecoveryNotice notice = recover_interrupted_run(*services_.fs, folder);
     if (!notice.message.empty()) backend().message_box(notice.message, kMessageCaption);
 }

@@ -543,47 +543,56 @@ void MainWindow::change_language(unsigned index) {
 
     const struct {
         const char* control;
-        int text;
-    } captions[] = {{"Label16", 0},          {"Label1", 1},         {"Label9", 2},
-                    {"Label4", 3},           {"Label3", 4},         {"Label11", 5},
-                    {"Label2", 6},           {"LabelToolbar", 7},   {"Label_about_toolbar", 14},
-                    {"LabelFavorites", 8},   {"LabelDesktop", 9},   {"Label_button_change", 17},
-                    {"Label_exit", 23},      {"Label_browse", 24}};
+        Text text;
+    } captions[] = {{"Label16", Text::replaces},
+                    {"Label1", Text::select_game_folder},
+                    {"Label9", Text::author},
+                    {"Label4", Text::uploader},
+                    {"Label3", Text::converter},
+                    {"Label11", Text::site},
+                    {"Label2", Text::installed},
+                    {"LabelToolbar", Text::toolbar},
+                    {"Label_about_toolbar", Text::more_info},
+                    {"LabelFavorites", Text::favorites},
+                    {"LabelDesktop", Text::desktop},
+                    {"Label_button_change", Text::change},
+                    {"Label_exit", Text::exit},
+                    {"Label_browse", Text::browse}};
     for (auto& c : captions) at(c.control).set_caption(text(c.text));
     // An uninstaller's finished screen reports the removal in whatever language is chosen on it.
-    if (state_.install_mode == 2) at("Label2").set_caption(text(13));
+    if (state_.install_mode == kUninstallerMode) at("Label2").set_caption(text(Text::removed));
 
     Control& finish = *button(ButtonId::finish).label;
-    if (state_.install_stage == 1 && state_.install_mode == 2) {
-        finish.set_caption(text(26));
+    if (state_.install_stage == 1 && state_.install_mode == kUninstallerMode) {
+        finish.set_caption(text(Text::remove));
         set_main_button(MainButtonAction::install);
     } else if (state_.install_stage == 1) {
-        finish.set_caption(text(25));
-        if (state_.install_type == 1) {
-            at("Label1").set_caption(text(1));
+        finish.set_caption(text(Text::install));
+        if (state_.install_type == kAutomaticInstall) {
+            at("Label1").set_caption(text(Text::select_game_folder));
             set_main_button(MainButtonAction::install);
         } else {
-            at("Label1").set_caption(text(33));
+            at("Label1").set_caption(text(Text::select_manual_folder));
             set_main_button(MainButtonAction::manual_install);
         }
     } else if (state_.install_stage == 2) {
-        finish.set_caption(text(27));
+        finish.set_caption(text(Text::finish));
         set_main_button(MainButtonAction::finish);
     }
 
-    at("Label_install_type_text").set_caption(text(31));
-    at("Label_install_type_save").set_caption(text(32));
-    at("Label_install_type").set_caption(text(state_.install_type == 1 ? 29 : 30));
+    at("Label_install_type_text").set_caption(text(Text::install_type));
+    at("Label_install_type_save").set_caption(text(Text::remember));
+    at("Label_install_type").set_caption(text(state_.install_type == kAutomaticInstall ? Text::automatic : Text::manual));
 
     if (retitle_other_windows) retitle_other_windows();
     set_label_auto_size();
     for (PreviewWindow* p : {form2_, form4_})
-        if (p) p->at("Label_close").set_caption(text(60));
+        if (p) p->at("Label_close").set_caption(text(Text::close));
 
     const char* flags[4] = {"flag_ru", "flag_en", "flag_fr", "flag_de"};
     for (const char* f : flags) {
         at(f).hide();
-        at(f).set_hint(text(15), true);
+        at(f).set_hint(text(Text::change_language), true);
     }
     at(flags[index]).show();
 }

@@ -9,6 +9,7 @@
 #include "catalogue/vehicles.h"
 #include "extras/exit_extras.h"
 #include "install/progress.h"
+#include "language/language.h"
 #include "ui/command_line.h"
 #include "ui/model.h"
 #include "ui/state.h"
@@ -188,7 +189,7 @@ private:
     void bind_handlers();
     void enter_finished_stage();
     void open_address(const std::string& address);
-    std::string text(int n) const { return language_.text ? language_.text(n) : std::string(); }
+    std::string text(Text t) const { return language_.text ? language_.text(static_cast<int>(t)) : std::string(); }
 
     InstallerState& state_;
     LanguageAccess language_;

@@ -70,7 +70,7 @@ Status load_package(MainWindow& w, const StartupEnvironment& env, const Settings
         c.set_caption(text(value));
     };
     put("Label_mode_name", h.mod_name.text());
-    if (h.install_mode == 1 || h.install_mode == 2) w.at("Label_model_name").set_caption(text(h.model_name.text()));
+    if (h.install_mode == kInstallerMode || h.install_mode == kUninstallerMode) w.at("Label_model_name").set_caption(text(h.model_name.text()));
     if (w.at("Label_model_name").caption().empty()) {
         for (const char* name : {"Image_zm_podlogka", "Image_zam_model", "Label16", "Label_model_name",
                                  "Label_button_change", "Image_button_change", "Image_button_change2"})
@@ -89,7 +89,7 @@ Status load_package(MainWindow& w, const StartupEnvironment& env, const Settings
     w.set_label_auto_size();
     w.insert_shadow_controls();
 
-    if (h.install_mode == 2)
+    if (h.install_mode == kUninstallerMode)
         for (const char* name : {"Label_button_change", "Image_button_change", "Image_button_change2"})
             w.at(name).hide();
 
@@ -121,9 +121,9 @@ Status load_package(MainWindow& w, const StartupEnvironment& env, const Settings
 
     StartupSettings read = settings.startup_read ? settings.startup_read(h.install_mode) : StartupSettings{};
     state.install_type = read.install_type;
-    if (h.install_mode == 2 || read.hide_install_type_controls) {
+    if (h.install_mode == kUninstallerMode || read.hide_install_type_controls) {
         // An uninstaller always removes what it installed, whatever type is remembered.
-        state.install_type = 1;
+        state.install_type = kAutomaticInstall;
         for (const char* name : {"Label_install_type_text", "Label_install_type", "Image_install_type",
                                  "Image_install_type2"})
             w.at(name).hide();

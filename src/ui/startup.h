@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "games/games.h"
 #include "platform/files.h"
 #include "ui/main_window.h"
 
@@ -17,7 +18,7 @@ struct StartupEnvironment {
     FileSystem* fs = nullptr;
     std::string executable_path;
     std::int64_t package_offset = 0;
-    int game_index = 2;
+    int game_index = kSanAndreas;
     // Texts of the package arrive in the system's ANSI code page.
     std::function<std::string(const std::string&)> ansi_to_utf8;
 };

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "games/games.h"
+#include "package/package.h"
+#include "settings/install_type.h"
+
 namespace mv {
 class FileSystem;
 class Shell;
@@ -18,9 +22,9 @@ class SettingsStore;
 namespace mv::ui {
 
 struct InstallerState {
-    std::int8_t install_mode = 1;    // 1 installer package, 2 uninstaller package
+    std::int8_t install_mode = kInstallerMode;  // or kUninstallerMode
     std::int32_t install_stage = 1;  // 1 before installation or removal, 2 after it
-    std::int32_t install_type = 0;   // 1 automatic, anything else manual
+    std::int32_t install_type = 0;   // kAutomaticInstall, anything else manual
     std::uint16_t thumbnail_count = 0;
     std::vector<std::string> thumbnail_paths;  // unexpanded, "%TEMP%\\<i>.<ext>"
 };
@@ -35,7 +39,7 @@ struct LanguageAccess {
 
 // What the settings store's start-up read decided.
 struct StartupSettings {
-    std::int32_t install_type = 1;
+    std::int32_t install_type = kAutomaticInstall;
     // The text for Edit1; none: Edit1 keeps its designed text.
     std::optional<std::string> edit1_text;
     bool hide_install_type_controls = false;
@@ -59,7 +63,7 @@ struct InstallServices {
     // The running installer or uninstaller, and where its package begins.
     std::string executable;
     std::uint64_t package_offset = 0;
-    int game_index = 2;
+    int game_index = kSanAndreas;
 };
 
 }  // namespace mv::ui

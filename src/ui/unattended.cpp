@@ -73,8 +73,8 @@ UnattendedResult run_unattended(const UnattendedRequest& req) {
     if (!folder && removal) folder = folder_above_marvenko(req.executable);
     if (!folder) folder = stored_game_folder(req.settings, *game);
     if (!folder) return refused("no game folder is known; name it with /D=<folder>");
-    if (int problem = check_game_folder(fs, *folder, req.game_index))
-        return refused(cp1251_to_utf8(lang_text(problem)) + " (" + *folder + ")");
+    if (auto problem = check_game_folder(fs, *folder, req.game_index))
+        return refused(cp1251_to_utf8(lang_text(*problem)) + " (" + *folder + ")");
 
     std::string model = contents->header.model_name.text();
     if (req.line.replace) {

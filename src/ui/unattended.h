@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "games/games.h"
 #include "platform/files.h"
 #include "platform/settings_store.h"
 #include "platform/shell.h"
@@ -19,7 +20,7 @@ struct UnattendedRequest {
     SettingsStore* settings = nullptr;
     std::string executable;
     std::uint64_t package_offset = 0;
-    int game_index = 2;
+    int game_index = kSanAndreas;
     CommandLine line;
 };
 

@@ -542,9 +542,9 @@ TEST_F(EngineTest, AThreeCharacterGameFolderGetsNoSecondBackslash) {
     fs::path old = fs::current_path();
     fs::current_path(dir.native());
     ASSERT_TRUE(tool::make_fake_game(native_file_system(), "gm"));
-    EXPECT_EQ(check_game_folder(native_file_system(), "gm\\", 2), 0);
-    EXPECT_EQ(check_game_folder(native_file_system(), "", 2), 10);
-    EXPECT_EQ(check_game_folder(native_file_system(), dir.file("nothing"), 2), 11);
+    EXPECT_EQ(check_game_folder(native_file_system(), "gm\\", kSanAndreas), std::nullopt);
+    EXPECT_EQ(check_game_folder(native_file_system(), "", kSanAndreas), Text::no_folder);
+    EXPECT_EQ(check_game_folder(native_file_system(), dir.file("nothing"), kSanAndreas), Text::no_game);
     PackageBuilder p;
     p.imports = {{"models\\gta3.img", "admiral.dff", "short"}};
     p.copies = {{"data\\short.txt", "s", 1}};

@@ -69,8 +69,7 @@ int run_engine(const std::string& exe, const std::string& game_arg, const std::s
         return fail(uninstall ? "\"" + exe + "\" is an installer, not an uninstaller"
                               : "\"" + exe + "\" is an uninstaller; use marvenko uninstall");
 
-    int folder_check = check_game_folder(fs, game, stub->game_index);
-    if (folder_check) return fail(cp1251_to_utf8(lang_text(folder_check)));
+    if (auto problem = check_game_folder(fs, game, stub->game_index)) return fail(cp1251_to_utf8(lang_text(*problem)));
 
     EngineRequest req;
     req.fs = &fs;
@@ -93,7 +92,7 @@ int run_engine(const std::string& exe, const std::string& game_arg, const std::s
     EngineResult r = apply_package(req);
     if (!r) return fail(r.failure().message);
     if (!r.outcome().recovery_notice.empty()) std::printf("%s\n", r.outcome().recovery_notice.c_str());
-    std::printf("%s\n", cp1251_to_utf8(uninstall ? window.finished : lang_text(6)).c_str());
+    std::printf("%s\n", cp1251_to_utf8(uninstall ? window.finished : lang_text(Text::installed)).c_str());
     if (!r.outcome().uninstaller.empty()) std::printf("uninstaller: %s\n", r.outcome().uninstaller.c_str());
     return 0;
 }

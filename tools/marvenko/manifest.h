@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "games/games.h"
 #include "package/package.h"
 #include "platform/files.h"
 
@@ -19,7 +20,7 @@ struct FileBlock {
 };
 
 struct Manifest {
-    int game_index = 2;
+    int game_index = kSanAndreas;
     PackageHeader header;  // counts filled from the lists below
     std::vector<std::pair<FixedText<4>, FileBlock>> thumbnails;
     struct Import {
