@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "base/diagnostics.h"
 #include "catalogue/vehicles.h"
 #include "datafiles/line_file.h"
 #include "datafiles/text_edit.h"
@@ -70,9 +71,11 @@ std::optional<TextFileProblem> check_package_text_files(FileSystem& fs, const st
         if (relative.empty()) return refused(what, what + ": unknown data file type " + std::to_string(kind));
         std::string path = join_path(game_folder, std::string(relative));
         auto key = vehicle_key_for(chosen_display_name, kind);
+        MV_IGNORE_WRESTRICT_BEGIN
         if (!key)
             return refused(path,
                            "\"" + std::string(chosen_display_name) + "\" is not in the vehicle catalogue");
+        MV_IGNORE_WRESTRICT_END
         if (key->empty()) continue;  // a weapon or item: the file is not touched
         std::string new_line = until_nul(record.text);
         if (installing) {

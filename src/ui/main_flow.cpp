@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/codepage.h"
+#include "base/diagnostics.h"
 #include "catalogue/pickers.h"
 #include "extras/toolbar_presence.h"
 #include "install/engine.h"
@@ -58,7 +59,9 @@ void MainWindow::bind_handlers() {
     at("Label_uploader").on_click = [this](Control& s) { Label_uploaderClick(s); };
 
     for (int k = 1; k <= 4; ++k) {
+        MV_IGNORE_WRESTRICT_BEGIN
         Control& slot = at("Image_thumb" + std::to_string(k));
+        MV_IGNORE_WRESTRICT_END
         slot.on_click = [this](Control& s) { Image_thumb_Click(s); };
         slot.on_mouse_down = [this](Control&, const MouseEvent&) { Image_thumb_MouseDown(); };
         if (k == 1 || k == 4) slot.on_mouse_move = [this](Control&, const MouseEvent&) { end_arrow_hovers(); };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/diagnostics.h"
 #include "base/site.h"
 #include "ui/preview_window.h"
 #include "ui/skin.h"
@@ -196,7 +197,9 @@ void MainWindow::build_layout() {
     // Holders of the shadow tiles, outside the client area.
     for (int n = 1; n <= 16; ++n) {
         const int i = n - 1;
+        MV_IGNORE_WRESTRICT_BEGIN
         Control& tile = image("i" + std::to_string(n), {1024 + 24 * (i % 8), 32 * (i / 8), 25, 25});
+        MV_IGNORE_WRESTRICT_END
         const ShadowTile& t = shadow_tile(n);
         tile.set_picture(backend().make_picture(t.width, t.height, shadow_tile_pixels(n)));
     }
@@ -324,7 +327,9 @@ void MainWindow::build_layout() {
     // The gallery.
     const int thumb_tops[4] = {40, 175, 310, 445};
     for (int k = 0; k < 4; ++k) {
+        MV_IGNORE_WRESTRICT_BEGIN
         Control& t = image("Image_thumb" + std::to_string(k + 1), {817, thumb_tops[k], 115, 115});
+        MV_IGNORE_WRESTRICT_END
         t.set_center(true);
         t.set_proportional(true);
         t.set_cursor(Cursor::hand);
@@ -475,7 +480,9 @@ void MainWindow::set_shadow(Control& image, int frame, Form*) {
     for (int n = 1; n <= 16; ++n) {
         Control* piece = shadows_.at(n, frame);
         if (!piece) continue;
+        MV_IGNORE_WRESTRICT_BEGIN
         piece->set_picture(at("i" + std::to_string(n)).picture());
+        MV_IGNORE_WRESTRICT_END
         piece->set_overlay(true);
         piece->set_stretch(stretched_piece(n));
         piece->set_bounds(p.pieces[n - 1]);
@@ -503,7 +510,9 @@ void MainWindow::scr_refresh(int) {
         unsigned index = static_cast<unsigned>(thumbnail_first_ + k);
         if (index >= state_.thumbnail_count || index >= state_.thumbnail_paths.size()) continue;
         const std::string& path = state_.thumbnail_paths[index];
+        MV_IGNORE_WRESTRICT_BEGIN
         Control& slot = at("Image_thumb" + std::to_string(k + 1));
+        MV_IGNORE_WRESTRICT_END
         // A picture that cannot be read leaves its slot empty, without a frame.
         slot.set_picture(backend().load_picture(expand_environment ? expand_environment(path) : path));
         set_shadow(slot, k);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/diagnostics.h"
 #include "package/package.h"
 #include "ui/messages.h"
 
@@ -104,7 +105,9 @@ Status load_package(MainWindow& w, const StartupEnvironment& env, const Settings
         }
         // Frames beyond the last picture do nothing and show the normal cursor.
         for (unsigned slot = h.thumbnail_count + 1; slot <= 4; ++slot) {
+            MV_IGNORE_WRESTRICT_BEGIN
             Control& frame = w.at("Image_thumb" + std::to_string(slot));
+            MV_IGNORE_WRESTRICT_END
             frame.on_click = nullptr;
             frame.set_cursor(Cursor::arrow);
         }

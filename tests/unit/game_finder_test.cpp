@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "base/diagnostics.h"
 #include "fake_shell.h"
 #include "platform/memory_settings.h"
 #include "settings/game_finder.h"
@@ -223,7 +224,9 @@ TEST(GameFinder, OrderOfPreferenceAndFoldersWithoutTheGame) {
 
     // A folder with the game's program but not its archive is passed over.
     Machine n;
+    MV_IGNORE_WRESTRICT_BEGIN
     n.retail("\"" + n.not_a_game("retail") + "\\gta_sa.exe\"", SettingsView::bits32);
+    MV_IGNORE_WRESTRICT_END
     const std::string later = n.game("later");
     n.multiplayer(later + "\\gta_sa.exe");
     EXPECT_EQ(n.find(), later);

@@ -10,6 +10,7 @@
 
 #include "archive/img.h"
 #include "base/bytes.h"
+#include "base/diagnostics.h"
 
 namespace mv::test {
 
@@ -48,8 +49,10 @@ inline Bytes make_archive(const std::vector<Spec>& entries, std::uint64_t length
 // n entries of one sector each from sector `first` on, named e0.dff, e1.dff, ...
 inline std::vector<Spec> row_of(std::size_t n, std::uint32_t first) {
     std::vector<Spec> v;
+    MV_IGNORE_WRESTRICT_BEGIN
     for (std::size_t i = 0; i < n; ++i)
         v.push_back({first + static_cast<std::uint32_t>(i), 1, "e" + std::to_string(i) + ".dff"});
+    MV_IGNORE_WRESTRICT_END
     return v;
 }
 

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "archive/img.h"
+#include "base/diagnostics.h"
 #include "faulty_fs.h"
 #include "img_archives.h"
 
@@ -30,7 +31,9 @@ void expect_same_directory(const std::vector<ImgDirectoryEntry>& memory, const B
 // chunk) lies: the next add moves it.
 std::vector<Spec> tight() {
     std::vector<Spec> v = {{1, 700, "big.dff"}};
+    MV_IGNORE_WRESTRICT_BEGIN
     for (std::uint32_t i = 1; i < 63; ++i) v.push_back({700 + i, 1, "e" + std::to_string(i) + ".dff"});
+    MV_IGNORE_WRESTRICT_END
     return v;
 }
 
@@ -295,8 +298,10 @@ TEST(ImgSession, ABatchLeavesTheBytesOfItsPutsOneAfterAnotherWithThreeSyncs) {
                     std::vector<ImgPut> batch;
                     std::size_t n = 1 + rng() % 40;
                     for (std::size_t i = 0; i < n; ++i) data.push_back(pattern(rng() % 7000, rng()));
+                    MV_IGNORE_WRESTRICT_BEGIN
                     for (std::size_t i = 0; i < n; ++i)
                         batch.push_back({"m" + std::to_string(rng() % 50) + ".dff", ImgData::of(data[i])});
+                    MV_IGNORE_WRESTRICT_END
                     const std::uint64_t syncs = (*batched)->stats().syncs;
                     ASSERT_TRUE((*batched)->put_all(batch));
                     EXPECT_LE((*batched)->stats().syncs - syncs, round == 0 ? 4u : 3u);
@@ -329,7 +334,9 @@ TEST(ImgSession, ABatchNeverPutsDataWhereItsNewSlotsWillGo) {
         for (const auto& [what, batch] : batches) {
             SCOPED_TRACE(what);
             std::vector<Spec> entries;
+            MV_IGNORE_WRESTRICT_BEGIN
             for (int i = 0; i < 63; ++i) entries.push_back({0, 0, "z" + std::to_string(i) + ".txd"});
+            MV_IGNORE_WRESTRICT_END
             MemoryFileSystem fs;
             fs.bytes(kArc) = make_archive(entries);
             ImgOptions o;

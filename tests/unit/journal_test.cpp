@@ -75,7 +75,9 @@ void random_changes(FileSystem& fs, const TempDir& game, std::mt19937& rng, int 
                 break;
             }
             case 4:
-                if (fs.file_exists(path)) ASSERT_TRUE(fs.remove_file(path));
+                if (fs.file_exists(path)) {
+                    ASSERT_TRUE(fs.remove_file(path));
+                }
                 break;
             case 5: {  // shorten
                 auto f = fs.open(path, OpenMode::read_write);
@@ -233,7 +235,7 @@ TEST(Journal, CommitKeepsTheChanges) {
     test::write_file(game.file("x.txt"), std::string("old"));
     JournalFileSystem fs(native_file_system());
     ASSERT_TRUE(write_whole_file(fs, game.file("x.txt"), "new", 3));
-    fs.commit();
+    ASSERT_TRUE(fs.commit());
     ASSERT_TRUE(fs.roll_back());
     EXPECT_EQ(test::read_file(game.file("x.txt")), Bytes({'n', 'e', 'w'}));
 }

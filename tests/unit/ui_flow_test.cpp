@@ -7,6 +7,7 @@
 
 #include "archive/img.h"
 #include "base/bytes.h"
+#include "base/diagnostics.h"
 #include "catalogue/pickers.h"
 #include "extras/toolbar_presence.h"
 #include "fake_backend.h"
@@ -79,7 +80,9 @@ struct InstallerSpec {
     }
 };
 
+MV_IGNORE_WRESTRICT_BEGIN
 std::string language_text(int n) { return "T" + std::to_string(n); }
+MV_IGNORE_WRESTRICT_END
 
 // The program's windows on the fake backend, over a scratch folder with a fake game, an
 // in-memory settings store and a shell whose folders lie in the scratch folder.

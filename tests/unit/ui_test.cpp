@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/diagnostics.h"
 #include "fake_backend.h"
 #include "install/progress.h"
 #include "package/package.h"
@@ -54,7 +55,9 @@ struct Installer {
     }
 };
 
+MV_IGNORE_WRESTRICT_BEGIN
 std::string language_text(int n) { return "T" + std::to_string(n); }
+MV_IGNORE_WRESTRICT_END
 
 // The whole program's windows on the fake backend, with a stored language or without.
 struct Fixture {
