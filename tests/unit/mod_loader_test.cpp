@@ -247,8 +247,9 @@ TEST(ModLoaderReadme, TheLinesAreTheStockFilesOwnForTheChosenVehicle) {
             EXPECT_EQ(fields(got[i]), fields(want[i])) << got[i];
             const std::string key(*vehicle_key_for(vehicle, p.settings_lines[i].file_type));
             EXPECT_EQ(got[i].rfind(key, 0), 0u) << "key first, as the stock file spells it";
-            if (p.settings_lines[i].file_type >= 2)
+            if (p.settings_lines[i].file_type >= 2) {
                 EXPECT_EQ(got[i].rfind(key + ", ", 0), 0u) << "the stock \"name, a,b\" layout";
+            }
         }
     }
 }
