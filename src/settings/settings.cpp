@@ -130,7 +130,7 @@ std::optional<std::string> folder_for_switched_type(SettingsStore& store, Shell&
     auto key = store.open_key(kSettingsKey, true);
     if (!key) {
         // The manual folder needs no store to be offered; the game folder stays as Edit1 shows it.
-        if (install_type == 1) return std::nullopt;
+        if (install_type == kAutomaticInstall) return std::nullopt;
         return make_manual_folder(shell, fs).path;
     }
     auto text = folder_for_type(**key, shell, fs, install_type, game.path_value, game.manual_path_value,
