@@ -48,7 +48,7 @@ enum class Text : int {
     install_type = 31,          // "Type of installation"
     remember = 32,              // "remember?"
     select_manual_folder = 33,  // the folder browser's title, Label1 for the manual type
-    readme_instructions = 34,   // the manual installation's ReadMe, 34 to 62
+    readme_instructions = 34,   // the manual installation's ReadMe
     readme_import = 35,
     readme_files = 36,
     readme_into_archive = 37,
@@ -86,6 +86,7 @@ enum class Text : int {
     removing_from_archive = 69,
     removing_files = 70,
 };
+
 // A slot holds a text and its terminating NUL, so no text is longer than 299 bytes.
 inline constexpr int kLanguageSlotSize = 300;
 
