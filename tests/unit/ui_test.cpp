@@ -46,10 +46,10 @@ struct Installer {
             FixedText<4> ext;
             ext.set(thumb_extensions[i]);
             Bytes pic(10 + i, static_cast<std::uint8_t>('a' + i));
-            EXPECT_TRUE(w.thumbnail(ext, DataSource::of(pic)));
+            EXPECT_TRUE(w.thumbnail(ext, ByteSource::of(pic)));
         }
-        EXPECT_TRUE(w.toolbar(DataSource::of(Bytes{})));
-        EXPECT_TRUE(w.toolbar(DataSource::of(Bytes{})));
+        EXPECT_TRUE(w.toolbar(ByteSource::of(Bytes{})));
+        EXPECT_TRUE(w.toolbar(ByteSource::of(Bytes{})));
         return f.data();
     }
 };
