@@ -78,7 +78,8 @@ public:
         auto index = img.find(key);
         const std::uint64_t size = std::uint64_t(img.entries()[*index].size) * kImgSectorSize;
         auto pull = [&img, key](std::uint64_t at, std::uint8_t* out, std::size_t n) { return img.read(key, at, out, n); };
-        MV_TRY(writer_.img_import(archive, name, ByteSource::pulled(size, pull)));
+        MV_TRY(writer_.img_import(archive, name, ByteSource::pulled(size, pull),
+                                  "the saved archive entry \"" + cp1251_to_utf8(key) + "\""));
         ++entries_saved_;
         return {};
     }
@@ -97,7 +98,8 @@ public:
         auto size = (*f)->size();
         if (!size) return size.error();
         if (*size > kMaxDataSize) return make_error("\"" + target + "\" is too large to be saved for the uninstaller");
-        MV_TRY(writer_.file_copy(path, ByteSource::of(**f, 0, *size), 1));
+        auto pull = [&f](std::uint64_t at, std::uint8_t* out, std::size_t n) { return (*f)->read_at(at, out, n); };
+        MV_TRY(writer_.file_copy(path, ByteSource::pulled(*size, pull), 1, "the saved file \"" + target + "\""));
         ++files_saved_;
         return {};
     }
@@ -297,7 +299,7 @@ Status Run::section1() {
             if ((*img)->find(text)) MV_TRY(uninstaller_->saved_entry(r.archive_path, name, **img));
             else uninstaller_->added_entry(r.archive_path, name);
         }
-        if (import) MV_TRY((*img)->put(name, ImgData::of(exe_, r.data.offset, r.data.size)));
+        if (import) MV_TRY((*img)->put(name, ByteSource::of(exe_, r.data.offset, r.data.size)));
         progress_.advance(5);
     }
     if (recording_ && c > 0) MV_TRY(uninstaller_->finish_entries());

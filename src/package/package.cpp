@@ -440,13 +440,13 @@ Status PackageWriter::thumbnail(const FixedText<4>& extension, const ByteSource&
 }
 
 Status PackageWriter::img_import(const LengthText& archive_path, const std::string& entry_name,
-                                 const ByteSource& data) {
+                                 const ByteSource& data, const std::string& what) {
     ByteWriter w;
     MV_TRY(put_length_text(w, archive_path, "an IMG import's archive path"));
     MV_TRY(put_size(w, data, "an IMG import's data"));
     MV_TRY(put_entry_name(w, entry_name, game_index_, "an IMG import's entry name"));
     MV_TRY(put(w));
-    return block(data, "the entry \"" + entry_name_text(entry_name) + "\"");
+    return block(data, what.empty() ? "the entry \"" + entry_name_text(entry_name) + "\"" : what);
 }
 
 Status PackageWriter::img_remove(const LengthText& archive_path, const std::string& entry_name) {
@@ -456,12 +456,13 @@ Status PackageWriter::img_remove(const LengthText& archive_path, const std::stri
     return put(w);
 }
 
-Status PackageWriter::file_copy(const LengthText& path, const ByteSource& data, std::uint8_t delete_on_uninstall) {
+Status PackageWriter::file_copy(const LengthText& path, const ByteSource& data, std::uint8_t delete_on_uninstall,
+                                const std::string& what) {
     ByteWriter w;
     MV_TRY(put_length_text(w, path, "a file copy's path"));
     MV_TRY(put_size(w, data, "a file copy's data"));
     MV_TRY(put(w));
-    MV_TRY(block(data, "the file \"" + path.text() + "\""));
+    MV_TRY(block(data, what.empty() ? "the file \"" + path.text() + "\"" : what));
     ByteWriter tail;
     tail.u8(delete_on_uninstall);
     return put(tail);

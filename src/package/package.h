@@ -232,9 +232,12 @@ public:
     // whole fails the write, its length being already in the record before it.
     Status header(const PackageHeader& h);
     Status thumbnail(const FixedText<4>& extension, const ByteSource& data);
-    Status img_import(const LengthText& archive_path, const std::string& entry_name, const ByteSource& data);
+    // `what` names the data in a message about it; by default the entry or the file.
+    Status img_import(const LengthText& archive_path, const std::string& entry_name, const ByteSource& data,
+                      const std::string& what = {});
     Status img_remove(const LengthText& archive_path, const std::string& entry_name);
-    Status file_copy(const LengthText& path, const ByteSource& data, std::uint8_t delete_on_uninstall);
+    Status file_copy(const LengthText& path, const ByteSource& data, std::uint8_t delete_on_uninstall,
+                     const std::string& what = {});
     Status file_delete(const LengthText& path);
     Status text_edit(const TextEditRecord& record);
     Status settings_line(const SettingsLineRecord& record);
