@@ -1,6 +1,7 @@
 #include "install/engine.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "install/apps_entry.h"
 #include "install/journal.h"
 #include "install/messages.h"
+#include "install/mod_loader.h"
 #include "language/extra_texts.h"
 #include "language/language.h"
 #include "package/package.h"
@@ -268,10 +270,68 @@ std::optional<EngineFailure> preflight(FileSystem& fs, const EngineRequest& req,
     return std::nullopt;
 }
 
+// Where a Mod Loader mod's archive entries go: a folder named like the archive they replace entries
+// of, where no other plugin takes a file for its name.
+constexpr const char* kModLoaderEntryFolder = "gta3.img";
+
+// An installation as a Mod Loader mod: the mod's folder and what goes into it.
+struct ModLoaderPlan {
+    std::string folder;  // the folder's name under modloader\, Windows-1251 as package paths are
+    std::string readme;  // the data lines' text file; empty: none is written
+    // A path inside the mod's folder as a package path (Windows-1251, relative to the game folder).
+    std::string relative(const std::string& inside) const {
+        return std::string(kModLoaderFolder) + "\\" + folder + "\\" + inside;
+    }
+    std::string readme_name() const { return folder + ".txt"; }
+};
+
+// Characters a file name cannot hold on Windows; an entry name that has one cannot be a file.
+bool usable_file_name(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos)
+            return false;
+    return true;
+}
+
+// Everything about an installation as a Mod Loader mod that must hold before the first change.
+std::optional<EngineFailure> preflight_mod_loader(FileSystem& fs, const EngineRequest& req, const PackageContents& p,
+                                                  ModLoaderPlan& plan) {
+    auto refuse = [](const std::string& why) { return EngineFailure{engine_message_refused(why), false, false}; };
+    if (p.header.install_mode != kInstallerMode) return refuse("an uninstaller is never installed as a Mod Loader mod");
+    ModLoaderPresence presence = detect_mod_loader(fs, req.game_folder);
+    if (!presence.installed)
+        return refuse("the game folder does not run Mod Loader (" + std::string(presence.missing) + " is missing)");
+    if (auto why = mod_loader_ineligibility(p, req.game_index)) return refuse(*why);
+    plan.folder = mod_loader_folder_name(fs, req.game_folder, p.header.mod_name.text());
+    if (auto ignored = mod_loader_ini_ignores(fs, req.game_folder, cp1251_to_utf8(plan.folder)))
+        return refuse(extra_text(ExtraText::mod_loader_ini_ignores, *ignored));
+    for (std::size_t i = 0; i < p.img_imports.size(); ++i) {
+        const std::string text = entry_name_text(p.img_imports[i].entry_name);
+        if (text.size() > kImgNameSize || !usable_file_name(text))
+            return refuse("IMG import record " + std::to_string(i + 1) + " has no entry name a file can take");
+        if (Status s = check_relative_path(package_relative_path(plan.relative(text)),
+                                           "IMG import record " + std::to_string(i + 1) + ": entry name");
+            !s)
+            return refuse(s.message());
+    }
+    for (std::size_t i = 0; i < p.file_copies.size(); ++i)
+        if (Status s = check_relative_path(package_path(p.file_copies[i].path),
+                                           "file copy record " + std::to_string(i + 1) + ": path");
+            !s)
+            return refuse(s.message());
+    auto readme = mod_loader_readme(p, req.chosen_model);
+    if (!readme) return refuse(readme.message());
+    plan.readme = std::move(*readme);
+    return std::nullopt;
+}
+
 class Run {
 public:
-    Run(const EngineRequest& req, JournalFileSystem& fs, File& exe, const PackageContents& p, std::uint64_t exe_size)
-        : req_(req), fs_(fs), journal_(fs), exe_(exe), p_(p), progress_(req.progress, exe_size) {}
+    Run(const EngineRequest& req, JournalFileSystem& fs, File& exe, const PackageContents& p, std::uint64_t exe_size,
+        const ModLoaderPlan* mod_loader = nullptr)
+        : req_(req), fs_(fs), journal_(fs), exe_(exe), p_(p), progress_(req.progress, exe_size),
+          mod_loader_(mod_loader) {}
 
     Status go(EngineOutcome& out);
 
@@ -283,6 +343,10 @@ private:
     Status section4();
     Status section5();
     Status section6();
+    Status mod_loader_files();
+    Status write_mod_file(const std::string& relative, const std::function<Status(File&)>& fill,
+                          std::set<std::string>& written);
+    Status prune_mod_loader_folders(const std::vector<std::string>& removed);
     Result<ImgSession*> archive(const LengthText& path);
 
     const EngineRequest& req_;
@@ -296,6 +360,7 @@ private:
     std::unique_ptr<UninstallerWriter> uninstaller_;
     // One session per archive file, however the package spells its path.
     std::map<std::string, std::unique_ptr<ImgSession>> archives_;
+    const ModLoaderPlan* mod_loader_;
 };
 
 Result<ImgSession*> Run::archive(const LengthText& path) {
@@ -319,7 +384,15 @@ Status Run::create_uninstaller(EngineOutcome& out) {
     auto f = fs_.open(out.uninstaller, OpenMode::create_truncate);
     if (!f) return f.error();
     uninstaller_file_ = std::move(*f);
-    uninstaller_ = std::make_unique<UninstallerWriter>(*uninstaller_file_, req_.package_offset, p_.header,
+    PackageHeader header = p_.header;
+    if (mod_loader_) {
+        // Its uninstaller deletes the files it wrote, and that is all: no entry, line or file of
+        // the game's is saved or put back.
+        header.counts = {};
+        header.count(CountField::file_copy) = static_cast<std::uint16_t>(
+            std::min<std::size_t>(0xFFFF, p_.img_imports.size() + p_.file_copies.size() + 1));
+    }
+    uninstaller_ = std::make_unique<UninstallerWriter>(*uninstaller_file_, req_.package_offset, header,
                                                        req_.chosen_model, req_.game_index);
     MV_TRY(uninstaller_->head(exe_));
     for (const auto& t : p_.thumbnails)
@@ -399,15 +472,93 @@ Status Run::section3() {
 
 Status Run::section4() {
     const unsigned c = static_cast<unsigned>(p_.file_deletes.size());
+    std::vector<std::string> removed;
     for (unsigned i = 0; i < c; ++i) {
         progress_.item(lang_text(70), static_cast<int>(i), static_cast<int>(c));
         std::string target = loose_full_path(req_.game_folder, package_path(p_.file_deletes[i].path));
         if (fs_.file_exists(target)) {
             MV_TRY(fs_.set_normal_attributes(target));
             MV_TRY(fs_.remove_file(target));
+            removed.push_back(target);
         }
         progress_.advance(3);
     }
+    if (p_.header.install_mode == kUninstallerMode) MV_TRY(prune_mod_loader_folders(removed));
+    return {};
+}
+
+// A Mod Loader mod is taken out with its folder: the folders its files were in go when they are
+// left empty, up to the mod's own folder (never modloader\ itself).
+Status Run::prune_mod_loader_folders(const std::vector<std::string>& removed) {
+    const std::string root = join_path(req_.game_folder, kModLoaderFolder);
+    const std::string root_key = file_key(root) + "\\";
+    std::vector<std::string> folders;
+    for (const std::string& file : removed) {
+        if (file_key(file).rfind(root_key, 0) != 0) continue;
+        for (std::string folder = file.substr(0, file.find_last_of("\\/"));
+             file_key(folder).size() > root_key.size() && file_key(folder).rfind(root_key, 0) == 0;
+             folder = folder.substr(0, folder.find_last_of("\\/")))
+            folders.push_back(folder);
+    }
+    // The deepest first, so a folder's subfolders have gone before it is looked at.
+    std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
+        return a.size() != b.size() ? a.size() > b.size() : a < b;
+    });
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    for (const std::string& folder : folders) {
+        if (!fs_.folder_exists(folder)) continue;
+        auto names = fs_.list_folder(folder);
+        if (names && names->empty()) MV_TRY(fs_.remove_folder(folder));
+    }
+    return {};
+}
+
+Status Run::write_mod_file(const std::string& relative, const std::function<Status(File&)>& fill,
+                           std::set<std::string>& written) {
+    const std::string target = loose_full_path(req_.game_folder, package_relative_path(relative));
+    const std::string folder = target.substr(0, target.find_last_of('\\'));
+    if (!fs_.folder_exists(folder)) MV_TRY(fs_.create_folders(folder));
+    // The mod's folder is new; a file there already is one this run wrote (a name twice in the
+    // package: the later one stands, as in an archive).
+    if (fs_.file_exists(target)) MV_TRY(fs_.set_normal_attributes(target));
+    auto f = fs_.open(target, OpenMode::create_truncate);
+    if (!f) return f.error();
+    MV_TRY(fill(**f));
+    MV_TRY((*f)->close());
+    if (recording_ && written.insert(file_key(target)).second)
+        uninstaller_->added_file(LengthText::composed(relative));
+    return {};
+}
+
+Status Run::mod_loader_files() {
+    std::set<std::string> written;
+    const unsigned imports = static_cast<unsigned>(p_.img_imports.size());
+    for (unsigned i = 0; i < imports; ++i) {
+        const auto& r = p_.img_imports[i];
+        progress_.item(lang_text(64), static_cast<int>(i), static_cast<int>(imports));
+        const ImportName target = import_name(p_, req_, r.entry_name);
+        if (target.import) {
+            auto fill = [&](File& f) { return copy_block(exe_, r.data.offset, r.data.size, f, 0); };
+            MV_TRY(write_mod_file(mod_loader_->relative(std::string(kModLoaderEntryFolder) + "\\" + target.text), fill,
+                                  written));
+        }
+        progress_.advance(5);
+    }
+    const unsigned copies = static_cast<unsigned>(p_.file_copies.size());
+    for (unsigned i = 0; i < copies; ++i) {
+        const auto& r = p_.file_copies[i];
+        progress_.item(lang_text(65), static_cast<int>(i), static_cast<int>(copies));
+        auto fill = [&](File& f) { return copy_block(exe_, r.data.offset, r.data.size, f, 0); };
+        MV_TRY(write_mod_file(mod_loader_->relative(r.path.text()), fill, written));
+        progress_.advance(3);
+    }
+    if (!mod_loader_->readme.empty()) {
+        progress_.item(lang_text(67), 0, 1);
+        auto fill = [&](File& f) { return f.write_at(0, mod_loader_->readme.data(), mod_loader_->readme.size()); };
+        MV_TRY(write_mod_file(mod_loader_->relative(mod_loader_->readme_name()), fill, written));
+    }
+    progress_.advance(1);
+    if (recording_) MV_TRY(uninstaller_->finish_files());
     return {};
 }
 
@@ -457,6 +608,9 @@ Status Run::section6() {
 Status Run::go(EngineOutcome& out) {
     const auto& h = p_.header;
     out.install_mode = h.install_mode;
+    if (mod_loader_)
+        out.mod_loader_folder = loose_full_path(
+            req_.game_folder, package_relative_path(std::string(kModLoaderFolder) + "\\" + mod_loader_->folder));
     int total = 5 * (h.count(CountField::img_import) + h.count(CountField::img_remove)) +
                 3 * (h.count(CountField::file_copy) + h.count(CountField::file_delete)) +
                 h.count(CountField::text_edit) + h.count(CountField::settings_line) + 5;
@@ -468,12 +622,16 @@ Status Run::go(EngineOutcome& out) {
         progress_.advance(5);
     }
     if (h.install_mode == kUninstallerMode && req_.window) req_.window->set_finished_text(lang_text(13));
-    MV_TRY(section1());
-    MV_TRY(section2());
-    MV_TRY(section3());
-    MV_TRY(section4());
-    MV_TRY(section5());
-    MV_TRY(section6());
+    if (mod_loader_) {
+        MV_TRY(mod_loader_files());
+    } else {
+        MV_TRY(section1());
+        MV_TRY(section2());
+        MV_TRY(section3());
+        MV_TRY(section4());
+        MV_TRY(section5());
+        MV_TRY(section6());
+    }
     out.toolbar_a_position = p_.toolbar_a.data.offset - 4;
     out.toolbar_b_position = p_.toolbar_b.data.offset - 4;
     if (recording_) {
@@ -538,13 +696,21 @@ namespace {
 Status check_write_access(FileSystem& real, FileSystem& journal, const EngineRequest& req, const PackageContents& p) {
     std::map<std::string, std::string> targets;
     auto add = [&](const std::string& path) { targets.emplace(file_key(path), path); };
-    for (const auto& r : p.img_imports) add(archive_full_path(req.game_folder, package_path(r.archive_path)));
-    for (const auto& r : p.img_removes) add(archive_full_path(req.game_folder, package_path(r.archive_path)));
-    for (const auto& r : p.file_copies) add(loose_full_path(req.game_folder, package_path(r.path)));
-    for (const auto& r : p.file_deletes) add(loose_full_path(req.game_folder, package_path(r.path)));
-    for (const auto& r : p.text_edits) add(text_edit_path(req.game_folder, r));
-    for (const auto& r : p.settings_lines)
-        if (!data_file_path(r.file_type).empty()) add(join_path(req.game_folder, std::string(data_file_path(r.file_type))));
+    if (req.mod_loader) {
+        // Everything goes into a new folder under modloader\: that folder must take it.
+        add(join_path(req.game_folder, std::string(kModLoaderFolder) + "\\" +
+                                           cp1251_to_utf8(mod_loader_folder_name(real, req.game_folder,
+                                                                                 p.header.mod_name.text())) +
+                                           "\\" + "marvenko.tmp"));
+    } else {
+        for (const auto& r : p.img_imports) add(archive_full_path(req.game_folder, package_path(r.archive_path)));
+        for (const auto& r : p.img_removes) add(archive_full_path(req.game_folder, package_path(r.archive_path)));
+        for (const auto& r : p.file_copies) add(loose_full_path(req.game_folder, package_path(r.path)));
+        for (const auto& r : p.file_deletes) add(loose_full_path(req.game_folder, package_path(r.path)));
+        for (const auto& r : p.text_edits) add(text_edit_path(req.game_folder, r));
+        for (const auto& r : p.settings_lines)
+            if (!data_file_path(r.file_type).empty()) add(join_path(req.game_folder, std::string(data_file_path(r.file_type))));
+    }
     std::map<std::string, std::string> folders;
     for (const auto& [key, path] : targets) {
         if (!real.file_exists(path)) {
@@ -672,6 +838,7 @@ EngineResult apply_package(const EngineRequest& req) {
                 removal.chosen_model = earlier->contents.header.model_name.text();
                 removal.window = nullptr;
                 removal.progress = nullptr;
+                removal.mod_loader = false;
                 refused = preflight(journal, removal, earlier->contents);
                 if (!refused) {
                     Run run(removal, journal, *earlier->file, earlier->contents, earlier->size);
@@ -684,9 +851,12 @@ EngineResult apply_package(const EngineRequest& req) {
     if (!refused && s) {
         // The checks try whether each text file's folder takes a new file; through the journal, a
         // probe whose removal fails is removed again below.
-        refused = preflight(journal, req, *contents);
+        // A Mod Loader mod's folder is named now, after an earlier installation has taken its own
+        // out: a reinstallation gets the same name back.
+        ModLoaderPlan plan;
+        refused = req.mod_loader ? preflight_mod_loader(journal, req, *contents, plan) : preflight(journal, req, *contents);
         if (!refused) {
-            Run run(req, journal, **exe, *contents, *exe_size);
+            Run run(req, journal, **exe, *contents, *exe_size, req.mod_loader ? &plan : nullptr);
             s = run.go(outcome);
         }
     }

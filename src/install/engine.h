@@ -47,6 +47,11 @@ struct EngineRequest {
     // Where the installation is listed among the system's programs (install/apps_entry.h); none
     // lists nothing.
     SettingsStore* settings = nullptr;
+    // Install as a Mod Loader mod (install/mod_loader.h): the package's entries, data lines and
+    // loose files go into a folder of their own under modloader\, and the game's files stay as
+    // they are. Refused when the folder does not run Mod Loader or the package cannot be installed
+    // that way.
+    bool mod_loader = false;
 };
 
 struct EngineOutcome {
@@ -59,6 +64,8 @@ struct EngineOutcome {
     std::string shortcut;
     // What the player was told about an interrupted run found at the start; empty when none was.
     std::string recovery_notice;
+    // The mod's folder of an installation as a Mod Loader mod (UTF-8); empty otherwise.
+    std::string mod_loader_folder;
 };
 
 // The failure of a run, with a message in UTF-8. `no_access` marks a text file that cannot be

@@ -60,9 +60,85 @@ constexpr std::string_view kExtraTexts[][kLanguageCount] = {
         "Le programme n'a pas été lancé en tant qu'administrateur. Rien n'a été modifié dans le dossier du jeu.",
         "Das Programm wurde nicht als Administrator gestartet. Im Spielordner wurde nichts geändert.",
     },
+    {
+        "В папке игры установлен Mod Loader. Установить мод как мод Mod Loader (рекомендуется: файлы игры "
+        "останутся нетронутыми) или в файлы игры?",
+        "This game folder runs Mod Loader. Install the mod as a Mod Loader mod (recommended: the game's files stay "
+        "untouched) or into the game's files?",
+        "Ce dossier de jeu utilise Mod Loader. Installer le mod comme mod de Mod Loader (recommandé : les fichiers "
+        "du jeu restent intacts) ou dans les fichiers du jeu ?",
+        "Dieser Spielordner verwendet Mod Loader. Den Mod als Mod-Loader-Mod installieren (empfohlen: die Dateien "
+        "des Spiels bleiben unverändert) oder in die Dateien des Spiels?",
+    },
+    {
+        "Как мод Mod Loader (рекомендуется)",
+        "As a Mod Loader mod (recommended)",
+        "Comme mod de Mod Loader (recommandé)",
+        "Als Mod-Loader-Mod (empfohlen)",
+    },
+    {
+        "В файлы игры",
+        "Into the game's files",
+        "Dans les fichiers du jeu",
+        "In die Dateien des Spiels",
+    },
+    {
+        "Запомнить ответ",
+        "Remember my answer",
+        "Retenir ma réponse",
+        "Antwort merken",
+    },
+    {
+        "В папке игры установлен Mod Loader, но этот мод будет установлен в файлы игры: %s.",
+        "This game folder runs Mod Loader, but this mod is installed into the game's files: %s.",
+        "Ce dossier de jeu utilise Mod Loader, mais ce mod est installé dans les fichiers du jeu : %s.",
+        "Dieser Spielordner verwendet Mod Loader, aber dieser Mod wird in die Dateien des Spiels installiert: %s.",
+    },
+    {
+        "настройки Mod Loader (modloader.ini) не загрузят новую папку мода (%s)",
+        "Mod Loader's settings (modloader.ini) would not load a new mod folder (%s)",
+        "les réglages de Mod Loader (modloader.ini) ne chargeraient pas un nouveau dossier de mod (%s)",
+        "die Einstellungen von Mod Loader (modloader.ini) würden einen neuen Mod-Ordner nicht laden (%s)",
+    },
+    {
+        "мод удаляет файлы из архива игры",
+        "the mod removes entries from the game's archive",
+        "le mod retire des fichiers de l'archive du jeu",
+        "der Mod entfernt Dateien aus dem Archiv des Spiels",
+    },
+    {
+        "мод удаляет файлы игры",
+        "the mod deletes files of the game",
+        "le mod supprime des fichiers du jeu",
+        "der Mod löscht Dateien des Spiels",
+    },
+    {
+        "мод правит текстовые файлы игры по правилам",
+        "the mod edits text files of the game by rules",
+        "le mod modifie des fichiers texte du jeu selon des règles",
+        "der Mod ändert Textdateien des Spiels nach Regeln",
+    },
+    {
+        "мод изменяет архив %s, а не models\\gta3.img",
+        "the mod changes the archive %s, not models\\gta3.img",
+        "le mod modifie l'archive %s, pas models\\gta3.img",
+        "der Mod ändert das Archiv %s, nicht models\\gta3.img",
+    },
+    {
+        "Mod Loader не загрузит файл %s из папки мода",
+        "Mod Loader would not load the file %s from a mod folder",
+        "Mod Loader ne chargerait pas le fichier %s depuis un dossier de mod",
+        "Mod Loader würde die Datei %s nicht aus einem Mod-Ordner laden",
+    },
+    {
+        "Mod Loader этого установщика служит только San Andreas",
+        "this installer uses Mod Loader only for San Andreas",
+        "cet installateur n'utilise Mod Loader que pour San Andreas",
+        "dieses Installationsprogramm verwendet Mod Loader nur für San Andreas",
+    },
 };
 
-static_assert(std::size(kExtraTexts) == static_cast<std::size_t>(ExtraText::not_elevated) + 1);
+static_assert(std::size(kExtraTexts) == static_cast<std::size_t>(ExtraText::mod_loader_other_game) + 1);
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 // Texts the program needs beyond the language table: what the player is told about interrupted
-// and undone runs. Kept apart so the table itself stays exactly as it is, in the same four
+// and undone runs, about administrators and about Mod Loader. Kept apart so the table itself stays exactly as it is, in the same four
 // languages and order.
 #pragma once
 
@@ -18,6 +18,24 @@ enum class ExtraText {
     ask_administrator,
     // The program did not start as administrator (No, or the permission was refused).
     not_elevated,
+    // The game folder runs Mod Loader: install the mod as one of its mods, or into the game's files?
+    ask_mod_loader,
+    // The question's two answers and its tick box.
+    mod_loader_answer,
+    game_files_answer,
+    remember_answer,
+    // The game runs Mod Loader but the mod goes into the game's files; %s: why (one of the next).
+    mod_loader_not_used,
+    // modloader.ini would not load a new mod folder; %s: the setting.
+    mod_loader_ini_ignores,
+    mod_loader_removes_entries,
+    mod_loader_deletes_files,
+    mod_loader_edits_text,
+    // %s: the archive.
+    mod_loader_other_archive,
+    // %s: the file.
+    mod_loader_loose_file,
+    mod_loader_other_game,
 };
 
 // The text in the current language (UTF-8), with every "%s" replaced by `detail`.

@@ -8,6 +8,9 @@
 //   /D=<folder>           the game folder (unquoted, up to the next switch)
 //   /REPLACE=<name>       the replaced model, a display name of the catalogue
 //   /LANG=ru|en|fr|de     the interface language
+//   /MODLOADER=yes|no     in a game folder that runs Mod Loader: install as a Mod Loader mod, or
+//                         into the game's files (without it: the remembered answer, else the
+//                         window asks and /S installs into the game's files)
 //
 // Switches are taken without regard to case; anything else is refused with a message.
 #pragma once
@@ -26,8 +29,9 @@ struct CommandLine {
     std::optional<std::string> game_folder;
     std::optional<std::string> replace;  // UTF-8
     std::optional<int> language;         // 0 to 3
+    std::optional<bool> mod_loader;      // true: as a Mod Loader mod
 
-    bool empty() const { return !silent && !continue_run && !game_folder && !replace && !language; }
+    bool empty() const { return !silent && !continue_run && !game_folder && !replace && !language && !mod_loader; }
 };
 
 // Parses the arguments after the program's name (UTF-8).

@@ -57,6 +57,13 @@ public:
         return answer_yes;
     }
     bool answer_yes = false;
+    // Records the question like a message and answers with `choice`.
+    Choice ask_choice(const std::string& text, const std::string& caption, const std::string& first,
+                      const std::string& second, const std::string& remember) override {
+        messages.push_back(caption + "? " + text + " [" + first + " | " + second + " | " + remember + "]");
+        return choice;
+    }
+    Choice choice;
     // Records the status and throws ProcessExit, as the real process would not come back.
     void exit_process(int status) override;
     // A modal showing returns at once, leaving the form shown for the test to work with.

@@ -10,7 +10,9 @@
 #include "extras/toolbar_presence.h"
 #include "install/engine.h"
 #include "install/manual.h"
+#include "install/mod_loader.h"
 #include "language/extra_texts.h"
+#include "package/package.h"
 #include "settings/settings.h"
 #include "ui/main_window.h"
 #include "ui/messages.h"
@@ -253,6 +255,7 @@ void MainWindow::Image_install2_ruClick() {
     request.progress = progress_sink_;
     request.window = &window;
     request.settings = services_.settings;
+    if (state_.install_mode != 2) request.mod_loader = install_as_mod_loader_mod(folder);
     EngineResult result = apply_package(request);
     if (!result) {
         if (progress_ && progress_->visible()) progress_->hide();
@@ -276,6 +279,29 @@ void MainWindow::Image_install2_ruClick() {
     button(ButtonId::change).label->on_click = nullptr;
 }
 
+bool MainWindow::install_as_mod_loader_mod(const std::string& game_folder) {
+    if (mod_loader_answer_) return *mod_loader_answer_;
+    auto exe = services_.fs->open(services_.executable, OpenMode::read);
+    if (!exe) return false;  // the engine says what is wrong with the installer
+    auto contents = read_package(**exe, services_.package_offset, services_.game_index);
+    exe->reset();
+    if (!contents) return false;
+    ModLoaderOffer offer = mod_loader_offer(*services_.fs, game_folder, *contents, services_.game_index);
+    if (!offer.found) return false;
+    if (!offer.possible) {
+        backend().message_box(offer.reason, kMessageCaption);
+        return false;
+    }
+    if (services_.settings)
+        if (auto remembered = read_mod_loader_choice(*services_.settings)) return *remembered;
+    Backend::Choice choice =
+        backend().ask_choice(extra_text(ExtraText::ask_mod_loader), kMessageCaption, extra_text(ExtraText::mod_loader_answer),
+                             extra_text(ExtraText::game_files_answer), extra_text(ExtraText::remember_answer));
+    if (choice.remember && services_.settings) (void)store_mod_loader_choice(*services_.settings, choice.first);
+    mod_loader_answer_ = choice.first;
+    return choice.first;
+}
+
 bool MainWindow::offer_administrator(const std::string& refusal) {
     // The system's own words on what it refused are the message's last line.
     std::string detail = refusal.substr(refusal.find_last_of('\n') + 1);
@@ -284,7 +310,11 @@ bool MainWindow::offer_administrator(const std::string& refusal) {
         line.continue_run = true;
         line.language = static_cast<int>(language_index_);
         line.game_folder = layout_.Edit1->caption();
-        if (state_.install_mode != 2) line.replace = layout_.Label_model_name->caption();
+        if (state_.install_mode != 2) {
+            line.replace = layout_.Label_model_name->caption();
+            // The answer given here is not asked for again (a remembered one is read again).
+            line.mod_loader = mod_loader_answer_;
+        }
         Status started = services_.shell->start_elevated(services_.executable, compose_command_line(line));
         if (started) {
             // The new instance shows this window again and carries on; this one is done.
@@ -306,6 +336,7 @@ void MainWindow::continue_run(const CommandLine& line) {
         layout_.CheckBox_install_type->hide();
     }
     if (line.game_folder) layout_.Edit1->set_caption(*line.game_folder);
+    if (line.mod_loader) mod_loader_answer_ = line.mod_loader;
     if (line.replace && state_.install_mode != 2) {
         if (find_vehicle_index(utf8_to_cp1251(*line.replace)) < 0) {
             backend().message_box("\"" + *line.replace + "\": not a model of the catalogue", kMessageCaption);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "catalogue/vehicles.h"
@@ -216,6 +217,9 @@ private:
     // Asks whether to go on as administrator and, on Yes, starts the program again that way; true
     // when this instance is to end.
     bool offer_administrator(const std::string& refusal);
+    // Whether the installation goes into the game folder as a Mod Loader mod: asked once when the
+    // folder runs Mod Loader and the package can go there, unless the answer is remembered.
+    bool install_as_mod_loader_mod(const std::string& game_folder);
     void build_layout();
     void bind_controls();
     Control& image(const std::string& name, Rect r);
@@ -251,6 +255,8 @@ private:
     bool preview_toggle_ = false;
     unsigned language_index_ = 0;
     ToolbarPositions toolbar_;
+    // The answer to the Mod Loader question, once given (or brought by /MODLOADER=).
+    std::optional<bool> mod_loader_answer_;
     std::array<Picture, kVehicleCount> catalogue_pictures_{};
 };
 

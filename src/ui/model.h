@@ -392,6 +392,17 @@ public:
     virtual void message_box(const std::string& text, const std::string& caption) = 0;
     // A modal question with Yes and No: true for Yes.
     virtual bool ask_yes_no(const std::string& text, const std::string& caption) = 0;
+    // A modal question with two answers, the first the default, and a tick box under them (UTF-8).
+    // Without such a dialog it is a Yes/No question whose answer is not remembered.
+    struct Choice {
+        bool first = false;
+        bool remember = false;
+    };
+    virtual Choice ask_choice(const std::string& text, const std::string& caption, const std::string& first,
+                              const std::string& second, const std::string& remember) {
+        (void)first, (void)second, (void)remember;
+        return {ask_yes_no(text, caption), false};
+    }
     // Ends the process at once with this exit status.
     virtual void exit_process(int status) = 0;
 

@@ -7,6 +7,7 @@
 #include "catalogue/pickers.h"
 #include "catalogue/vehicles.h"
 #include "install/engine.h"
+#include "install/mod_loader.h"
 #include "language/language.h"
 #include "package/package.h"
 #include "settings/settings.h"
@@ -97,7 +98,29 @@ UnattendedResult run_unattended(const UnattendedRequest& req) {
         (void)store_game_folder(*req.settings, *game, *folder);
     }
 
+    // In a game folder that runs Mod Loader: as its mod when the switch or the remembered answer says
+    // so. Only the switch insists; a remembered answer gives way to a package that cannot go there.
+    bool mod_loader = false;
+    std::string mod_loader_note;
+    if (!removal) {
+        std::optional<bool> wanted = req.line.mod_loader;
+        const bool from_switch = wanted.has_value();
+        if (!wanted && req.settings) wanted = read_mod_loader_choice(*req.settings);
+        if (wanted && *wanted) {
+            ModLoaderOffer offer = mod_loader_offer(fs, *folder, *contents, req.game_index);
+            if (offer.possible) {
+                mod_loader = true;
+            } else if (from_switch) {
+                return refused(offer.found ? "/MODLOADER=yes: " + offer.reason
+                                           : "/MODLOADER=yes: the game folder does not run Mod Loader");
+            } else if (offer.found) {
+                mod_loader_note = offer.reason + " ";
+            }
+        }
+    }
+
     LogWindow window;
+    window.notes = mod_loader_note;
     EngineRequest engine;
     engine.fs = &fs;
     engine.shell = req.shell;
@@ -109,10 +132,12 @@ UnattendedResult run_unattended(const UnattendedRequest& req) {
     engine.window = &window;
     // Listed among the system's programs (and taken off again) as a run through the window is.
     engine.settings = req.settings;
+    engine.mod_loader = mod_loader;
     EngineResult r = apply_package(engine);
     if (r) {
         std::string done = removal ? "removed from " + *folder
                                    : "installed into " + *folder + " for " + cp1251_to_utf8(model) +
+                                         (mod_loader ? " as the Mod Loader mod " + r.outcome().mod_loader_folder : "") +
                                          "; uninstaller: " + r.outcome().uninstaller;
         return {kUnattendedDone, window.notes + done};
     }

@@ -11,14 +11,15 @@
 # also one the tool can still work on. The removal is proved the same way from the installed state.
 # The package (tests/kill/mod.json) replaces and adds archive entries, moves a tuning part, writes
 # loose files new and old, edits a text file and replaces three settings lines, installed over
-# another model than its own so its names are renamed.
+# another model than its own so its names are renamed. With "modloader" the game folder runs Mod
+# Loader and the same package, less its text edit and loose files, is installed as a Mod Loader mod.
 #
-# usage: kill-points.sh MARVENKO KILL_LIB SOURCE_DIR
+# usage: kill-points.sh MARVENKO KILL_LIB SOURCE_DIR [modloader]
 #   e.g. sh tests/scripts/kill-points.sh build/native/marvenko build/native/tests/libmv_kill_at.so .
 # Exit 77 where the library cannot reach the tool (a static build, a loader that ignores
 # LD_PRELOAD); KILL_POINTS_JOBS sets the number of parallel workers (2).
 set -u
-tool=$1 lib=$2 src=$3
+tool=$1 lib=$2 src=$3 way=${4:-}
 jobs=${KILL_POINTS_JOBS:-2}
 case $tool in /*) ;; *) tool=$(pwd)/$tool ;; esac
 case $lib in /*) ;; *) lib=$(pwd)/$lib ;; esac
@@ -47,8 +48,13 @@ rm -rf "$root/probe"
 # ---- the pristine prefix: a game, a home, a temporary folder and the installer ----
 pristine=$root/pristine
 mkdir -p "$pristine/home" "$pristine/temp" "$pristine/installers" "$root/fixture/files"
-"$tool" fake-game "$pristine/game" >/dev/null || { echo "FAIL: no fake game"; exit 1; }
-cp "$src/tests/kill/mod.json" "$root/fixture/"
+if [ "$way" = modloader ]; then
+  "$tool" fake-game "$pristine/game" --mod-loader >/dev/null || { echo "FAIL: no fake game"; exit 1; }
+  sed -e '/"file_copies"/,/^  \],$/d' -e '/"text_edits"/,/^  \],$/d' "$src/tests/kill/mod.json" >"$root/fixture/mod.json"
+else
+  "$tool" fake-game "$pristine/game" >/dev/null || { echo "FAIL: no fake game"; exit 1; }
+  cp "$src/tests/kill/mod.json" "$root/fixture/"
+fi
 cp "$src/tests/kill/files/"* "$root/fixture/files/"
 # Model files: a few sectors of bytes that differ from the fake game's.
 blob() { awk -v n="$2" -v tag="$1" 'BEGIN { s = "kill-points " tag " "; while (length(s) < n) s = s sprintf("%c", 33 + (length(s) * 7 + length(tag)) % 90); printf "%s", substr(s, 1, n) }'; }
@@ -90,6 +96,7 @@ run() {
   prefix=$1 how=$2 action=$3
   if [ "$action" = install ]; then
     set -- install "$prefix/installers/kill.exe" --game "$prefix/game" --replace "$replace"
+    [ "$way" != modloader ] || set -- "$@" --modloader yes
   else
     set -- uninstall "$prefix/$uninstaller" --game "$prefix/game"
   fi
@@ -164,7 +171,7 @@ phase() {
   bad=$(cat "$root"/result.* | grep -c ' FAIL ')
   cat "$root"/result.* | grep ' FAIL ' | LC_ALL=C sort -n | sed "s/^\([0-9]*\) FAIL /  $action k=\1: /"
   rm -f "$root"/result.*
-  echo "$action: $n kill points, $exact recovered to the exact bytes, $((n - bad)) without a fault ($(( $(date +%s) - start )) s)"
+  echo "${way:+$way }$action: $n kill points, $exact recovered to the exact bytes, $((n - bad)) without a fault ($(( $(date +%s) - start )) s)"
   failed=$((failed + bad))
 }
 
@@ -175,6 +182,12 @@ installed=$root/installed
 cp -a "$pristine" "$installed"
 run "$installed" none install >"$root/install.out" 2>&1 || { echo "FAIL: the clean install failed"; cat "$root/install.out"; exit 1; }
 uninstaller=$(sed -n 's/^uninstaller: //p' "$root/install.out")
+if [ "$way" = modloader ]; then
+  grep -q '^Mod Loader mod: .*modloader.Kill Points Admiral$' "$root/install.out" ||
+    { echo "FAIL: not installed as a Mod Loader mod"; cat "$root/install.out"; exit 1; }
+  cmp -s "$pristine/game/models/gta3.img" "$installed/game/models/gta3.img" ||
+    { echo "FAIL: the Mod Loader installation changed the game's archive"; exit 1; }
+fi
 uninstaller=$(printf '%s' "${uninstaller#"$installed"/}" | tr '\\' /)
 [ -n "$uninstaller" ] && [ -f "$installed/$uninstaller" ] || { echo "FAIL: no uninstaller"; cat "$root/install.out"; exit 1; }
 

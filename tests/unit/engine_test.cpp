@@ -140,6 +140,7 @@ public:
         req.chosen_model = chosen;
         req.progress = progress;
         req.window = &window;
+        req.mod_loader = mod_loader;
         return apply_package(req);
     }
 
@@ -158,6 +159,16 @@ public:
     FileSystem* through = nullptr;
     // A shell that writes through that file system too; `shell` when null.
     Shell* shell_through = nullptr;
+    // Runs install as Mod Loader mods.
+    bool mod_loader = false;
+    // Mod Loader's files in the game folder (stand-ins).
+    void add_mod_loader() {
+        for (const char* f : {"modloader.asi", "modloader\\.data\\plugins\\gta3\\std.stream.dll",
+                              "modloader\\.data\\plugins\\gta3\\std.data.dll"}) {
+            fs::create_directories(test::native_path(game + "\\" + f).parent_path());
+            test::write_file(game + "\\" + f, std::string("stand-in"));
+        }
+    }
     // A shell like `shell` whose shortcuts are written through `fs`.
     std::unique_ptr<FakeShell> shell_on(FileSystem& fs) {
         auto s = std::make_unique<FakeShell>(fs);
@@ -945,6 +956,152 @@ TEST_F(EngineTest, AFormerLineHoldingAZeroByteIsRefusedSinceItCouldNotComeBack) 
         EXPECT_NE(r.failure().message.find("zero byte"), std::string::npos) << r.failure().message;
         EXPECT_EQ(differences(raw_snapshot(dir.native()), before), "");
     }
+}
+
+// A Mod Loader mod: entries renamed for the chosen model, a loose model file and the data lines,
+// all in the mod's folder; the rest of the game folder as it was, and the uninstaller takes the
+// folder away again.
+PackageBuilder mod_loader_package() {
+    PackageBuilder p;
+    p.mod_name = "Sport Car";
+    p.model = "Admiral";
+    p.imports = {{"models\\gta3.img", "admiral.dff", "the mod's model"},
+                 {"models\\gta3.img", "admiral.txd", std::string(5000, 't')},
+                 {"models/GTA3.IMG", "sportwheel.dff", "a part of its own"}};
+    p.copies = {{"models\\generic\\wheels.dff", "wheels", 1}};
+    p.lines = {{0, z("infernus, infernus, car, INFERNUS, INFERNU, null, executive, 5, 0, 0, -1, 0.7, 0.7, 0")},
+               {1, z("1000.0 2000.0 1.0")},
+               {2, z("3,3, 4,4")},
+               {3, z("nto_b_l")}};
+    return p;
+}
+
+// Everything but the mod's folder, the Marvenko folder and the Start menu's shortcut.
+Snapshot outside_mod(Snapshot s, const std::string& mod_folder) {
+    for (auto it = s.begin(); it != s.end();)
+        it = it->first.rfind("game/modloader/" + mod_folder + "/", 0) == 0 || it->first.rfind("game/Marvenko/", 0) == 0 ||
+                     it->first.rfind("programs/", 0) == 0
+                 ? s.erase(it)
+                 : std::next(it);
+    return s;
+}
+
+TEST_F(EngineTest, AModLoaderModChangesNothingOutsideItsFolderAndGoesWithItsUninstaller) {
+    add_mod_loader();
+    mod_loader = true;
+    const Snapshot before = raw_snapshot(dir.native());
+    const std::string exe = mod_loader_package().write(dir.file("installer.exe"));
+    const Snapshot with_installer = raw_snapshot(dir.native());
+
+    EngineResult r = run(exe, "Infernus");
+    ASSERT_TRUE(r) << r.failure().message;
+    EXPECT_EQ(r.outcome().mod_loader_folder, game + "\\modloader\\Sport Car");
+    EXPECT_EQ(differences(outside_mod(raw_snapshot(dir.native()), "Sport Car"), outside_mod(with_installer, "Sport Car")),
+              "");
+    const std::string mod = "modloader\\Sport Car\\";
+    EXPECT_EQ(file(mod + "gta3.img\\infernus.dff"), "the mod's model");
+    EXPECT_EQ(file(mod + "gta3.img\\infernus.txd"), std::string(5000, 't'));
+    EXPECT_EQ(file(mod + "gta3.img\\sportwheel.dff"), "a part of its own");
+    EXPECT_EQ(file(mod + "models\\generic\\wheels.dff"), "wheels");
+    EXPECT_EQ(file(mod + "Sport Car.txt"),
+              "411, \tinfernus, \tinfernus, \tcar, \t\tINFERNUS, \tINFERNU,\tinfernus, infernus, car, INFERNUS, INFERNU, "
+              "null, executive, 5, 0, 0, -1, 0.7, 0.7, 0\r\n"
+              "INFERNUS\t1000.0 2000.0 1.0\r\n"
+              "infernus, 3,3, 4,4\r\n"
+              "infernus, nto_b_l\r\n");
+
+    // The uninstaller holds no file of the game's: it deletes what was written, then the folders.
+    auto ufile = native_file_system().open(r.outcome().uninstaller, OpenMode::read);
+    ASSERT_TRUE(ufile);
+    auto u = read_package(**ufile, 4096, 2);
+    ASSERT_TRUE(u) << u.message();
+    ufile->reset();
+    EXPECT_EQ(u->header.counts, (std::array<std::uint16_t, kCountFields>{0, 0, 0, 5, 0, 0}));
+
+    // Installed again: the same folder, taken out and written anew.
+    EngineResult again = run(exe, "Infernus");
+    ASSERT_TRUE(again) << again.failure().message;
+    EXPECT_EQ(again.outcome().mod_loader_folder, game + "\\modloader\\Sport Car");
+    EXPECT_FALSE(fs::exists(dir.native() / "game" / "modloader" / "Sport Car (2)"));
+
+    mod_loader = false;  // an uninstaller is an uninstaller
+    ASSERT_TRUE(run(again.outcome().uninstaller, "Infernus"));
+    Snapshot after = raw_snapshot(dir.native());
+    after.erase("installer.exe");
+    for (auto it = after.begin(); it != after.end();)
+        it = it->first.rfind("game/Marvenko", 0) == 0 || it->first == "programs/Marvenko/" ? after.erase(it) : std::next(it);
+    EXPECT_EQ(differences(after, before), "") << "the mod's folder is gone, modloader\\ stays";
+}
+
+TEST_F(EngineTest, AnotherModsFolderOfTheSameNameIsNeverTouched) {
+    add_mod_loader();
+    mod_loader = true;
+    test::write_file(game + "\\modloader\\Sport Car\\another.dff", std::string("someone else's"));
+    const std::string exe = mod_loader_package().write(dir.file("installer.exe"));
+    const Snapshot before = raw_snapshot(dir.native());
+    EngineResult r = run(exe, "Admiral");
+    ASSERT_TRUE(r) << r.failure().message;
+    EXPECT_EQ(r.outcome().mod_loader_folder, game + "\\modloader\\Sport Car (2)");
+    EXPECT_EQ(differences(outside_mod(raw_snapshot(dir.native()), "Sport Car (2)"), outside_mod(before, "Sport Car (2)")), "");
+    EXPECT_EQ(file("modloader\\Sport Car (2)\\Sport Car (2).txt").substr(0, 5), "445, ");
+    mod_loader = false;
+    ASSERT_TRUE(run(r.outcome().uninstaller, "Admiral"));
+    EXPECT_FALSE(fs::exists(dir.native() / "game" / "modloader" / "Sport Car (2)"));
+    EXPECT_EQ(file("modloader\\Sport Car\\another.dff"), "someone else's");
+}
+
+TEST_F(EngineTest, AModLoaderInstallationThatCannotBeIsRefusedBeforeAnyChange) {
+    mod_loader = true;
+    struct Case {
+        const char* what;
+        bool with_mod_loader;
+        std::function<void(PackageBuilder&)> make;
+        const char* says;
+    } cases[] = {
+        {"no Mod Loader", false, [](PackageBuilder&) {}, "modloader.asi"},
+        {"an entry removed", true, [](PackageBuilder& p) { p.removes = {{"models\\gta3.img", "infernus.txd", ""}}; },
+         "removes entries"},
+        {"a text edit", true,
+         [](PackageBuilder& p) { p.edits = {edit("data\\carmods.dat", {{0, 0, z("admiral,"), z("admiral, x")}})}; },
+         "edits text files"},
+        {"an entry name no file takes", true,
+         [](PackageBuilder& p) { p.imports = {{"models\\gta3.img", "bad:name.dff", "x"}}; }, "entry name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir fresh;
+        game = fresh.file("game");
+        ASSERT_TRUE(tool::make_fake_game(native_file_system(), game));
+        if (c.with_mod_loader) add_mod_loader();
+        PackageBuilder p = mod_loader_package();
+        c.make(p);
+        const std::string exe = p.write(dir.file("installer.exe"));
+        const Snapshot before = raw_snapshot(fresh.native());
+        EngineResult r = run(exe, "Admiral");
+        ASSERT_FALSE(r);
+        EXPECT_TRUE(r.failure().refused);
+        EXPECT_NE(r.failure().message.find(c.says), std::string::npos) << r.failure().message;
+        EXPECT_EQ(differences(raw_snapshot(fresh.native()), before), "");
+    }
+}
+
+TEST_F(EngineTest, AFailedWriteAtAnyPointOfAModLoaderInstallationOrRemovalLosesNothing) {
+    add_mod_loader();
+    mod_loader = true;
+    std::string exe = mod_loader_package().write(dir.file("installer.exe"));
+    TempDir saved;
+    fs::path pristine = saved.native() / "pristine";
+    fs::copy(dir.native(), pristine, fs::copy_options::recursive);
+    FailurePoints install = fail_every_change(*this, exe, pristine);
+
+    EngineResult installed = run(exe, "Admiral");
+    ASSERT_TRUE(installed) << installed.failure().message;
+    mod_loader = false;
+    fs::path installed_copy = saved.native() / "installed";
+    fs::copy(dir.native(), installed_copy, fs::copy_options::recursive);
+    FailurePoints removal = fail_every_change(*this, installed.outcome().uninstaller, installed_copy);
+    std::printf("Mod Loader failure points: installation %llu, removal %llu\n",
+                static_cast<unsigned long long>(install.tried), static_cast<unsigned long long>(removal.tried));
 }
 
 }  // namespace

@@ -689,6 +689,56 @@ TEST(UiInstall, AProtectedGameFolderOffersToContinueAsAdministrator) {
 
 // The instance started as administrator shows the same window and installs at once, into the
 // folder and for the model it was given, asking nothing.
+// A game folder that runs Mod Loader, and a package that can be one of its mods: Install asks once;
+// the first answer installs into a folder under modloader\ with the game's archive untouched, and
+// a ticked box remembers the answer, so the next installation asks nothing. Where Mod Loader's
+// settings would not load the mod, the player is told why and it goes into the game's files.
+TEST(UiInstall, AGameThatRunsModLoaderIsAskedOnceAndTheAnswerCanBeRemembered) {
+    auto add_mod_loader = [](const std::string& game) {
+        for (const char* f : {"modloader.asi", "modloader\\.data\\plugins\\gta3\\std.stream.dll",
+                              "modloader\\.data\\plugins\\gta3\\std.data.dll"}) {
+            fs::create_directories(test::native_path(game + "\\" + f).parent_path());
+            test::write_file(game + "\\" + f, std::string("stand-in"));
+        }
+    };
+    const std::string question = std::string(kMessageCaption) + "? " + extra_text(kEnglish, ExtraText::ask_mod_loader);
+    struct Case {
+        const char* what;
+        std::optional<std::string> remembered;
+        bool first, remember;
+        std::string ini;
+        bool asked, as_mod;
+    } cases[] = {
+        {"as a mod, remembered", std::nullopt, true, true, "", true, true},
+        {"into the game's files", std::nullopt, false, false, "", true, false},
+        {"remembered before", "1", false, false, "", false, true},
+        {"the settings ignore all mods", "1", true, false, "[Profiles.Default.Config]\nIgnoreAllMods = true\n", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Flow f;
+        add_mod_loader(f.game);
+        if (!c.ini.empty()) test::write_file(f.game + "\\modloader\\modloader.ini", c.ini);
+        if (c.remembered) f.store.set_value(kSettingsKey, "GTASAModLoader", *c.remembered);
+        f.start();
+        const std::string stock = f.entry("admiral.dff");
+        f.backend.choice = {c.first, c.remember};
+        f.click("Label_finish");
+        EXPECT_EQ(f.app->state().install_stage, 2) << (f.backend.messages.empty() ? "" : f.backend.messages.back());
+        const bool asked = !f.backend.messages.empty() && f.backend.messages[0].rfind(question, 0) == 0;
+        EXPECT_EQ(asked, c.asked);
+        if (!c.ini.empty()) {
+            ASSERT_EQ(f.backend.messages.size(), 1u);
+            EXPECT_NE(f.backend.messages[0].find("IgnoreAllMods"), std::string::npos) << f.backend.messages[0];
+        }
+        const std::string mod_file = f.game + "\\modloader\\Sample\\gta3.img\\admiral.dff";
+        EXPECT_EQ(native_file_system().file_exists(mod_file), c.as_mod);
+        EXPECT_EQ(f.entry("admiral.dff") == stock, c.as_mod) << "the game's archive changes only in place";
+        auto stored = f.store.value(kSettingsKey, "GTASAModLoader");
+        EXPECT_EQ(stored.value_or(""), c.remembered ? *c.remembered : c.remember ? "1" : "");
+    }
+}
+
 TEST(UiInstall, StartedAgainAsAdministratorItInstallsAtOnce) {
     Flow f;
     f.start();

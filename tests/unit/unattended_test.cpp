@@ -39,6 +39,8 @@ TEST(CommandLine, WhatIsTakenAndWhatIsRefused) {
         {{"-S"}, "unknown argument"},
         {{"/S=1"}, "unknown argument"},
         {{"install"}, "unknown argument"},
+        {{"/S", "/ModLoader=YES"}, nullptr},
+        {{"/MODLOADER=maybe"}, "yes or no"},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -99,6 +101,7 @@ TEST(CommandLine, WhatTheProgramWritesForItselfComesBackTheSame) {
     line.continue_run = true;
     line.language = kFrench;
     line.replace = "Hotdog Van";
+    line.mod_loader = false;
     for (std::string folder : {"C:\\Games\\GTA", "C:\\Program Files (x86)\\GTA San Andreas\\", "D:\\a \"quoted\" b",
                                "E:\\Игры\\GTA"}) {
         SCOPED_TRACE(folder);
@@ -109,6 +112,7 @@ TEST(CommandLine, WhatTheProgramWritesForItselfComesBackTheSame) {
         EXPECT_EQ(back->language, line.language);
         EXPECT_EQ(back->replace, line.replace);
         EXPECT_EQ(back->game_folder, line.game_folder);
+        EXPECT_EQ(back->mod_loader, line.mod_loader);
     }
 }
 
@@ -149,6 +153,13 @@ struct Unattended : ::testing::Test {
     std::string entry(const std::string& name) {
         auto r = img_get_file(native_file_system(), game + "\\models\\gta3.img", name);
         return r && *r ? std::string((*r)->begin(), (*r)->end()).c_str() : std::string("<missing>");
+    }
+    void add_mod_loader() {
+        for (const char* f : {"modloader.asi", "modloader\\.data\\plugins\\gta3\\std.stream.dll",
+                              "modloader\\.data\\plugins\\gta3\\std.data.dll"}) {
+            fs::create_directories(test::native_path(game + "\\" + f).parent_path());
+            test::write_file(game + "\\" + f, std::string("stand-in"));
+        }
     }
     std::map<std::string, std::string> state() {
         std::map<std::string, std::string> out;
@@ -208,6 +219,54 @@ TEST_F(Unattended, WhatCannotBeDoneIsRefusedWithNothingChanged) {
     UnattendedResult r = run(exe, {"/S", "/D=" + game}, &faulty);
     EXPECT_EQ(r.status, kUnattendedUndone) << r.message;
     EXPECT_TRUE(state() == before);
+
+    // Mod Loader asked for where there is none, or for a mod that cannot be one (its loose note).
+    r = run(exe, {"/S", "/MODLOADER=yes", "/D=" + game});
+    EXPECT_EQ(r.status, kUnattendedRefused);
+    EXPECT_NE(r.message.find("does not run Mod Loader"), std::string::npos) << r.message;
+    add_mod_loader();
+    const auto with_mod_loader = state();
+    r = run(exe, {"/S", "/MODLOADER=yes", "/D=" + game});
+    EXPECT_EQ(r.status, kUnattendedRefused);
+    EXPECT_NE(r.message.find("data\\note.txt"), std::string::npos) << r.message;
+    EXPECT_TRUE(state() == with_mod_loader);
+}
+
+// As a Mod Loader mod when the switch says so, or without it when the answer is remembered; the
+// switch's "no" wins over a remembered "yes".
+TEST_F(Unattended, AModLoaderModWhenTheSwitchOrTheRememberedAnswerSaysSo) {
+    add_mod_loader();
+    test::PackageBuilder p;
+    p.mod_name = "Quiet Car";
+    p.imports = {{"models\\gta3.img", "admiral.dff", "mod model"}};
+    const std::string quiet = p.write(dir.file("quiet.exe"));
+    const std::string stock = entry("admiral.dff");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* remembered;
+        bool as_mod;
+    } cases[] = {
+        {"the switch", {"/S", "/MODLOADER=yes", "/D=" + game}, nullptr, true},
+        {"remembered", {"/S", "/D=" + game}, "1", true},
+        {"the switch says no", {"/S", "/MODLOADER=no", "/D=" + game}, "1", false},
+        {"neither", {"/S", "/D=" + game}, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.remembered) store.set_value(kSettingsKey, "GTASAModLoader", c.remembered);
+        UnattendedResult r = run(quiet, c.args);
+        ASSERT_EQ(r.status, kUnattendedDone) << r.message;
+        EXPECT_EQ(r.message.find(" as the Mod Loader mod " + game + "\\modloader\\Quiet Car;") != std::string::npos, c.as_mod)
+            << r.message;
+        EXPECT_EQ(native_file_system().file_exists(game + "\\modloader\\Quiet Car\\gta3.img\\admiral.dff"), c.as_mod);
+        EXPECT_EQ(entry("admiral.dff") == stock, c.as_mod);
+        UnattendedResult removed = run(game + "\\Marvenko\\Uninstall quiet Admiral.exe", {"/S"});
+        ASSERT_EQ(removed.status, kUnattendedDone) << removed.message;
+        EXPECT_FALSE(fs::exists(test::native_path(game + "\\modloader\\Quiet Car")));
+        EXPECT_EQ(entry("admiral.dff"), stock);
+        store = MemorySettingsStore();
+    }
 }
 
 }  // namespace

@@ -11,6 +11,10 @@
 #            (Mesa)" from the installation until the removal
 #   manual   the type is switched to manual and remembered, the installation writes the mod's
 #            folder with its ReadMe into the documents folder, Finish stores "GTASAInstallType" 2
+#   modloader  the game folder runs Mod Loader and the mod can go there: Install asks (a task dialog)
+#            and its default answer installs the mod as a Mod Loader mod: its folder under
+#            modloader\ holds the entries and the data lines, the game's archive and data files
+#            are untouched; the uninstaller, through its window, takes the folder away again
 #   browse   "browse" opens the shell's folder browser titled with text 1 and the path box's folder
 #            ("C:\Games\San Andreas\") pre-selected; Return hands it back into the path box
 #            ("C:\Games\San Andreas"), and Install stores that folder
@@ -38,7 +42,17 @@ grep -q '"toolbar_a": "probe.exe"' "$work/mod/mod.json" || fail "could not add t
 "$wine" "$tool" build --stub "$(winpath "$stub")" --manifest "$(winpath "$work/mod/mod.json")" \
   -o "$(winpath "$work/sample.exe")" >/dev/null || fail "the sample installer could not be built"
 game="$work/game"
-"$wine" "$tool" fake-game "$(winpath "$game")" >/dev/null || fail "no fake game folder"
+if [ "$scenario" = modloader ]; then
+  # The sample's entries and data lines, without the text edit and the loose note (which a Mod
+  # Loader mod cannot carry).
+  sed -e '/"file_copies"/,/^  \],$/d' -e '/"text_edits"/,/^  \],$/d' "$work/mod/mod.json" >"$work/mod/modloader.json"
+  grep -q text_edits "$work/mod/modloader.json" && fail "the text edit is still in the Mod Loader manifest"
+  "$wine" "$tool" build --stub "$(winpath "$stub")" --manifest "$(winpath "$work/mod/modloader.json")" \
+    -o "$(winpath "$work/sample.exe")" >/dev/null || fail "the Mod Loader sample could not be built"
+  "$wine" "$tool" fake-game "$(winpath "$game")" --mod-loader >/dev/null || fail "no fake game folder"
+else
+  "$wine" "$tool" fake-game "$(winpath "$game")" >/dev/null || fail "no fake game folder"
+fi
 cp -a "$game" "$work/game-before"
 "$wine" reg add 'HKCU\Marvenko' /v GTASAInstallPath /t REG_SZ /d "$(winpath "$game")" /f >/dev/null 2>&1
 [ "$scenario" = install ] || "$wine" reg add 'HKCU\Marvenko' /v language2 /t REG_SZ /d 1 /f >/dev/null 2>&1
@@ -226,6 +240,47 @@ if [ "$scenario" = install ]; then
   find "$game" "$work/game-before" -type d -empty -delete
   diff -r "$work/game-before" "$game" >/dev/null || fail "the game folder differs after the removal: $(diff -rq "$work/game-before" "$game" | head -n 3)"
   echo "PASS [$scenario]: chooser, Mesa from the Jeeps tab, installed, shortcuts and toolbar at Finish, removed"
+  exit 0
+fi
+
+# ---- modloader: the question, its default answer, the mod's folder, the uninstaller ----
+if [ "$scenario" = modloader ]; then
+  main_window
+  press 168 544
+  dialog=$(find_window 'Marvenko' --onlyvisible) || fail "Install asked nothing in a game folder that runs Mod Loader"
+  sleep 1
+  shot question
+  xdotool key --window "$dialog" Return
+  sleep 3
+  shot installed
+  mod="$game/modloader/Sample Admiral 1985"
+  [ -d "$mod" ] || fail "no mod folder under modloader: $(ls "$game/modloader")"
+  cmp -s "$mod/gta3.img/admiral.dff" "$work/mod/files/admiral.dff" || fail "the mod folder holds no admiral.dff of the mod"
+  cmp -s "$mod/gta3.img/admiral.txd" "$work/mod/files/admiral.txd" || fail "the mod folder holds no admiral.txd of the mod"
+  head -n 1 "$mod/Sample Admiral 1985.txt" | grep -q '^445, ' || fail "the data lines do not begin with the Admiral's vehicles.ide line"
+  grep -q '^admiral, 1,1, 3,3, 6,6, 0,0' "$mod/Sample Admiral 1985.txt" || fail "no carcols line in the stock layout"
+  cmp -s "$game/models/gta3.img" "$work/game-before/models/gta3.img" || fail "the game's archive changed"
+  diff -r "$game/data" "$work/game-before/data" >/dev/null || fail "the game's data files changed"
+  [ -z "$(reg_value GTASAModLoader)" ] || fail "the answer was remembered without the tick"
+  uninstaller=$(find "$game/Marvenko" -name '*.exe' 2>/dev/null | head -n 1)
+  [ -n "$uninstaller" ] || fail "no uninstaller in the game folder"
+  press 168 544
+  await_exit 60
+  [ "$status" = 1 ] || fail "exit status $status after Finish, expected 1"
+
+  "$wine" "$uninstaller" >/dev/null 2>&1 &
+  app_pid=$!
+  main_window
+  press 168 544
+  sleep 3
+  shot removed
+  press 168 544
+  await_exit 60
+  [ "$status" = 1 ] || fail "exit status $status after the removal's Finish, expected 1"
+  [ ! -e "$mod" ] || fail "the mod's folder is still there: $(find "$mod" | head -n 5)"
+  rm -rf "$game/Marvenko"
+  diff -r "$work/game-before" "$game" >/dev/null || fail "the game folder differs after the removal: $(diff -rq "$work/game-before" "$game" | head -n 3)"
+  echo "PASS [$scenario]: asked, installed as a Mod Loader mod with the game's files untouched, removed with its folder"
   exit 0
 fi
 

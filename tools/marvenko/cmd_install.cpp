@@ -45,7 +45,8 @@ public:
     std::string finished;
 };
 
-int run_engine(const std::string& exe, const std::string& game_arg, const std::string& replace, bool uninstall) {
+int run_engine(const std::string& exe, const std::string& game_arg, const std::string& replace, bool uninstall,
+               bool mod_loader = false) {
     auto& fs = native_file_system();
     // The installer joins short folders ("C:\\") without a separator; a relative folder given on a
     // command line is made whole first so that rule never meets it.
@@ -90,10 +91,13 @@ int run_engine(const std::string& exe, const std::string& game_arg, const std::s
     NoWindow window;
     req.window = &window;
     req.settings = &native_settings_store();
+    req.mod_loader = mod_loader;
     EngineResult r = apply_package(req);
     if (!r) return fail(r.failure().message);
     if (!r.outcome().recovery_notice.empty()) std::printf("%s\n", r.outcome().recovery_notice.c_str());
     std::printf("%s\n", cp1251_to_utf8(uninstall ? window.finished : lang_text(6)).c_str());
+    if (!r.outcome().mod_loader_folder.empty())
+        std::printf("Mod Loader mod: %s\n", r.outcome().mod_loader_folder.c_str());
     if (!r.outcome().uninstaller.empty()) std::printf("uninstaller: %s\n", r.outcome().uninstaller.c_str());
     return 0;
 }
@@ -111,13 +115,16 @@ bool take_language(Args& args) {
 
 int cmd_install(const Args& in) {
     Args args = in;
-    std::string game, replace;
+    std::string game, replace, mod_loader = "no";
     take_option(args, "--game", game);
     take_option(args, "--replace", replace);
+    take_option(args, "--modloader", mod_loader);
     if (!take_language(args)) return fail("--language takes ru, en, fr or de");
+    if (mod_loader != "yes" && mod_loader != "no") return fail("--modloader takes yes or no");
     if (args.size() != 1 || game.empty())
-        return fail("usage: marvenko install INSTALLER.exe --game DIR [--replace \"Display Name\"] [--language ru|en|fr|de]");
-    return run_engine(args[0], game, replace, false);
+        return fail("usage: marvenko install INSTALLER.exe --game DIR [--replace \"Display Name\"] [--modloader yes|no] "
+                    "[--language ru|en|fr|de]");
+    return run_engine(args[0], game, replace, false, mod_loader == "yes");
 }
 
 int cmd_uninstall(const Args& in) {
@@ -156,7 +163,8 @@ int cmd_fake_game(const Args& in) {
     Args args = in;
     FakeGameOptions options;
     take_option(args, "--reference", options.reference_data);
-    if (args.size() != 1) return fail("usage: marvenko fake-game DIR [--reference STOCK_DATA_DIR]");
+    options.mod_loader = take_flag(args, "--mod-loader");
+    if (args.size() != 1) return fail("usage: marvenko fake-game DIR [--reference STOCK_DATA_DIR] [--mod-loader]");
     if (Status s = make_fake_game(native_file_system(), args[0], options); !s) return fail(s.message());
     std::printf("made a game folder in %s\n", args[0].c_str());
     return 0;

@@ -119,6 +119,14 @@ Status make_fake_game(FileSystem& fs, const std::string& folder, const FakeGameO
             MV_TRY(write_whole_file(fs, target, text.data(), text.size()));
         }
     }
+    if (options.mod_loader) {
+        MV_TRY(fs.create_folders(folder + "\\modloader\\.data\\plugins\\gta3"));
+        for (const char* name : {"modloader.asi", "modloader\\.data\\plugins\\gta3\\std.stream.dll",
+                                 "modloader\\.data\\plugins\\gta3\\std.data.dll"}) {
+            const std::string stand_in = std::string("stand-in for ") + name;
+            MV_TRY(write_whole_file(fs, folder + "\\" + name, stand_in.data(), stand_in.size()));
+        }
+    }
     return {};
 }
 

@@ -18,6 +18,9 @@ struct FakeGameOptions {
     // Directory slots left free between the directory and the first data block (0: the first
     // entry added moves the lowest block, as in a packed archive).
     unsigned spare_slots = 0;
+    // Also Mod Loader: its loader module, its folder and the plugins for models and data lines
+    // (stand-ins of a few bytes: nothing runs them).
+    bool mod_loader = false;
 };
 
 Status make_fake_game(FileSystem& fs, const std::string& folder, const FakeGameOptions& options = {});

@@ -419,6 +419,37 @@ bool Win32Backend::ask_yes_no(const std::string& text, const std::string& captio
     return MessageBoxW(nullptr, win::widen(text).c_str(), win::widen(caption).c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+Backend::Choice Win32Backend::ask_choice(const std::string& text, const std::string& caption, const std::string& first,
+                                         const std::string& second, const std::string& remember) {
+    // The task dialog of the common controls (version 6, which the manifest asks for): two command
+    // buttons and a tick box. Looked up where the loaded controls are, not imported, so a system
+    // without it still gets the question as Yes/No.
+    using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
+    HMODULE controls = GetModuleHandleW(L"comctl32.dll");
+    auto task_dialog = controls ? reinterpret_cast<TaskDialogIndirectFn>(
+                                      reinterpret_cast<void*>(GetProcAddress(controls, "TaskDialogIndirect")))
+                                : nullptr;
+    if (!task_dialog) return {ask_yes_no(text, caption), false};
+    const std::wstring wtext = win::widen(text), wcaption = win::widen(caption), wfirst = win::widen(first),
+                       wsecond = win::widen(second), wremember = win::widen(remember);
+    const TASKDIALOG_BUTTON buttons[] = {{IDYES, wfirst.c_str()}, {IDNO, wsecond.c_str()}};
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof config;
+    config.dwFlags = TDF_USE_COMMAND_LINKS | TDF_POSITION_RELATIVE_TO_WINDOW;
+    config.hwndParent = GetActiveWindow();
+    config.pszWindowTitle = wcaption.c_str();
+    config.pszMainIcon = TD_INFORMATION_ICON;
+    config.pszContent = wtext.c_str();
+    config.cButtons = 2;
+    config.pButtons = buttons;
+    config.nDefaultButton = IDYES;
+    config.pszVerificationText = wremember.c_str();
+    int pressed = 0;
+    BOOL ticked = FALSE;
+    if (FAILED(task_dialog(&config, &pressed, nullptr, &ticked))) return {ask_yes_no(text, caption), false};
+    return {pressed == IDYES, pressed == IDYES || pressed == IDNO ? ticked != FALSE : false};
+}
+
 void Win32Backend::exit_process(int status) { ExitProcess(static_cast<UINT>(status)); }
 
 void Win32Backend::run_modal(Form& form) {
