@@ -53,8 +53,8 @@ void Application::add_picker(const PickerSpec& spec, const mv::PickerWindow& tab
 
 void Application::retitle_pickers() {
     auto text = [this](int n) { return language_.text ? language_.text(n) : std::string(); };
-    PickerWindow& cars = picker(5);
-    for (int t = 0; t < 5; ++t) cars.at("TabSheet" + std::to_string(t + 1)).set_caption(text(18 + t));
+    const std::vector<Control*>& tabs = picker(5).tab_sheets();
+    for (std::size_t t = 0; t < tabs.size(); ++t) tabs[t]->set_caption(text(18 + static_cast<int>(t)));
     // Every picker speaks the chosen language, not only those whose title the table has always
     // changed: a Russian title over English tabs would look broken.
     for (auto& p : pickers_) p->set_caption(text(28));
