@@ -184,12 +184,12 @@ void car_mod_cycle(FileSystem& fs, const std::string& archive, const Bytes& dff,
         auto got = (*session)->get(names[i]);
         check(got.status(), "save an entry");
         saved[i] = std::move(**got);
-        check((*session)->put(names[i], ImgData::of(*mod[i])), "install");
+        check((*session)->put(names[i], ByteSource::of(*mod[i])), "install");
     }
     check((*session)->close(), "close the archive");
     session = ImgSession::open(fs, archive, ImgSession::Access::write);
     check(session.status(), "open the archive");
-    for (int i = 0; i < 2; ++i) check((*session)->put(names[i], ImgData::of(saved[i])), "uninstall");
+    for (int i = 0; i < 2; ++i) check((*session)->put(names[i], ByteSource::of(saved[i])), "uninstall");
     check((*session)->close(), "close the archive");
 }
 
@@ -246,7 +246,7 @@ int main(int argc, char** argv) {
             rng.seed(3);
             std::vector<ImgPut> v;
             for (std::size_t i = 0; i < k; ++i)
-                v.push_back({name_for(i, rng), ImgData::of(**in, payloads[i].offset, payloads[i].size)});
+                v.push_back({name_for(i, rng), ByteSource::of(**in, payloads[i].offset, payloads[i].size)});
             return v;
         };
 

@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         switch (kind) {
             case 0: {
                 mv::Bytes b = pick_data(op);
-                ok = s.put(name, mv::ImgData::of(b)).is_ok();
+                ok = s.put(name, mv::ByteSource::of(b)).is_ok();
                 if (ok) {
                     // Same span in place keeps the old tail of the last sector.
                     auto m = s.find(name);
@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 1: {
                 std::string other = pick_name(op);
                 mv::Bytes b1 = pick_data(op), b2 = pick_data(op);
-                ok = s.put_all({{name, mv::ImgData::of(b1)}, {other, mv::ImgData::of(b2)}}).is_ok();
+                ok = s.put_all({{name, mv::ByteSource::of(b1)}, {other, mv::ByteSource::of(b2)}}).is_ok();
                 if (ok) {
                     expected.erase(key);
                     expected.erase(mv::img_name_key(other));

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<mv::Bytes> keep;
         auto src = [&](std::uint32_t n) {
             keep.push_back(block(n));
-            return mv::DataSource::of(keep.back());
+            return mv::ByteSource::of(keep.back());
         };
         for (const auto& [ext, b] : m->thumbnails) check(w.thumbnail(ext, src(b.size)).is_ok());
         for (const auto& r : m->img_imports) check(w.img_import(r.archive_path, r.entry_name, src(r.data.size)).is_ok());

@@ -1,5 +1,5 @@
 // The package reader over arbitrary bytes, for both forms of entry names. A package that reads must
-// write back through PackageWriter into the same records, and the copy must end where its last
+// write back through write_package into the same records, and the copy must end where its last
 // record does.
 #include <cstdint>
 
@@ -9,21 +9,9 @@
 
 namespace {
 
-mv::DataSource from(mv::File& f, const mv::DataRef& r) { return mv::DataSource::of(f, r); }
-
 void round_trip(mv::MemoryFile& in, const mv::PackageContents& p, int game_index) {
     mv::MemoryFile out;
-    mv::PackageWriter w(out, 0, game_index);
-    check(w.header(p.header).is_ok());
-    for (const auto& t : p.thumbnails) check(w.thumbnail(t.extension, from(in, t.data)).is_ok());
-    for (const auto& r : p.img_imports) check(w.img_import(r.archive_path, r.entry_name, from(in, r.data)).is_ok());
-    for (const auto& r : p.img_removes) check(w.img_remove(r.archive_path, r.entry_name).is_ok());
-    for (const auto& r : p.file_copies) check(w.file_copy(r.path, from(in, r.data), r.delete_on_uninstall).is_ok());
-    for (const auto& r : p.file_deletes) check(w.file_delete(r.path).is_ok());
-    for (const auto& r : p.text_edits) check(w.text_edit(r).is_ok());
-    for (const auto& r : p.settings_lines) check(w.settings_line(r).is_ok());
-    check(w.toolbar(from(in, p.toolbar_a.data)).is_ok());
-    check(w.toolbar(from(in, p.toolbar_b.data)).is_ok());
+    check(mv::write_package(out, 0, game_index, p, in).is_ok());
 
     auto again = mv::read_package(out, 0, game_index);
     check(static_cast<bool>(again));

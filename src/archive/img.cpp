@@ -12,8 +12,7 @@ namespace mv {
 namespace {
 
 // Entry data is moved through a buffer of this size, so that a block of any size costs little memory.
-constexpr std::size_t kChunk = std::size_t{1} << 20;
-constexpr std::size_t kEntriesPerRead = kChunk / kImgEntrySize;
+constexpr std::size_t kEntriesPerRead = kCopyChunk / kImgEntrySize;
 
 std::uint64_t sectors_for(std::uint64_t bytes) { return (bytes + kImgSectorSize - 1) / kImgSectorSize; }
 
@@ -479,29 +478,22 @@ Status ImgSession::flush_staged() {
 // Small operations keep a small buffer; none needs more than a chunk and a sector of padding.
 void ImgSession::grow_buffer(std::size_t n) {
     if (buffer_.size() < n)
-        buffer_.resize(std::min<std::size_t>(kChunk + kImgSectorSize, std::max(n, buffer_.size() * 2)));
+        buffer_.resize(std::min<std::size_t>(kCopyChunk + kImgSectorSize, std::max(n, buffer_.size() * 2)));
 }
 
 // Writes the data at the sector and, when `pad` is set, zeros up to the next sector boundary.
-Status ImgSession::write_data(std::uint64_t sector, const ImgData& data, bool pad) {
+Status ImgSession::write_data(std::uint64_t sector, const ByteSource& data, bool pad) {
     const std::uint64_t start = sector * kImgSectorSize;
     const std::size_t padding =
         pad ? static_cast<std::size_t>((kImgSectorSize - data.size % kImgSectorSize) % kImgSectorSize) : 0;
-    for (std::uint64_t done = 0; done < data.size;) {
-        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, data.size - done));
+    return for_each_chunk(data.size, [&](std::uint64_t done, std::size_t n) -> Status {
         bool last = done + n == data.size;
         std::size_t total = n + (last ? padding : 0);
         grow_buffer(total);
-        if (data.file) {
-            MV_TRY(data.file->read_exact(data.offset + done, buffer_.data(), n, "the data to put"));
-        } else {
-            std::memcpy(buffer_.data(), data.bytes + done, n);
-        }
+        MV_TRY(data.read(done, buffer_.data(), n, "the data to put"));
         std::memset(buffer_.data() + n, 0, total - n);
-        MV_TRY(write(start + done, buffer_.data(), total));
-        done += n;
-    }
-    return {};
+        return write(start + done, buffer_.data(), total);
+    });
 }
 
 // Copies entry i's block to the sector; the directory is not touched.
@@ -509,25 +501,22 @@ Status ImgSession::move_block(std::size_t i, std::uint64_t to_sector) {
     const std::uint64_t from = std::uint64_t{entries_[i].offset} * kImgSectorSize;
     const std::uint64_t to = to_sector * kImgSectorSize;
     const std::uint64_t total = std::uint64_t{entries_[i].size} * kImgSectorSize;
-    for (std::uint64_t done = 0; done < total;) {
-        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, total - done));
+    return for_each_chunk(total, [&](std::uint64_t done, std::size_t n) -> Status {
         grow_buffer(n);
         auto got = file_->read_at(from + done, buffer_.data(), n);
         if (!got) return got.error();
         stats_.data_bytes_read += *got;
         // Only the last sector of a file that is not whole sectors long reads short.
         std::memset(buffer_.data() + *got, 0, n - *got);
-        MV_TRY(write(to + done, buffer_.data(), n));
-        done += n;
-    }
-    return {};
+        return write(to + done, buffer_.data(), n);
+    });
 }
 
 std::string ImgSession::put_failure(std::string_view name) const {
     return "cannot put " + shown_name(name) + " into " + quoted(path_);
 }
 
-Status ImgSession::put(std::string_view name, const ImgData& data) {
+Status ImgSession::put(std::string_view name, const ByteSource& data) {
     MV_TRY(ready(true));
     auto plan = plan_put(entries_, find(name), *space_, lowest_, options_, name, data.size);
     if (!plan) return make_error(put_failure(name) + ": " + plan.message());
@@ -570,7 +559,7 @@ Status ImgSession::try_all(const std::vector<ImgPlannedPut>& puts) const {
     return {};
 }
 
-Status ImgSession::carry_out(const ImgPlacement& plan, std::string_view name, const ImgData& data) {
+Status ImgSession::carry_out(const ImgPlacement& plan, std::string_view name, const ByteSource& data) {
     if (plan.entry && plan.over_old_block) {
         const std::size_t m = *plan.entry;
         if (plan.sectors == entries_[m].size) {
@@ -681,14 +670,12 @@ Result<bool> ImgSession::copy(std::string_view name, const ImgSink& sink) {
     auto m = find(name);
     if (!m) return false;
     const std::uint64_t total = std::uint64_t{entries_[*m].size} * kImgSectorSize;
-    for (std::uint64_t done = 0; done < total;) {
-        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, total - done));
+    MV_TRY(for_each_chunk(total, [&](std::uint64_t done, std::size_t n) -> Status {
         grow_buffer(n);
         auto got = read_sectors(*m, name, done, buffer_.data(), n);
         if (!got) return got.error();
-        MV_TRY(sink(buffer_.data(), *got));
-        done += *got;
-    }
+        return sink(buffer_.data(), *got);
+    }));
     return true;
 }
 
@@ -758,7 +745,7 @@ Result<T> with_session(FileSystem& fs, const std::string& archive, ImgSession::A
 
 }  // namespace
 
-Status img_put_file(FileSystem& fs, const std::string& archive, std::string_view name, const ImgData& data,
+Status img_put_file(FileSystem& fs, const std::string& archive, std::string_view name, const ByteSource& data,
                     const ImgOptions& options) {
     return with_session<bool>(fs, archive, ImgSession::Access::write, options,
                               [&](ImgSession& s) -> Result<bool> {

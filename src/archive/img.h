@@ -38,6 +38,7 @@
 #include "base/bytes.h"
 #include "base/result.h"
 #include "games/games.h"
+#include "platform/byte_source.h"
 #include "platform/files.h"
 
 namespace mv {
@@ -85,27 +86,10 @@ struct ImgOptions {
     ImgReplace replace = ImgReplace::relocate;
 };
 
-// Bytes to put into an archive: held in memory, or a range of an open file (a package), which is
-// read in bounded chunks so that an entry of any size needs little memory.
-struct ImgData {
-    const std::uint8_t* bytes = nullptr;
-    File* file = nullptr;
-    std::uint64_t offset = 0;
-    std::uint64_t size = 0;
-
-    static ImgData of(const Bytes& b) { return {b.data(), nullptr, 0, b.size()}; }
-    static ImgData of(const void* p, std::uint64_t n) {
-        return {static_cast<const std::uint8_t*>(p), nullptr, 0, n};
-    }
-    static ImgData of(File& f, std::uint64_t offset, std::uint64_t size) {
-        return {nullptr, &f, offset, size};
-    }
-};
-
 // One entry of a batch put.
 struct ImgPut {
     std::string name;
-    ImgData data;
+    ByteSource data;
 };
 
 // A put that is only planned: the entry's name and the length of its data in bytes.
@@ -159,7 +143,7 @@ public:
     // are stored as given (the caller may pass a NUL-padded field). A put that finds no room (no
     // name, or no place for the data below the limit of the game row) is refused before a byte is
     // written.
-    Status put(std::string_view name, const ImgData& data);
+    Status put(std::string_view name, const ByteSource& data);
     // The same puts one after another in this session, with the file ending up byte for byte as
     // they would leave it, but waiting for the disk three times in all instead of once or more per
     // entry (four when it is the session's first write into space the file already held): the data
@@ -197,7 +181,7 @@ private:
     Status ready(bool for_write);
     std::uint64_t end_sector() const;
     Status try_all(const std::vector<ImgPlannedPut>& puts) const;
-    Status carry_out(const ImgPlacement& plan, std::string_view name, const ImgData& data);
+    Status carry_out(const ImgPlacement& plan, std::string_view name, const ByteSource& data);
     Status make_room(std::uint64_t sector);
     Status trim();
     Status drop(std::size_t m);
@@ -206,7 +190,7 @@ private:
     Status write_directory(std::uint64_t pos, const void* p, std::size_t n);
     Status flush_staged();
     Status sync();
-    Status write_data(std::uint64_t sector, const ImgData& data, bool pad);
+    Status write_data(std::uint64_t sector, const ByteSource& data, bool pad);
     void grow_buffer(std::size_t n);
     Result<std::size_t> read_sectors(std::size_t m, std::string_view name, std::uint64_t offset,
                                      std::uint8_t* out, std::size_t n);
@@ -253,7 +237,7 @@ private:
 // The one-shot operations: each opens the archive, reads its directory, makes one change and
 // closes it again. Errors (a missing or damaged archive, a failed read or write) come back with a
 // message; an entry that is not there is not an error.
-Status img_put_file(FileSystem& fs, const std::string& archive, std::string_view name, const ImgData& data,
+Status img_put_file(FileSystem& fs, const std::string& archive, std::string_view name, const ByteSource& data,
                     const ImgOptions& options = {});
 Result<std::optional<Bytes>> img_get_file(FileSystem& fs, const std::string& archive, std::string_view name,
                                           const ImgOptions& options = {});

@@ -52,7 +52,7 @@ std::optional<TextFileProblem> check_package_text_files(FileSystem& fs, const st
 
     for (std::size_t i = 0; i < package.text_edits.size(); ++i) {
         const TextEditRecord& record = package.text_edits[i];
-        std::string what = "text edit record " + std::to_string(i + 1) + ": path";
+        std::string what = record_name(CountField::text_edit, i) + ": path";
         if (Status s = check_relative_path(record.path.text(), what); !s)
             return refused(record.path.text(), s.message());
         std::string path = text_edit_path(game_folder, record);
@@ -66,9 +66,9 @@ std::optional<TextFileProblem> check_package_text_files(FileSystem& fs, const st
     for (std::size_t i = 0; i < package.settings_lines.size(); ++i) {
         const SettingsLineRecord& record = package.settings_lines[i];
         const int kind = record.file_type;
+        std::string what = record_name(CountField::settings_line, i);
+        if (!known_data_file_type(kind)) return refused(what, what + ": unknown data file type " + std::to_string(kind));
         std::string_view relative = data_file_path(kind);
-        std::string what = "settings line record " + std::to_string(i + 1);
-        if (relative.empty()) return refused(what, what + ": unknown data file type " + std::to_string(kind));
         std::string path = join_path(game_folder, std::string(relative));
         auto key = vehicle_key_for(chosen_display_name, kind);
         MV_IGNORE_WRESTRICT_BEGIN

@@ -9,12 +9,12 @@
 #include "extras/site_shortcut.h"
 #include "games/games.h"
 #include "language/language.h"
+#include "platform/byte_source.h"
 #include "settings/settings.h"
 
 namespace mv {
 namespace {
 
-constexpr std::size_t kCopyChunk = 1 << 20;
 constexpr int kFreshNames = 9;
 
 // A program is started by its full path only, so that the shell cannot find another file of the
@@ -27,18 +27,6 @@ bool is_absolute(const std::string& path) {
 
 std::string toolbar_file_name(int attempt) {
     return attempt == 0 ? "toolbar.exe" : "toolbar-" + std::to_string(attempt + 1) + ".exe";
-}
-
-// Copies `size` bytes from `from` at `offset` into `to`, in bounded chunks.
-Status copy_range(File& from, std::uint64_t offset, std::uint32_t size, File& to) {
-    std::vector<std::uint8_t> buf(std::min<std::size_t>(size, kCopyChunk));
-    for (std::uint64_t done = 0; done < size;) {
-        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), size - done));
-        MV_TRY(from.read_exact(offset + done, buf.data(), n, "the toolbar program"));
-        MV_TRY(to.write_at(done, buf.data(), n));
-        done += n;
-    }
-    return {};
 }
 
 // Opens a toolbar file that this run creates itself.
@@ -94,7 +82,7 @@ Result<std::string> extract_toolbar_program(FileSystem& fs, const std::string& e
     auto fresh = create_fresh(fs, temp_folder);
     if (!fresh) return fresh.error();
     auto& [path, out] = *fresh;
-    Status s = copy_range(**exe, position + 4, size, *out);
+    Status s = copy_bytes(ByteSource::of(**exe, position + 4, size), *out, 0, "the toolbar program");
     Status closed = out->close();
     if (s) s = closed;
     out.reset();

@@ -28,20 +28,6 @@
 namespace mv {
 namespace {
 
-constexpr std::size_t kChunk = 1 << 20;
-
-// Copies a block of one file into another at a position, in bounded chunks.
-Status copy_block(File& from, std::uint64_t from_pos, std::uint64_t size, File& to, std::uint64_t to_pos) {
-    std::vector<std::uint8_t> buf(static_cast<std::size_t>(std::min<std::uint64_t>(size, kChunk)));
-    for (std::uint64_t done = 0; done < size;) {
-        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), size - done));
-        MV_TRY(from.read_exact(from_pos + done, buf.data(), n, "the installer"));
-        MV_TRY(to.write_at(to_pos + done, buf.data(), n));
-        done += n;
-    }
-    return {};
-}
-
 // The archive path of a record joined to the game folder: a backslash only when the folder is
 // longer than three characters, so "C:\" is not followed by a second one.
 std::string archive_full_path(const std::string& game_folder, const std::string& archive) {
@@ -84,7 +70,7 @@ public:
     }
 
     Status head(File& exe) {
-        MV_TRY(copy_block(exe, 0, offset_, out_, 0));
+        MV_TRY(copy_bytes(ByteSource::of(exe, 0, offset_), out_, 0, "the installer"));
         return writer_.header(header_);
     }
     PackageWriter& writer() { return writer_; }
@@ -93,33 +79,19 @@ public:
         const std::string key = entry_name_text(name);
         auto index = img.find(key);
         const std::uint64_t size = std::uint64_t(img.entries()[*index].size) * kImgSectorSize;
-        ByteWriter w;
-        w.u16(static_cast<std::uint16_t>(archive.raw.size()));
-        w.raw(archive.raw);
-        w.u32(static_cast<std::uint32_t>(size));
-        if (game_index_ == kGtaIV) {
-            w.u16(static_cast<std::uint16_t>(name.size()));
-            w.raw(name);
-        } else {
-            w.fixed(name, kImgNameSize);
-        }
-        MV_TRY(writer_.raw(w.bytes().data(), w.bytes().size()));
-        auto read = [&](std::uint64_t at, std::uint8_t* out, std::size_t n) {
-            return img.read(key, at, out, n);
-        };
-        MV_TRY(writer_.block(size, read, "the saved archive entry \"" + cp1251_to_utf8(key) + "\""));
+        auto pull = [&img, key](std::uint64_t at, std::uint8_t* out, std::size_t n) { return img.read(key, at, out, n); };
+        MV_TRY(writer_.img_import(archive, name, ByteSource::pulled(size, pull),
+                                  "the saved archive entry \"" + cp1251_to_utf8(key) + "\""));
         ++entries_saved_;
         return {};
     }
     void added_entry(const LengthText& archive, const std::string& name) {
-        Bytes b = encode_img_remove(archive, name, game_index_);
-        added_entries_.insert(added_entries_.end(), b.begin(), b.end());
-        ++entries_added_;
+        added_entries_.push_back({archive, name});
     }
     Status finish_entries() {
-        MV_TRY(writer_.raw(added_entries_.data(), added_entries_.size()));
+        for (const auto& r : added_entries_) MV_TRY(writer_.img_remove(r.archive_path, r.entry_name));
         MV_TRY(count(CountField::img_import, entries_saved_));
-        return count(CountField::img_remove, entries_added_);
+        return count(CountField::img_remove, static_cast<std::uint16_t>(added_entries_.size()));
     }
 
     Status saved_file(const LengthText& path, FileSystem& fs, const std::string& target) {
@@ -127,30 +99,18 @@ public:
         if (!f) return f.error();
         auto size = (*f)->size();
         if (!size) return size.error();
-        if (*size > 0xFFFFFFFFull) return make_error("\"" + target + "\" is too large to be saved for the uninstaller");
-        ByteWriter w;
-        w.u16(static_cast<std::uint16_t>(path.raw.size()));
-        w.raw(path.raw);
-        w.u32(static_cast<std::uint32_t>(*size));
-        MV_TRY(writer_.raw(w.bytes().data(), w.bytes().size()));
-        auto read = [&](std::uint64_t at, std::uint8_t* out, std::size_t n) {
-            return (*f)->read_at(at, out, n);
-        };
-        MV_TRY(writer_.block(*size, read, "the saved file \"" + target + "\""));
-        std::uint8_t one = 1;
-        MV_TRY(writer_.raw(&one, 1));
+        if (*size > kMaxDataSize) return make_error("\"" + target + "\" is too large to be saved for the uninstaller");
+        auto pull = [&f](std::uint64_t at, std::uint8_t* out, std::size_t n) { return (*f)->read_at(at, out, n); };
+        MV_TRY(writer_.file_copy(path, ByteSource::pulled(*size, pull), 1, "the saved file \"" + target + "\""));
         ++files_saved_;
         return {};
     }
-    void added_file(const LengthText& path) {
-        Bytes b = encode_file_delete(path);
-        added_files_.insert(added_files_.end(), b.begin(), b.end());
-        ++files_added_;
-    }
+    void added_file(const LengthText& path) { added_files_.push_back({path}); }
     Status finish_files() {
         MV_TRY(count(CountField::file_copy, files_saved_));
-        MV_TRY(count(CountField::file_delete, files_added_));
-        return writer_.raw(added_files_.data(), added_files_.size());
+        MV_TRY(count(CountField::file_delete, static_cast<std::uint16_t>(added_files_.size())));
+        for (const auto& r : added_files_) MV_TRY(writer_.file_delete(r.path));
+        return {};
     }
 
     Status added_line(int kind, const std::string& line) {
@@ -182,8 +142,10 @@ private:
     int game_index_;
     PackageHeader header_;
     PackageWriter writer_;
-    Bytes added_entries_, added_files_;
-    std::uint16_t entries_saved_ = 0, entries_added_ = 0, files_saved_ = 0, files_added_ = 0, lines_added_ = 0;
+    // Entries and files the installation adds: listed after what it saved, once that is known.
+    std::vector<ImgRemoveRecord> added_entries_;
+    std::vector<FileDeleteRecord> added_files_;
+    std::uint16_t entries_saved_ = 0, files_saved_ = 0, lines_added_ = 0;
 };
 
 // The entry an import record is put as: renamed for the chosen model (the package model's model
@@ -225,37 +187,19 @@ std::optional<EngineFailure> preflight(FileSystem& fs, const EngineRequest& req,
     std::int8_t mode = p.header.install_mode;
     if (mode != kInstallerMode && mode != kUninstallerMode)
         return refuse("the package's mode byte is " + std::to_string(mode) + ", neither an installer (1) nor an uninstaller (2)");
-    auto check = [&](const LengthText& t, const std::string& what) -> std::optional<EngineFailure> {
-        if (Status s = check_relative_path(package_path(t), what); !s) return refuse(s.message());
-        return std::nullopt;
-    };
+    if (Status valid = validate_package(p); !valid) return refuse(valid.message());
     // Each archive once, however its path is spelt, with the puts it is to take.
     std::map<std::string, std::pair<std::string, std::vector<ImgPlannedPut>>> archives;
-    for (std::size_t i = 0; i < p.img_imports.size(); ++i) {
-        std::string what = "IMG import record " + std::to_string(i + 1) + ": archive path";
-        if (auto f = check(p.img_imports[i].archive_path, what)) return f;
-        if (entry_name_text(p.img_imports[i].entry_name).size() > kImgNameSize || entry_name_text(p.img_imports[i].entry_name).empty())
-            return refuse("IMG import record " + std::to_string(i + 1) + " has no usable entry name");
-        const std::string path = package_path(p.img_imports[i].archive_path);
+    for (const auto& r : p.img_imports) {
+        const std::string path = package_path(r.archive_path);
         auto& planned = archives.try_emplace(file_key(path), path, std::vector<ImgPlannedPut>{}).first->second.second;
-        ImportName target = import_name(p, req, p.img_imports[i].entry_name);
-        if (target.import) planned.push_back({target.name, p.img_imports[i].data.size});
+        ImportName target = import_name(p, req, r.entry_name);
+        if (target.import) planned.push_back({target.name, r.data.size});
     }
-    for (std::size_t i = 0; i < p.img_removes.size(); ++i) {
-        if (auto f = check(p.img_removes[i].archive_path, "IMG remove record " + std::to_string(i + 1) + ": archive path")) return f;
-        const std::string path = package_path(p.img_removes[i].archive_path);
+    for (const auto& r : p.img_removes) {
+        const std::string path = package_path(r.archive_path);
         archives.try_emplace(file_key(path), path, std::vector<ImgPlannedPut>{});
     }
-    for (std::size_t i = 0; i < p.file_copies.size(); ++i)
-        if (auto f = check(p.file_copies[i].path, "file copy record " + std::to_string(i + 1) + ": path")) return f;
-    for (std::size_t i = 0; i < p.file_deletes.size(); ++i)
-        if (auto f = check(p.file_deletes[i].path, "file delete record " + std::to_string(i + 1) + ": path")) return f;
-    for (std::size_t i = 0; i < p.text_edits.size(); ++i)
-        if (auto f = check(p.text_edits[i].path, "text edit record " + std::to_string(i + 1) + ": path")) return f;
-    for (std::size_t i = 0; i < p.settings_lines.size(); ++i)
-        if (p.settings_lines[i].file_type > 3)
-            return refuse("settings line record " + std::to_string(i + 1) + " names the unknown data file type " +
-                          std::to_string(p.settings_lines[i].file_type));
     for (const auto& [key, archive] : archives) {
         std::string full = archive_full_path(req.game_folder, archive.first);
         auto img = ImgSession::open(fs, full, ImgSession::Access::read, ImgOptions{req.game_index});
@@ -309,15 +253,15 @@ std::optional<EngineFailure> preflight_mod_loader(FileSystem& fs, const EngineRe
     for (std::size_t i = 0; i < p.img_imports.size(); ++i) {
         const std::string text = entry_name_text(p.img_imports[i].entry_name);
         if (text.size() > kImgNameSize || !usable_file_name(text))
-            return refuse("IMG import record " + std::to_string(i + 1) + " has no entry name a file can take");
+            return refuse(record_name(CountField::img_import, i) + " has no entry name a file can take");
         if (Status s = check_relative_path(package_relative_path(plan.relative(text)),
-                                           "IMG import record " + std::to_string(i + 1) + ": entry name");
+                                           record_name(CountField::img_import, i) + ": entry name");
             !s)
             return refuse(s.message());
     }
     for (std::size_t i = 0; i < p.file_copies.size(); ++i)
         if (Status s = check_relative_path(package_path(p.file_copies[i].path),
-                                           "file copy record " + std::to_string(i + 1) + ": path");
+                                           record_name(CountField::file_copy, i) + ": path");
             !s)
             return refuse(s.message());
     auto readme = mod_loader_readme(p, req.chosen_model);
@@ -396,7 +340,7 @@ Status Run::create_uninstaller(EngineOutcome& out) {
                                                        req_.chosen_model, req_.game_index);
     MV_TRY(uninstaller_->head(exe_));
     for (const auto& t : p_.thumbnails)
-        MV_TRY(uninstaller_->writer().thumbnail(t.extension, DataSource::of(exe_, t.data)));
+        MV_TRY(uninstaller_->writer().thumbnail(t.extension, data_in(exe_, t.data)));
 
     // The Start-menu shortcut: failures here do not stop the installation.
     if (req_.shell && req_.shell->can_make_shortcuts()) {
@@ -428,7 +372,7 @@ Status Run::section1() {
             if ((*img)->find(text)) MV_TRY(uninstaller_->saved_entry(r.archive_path, name, **img));
             else uninstaller_->added_entry(r.archive_path, name);
         }
-        if (import) MV_TRY((*img)->put(name, ImgData::of(exe_, r.data.offset, r.data.size)));
+        if (import) MV_TRY((*img)->put(name, ByteSource::of(exe_, r.data.offset, r.data.size)));
         progress_.advance(5);
     }
     if (recording_ && c > 0) MV_TRY(uninstaller_->finish_entries());
@@ -461,7 +405,7 @@ Status Run::section3() {
         if (existed) MV_TRY(fs_.set_normal_attributes(target));
         auto f = fs_.open(target, OpenMode::create_truncate);
         if (!f) return f.error();
-        MV_TRY(copy_block(exe_, r.data.offset, r.data.size, **f, 0));
+        MV_TRY(copy_bytes(data_in(exe_, r.data), **f, 0, "the installer"));
         MV_TRY((*f)->close());
         if (r.delete_on_uninstall == 1 && recording_ && !existed) uninstaller_->added_file(r.path);
         progress_.advance(3);
@@ -538,7 +482,7 @@ Status Run::mod_loader_files() {
         progress_.item(lang_text(Text::importing), static_cast<int>(i), static_cast<int>(imports));
         const ImportName target = import_name(p_, req_, r.entry_name);
         if (target.import) {
-            auto fill = [&](File& f) { return copy_block(exe_, r.data.offset, r.data.size, f, 0); };
+            auto fill = [&](File& f) { return copy_bytes(data_in(exe_, r.data), f, 0, "the installer"); };
             MV_TRY(write_mod_file(mod_loader_->relative(std::string(kModLoaderEntryFolder) + "\\" + target.text), fill,
                                   written));
         }
@@ -548,7 +492,7 @@ Status Run::mod_loader_files() {
     for (unsigned i = 0; i < copies; ++i) {
         const auto& r = p_.file_copies[i];
         progress_.item(lang_text(Text::copying), static_cast<int>(i), static_cast<int>(copies));
-        auto fill = [&](File& f) { return copy_block(exe_, r.data.offset, r.data.size, f, 0); };
+        auto fill = [&](File& f) { return copy_bytes(data_in(exe_, r.data), f, 0, "the installer"); };
         MV_TRY(write_mod_file(mod_loader_->relative(r.path.text()), fill, written));
         progress_.advance(3);
     }
@@ -635,8 +579,8 @@ Status Run::go(EngineOutcome& out) {
     out.toolbar_a_position = p_.toolbar_a.data.offset - 4;
     out.toolbar_b_position = p_.toolbar_b.data.offset - 4;
     if (recording_) {
-        MV_TRY(uninstaller_->writer().toolbar(DataSource::of(exe_, p_.toolbar_a.data)));
-        MV_TRY(uninstaller_->writer().toolbar(DataSource::of(exe_, p_.toolbar_b.data)));
+        MV_TRY(uninstaller_->writer().toolbar(data_in(exe_, p_.toolbar_a.data)));
+        MV_TRY(uninstaller_->writer().toolbar(data_in(exe_, p_.toolbar_b.data)));
     }
     for (auto& [path, img] : archives_) MV_TRY(img->close());
     if (uninstaller_file_) {

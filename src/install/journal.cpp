@@ -7,12 +7,12 @@
 
 #include "base/bytes.h"
 #include "base/crc32.h"
+#include "platform/byte_source.h"
 #include "platform/memory_file.h"
 
 namespace mv {
 namespace {
 
-constexpr std::size_t kChunk = 1 << 20;
 constexpr char kMagic[8] = {'M', 'V', 'U', 'N', 'D', 'O', '1', '\0'};
 constexpr std::uint64_t kRecordFixed = 20;  // kind, relative flag, path length, position, data length
 
@@ -57,19 +57,6 @@ private:
     std::string path_;
     std::unique_ptr<File> inner_;
 };
-
-// Copies n bytes from one file into another in bounded chunks.
-Status copy_range(File& from, std::uint64_t from_pos, File& to, std::uint64_t to_pos, std::uint64_t n,
-                  const std::string& what) {
-    std::vector<std::uint8_t> buf(static_cast<std::size_t>(std::min<std::uint64_t>(n, kChunk)));
-    for (std::uint64_t done = 0; done < n;) {
-        std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), n - done));
-        MV_TRY(from.read_exact(from_pos + done, buf.data(), k, what));
-        MV_TRY(to.write_at(to_pos + done, buf.data(), k));
-        done += k;
-    }
-    return {};
-}
 
 std::string random_name() {
     static const char* digits = "0123456789abcdef";
@@ -192,14 +179,17 @@ Status JournalFileSystem::record(Kind kind, const std::string& path, std::uint64
     start.insert(start.end(), stored.begin(), stored.end());
     MV_TRY(journal_->write_at(at, start.data(), start.size()));
     at += start.size();
-    std::vector<std::uint8_t> buf(static_cast<std::size_t>(std::min<std::uint64_t>(n, kChunk)));
-    for (std::uint64_t done = 0; done < n;) {
-        std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), n - done));
-        MV_TRY(from->read_exact(from_pos + done, buf.data(), k, "\"" + path + "\""));
-        crc = crc32_update(crc, buf.data(), k);
-        MV_TRY(journal_->write_at(at, buf.data(), k));
-        at += k;
-        done += k;
+    if (n > 0) {
+        const ByteSource old = ByteSource::of(*from, from_pos, n);
+        const std::string source = "\"" + path + "\"";
+        std::vector<std::uint8_t> buf(static_cast<std::size_t>(std::min<std::uint64_t>(n, kCopyChunk)));
+        MV_TRY(for_each_chunk(n, [&](std::uint64_t done, std::size_t k) -> Status {
+            MV_TRY(old.read(done, buf.data(), k, source));
+            crc = crc32_update(crc, buf.data(), k);
+            MV_TRY(journal_->write_at(at, buf.data(), k));
+            at += k;
+            return {};
+        }));
     }
     std::uint8_t tail[4];
     store_u32(tail, crc);
@@ -482,13 +472,13 @@ Result<Parsed> parse_journal(File& journal, const std::string& game_folder) {
         MV_TRY(journal.read_exact(at + sizeof head, path.data(), path.size(), "the undo journal"));
         crc = crc32_update(crc, path.data(), path.size());
         const std::uint64_t data_at = at + sizeof head + path_length;
-        buf.resize(static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(data_length, 1), kChunk)));
-        for (std::uint64_t done = 0; done < data_length;) {
-            std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), data_length - done));
-            MV_TRY(journal.read_exact(data_at + done, buf.data(), k, "the undo journal"));
+        buf.resize(static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(data_length, 1), kCopyChunk)));
+        const ByteSource data = ByteSource::of(journal, data_at, data_length);
+        MV_TRY(for_each_chunk(data_length, [&](std::uint64_t done, std::size_t k) -> Status {
+            MV_TRY(data.read(done, buf.data(), k, "the undo journal"));
             crc = crc32_update(crc, buf.data(), k);
-            done += k;
-        }
+            return {};
+        }));
         std::uint8_t stored[4];
         MV_TRY(journal.read_exact(data_at + data_length, stored, 4, "the undo journal"));
         if (crc != load_u32(stored)) break;
@@ -515,7 +505,7 @@ Status undo(FileSystem& fs, File& journal, const Entry& e) {
             auto f = fs.open(e.path, OpenMode::read_write);
             if (!f) return f.error();
             if (e.kind == Kind::old_range)
-                MV_TRY(copy_range(journal, e.data_at, **f, e.position, e.data_length, "the undo journal"));
+                MV_TRY(copy_bytes(ByteSource::of(journal, e.data_at, e.data_length), **f, e.position, "the undo journal"));
             else
                 MV_TRY((*f)->resize(e.position));
             MV_TRY((*f)->sync());
@@ -525,7 +515,7 @@ Status undo(FileSystem& fs, File& journal, const Entry& e) {
             if (fs.file_exists(e.path)) (void)fs.set_normal_attributes(e.path);
             auto f = fs.open(e.path, OpenMode::create_truncate);
             if (!f) return f.error();
-            MV_TRY(copy_range(journal, e.data_at, **f, 0, e.data_length, "the undo journal"));
+            MV_TRY(copy_bytes(ByteSource::of(journal, e.data_at, e.data_length), **f, 0, "the undo journal"));
             MV_TRY((*f)->sync());
             return (*f)->close();
         }

@@ -20,7 +20,6 @@
 namespace mv {
 namespace {
 
-constexpr std::size_t kCopyChunk = 1 << 20;
 constexpr std::size_t kReadmeChunk = 1 << 16;
 // A message box lists this many problems and counts the rest.
 constexpr std::size_t kListedProblems = 20;
@@ -39,10 +38,6 @@ struct ManualPackage {
     ToolbarPositions toolbar;
 };
 
-std::string record_name(const char* section, std::size_t index) {
-    return std::string(section) + " record " + std::to_string(index + 1);
-}
-
 // An entry becomes a file of its own in the import folder, so its name must be a plain file name.
 Status check_entry_file_name(const std::string& name, const std::string& what) {
     if (name.find_first_of("\\/") != std::string::npos)
@@ -55,51 +50,29 @@ Status check_entry_file_name(const std::string& name, const std::string& what) {
 Result<ManualPackage> read_manual_package(File& exe, std::uint64_t offset, int game_index) {
     PackageReader r(exe, offset, game_index);
     MV_TRY(r.open());
-    ManualPackage p;
     auto header = r.read_header();
     if (!header) return header.error();
-    p.header = std::move(*header);
-    const PackageHeader& h = p.header;
     // An uninstaller's records are the game's former files, not a mod: there is nothing to hand over.
-    if (h.install_mode == kUninstallerMode)
+    if (header->install_mode == kUninstallerMode)
         return make_error("this is an uninstaller: it carries no mod to install by hand");
-
-    for (unsigned i = 0; i < h.thumbnail_count; ++i) MV_TRY(r.read_thumbnail(i).status());
-    for (unsigned i = 0; i < h.count(CountField::img_import); ++i) {
-        auto rec = r.read_img_import(i);
-        if (!rec) return rec.error();
-        std::string what = record_name("IMG import", i);
-        MV_TRY(check_relative_path(rec->archive_path.text(), what + ": archive path"));
-        MV_TRY(check_entry_file_name(entry_name_text(rec->entry_name), what + ": entry name"));
-        p.imports.push_back(std::move(*rec));
-    }
-    for (unsigned i = 0; i < h.count(CountField::img_remove); ++i) MV_TRY(r.read_img_remove(i).status());
-    for (unsigned i = 0; i < h.count(CountField::file_copy); ++i) {
-        auto rec = r.read_file_copy(i);
-        if (!rec) return rec.error();
-        MV_TRY(check_relative_path(rec->path.text(), record_name("file copy", i) + ": path"));
-        p.copies.push_back(std::move(*rec));
-    }
-    for (unsigned i = 0; i < h.count(CountField::file_delete); ++i) MV_TRY(r.read_file_delete(i).status());
-    for (unsigned i = 0; i < h.count(CountField::text_edit); ++i) {
-        auto rec = r.read_text_edit(i);
-        if (!rec) return rec.error();
-        MV_TRY(check_relative_path(rec->path.text(), record_name("text edit", i) + ": path"));
-        p.edits.push_back(std::move(*rec));
-    }
-    for (unsigned i = 0; i < h.count(CountField::settings_line); ++i) {
-        auto rec = r.read_settings_line(i);
-        if (!rec) return rec.error();
-        if (rec->file_type > 3)
-            return make_error("damaged package: " + record_name("settings line", i) + ": file type " +
-                              std::to_string(rec->file_type) + " names no data file");
-        p.settings.push_back(std::move(*rec));
-    }
+    PackageContents c;
+    c.header = std::move(*header);
+    MV_TRY(read_sections(r, c));
+    MV_TRY(validate_package(c));
+    for (std::size_t i = 0; i < c.img_imports.size(); ++i)
+        MV_TRY(check_entry_file_name(entry_name_text(c.img_imports[i].entry_name),
+                                     record_name(CountField::img_import, i) + ": entry name"));
+    ManualPackage p;
+    p.header = std::move(c.header);
+    p.imports = std::move(c.img_imports);
+    p.copies = std::move(c.file_copies);
+    p.edits = std::move(c.text_edits);
+    p.settings = std::move(c.settings_lines);
     // Only an installer package carries the toolbar programs; their places are kept for Finish.
     p.toolbar.a = r.position();
-    if (h.install_mode == kInstallerMode) MV_TRY(r.read_toolbar('A').status());
+    if (p.header.install_mode == kInstallerMode) MV_TRY(r.read_toolbar('A').status());
     p.toolbar.b = r.position();
-    if (h.install_mode == kInstallerMode) MV_TRY(r.read_toolbar('B').status());
+    if (p.header.install_mode == kInstallerMode) MV_TRY(r.read_toolbar('B').status());
     return p;
 }
 
@@ -183,14 +156,7 @@ Status write_block(FileSystem& fs, File& exe, DataRef data, const std::string& p
     if (fs.file_exists(path)) (void)fs.set_normal_attributes(path);
     auto out = fs.open(path, OpenMode::create_truncate);
     if (!out) return out.error();
-    Status s;
-    std::vector<std::uint8_t> buf(std::min<std::size_t>(data.size, kCopyChunk));
-    for (std::uint64_t done = 0; s && done < data.size;) {
-        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), data.size - done));
-        s = exe.read_exact(data.offset + done, buf.data(), n, "a data block of the package");
-        if (s) s = (*out)->write_at(done, buf.data(), n);
-        done += n;
-    }
+    Status s = copy_bytes(data_in(exe, data), **out, 0, "a data block of the package");
     Status closed = (*out)->close();
     if (s) s = closed;
     out->reset();

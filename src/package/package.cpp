@@ -2,16 +2,71 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
+
+#include "package/paths.h"
 
 #include "games/games.h"
 
 namespace mv {
+
+std::string record_name(const char* section, std::size_t index) {
+    return std::string(section) + " record " + std::to_string(index + 1);
+}
+
 namespace {
 
-constexpr std::size_t kCopyChunk = 1 << 20;
+// The records of each section: where PackageContents keeps them, how they are read, and how one is
+// written with its data blocks taken from the file the records point into. In the order of
+// kSections; read_sections and write_package walk this table.
+template <class Record>
+struct Section {
+    std::vector<Record> PackageContents::*records;
+    Result<Record> (PackageReader::*read)(unsigned index);
+    Status (*write)(PackageWriter& w, const Record& r, File& blocks);
+};
 
-std::string record_name(const char* section, unsigned index) {
-    return std::string(section) + " record " + std::to_string(index + 1);
+const auto kSectionTable = std::make_tuple(
+    Section<ThumbnailRecord>{&PackageContents::thumbnails, &PackageReader::read_thumbnail,
+                             [](PackageWriter& w, const ThumbnailRecord& r, File& f) {
+                                 return w.thumbnail(r.extension, data_in(f, r.data));
+                             }},
+    Section<ImgImportRecord>{&PackageContents::img_imports, &PackageReader::read_img_import,
+                             [](PackageWriter& w, const ImgImportRecord& r, File& f) {
+                                 return w.img_import(r.archive_path, r.entry_name, data_in(f, r.data));
+                             }},
+    Section<ImgRemoveRecord>{&PackageContents::img_removes, &PackageReader::read_img_remove,
+                             [](PackageWriter& w, const ImgRemoveRecord& r, File&) {
+                                 return w.img_remove(r.archive_path, r.entry_name);
+                             }},
+    Section<FileCopyRecord>{&PackageContents::file_copies, &PackageReader::read_file_copy,
+                            [](PackageWriter& w, const FileCopyRecord& r, File& f) {
+                                return w.file_copy(r.path, data_in(f, r.data), r.delete_on_uninstall);
+                            }},
+    Section<FileDeleteRecord>{&PackageContents::file_deletes, &PackageReader::read_file_delete,
+                              [](PackageWriter& w, const FileDeleteRecord& r, File&) { return w.file_delete(r.path); }},
+    Section<TextEditRecord>{&PackageContents::text_edits, &PackageReader::read_text_edit,
+                            [](PackageWriter& w, const TextEditRecord& r, File&) { return w.text_edit(r); }},
+    Section<SettingsLineRecord>{&PackageContents::settings_lines, &PackageReader::read_settings_line,
+                                [](PackageWriter& w, const SettingsLineRecord& r, File&) {
+                                    return w.settings_line(r);
+                                }});
+static_assert(std::tuple_size_v<std::remove_const_t<decltype(kSectionTable)>> == kSections.size());
+
+// The number of records the header announces for section i of kSections.
+std::uint16_t announced(const PackageHeader& h, std::size_t i) {
+    return kSections[i].count_field < 0 ? h.thumbnail_count : h.counts[static_cast<std::size_t>(kSections[i].count_field)];
+}
+
+// Calls f(index, section) for every section of the table, in file order; the first failure ends it.
+template <class F>
+Status each_section(F&& f) {
+    Status s;
+    std::apply([&](const auto&... section) {
+        std::size_t i = 0;
+        ((s = s ? f(i++, section) : s), ...);
+    }, kSectionTable);
+    return s;
 }
 
 }  // namespace
@@ -124,11 +179,8 @@ Result<PackageHeader> PackageReader::read_header() {
     auto tc = u16("header: thumbnail count");
     if (!tc) return tc.error();
     h.thumbnail_count = *tc;
-    static const char* names[kCountFields] = {"header: IMG import count", "header: IMG remove count",
-                                              "header: file copy count",  "header: file delete count",
-                                              "header: text edit count",  "header: settings line count"};
     for (int i = 0; i < kCountFields; ++i) {
-        auto c = u16(names[i]);
+        auto c = u16(std::string("header: ") + kSections[static_cast<std::size_t>(i) + 1].name + " count");
         if (!c) return c.error();
         h.counts[i] = *c;
     }
@@ -254,6 +306,18 @@ Result<ToolbarProgram> PackageReader::read_toolbar(char which) {
     return ToolbarProgram{*d};
 }
 
+Status read_sections(PackageReader& r, PackageContents& c) {
+    return each_section([&](std::size_t i, const auto& section) -> Status {
+        auto& list = c.*section.records;
+        for (unsigned k = 0; k < announced(c.header, i); ++k) {
+            auto rec = (r.*section.read)(k);
+            if (!rec) return rec.error();
+            list.push_back(std::move(*rec));
+        }
+        return {};
+    });
+}
+
 Result<PackageContents> read_package(File& file, std::uint64_t package_offset, int game_index) {
     PackageReader r(file, package_offset, game_index);
     MV_TRY(r.open());
@@ -261,22 +325,7 @@ Result<PackageContents> read_package(File& file, std::uint64_t package_offset, i
     auto h = r.read_header();
     if (!h) return h.error();
     c.header = std::move(*h);
-    auto each = [&](auto& list, unsigned count, auto read) -> Status {
-        for (unsigned i = 0; i < count; ++i) {
-            auto rec = (r.*read)(i);
-            if (!rec) return rec.error();
-            list.push_back(std::move(*rec));
-        }
-        return {};
-    };
-    const auto& k = c.header;
-    MV_TRY(each(c.thumbnails, k.thumbnail_count, &PackageReader::read_thumbnail));
-    MV_TRY(each(c.img_imports, k.count(CountField::img_import), &PackageReader::read_img_import));
-    MV_TRY(each(c.img_removes, k.count(CountField::img_remove), &PackageReader::read_img_remove));
-    MV_TRY(each(c.file_copies, k.count(CountField::file_copy), &PackageReader::read_file_copy));
-    MV_TRY(each(c.file_deletes, k.count(CountField::file_delete), &PackageReader::read_file_delete));
-    MV_TRY(each(c.text_edits, k.count(CountField::text_edit), &PackageReader::read_text_edit));
-    MV_TRY(each(c.settings_lines, k.count(CountField::settings_line), &PackageReader::read_settings_line));
+    MV_TRY(read_sections(r, c));
     auto a = r.read_toolbar('A');
     if (!a) return a.error();
     c.toolbar_a = *a;
@@ -287,61 +336,87 @@ Result<PackageContents> read_package(File& file, std::uint64_t package_offset, i
     return c;
 }
 
+Status validate_package(const PackageContents& p) {
+    auto path = [](const LengthText& t, const char* section, std::size_t i, const char* field) {
+        return check_relative_path(package_relative_path(t.text()), record_name(section, i) + ": " + field);
+    };
+    for (std::size_t i = 0; i < p.img_imports.size(); ++i) {
+        MV_TRY(path(p.img_imports[i].archive_path, "IMG import", i, "archive path"));
+        const std::string name = entry_name_text(p.img_imports[i].entry_name);
+        if (name.empty() || name.size() > kEntryNameFieldSize)
+            return make_error(record_name("IMG import", i) + " has no usable entry name");
+    }
+    for (std::size_t i = 0; i < p.img_removes.size(); ++i)
+        MV_TRY(path(p.img_removes[i].archive_path, "IMG remove", i, "archive path"));
+    for (std::size_t i = 0; i < p.file_copies.size(); ++i) MV_TRY(path(p.file_copies[i].path, "file copy", i, "path"));
+    for (std::size_t i = 0; i < p.file_deletes.size(); ++i)
+        MV_TRY(path(p.file_deletes[i].path, "file delete", i, "path"));
+    for (std::size_t i = 0; i < p.text_edits.size(); ++i) MV_TRY(path(p.text_edits[i].path, "text edit", i, "path"));
+    for (std::size_t i = 0; i < p.settings_lines.size(); ++i)
+        if (!known_data_file_type(p.settings_lines[i].file_type))
+            return make_error(record_name("settings line", i) + " names the unknown data file type " +
+                              std::to_string(p.settings_lines[i].file_type));
+    return {};
+}
+
 // ---- writing ----
 
 namespace {
 
-void put_length_text(ByteWriter& w, const LengthText& t) {
-    w.u16(static_cast<std::uint16_t>(t.raw.size()));
-    w.raw(t.raw);
+Status too_long(const std::string& field, std::uint64_t n, std::uint64_t limit) {
+    return make_error("cannot write the package: " + field + " is " + std::to_string(n) +
+                      " bytes long, more than the " + std::to_string(limit) + " a package may hold");
 }
 
-void put_entry_name(ByteWriter& w, const std::string& name, int game_index) {
+Status check_length(const std::string& field, std::uint64_t n, std::uint64_t limit = kMaxLength16) {
+    return n > limit ? too_long(field, n, limit) : Status{};
+}
+
+Status put_length_text(ByteWriter& w, const LengthText& t, const std::string& field) {
+    MV_TRY(check_length(field, t.raw.size()));
+    w.u16(static_cast<std::uint16_t>(t.raw.size()));
+    w.raw(t.raw);
+    return {};
+}
+
+Status put_entry_name(ByteWriter& w, const std::string& name, int game_index, const std::string& field) {
     if (game_index == kGtaIV) {
+        MV_TRY(check_length(field, name.size()));
         w.u16(static_cast<std::uint16_t>(name.size()));
         w.raw(name);
-    } else {
-        w.fixed(name, kEntryNameFieldSize);
+        return {};
     }
+    if (name.size() != kEntryNameFieldSize)
+        return make_error("cannot write the package: " + field + " is " + std::to_string(name.size()) +
+                          " bytes long, but the field holds exactly " + std::to_string(kEntryNameFieldSize));
+    w.raw(name);
+    return {};
+}
+
+Status put_size(ByteWriter& w, const ByteSource& data, const std::string& field) {
+    MV_TRY(check_length(field, data.size, kMaxDataSize));
+    w.u32(static_cast<std::uint32_t>(data.size));
+    return {};
 }
 
 }  // namespace
 
 Status PackageWriter::put(const ByteWriter& w) {
-    auto& b = const_cast<ByteWriter&>(w).bytes();
-    return raw(b.data(), b.size());
-}
-
-Status PackageWriter::raw(const void* p, std::size_t n) {
-    MV_TRY(out_.write_at(pos_, p, n));
-    pos_ += n;
+    const Bytes& b = const_cast<ByteWriter&>(w).bytes();
+    MV_TRY(out_.write_at(pos_, b.data(), b.size()));
+    pos_ += b.size();
     return {};
 }
 
-Status PackageWriter::block(std::uint64_t size, const BlockReader& read, const std::string& what) {
-    std::vector<std::uint8_t> buf(static_cast<std::size_t>(std::min<std::uint64_t>(size, kCopyChunk)));
-    for (std::uint64_t done = 0; done < size;) {
-        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), size - done));
-        auto got = read(done, buf.data(), n);
-        if (!got) return got.error();
-        if (*got < n)
-            return make_error(what + ": " + std::to_string(size) + " bytes were to be copied, but the data " +
-                              "ended after " + std::to_string(done + *got));
-        MV_TRY(raw(buf.data(), n));
-        done += n;
-    }
+Status PackageWriter::block(const ByteSource& data, const std::string& what) {
+    MV_TRY(copy_bytes(data, out_, pos_, what));
+    pos_ += data.size;
     return {};
-}
-
-Status PackageWriter::copy(DataSource d) {
-    if (d.bytes || d.size == 0) return raw(d.bytes, d.size);
-    auto read = [&](std::uint64_t at, std::uint8_t* out, std::size_t n) {
-        return d.file->read_at(d.offset + at, out, n);
-    };
-    return block(d.size, read, "the package data at offset " + std::to_string(d.offset));
 }
 
 Status PackageWriter::header(const PackageHeader& h) {
+    if (h.description.size() > kMaxDescriptionLength)
+        return too_long("the description", h.description.size(), kMaxDescriptionLength);
     ByteWriter w;
     w.raw(h.mod_name.raw.data(), 255);
     w.u16(h.description_length());
@@ -358,80 +433,57 @@ Status PackageWriter::header(const PackageHeader& h) {
     return put(w);
 }
 
-Status PackageWriter::thumbnail(const FixedText<4>& extension, DataSource data) {
+Status PackageWriter::thumbnail(const FixedText<4>& extension, const ByteSource& data) {
     ByteWriter w;
     w.raw(extension.raw.data(), 4);
-    w.u32(data.size);
+    MV_TRY(put_size(w, data, "a thumbnail"));
     MV_TRY(put(w));
-    return copy(data);
+    return block(data, "a thumbnail");
 }
 
-Status PackageWriter::img_import(const LengthText& archive_path, const std::string& entry_name, DataSource data) {
+Status PackageWriter::img_import(const LengthText& archive_path, const std::string& entry_name,
+                                 const ByteSource& data, const std::string& what) {
     ByteWriter w;
-    put_length_text(w, archive_path);
-    w.u32(data.size);
-    put_entry_name(w, entry_name, game_index_);
+    MV_TRY(put_length_text(w, archive_path, "an IMG import's archive path"));
+    MV_TRY(put_size(w, data, "an IMG import's data"));
+    MV_TRY(put_entry_name(w, entry_name, game_index_, "an IMG import's entry name"));
     MV_TRY(put(w));
-    return copy(data);
+    return block(data, what.empty() ? "the entry \"" + entry_name_text(entry_name) + "\"" : what);
 }
 
 Status PackageWriter::img_remove(const LengthText& archive_path, const std::string& entry_name) {
-    Bytes b = encode_img_remove(archive_path, entry_name, game_index_);
-    return raw(b.data(), b.size());
-}
-
-Status PackageWriter::file_copy(const LengthText& path, DataSource data, std::uint8_t delete_on_uninstall) {
     ByteWriter w;
-    put_length_text(w, path);
-    w.u32(data.size);
-    MV_TRY(put(w));
-    MV_TRY(copy(data));
-    return raw(&delete_on_uninstall, 1);
-}
-
-Status PackageWriter::file_delete(const LengthText& path) {
-    Bytes b = encode_file_delete(path);
-    return raw(b.data(), b.size());
-}
-
-Status PackageWriter::text_edit(const TextEditRecord& record) {
-    Bytes b = encode_text_edit(record);
-    return raw(b.data(), b.size());
-}
-
-Status PackageWriter::settings_line(const SettingsLineRecord& record) {
-    ByteWriter w;
-    w.u8(record.file_type);
-    w.u16(static_cast<std::uint16_t>(record.text.size()));
-    w.raw(record.text);
+    MV_TRY(put_length_text(w, archive_path, "an IMG removal's archive path"));
+    MV_TRY(put_entry_name(w, entry_name, game_index_, "an IMG removal's entry name"));
     return put(w);
 }
 
-Status PackageWriter::toolbar(DataSource data) {
+Status PackageWriter::file_copy(const LengthText& path, const ByteSource& data, std::uint8_t delete_on_uninstall,
+                                const std::string& what) {
     ByteWriter w;
-    w.u32(data.size);
+    MV_TRY(put_length_text(w, path, "a file copy's path"));
+    MV_TRY(put_size(w, data, "a file copy's data"));
     MV_TRY(put(w));
-    return copy(data);
+    MV_TRY(block(data, what.empty() ? "the file \"" + path.text() + "\"" : what));
+    ByteWriter tail;
+    tail.u8(delete_on_uninstall);
+    return put(tail);
 }
 
-Bytes encode_img_remove(const LengthText& archive_path, const std::string& entry_name, int game_index) {
+Status PackageWriter::file_delete(const LengthText& path) {
     ByteWriter w;
-    put_length_text(w, archive_path);
-    put_entry_name(w, entry_name, game_index);
-    return w.take();
+    MV_TRY(put_length_text(w, path, "a file deletion's path"));
+    return put(w);
 }
 
-Bytes encode_file_delete(const LengthText& path) {
+Status PackageWriter::text_edit(const TextEditRecord& record) {
     ByteWriter w;
-    put_length_text(w, path);
-    return w.take();
-}
-
-Bytes encode_text_edit(const TextEditRecord& record) {
-    ByteWriter w;
-    put_length_text(w, record.path);
+    MV_TRY(put_length_text(w, record.path, "a text edit's path"));
+    MV_TRY(check_length("a text edit's list of rules", record.rules.size()));
     w.u16(static_cast<std::uint16_t>(record.rules.size()));
     for (const auto& r : record.rules) {
+        MV_TRY(check_length("a rule's pattern", r.pattern.size(), kMaxRuleTextLength));
+        MV_TRY(check_length("a rule's new text", r.new_text.size(), kMaxRuleTextLength));
         w.u16(r.match);
         w.u16(r.action);
         w.u16(static_cast<std::uint16_t>(r.pattern.size()));
@@ -439,7 +491,42 @@ Bytes encode_text_edit(const TextEditRecord& record) {
         w.u16(static_cast<std::uint16_t>(r.new_text.size()));
         w.raw(r.new_text);
     }
-    return w.take();
+    return put(w);
+}
+
+Status PackageWriter::settings_line(const SettingsLineRecord& record) {
+    ByteWriter w;
+    MV_TRY(check_length("a settings line", record.text.size()));
+    w.u8(record.file_type);
+    w.u16(static_cast<std::uint16_t>(record.text.size()));
+    w.raw(record.text);
+    return put(w);
+}
+
+Status PackageWriter::toolbar(const ByteSource& data) {
+    ByteWriter w;
+    MV_TRY(put_size(w, data, "a toolbar program"));
+    MV_TRY(put(w));
+    return block(data, "a toolbar program");
+}
+
+Status write_package(File& out, std::uint64_t position, int game_index, const PackageContents& p, File& blocks) {
+    MV_TRY(each_section([&](std::size_t i, const auto& section) -> Status {
+        const std::size_t n = (p.*section.records).size();
+        if (n != announced(p.header, i))
+            return make_error(std::string("cannot write the package: the header announces ") +
+                              std::to_string(announced(p.header, i)) + " " + kSections[i].name + " records, but " +
+                              std::to_string(n) + " are given");
+        return {};
+    }));
+    PackageWriter w(out, position, game_index);
+    MV_TRY(w.header(p.header));
+    MV_TRY(each_section([&](std::size_t, const auto& section) -> Status {
+        for (const auto& r : p.*section.records) MV_TRY(section.write(w, r, blocks));
+        return {};
+    }));
+    MV_TRY(w.toolbar(data_in(blocks, p.toolbar_a.data)));
+    return w.toolbar(data_in(blocks, p.toolbar_b.data));
 }
 
 Status rewrite_count(File& file, std::uint64_t package_offset, std::uint16_t description_length,

@@ -20,13 +20,20 @@
 
 #include "base/bytes.h"
 #include "base/result.h"
+#include "platform/byte_source.h"
 #include "platform/files.h"
 
 namespace mv {
 
+// Limits of the format. The reader refuses a package beyond them, and the writer refuses to write
+// one, so that whatever this program writes, it reads back.
 constexpr std::size_t kMaxDescriptionLength = 256;
 constexpr std::size_t kMaxRuleTextLength = 1000;
+constexpr std::size_t kMaxLength16 = 0xFFFF;      // every u16 length and count
+constexpr std::uint64_t kMaxDataSize = 0xFFFFFFFF;  // every u32 data block size
 constexpr std::size_t kEntryNameFieldSize = 24;
+// Settings lines name their data file by number: vehicles, handling, car colours, car mods.
+constexpr int kDataFileTypes = 4;
 constexpr std::int8_t kInstallerMode = 1;
 constexpr std::int8_t kUninstallerMode = 2;
 
@@ -206,21 +213,12 @@ struct PackageContents {
 
 Result<PackageContents> read_package(File& file, std::uint64_t package_offset, int game_index);
 
-// Bytes to write as a data block: held in memory, or a range of another file copied in chunks.
-struct DataSource {
-    const std::uint8_t* bytes = nullptr;
-    File* file = nullptr;
-    std::uint64_t offset = 0;
-    std::uint32_t size = 0;
+// Reads the thumbnails and the six sections that follow the header into `c`, whose header the
+// reader has just read; the reader is left before toolbar program A.
+Status read_sections(PackageReader& r, PackageContents& c);
 
-    static DataSource of(const Bytes& b) { return {b.data(), nullptr, 0, static_cast<std::uint32_t>(b.size())}; }
-    static DataSource of(File& f, DataRef r) { return {nullptr, &f, r.offset, r.size}; }
-};
-
-// Gives part of a data block on demand: up to `n` bytes from `offset` bytes into the block, into
-// `out`; returns how many it gave.
-using BlockReader =
-    std::function<Result<std::size_t>(std::uint64_t offset, std::uint8_t* out, std::size_t n)>;
+// A data block of a package file, as bytes to copy.
+inline ByteSource data_in(File& file, DataRef r) { return ByteSource::of(file, r.offset, r.size); }
 
 // Writes package records one after another into a file, from a given position on.
 class PackageWriter {
@@ -228,38 +226,67 @@ public:
     PackageWriter(File& out, std::uint64_t position, int game_index)
         : out_(out), pos_(position), game_index_(game_index) {}
 
+    // Each refuses, before it writes a byte, a record the reader would refuse or read otherwise:
+    // a length, count or size beyond the format's limits, an entry name field that is not 24 bytes
+    // (game rows 1 and 2). A data block is copied a chunk at a time; one that cannot be read
+    // whole fails the write, its length being already in the record before it.
     Status header(const PackageHeader& h);
-    Status thumbnail(const FixedText<4>& extension, DataSource data);
-    Status img_import(const LengthText& archive_path, const std::string& entry_name, DataSource data);
+    Status thumbnail(const FixedText<4>& extension, const ByteSource& data);
+    // `what` names the data in a message about it; by default the entry or the file.
+    Status img_import(const LengthText& archive_path, const std::string& entry_name, const ByteSource& data,
+                      const std::string& what = {});
     Status img_remove(const LengthText& archive_path, const std::string& entry_name);
-    Status file_copy(const LengthText& path, DataSource data, std::uint8_t delete_on_uninstall);
+    Status file_copy(const LengthText& path, const ByteSource& data, std::uint8_t delete_on_uninstall,
+                     const std::string& what = {});
     Status file_delete(const LengthText& path);
     Status text_edit(const TextEditRecord& record);
     Status settings_line(const SettingsLineRecord& record);
-    Status toolbar(DataSource data);
-    // Writes bytes that are already in package form (a list collected elsewhere).
-    Status raw(const void* p, std::size_t n);
-    // Writes a data block of `size` bytes taken from `read` a piece at a time, so that a block of
-    // any size costs at most one chunk of memory. A read that fails, or that gives less than it
-    // was asked for, fails the write: the block's length is already in the record before it.
-    // `what` names the block in that message.
-    Status block(std::uint64_t size, const BlockReader& read, const std::string& what);
+    Status toolbar(const ByteSource& data);
 
     std::uint64_t position() const { return pos_; }
 
 private:
     Status put(const ByteWriter& w);
-    Status copy(DataSource data);
+    Status block(const ByteSource& data, const std::string& what);
 
     File& out_;
     std::uint64_t pos_;
     int game_index_;
 };
 
-// Record bodies in package form, for lists kept outside the package until they are appended.
-Bytes encode_img_remove(const LengthText& archive_path, const std::string& entry_name, int game_index);
-Bytes encode_file_delete(const LengthText& path);
-Bytes encode_text_edit(const TextEditRecord& record);
+// Writes a whole package at `position` of `out`: the header (whose counts must match the lists),
+// every section in order, and both toolbar programs. Data blocks are copied from `blocks`, the file
+// the records' DataRefs point into. Refuses what the reader would refuse, as PackageWriter does.
+Status write_package(File& out, std::uint64_t position, int game_index, const PackageContents& p, File& blocks);
+
+// The sections in file order, for code that walks a package section by section: the name its
+// records go by in messages ("IMG import record 2"), and the header count that gives their
+// number (none for the thumbnails, which have a count of their own).
+struct SectionInfo {
+    const char* name;
+    int count_field;  // index into PackageHeader::counts; -1: the thumbnail count
+};
+inline constexpr std::array<SectionInfo, 7> kSections = {{{"thumbnail", -1},
+                                                          {"IMG import", 0},
+                                                          {"IMG remove", 1},
+                                                          {"file copy", 2},
+                                                          {"file delete", 3},
+                                                          {"text edit", 4},
+                                                          {"settings line", 5}}};
+
+// How messages name a record: "IMG import record 3" for index 2.
+std::string record_name(const char* section, std::size_t index);
+inline std::string record_name(CountField section, std::size_t index) {
+    return record_name(kSections[static_cast<std::size_t>(section) + 1].name, index);
+}
+
+// True for the data file types a settings line may name.
+inline bool known_data_file_type(int type) { return type >= 0 && type < kDataFileTypes; }
+
+// Whether a package read whole can be applied: every path a record carries stays inside the game
+// folder, every IMG import names an entry that fits a directory field, and every settings line
+// names a known data file. The first problem comes back, naming its record.
+Status validate_package(const PackageContents& p);
 
 // Rewrites one of the six counts in place in a package that starts at package_offset.
 Status rewrite_count(File& file, std::uint64_t package_offset, std::uint16_t description_length,

@@ -53,9 +53,9 @@ void Application::add_picker(const PickerSpec& spec, const mv::PickerWindow& tab
 
 void Application::retitle_pickers() {
     auto text = [this](Text t) { return language_.text ? language_.text(static_cast<int>(t)) : std::string(); };
-    PickerWindow& cars = picker(5);
-    const Text tabs[5] = {Text::all, Text::passenger_cars, Text::trucks_and_minivans, Text::jeeps, Text::other};
-    for (int t = 0; t < 5; ++t) cars.at("TabSheet" + std::to_string(t + 1)).set_caption(text(tabs[t]));
+    const std::vector<Control*>& tabs = picker(5).tab_sheets();
+    const Text names[] = {Text::all, Text::passenger_cars, Text::trucks_and_minivans, Text::jeeps, Text::other};
+    for (std::size_t t = 0; t < tabs.size() && t < std::size(names); ++t) tabs[t]->set_caption(text(names[t]));
     // Every picker speaks the chosen language, not only those whose title the table has always
     // changed: a Russian title over English tabs would look broken.
     for (auto& p : pickers_) p->set_caption(text(Text::select_model));

@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "base/codepage.h"
-#include "base/diagnostics.h"
 #include "catalogue/pickers.h"
 #include "extras/toolbar_presence.h"
 #include "install/engine.h"
@@ -30,11 +29,11 @@ public:
     void notify(const std::string& text) override { w_.backend().message_box(text, kMessageCaption); }
     // The engine passes text 13 of the current language; the window takes it from its own texts,
     // which are the same text in the form the screen shows.
-    void set_finished_text(const std::string&) override { w_.at("Label2").set_caption(removal_text_); }
+    void set_finished_text(const std::string&) override { w_.layout().Label2->set_caption(removal_text_); }
     void hide_change_button() override {
-        for (const char* name : {"Label_button_change", "Image_button_change", "Image_button_change2"})
-            w_.at(name).hide();
-        w_.at("Label_button_change").on_click = nullptr;
+        SkinnedButton& change = w_.button(ButtonId::change);
+        for (Control* c : {change.label, change.normal, change.highlight}) c->hide();
+        change.label->on_click = nullptr;
     }
 
 private:
@@ -50,28 +49,28 @@ void MainWindow::bind_handlers() {
     button(ButtonId::change).label->on_click = click(&MainWindow::Label_button_changeClick);
     button(ButtonId::install_type).label->on_click = click(&MainWindow::Label_install_typeClick);
     button(ButtonId::exit).label->on_click = click(&MainWindow::Label_exitClick);
-    at("Label_install_type_save").on_click = click(&MainWindow::Label_install_type_saveClick);
-    at("LabelToolbar").on_click = click(&MainWindow::LabelToolbarClick);
-    at("LabelFavorites").on_click = click(&MainWindow::LabelFavoritesClick);
-    at("LabelDesktop").on_click = click(&MainWindow::LabelDesktopClick);
-    at("Label8").on_click = click(&MainWindow::Label7Click);
-    at("Label_about_toolbar").on_click = click(&MainWindow::Label_about_toolbarClick);
-    at("Label_about_toolbar").set_cursor(Cursor::hand);
-    at("Label_author").on_click = [this](Control& s) { Label_authorClick(s); };
-    at("Label_uploader").on_click = [this](Control& s) { Label_uploaderClick(s); };
+    const MainControls& c = layout_;
+    c.Label_install_type_save->on_click = click(&MainWindow::Label_install_type_saveClick);
+    c.LabelToolbar->on_click = click(&MainWindow::LabelToolbarClick);
+    c.LabelFavorites->on_click = click(&MainWindow::LabelFavoritesClick);
+    c.LabelDesktop->on_click = click(&MainWindow::LabelDesktopClick);
+    c.Label8->on_click = click(&MainWindow::Label7Click);
+    c.Label_about_toolbar->on_click = click(&MainWindow::Label_about_toolbarClick);
+    c.Label_about_toolbar->set_cursor(Cursor::hand);
+    c.Label_author->on_click = [this](Control& s) { Label_authorClick(s); };
+    c.Label_uploader->on_click = [this](Control& s) { Label_uploaderClick(s); };
 
-    for (int k = 1; k <= 4; ++k) {
-        MV_IGNORE_WRESTRICT_BEGIN
-        Control& slot = at("Image_thumb" + std::to_string(k));
-        MV_IGNORE_WRESTRICT_END
+    for (std::size_t k = 0; k < 4; ++k) {
+        Control& slot = *c.Image_thumb[k];
         slot.on_click = [this](Control& s) { Image_thumb_Click(s); };
         slot.on_mouse_down = [this](Control&, const MouseEvent&) { Image_thumb_MouseDown(); };
-        if (k == 1 || k == 4) slot.on_mouse_move = [this](Control&, const MouseEvent&) { end_arrow_hovers(); };
+        // The outer slots border on the arrows.
+        if (k == 0 || k == 3) slot.on_mouse_move = [this](Control&, const MouseEvent&) { end_arrow_hovers(); };
     }
-    at("Image_arrow_up2").on_mouse_down = [this](Control&, const MouseEvent&) { Image_arrow_upMouseDown(); };
-    at("Image_arrow_down2").on_mouse_down = [this](Control&, const MouseEvent&) { Image_arrow_downMouseDown(); };
-    at("Image_arrow_up").on_mouse_move = [this](Control&, const MouseEvent&) { Image_arrow_upMouseMove(); };
-    at("Image_arrow_down").on_mouse_move = [this](Control&, const MouseEvent&) { Image_arrow_downMouseMove(); };
+    c.Image_arrow_up2->on_mouse_down = [this](Control&, const MouseEvent&) { Image_arrow_upMouseDown(); };
+    c.Image_arrow_down2->on_mouse_down = [this](Control&, const MouseEvent&) { Image_arrow_downMouseDown(); };
+    c.Image_arrow_up->on_mouse_move = [this](Control&, const MouseEvent&) { Image_arrow_upMouseMove(); };
+    c.Image_arrow_down->on_mouse_move = [this](Control&, const MouseEvent&) { Image_arrow_downMouseMove(); };
 }
 
 // ---- the gallery ----
@@ -96,7 +95,7 @@ void MainWindow::Image_thumb_Click(Control& sender) {
     target->set_position(left(), top());
     target->show();
     target->fade_timer().set_interval(kFadeInterval);
-    Control& picture = target->at("Image2");
+    Control& picture = *target->layout().Image2;
     picture.set_picture(sender.picture());
     set_shadow(picture, target->frame(), target);
     preview_toggle_ = !preview_toggle_;
@@ -136,13 +135,13 @@ void MainWindow::Image_arrow_upMouseDown() {
 void MainWindow::Image_arrow_upMouseMove() {
     if (arrow_up_hover_) return;
     arrow_up_hover_ = true;
-    at("Image_arrow_up").hide();
+    layout_.Image_arrow_up->hide();
 }
 
 void MainWindow::Image_arrow_downMouseMove() {
     if (arrow_down_hover_) return;
     arrow_down_hover_ = true;
-    at("Image_arrow_down").hide();
+    layout_.Image_arrow_down->hide();
 }
 
 // ---- the replaced model ----
@@ -154,8 +153,8 @@ void MainWindow::hand_over_picture(int row, Picture picture) {
 void MainWindow::change_model(const std::string& display_name) {
     for (int row = 0; row < kVehicleCount; ++row)
         if (display_name == kVehicleCatalogue[static_cast<std::size_t>(row)].display_name)
-            at("Image_zam_model").set_picture(catalogue_picture(row));
-    at("Label_model_name").set_caption(display_name);
+            layout_.Image_zam_model->set_picture(catalogue_picture(row));
+    layout_.Label_model_name->set_caption(display_name);
     SkinnedButton& b = button(ButtonId::change);
     b.normal->show();
     b.label->set_font_color(colors::black);
@@ -163,7 +162,7 @@ void MainWindow::change_model(const std::string& display_name) {
 }
 
 void MainWindow::Label_button_changeClick() {
-    int row = find_vehicle_index(at("Label_model_name").caption());
+    int row = find_vehicle_index(layout_.Label_model_name->caption());
     if (row < 0) return;
     PickerChoice choice = picker_for_category(kVehicleCatalogue[static_cast<std::size_t>(row)].category);
     if (choice.window < 0 || !open_picker) return;
@@ -171,40 +170,42 @@ void MainWindow::Label_button_changeClick() {
 }
 
 void MainWindow::show_initial_model_picture() {
-    int row = find_vehicle_index(at("Label_model_name").caption());
-    if (row >= 0) at("Image_zam_model").set_picture(catalogue_picture(row));
+    int row = find_vehicle_index(layout_.Label_model_name->caption());
+    if (row >= 0) layout_.Image_zam_model->set_picture(catalogue_picture(row));
 }
 
 // ---- installation type and folder ----
 
 void MainWindow::Label_install_typeClick() {
-    at("Label_install_type_save").show();
-    at("CheckBox_install_type").show();
+    const MainControls& c = layout_;
+    Control& type = *button(ButtonId::install_type).label;
+    c.Label_install_type_save->show();
+    c.CheckBox_install_type->show();
     if (state_.install_type == kAutomaticInstall) {
         state_.install_type = kManualInstall;
-        at("Label_install_type").set_caption(text(Text::manual));
+        type.set_caption(text(Text::manual));
         set_main_button(MainButtonAction::manual_install);
-        at("Label1").set_caption(text(Text::select_manual_folder));
+        c.Label1->set_caption(text(Text::select_manual_folder));
     } else {
         state_.install_type = kAutomaticInstall;
-        at("Label_install_type").set_caption(text(Text::automatic));
+        type.set_caption(text(Text::automatic));
         set_main_button(MainButtonAction::install);
-        at("Label1").set_caption(text(Text::select_game_folder));
+        c.Label1->set_caption(text(Text::select_game_folder));
     }
     const GameRecord* game = game_record(services_.game_index);
     if (!services_.settings || !services_.shell || !services_.fs || !game) return;
     std::optional<std::string> folder = folder_for_switched_type(*services_.settings, *services_.shell,
                                                                  *services_.fs, *game, state_.install_type);
-    if (folder) at("Edit1").set_caption(*folder);
+    if (folder) c.Edit1->set_caption(*folder);
 }
 
 void MainWindow::Label_install_type_saveClick() {
-    Control& box = at("CheckBox_install_type");
+    Control& box = *layout_.CheckBox_install_type;
     box.set_checked(!box.checked());
 }
 
 void MainWindow::Label_browseClick() {
-    Control& edit = at("Edit1");
+    Control& edit = *layout_.Edit1;
     std::optional<std::string> chosen = backend().browse_folder(*this, text(Text::select_game_folder), edit.caption());
     if (!chosen || chosen->empty()) return;
     edit.set_caption(*chosen);
@@ -214,13 +215,14 @@ void MainWindow::Label_browseClick() {
 // ---- the main button ----
 
 void MainWindow::enter_finished_stage() {
-    for (const char* name : {"Edit1", "Image2", "Label1"}) at(name).hide();
-    for (const char* name : {"Label2", "LabelToolbar", "Label_about_toolbar", "CheckBoxToolbar", "LabelFavorites",
-                             "CheckBoxFavorites", "LabelDesktop", "CheckBoxDesktop"})
-        at(name).show();
+    const MainControls& c = layout_;
+    for (Control* hidden : {c.Edit1, c.Image2, c.Label1}) hidden->hide();
+    for (Control* shown : {c.Label2, c.LabelToolbar, c.Label_about_toolbar, c.CheckBoxToolbar, c.LabelFavorites,
+                           c.CheckBoxFavorites, c.LabelDesktop, c.CheckBoxDesktop})
+        shown->show();
     // The toolbar is offered only where it is not installed yet, as the current language knows it.
     if (services_.settings && toolbar_already_installed(*services_.settings, static_cast<int>(language_index_)))
-        at("CheckBoxToolbar").set_checked(false);
+        c.CheckBoxToolbar->set_checked(false);
     state_.install_stage = 2;
     SkinnedButton& browse = button(ButtonId::browse);
     for (Control* c : {browse.label, browse.normal, browse.highlight}) c->hide();
@@ -231,7 +233,7 @@ void MainWindow::enter_finished_stage() {
 
 void MainWindow::Image_install2_ruClick() {
     if (!services_.fs) return;
-    const std::string folder = at("Edit1").caption();
+    const std::string folder = layout_.Edit1->caption();
     if (auto problem = check_game_folder(*services_.fs, folder, services_.game_index)) {
         backend().message_box(text(*problem), kMessageCaption);
         return;
@@ -249,7 +251,7 @@ void MainWindow::Image_install2_ruClick() {
     request.package_offset = services_.package_offset;
     request.game_index = services_.game_index;
     request.game_folder = folder;
-    request.chosen_model = utf8_to_cp1251(at("Label_model_name").caption());
+    request.chosen_model = utf8_to_cp1251(layout_.Label_model_name->caption());
     request.progress = progress_sink_;
     request.window = &window;
     request.settings = services_.settings;
@@ -307,9 +309,9 @@ bool MainWindow::offer_administrator(const std::string& refusal) {
         CommandLine line;
         line.continue_run = true;
         line.language = static_cast<int>(language_index_);
-        line.game_folder = at("Edit1").caption();
+        line.game_folder = layout_.Edit1->caption();
         if (state_.install_mode != kUninstallerMode) {
-            line.replace = at("Label_model_name").caption();
+            line.replace = layout_.Label_model_name->caption();
             // The answer given here is not asked for again (a remembered one is read again).
             line.mod_loader = mod_loader_answer_;
         }
@@ -330,10 +332,10 @@ void MainWindow::continue_run(const CommandLine& line) {
     if (state_.install_mode != kUninstallerMode && state_.install_type != kAutomaticInstall) {
         // Only an installation into the game folder asks for an administrator.
         Label_install_typeClick();
-        at("Label_install_type_save").hide();
-        at("CheckBox_install_type").hide();
+        layout_.Label_install_type_save->hide();
+        layout_.CheckBox_install_type->hide();
     }
-    if (line.game_folder) at("Edit1").set_caption(*line.game_folder);
+    if (line.game_folder) layout_.Edit1->set_caption(*line.game_folder);
     if (line.mod_loader) mod_loader_answer_ = line.mod_loader;
     if (line.replace && state_.install_mode != kUninstallerMode) {
         if (find_vehicle_index(utf8_to_cp1251(*line.replace)) < 0) {
@@ -347,7 +349,7 @@ void MainWindow::continue_run(const CommandLine& line) {
 
 void MainWindow::recover_interrupted() {
     if (!services_.fs) return;
-    const std::string folder = at("Edit1").caption();
+    const std::string folder = layout_.Edit1->caption();
     // Only a folder that holds the game is looked into; a manual installation's folder is not one.
     if (folder.empty() || check_game_folder(*services_.fs, folder, services_.game_index)) return;
     RecoveryNotice notice = recover_interrupted_run(*services_.fs, folder);
@@ -363,8 +365,8 @@ void MainWindow::Manual_install() {
     request.executable = services_.executable;
     request.package_offset = services_.package_offset;
     request.game_index = services_.game_index;
-    request.target_text = at("Edit1").caption();
-    request.chosen_model = utf8_to_cp1251(at("Label_model_name").caption());
+    request.target_text = layout_.Edit1->caption();
+    request.chosen_model = utf8_to_cp1251(layout_.Label_model_name->caption());
     request.language = static_cast<int>(language_index_);
     request.progress = progress_sink_;
     Result<ManualOutcome> outcome = manual_install(request);
@@ -392,8 +394,9 @@ void MainWindow::Exit() {
         request.language = static_cast<int>(language_index_);
         request.executable = services_.executable;
         request.toolbar = toolbar_;
-        request.choices = {at("CheckBoxToolbar").checked(), at("CheckBoxFavorites").checked(),
-                           at("CheckBoxDesktop").checked(), at("CheckBox_install_type").checked()};
+        const MainControls& c = layout_;
+        request.choices = {c.CheckBoxToolbar->checked(), c.CheckBoxFavorites->checked(), c.CheckBoxDesktop->checked(),
+                           c.CheckBox_install_type->checked()};
         // An extra that could not be done is not worth holding the player at the last screen.
         (void)finish_extras(request);
     }
@@ -402,9 +405,15 @@ void MainWindow::Exit() {
 
 // ---- options and links ----
 
-void MainWindow::LabelToolbarClick() { at("CheckBoxToolbar").set_checked(!at("CheckBoxToolbar").checked()); }
-void MainWindow::LabelFavoritesClick() { at("CheckBoxFavorites").set_checked(!at("CheckBoxFavorites").checked()); }
-void MainWindow::LabelDesktopClick() { at("CheckBoxDesktop").set_checked(!at("CheckBoxDesktop").checked()); }
+namespace {
+
+void toggle(Control& box) { box.set_checked(!box.checked()); }
+
+}  // namespace
+
+void MainWindow::LabelToolbarClick() { toggle(*layout_.CheckBoxToolbar); }
+void MainWindow::LabelFavoritesClick() { toggle(*layout_.CheckBoxFavorites); }
+void MainWindow::LabelDesktopClick() { toggle(*layout_.CheckBoxDesktop); }
 
 void MainWindow::open_address(const std::string& address) {
     if (services_.shell) (void)services_.shell->open_address(address);

@@ -231,8 +231,11 @@ void MainWindow::build_layout() {
     const char* captions[5] = {"Label9", "Label10", "Label11", "Label3", "Label4"};
     const int left = kCreditsBlock.left + kCreditsInset;
     const int top = kCreditsBlock.top + kCreditsFirstRow;
-    for (int r = 0; r < 5; ++r) bind_drag(label(captions[r], left, top + kCreditsRow * r, arial(15, true)));
-    at("Label10").set_caption("E-mail:");
+    for (int r = 0; r < 5; ++r) {
+        Control& caption = label(captions[r], left, top + kCreditsRow * r, arial(15, true));
+        if (r == 1) caption.set_caption("E-mail:");
+        bind_drag(caption);
+    }
     const char* values[5] = {"Label_author", "Label_email", "Label_site", "Label_converter", "Label_uploader"};
     for (int r = 0; r < 5; ++r) {
         bool link = r == 0 || r == 4;
@@ -268,9 +271,10 @@ void MainWindow::build_layout() {
         const char* box;
         const char* text;
         int top;
-    } extras[3] = {{"CheckBoxToolbar", "LabelToolbar", 480},
-                   {"CheckBoxFavorites", "LabelFavorites", 496},
-                   {"CheckBoxDesktop", "LabelDesktop", 512}};
+        bool surface;  // designed with the window surface's pointer handlers (LabelDesktop)
+    } extras[3] = {{"CheckBoxToolbar", "LabelToolbar", 480, false},
+                   {"CheckBoxFavorites", "LabelFavorites", 496, false},
+                   {"CheckBoxDesktop", "LabelDesktop", 512, true}};
     for (auto& x : extras) {
         Control& box = add(x.box, ControlKind::check_box, {48, x.top, 17, 17});
         box.set_color(colors::skin_panel);
@@ -279,10 +283,8 @@ void MainWindow::build_layout() {
         Control& text = label(x.text, 72, x.top, arial(16, true));
         text.hide();
         bind_drag(text);
+        if (x.surface) surface(text);
     }
-    Control& desktop = at("LabelDesktop");
-    surface(desktop);
-    desktop.on_mouse_move = image1_move;
     Control& about = label("Label_about_toolbar", 72, 480, arial(16, true));
     about.hide();
     bind_drag(about);
@@ -344,6 +346,7 @@ void MainWindow::build_layout() {
         a.set_cursor(Cursor::hand);
     }
 
+    bind_controls();
     bind_handlers();
 
     timer1_ = &add_timer("Timer1");
@@ -353,6 +356,64 @@ void MainWindow::build_layout() {
     timer_center2_ = &add_timer("Timer_center2");
     timer_center2_->on_timer = [this] { SetTransparent_center2(); };
 }
+
+// Binds each member to the control of the same designed name.
+#define MV_BIND(member, kind) layout_.member = &require(#member, ControlKind::kind)
+
+void MainWindow::bind_controls() {
+    MV_BIND(Image9, image);
+    MV_BIND(Image_zm_podlogka, image);
+    MV_BIND(Image_nazv_podlogka, image);
+    MV_BIND(Image_zam_model, image);
+    MV_BIND(ImagePodlogka, image);
+    MV_BIND(Image2, image);
+    for (std::size_t i = 0; i < layout_.shadow_tiles.size(); ++i) {
+        std::string name = "i";
+        name += std::to_string(i + 1);
+        layout_.shadow_tiles[i] = &require(name, ControlKind::image);
+    }
+    MV_BIND(Label_mode_name, label);
+    MV_BIND(Label16, label);
+    MV_BIND(Label_model_name, label);
+    MV_BIND(Label_mode_description, label);
+    MV_BIND(Label9, label);
+    MV_BIND(Label10, label);
+    MV_BIND(Label11, label);
+    MV_BIND(Label3, label);
+    MV_BIND(Label4, label);
+    MV_BIND(Label_author, label);
+    MV_BIND(Label_email, label);
+    MV_BIND(Label_site, label);
+    MV_BIND(Label_converter, label);
+    MV_BIND(Label_uploader, label);
+    MV_BIND(Label1, label);
+    MV_BIND(Label2, label);
+    MV_BIND(Edit1, edit);
+    MV_BIND(Label8, label);
+    MV_BIND(CheckBoxToolbar, check_box);
+    MV_BIND(LabelToolbar, label);
+    MV_BIND(CheckBoxFavorites, check_box);
+    MV_BIND(LabelFavorites, label);
+    MV_BIND(CheckBoxDesktop, check_box);
+    MV_BIND(LabelDesktop, label);
+    MV_BIND(Label_about_toolbar, label);
+    MV_BIND(Label_install_type_text, label);
+    MV_BIND(CheckBox_install_type, check_box);
+    MV_BIND(Label_install_type_save, label);
+    MV_BIND(flag_ru, image);
+    MV_BIND(flag_en, image);
+    MV_BIND(flag_fr, image);
+    MV_BIND(flag_de, image);
+    for (int k = 1; k <= 4; ++k)
+        layout_.Image_thumb[static_cast<std::size_t>(k - 1)] =
+            &require("Image_thumb" + std::to_string(k), ControlKind::image);
+    MV_BIND(Image_arrow_up2, image);
+    MV_BIND(Image_arrow_up, image);
+    MV_BIND(Image_arrow_down2, image);
+    MV_BIND(Image_arrow_down, image);
+}
+
+#undef MV_BIND
 
 void MainWindow::attach_preview(int n, PreviewWindow& form) { (n == 2 ? form2_ : form4_) = &form; }
 
@@ -413,13 +474,13 @@ void MainWindow::end_hovers() {
 }
 
 void MainWindow::end_arrow_hovers() {
-    if (arrow_up_hover_ && at("Image_arrow_up2").visible()) {
+    if (arrow_up_hover_ && layout_.Image_arrow_up2->visible()) {
         arrow_up_hover_ = false;
-        at("Image_arrow_up").show();
+        layout_.Image_arrow_up->show();
     }
-    if (arrow_down_hover_ && at("Image_arrow_down2").visible()) {
+    if (arrow_down_hover_ && layout_.Image_arrow_down2->visible()) {
         arrow_down_hover_ = false;
-        at("Image_arrow_down").show();
+        layout_.Image_arrow_down->show();
     }
 }
 
@@ -480,9 +541,7 @@ void MainWindow::set_shadow(Control& image, int frame, Form*) {
     for (int n = 1; n <= 16; ++n) {
         Control* piece = shadows_.at(n, frame);
         if (!piece) continue;
-        MV_IGNORE_WRESTRICT_BEGIN
-        piece->set_picture(at("i" + std::to_string(n)).picture());
-        MV_IGNORE_WRESTRICT_END
+        piece->set_picture(layout_.shadow_tiles[static_cast<std::size_t>(n - 1)]->picture());
         piece->set_overlay(true);
         piece->set_stretch(stretched_piece(n));
         piece->set_bounds(p.pieces[n - 1]);
@@ -500,7 +559,8 @@ void MainWindow::insert_shadow_controls() {
 void MainWindow::close_to_front(int n) {
     PreviewWindow* w = n == 2 ? form2_ : n == 4 ? form4_ : nullptr;
     if (!w) return;
-    for (const char* name : {"Image_close2", "Image_close", "Label_close"}) w->bring_to_front(w->at(name));
+    const PreviewControls& c = w->layout();
+    for (Control* control : {c.Image_close2, c.Image_close, c.Label_close}) w->bring_to_front(*control);
 }
 
 // ---- gallery ----
@@ -510,9 +570,7 @@ void MainWindow::scr_refresh(int) {
         unsigned index = static_cast<unsigned>(thumbnail_first_ + k);
         if (index >= state_.thumbnail_count || index >= state_.thumbnail_paths.size()) continue;
         const std::string& path = state_.thumbnail_paths[index];
-        MV_IGNORE_WRESTRICT_BEGIN
-        Control& slot = at("Image_thumb" + std::to_string(k + 1));
-        MV_IGNORE_WRESTRICT_END
+        Control& slot = *layout_.Image_thumb[static_cast<std::size_t>(k)];
         // A picture that cannot be read leaves its slot empty, without a frame.
         slot.set_picture(backend().load_picture(expand_environment ? expand_environment(path) : path));
         set_shadow(slot, k);
@@ -520,15 +578,15 @@ void MainWindow::scr_refresh(int) {
 }
 
 void MainWindow::scr_buttons_refresh() {
-    for (const char* name : {"Image_arrow_up", "Image_arrow_up2", "Image_arrow_down", "Image_arrow_down2"})
-        at(name).hide();
+    const MainControls& c = layout_;
+    for (Control* arrow : {c.Image_arrow_up, c.Image_arrow_up2, c.Image_arrow_down, c.Image_arrow_down2}) arrow->hide();
     if (thumbnail_first_ > 0) {
-        if (!arrow_up_hover_) at("Image_arrow_up").show();
-        at("Image_arrow_up2").show();
+        if (!arrow_up_hover_) c.Image_arrow_up->show();
+        c.Image_arrow_up2->show();
     }
     if (thumbnail_first_ + 4 < state_.thumbnail_count) {
-        if (!arrow_down_hover_) at("Image_arrow_down").show();
-        at("Image_arrow_down2").show();
+        if (!arrow_down_hover_) c.Image_arrow_down->show();
+        c.Image_arrow_down2->show();
     }
 }
 
@@ -550,26 +608,27 @@ void MainWindow::change_language(unsigned index) {
     language_index_ = index;
     if (language_.select) language_.select(index);
 
+    const MainControls& c = layout_;
     const struct {
-        const char* control;
+        Control* control;
         Text text;
-    } captions[] = {{"Label16", Text::replaces},
-                    {"Label1", Text::select_game_folder},
-                    {"Label9", Text::author},
-                    {"Label4", Text::uploader},
-                    {"Label3", Text::converter},
-                    {"Label11", Text::site},
-                    {"Label2", Text::installed},
-                    {"LabelToolbar", Text::toolbar},
-                    {"Label_about_toolbar", Text::more_info},
-                    {"LabelFavorites", Text::favorites},
-                    {"LabelDesktop", Text::desktop},
-                    {"Label_button_change", Text::change},
-                    {"Label_exit", Text::exit},
-                    {"Label_browse", Text::browse}};
-    for (auto& c : captions) at(c.control).set_caption(text(c.text));
+    } captions[] = {{c.Label16, Text::replaces},
+                    {c.Label1, Text::select_game_folder},
+                    {c.Label9, Text::author},
+                    {c.Label4, Text::uploader},
+                    {c.Label3, Text::converter},
+                    {c.Label11, Text::site},
+                    {c.Label2, Text::installed},
+                    {c.LabelToolbar, Text::toolbar},
+                    {c.Label_about_toolbar, Text::more_info},
+                    {c.LabelFavorites, Text::favorites},
+                    {c.LabelDesktop, Text::desktop},
+                    {button(ButtonId::change).label, Text::change},
+                    {button(ButtonId::exit).label, Text::exit},
+                    {button(ButtonId::browse).label, Text::browse}};
+    for (auto& caption : captions) caption.control->set_caption(text(caption.text));
     // An uninstaller's finished screen reports the removal in whatever language is chosen on it.
-    if (state_.install_mode == kUninstallerMode) at("Label2").set_caption(text(Text::removed));
+    if (state_.install_mode == kUninstallerMode) c.Label2->set_caption(text(Text::removed));
 
     Control& finish = *button(ButtonId::finish).label;
     if (state_.install_stage == 1 && state_.install_mode == kUninstallerMode) {
@@ -578,10 +637,10 @@ void MainWindow::change_language(unsigned index) {
     } else if (state_.install_stage == 1) {
         finish.set_caption(text(Text::install));
         if (state_.install_type == kAutomaticInstall) {
-            at("Label1").set_caption(text(Text::select_game_folder));
+            c.Label1->set_caption(text(Text::select_game_folder));
             set_main_button(MainButtonAction::install);
         } else {
-            at("Label1").set_caption(text(Text::select_manual_folder));
+            c.Label1->set_caption(text(Text::select_manual_folder));
             set_main_button(MainButtonAction::manual_install);
         }
     } else if (state_.install_stage == 2) {
@@ -589,34 +648,33 @@ void MainWindow::change_language(unsigned index) {
         set_main_button(MainButtonAction::finish);
     }
 
-    at("Label_install_type_text").set_caption(text(Text::install_type));
-    at("Label_install_type_save").set_caption(text(Text::remember));
-    at("Label_install_type").set_caption(text(state_.install_type == kAutomaticInstall ? Text::automatic : Text::manual));
+    c.Label_install_type_text->set_caption(text(Text::install_type));
+    c.Label_install_type_save->set_caption(text(Text::remember));
+    button(ButtonId::install_type).label->set_caption(text(state_.install_type == kAutomaticInstall ? Text::automatic : Text::manual));
 
     if (retitle_other_windows) retitle_other_windows();
     set_label_auto_size();
     for (PreviewWindow* p : {form2_, form4_})
-        if (p) p->at("Label_close").set_caption(text(Text::close));
+        if (p) p->layout().Label_close->set_caption(text(Text::close));
 
-    const char* flags[4] = {"flag_ru", "flag_en", "flag_fr", "flag_de"};
-    for (const char* f : flags) {
-        at(f).hide();
-        at(f).set_hint(text(Text::change_language), true);
+    const std::array<Control*, 4> flags = c.flags();
+    for (Control* f : flags) {
+        f->hide();
+        f->set_hint(text(Text::change_language), true);
     }
-    at(flags[index]).show();
+    flags[index]->show();
 }
 
 void MainWindow::set_label_auto_size() {
-    at("Label_model_name").set_height(25);
+    layout_.Label_model_name->set_height(25);
     place_mod_name();
 
-    const char* captions[5] = {"Label9", "Label10", "Label11", "Label3", "Label4"};
-    const char* values[5] = {"Label_author", "Label_email", "Label_site", "Label_converter", "Label_uploader"};
+    const std::array<Control*, 5> captions = layout_.credit_captions(), values = layout_.credit_values();
     const int right = kCreditsBlock.right() - kCreditsInset;
     int r = 0;
-    for (int i = 0; i < 5; ++i) {
-        Control& caption = at(captions[i]);
-        Control& value = at(values[i]);
+    for (std::size_t i = 0; i < 5; ++i) {
+        Control& caption = *captions[i];
+        Control& value = *values[i];
         const std::string whole = whole_text(value);
         if (whole.empty()) {
             caption.hide();
@@ -633,17 +691,17 @@ void MainWindow::set_label_auto_size() {
         show_fitted(backend(), value, whole);
         value.set_width(std::min(right - left, backend().measure_text(value.font(), value.caption()).width));
     }
-    at("ImagePodlogka").set_visible(r > 0);
-    Control& toolbar = at("LabelToolbar");
-    at("Label_about_toolbar").set_left(toolbar.bounds().left + toolbar.bounds().width + 5);
+    layout_.ImagePodlogka->set_visible(r > 0);
+    const Control& toolbar = *layout_.LabelToolbar;
+    layout_.Label_about_toolbar->set_left(toolbar.bounds().left + toolbar.bounds().width + 5);
 }
 
 void MainWindow::place_mod_name() {
     // With a replaced model the name lies in the strip of the name and model panel above the
     // model's picture frame, in a font that strip holds; alone it is centred in the name panel.
-    const bool with_model = at("Image_zm_podlogka").visible();
-    const Rect frame = at(with_model ? "Image_zm_podlogka" : "Image_nazv_podlogka").bounds();
-    Control& name = at("Label_mode_name");
+    const bool with_model = layout_.Image_zm_podlogka->visible();
+    const Rect frame = (with_model ? layout_.Image_zm_podlogka : layout_.Image_nazv_podlogka)->bounds();
+    Control& name = *layout_.Label_mode_name;
     const std::string whole = whole_text(name);
     name.set_font(arial(with_model ? 16 : 18, true));
     name.set_vertical_center(true);

@@ -58,6 +58,43 @@ struct SkinnedButton {
     bool hover = false;
 };
 
+// The controls of TForm1 that its behaviour uses, by their designed names, bound once from the
+// designed layout when the window is built (the skinned buttons are held by their SkinnedButton).
+struct MainControls {
+    // The skin's panels and frames.
+    Control *Image9 = nullptr, *Image_zm_podlogka = nullptr, *Image_nazv_podlogka = nullptr,
+            *Image_zam_model = nullptr, *ImagePodlogka = nullptr, *Image2 = nullptr;
+    // i1 to i16: the tiles of a shadow frame, pieces 1 to 16.
+    std::array<Control*, 16> shadow_tiles{};
+    // The mod's texts.
+    Control *Label_mode_name = nullptr, *Label16 = nullptr, *Label_model_name = nullptr,
+            *Label_mode_description = nullptr;
+    // The credits: captions and their values, row by row.
+    Control *Label9 = nullptr, *Label10 = nullptr, *Label11 = nullptr, *Label3 = nullptr, *Label4 = nullptr;
+    Control *Label_author = nullptr, *Label_email = nullptr, *Label_site = nullptr, *Label_converter = nullptr,
+            *Label_uploader = nullptr;
+    std::array<Control*, 5> credit_captions() const { return {Label9, Label10, Label11, Label3, Label4}; }
+    std::array<Control*, 5> credit_values() const {
+        return {Label_author, Label_email, Label_site, Label_converter, Label_uploader};
+    }
+    // The folder line, the finished screen's text, the site link.
+    Control *Label1 = nullptr, *Label2 = nullptr, *Edit1 = nullptr, *Label8 = nullptr;
+    // The extras offered after installation.
+    Control *CheckBoxToolbar = nullptr, *LabelToolbar = nullptr, *CheckBoxFavorites = nullptr,
+            *LabelFavorites = nullptr, *CheckBoxDesktop = nullptr, *LabelDesktop = nullptr,
+            *Label_about_toolbar = nullptr;
+    // The installation-type switch beside its skinned button.
+    Control *Label_install_type_text = nullptr, *CheckBox_install_type = nullptr,
+            *Label_install_type_save = nullptr;
+    // The flags, by language index (0 Russian, 1 English, 2 French, 3 German).
+    Control *flag_ru = nullptr, *flag_en = nullptr, *flag_fr = nullptr, *flag_de = nullptr;
+    std::array<Control*, 4> flags() const { return {flag_ru, flag_en, flag_fr, flag_de}; }
+    // The gallery: Image_thumb1 to Image_thumb4 and the arrows with their highlights.
+    std::array<Control*, 4> Image_thumb{};
+    Control *Image_arrow_up2 = nullptr, *Image_arrow_up = nullptr, *Image_arrow_down2 = nullptr,
+            *Image_arrow_down = nullptr;
+};
+
 enum class ButtonId { exit, browse, finish, change, install_type };
 enum class MainButtonAction { none, install, manual_install, finish };
 
@@ -79,6 +116,7 @@ public:
     const InstallServices& services() const { return services_; }
 
     InstallerState& state() { return state_; }
+    const MainControls& layout() const { return layout_; }
     FadeState& main_fade() { return fade_; }
     FadeState& preview1_fade() { return fade_center1_; }
     FadeState& preview2_fade() { return fade_center2_; }
@@ -184,6 +222,7 @@ private:
     // folder runs Mod Loader and the package can go there, unless the answer is remembered.
     bool install_as_mod_loader_mod(const std::string& game_folder);
     void build_layout();
+    void bind_controls();
     Control& image(const std::string& name, Rect r);
     Control& label(const std::string& name, int left, int top, const Font& font, bool auto_size = true);
     SkinnedButton& make_button(ButtonId id, const std::string& prefix, Rect pictures, Rect label,
@@ -198,6 +237,7 @@ private:
     InstallerState& state_;
     LanguageAccess language_;
     ShadowPieces& shadows_;
+    MainControls layout_;
     InstallServices services_;
     PreviewWindow* form2_ = nullptr;
     PreviewWindow* form4_ = nullptr;

@@ -22,4 +22,10 @@ inline constexpr const char* kDamagedPackage =
     "Установщик повреждён (возможно, файл скачан не полностью). Скачайте его заново.\n"
     "The installer is damaged (perhaps it was not downloaded completely). Please download it again.";
 
+// A window lacks a control of its designed layout: the program itself was built wrongly. The
+// window and the control follow.
+inline constexpr const char* kBrokenWindow =
+    "Установщик собран с ошибкой: в окне нет нужного элемента.\n"
+    "The installer was built wrongly: a window lacks one of its controls.";
+
 }  // namespace mv::ui

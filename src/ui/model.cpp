@@ -1,8 +1,11 @@
 #include "ui/model.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "ui/messages.h"
 
 namespace mv::ui {
 
@@ -247,9 +250,42 @@ Control* Form::find(std::string_view name) const {
     return nullptr;
 }
 
+static const char* kind_name(ControlKind kind) {
+    switch (kind) {
+    case ControlKind::image: return "an image";
+    case ControlKind::label: return "a label";
+    case ControlKind::edit: return "an edit box";
+    case ControlKind::check_box: return "a check box";
+    case ControlKind::scroll_box: return "a scroll box";
+    case ControlKind::page_control: return "a page control";
+    case ControlKind::tab_sheet: return "a tab sheet";
+    case ControlKind::progress_bar: return "a progress bar";
+    }
+    return "a control";
+}
+
+// A window whose layout lacks a control its behaviour uses is a fault of the build, never of the
+// player's machine: it is said (on the console and in a message box, which a windowed program
+// without a console still shows) and the program ends before anything is done.
+[[noreturn]] static void missing_control(const Form& form, std::string_view name, const std::string& what) {
+    const std::string detail = form.name() + ": " + std::string(name) + " (" + what + ")";
+    std::fprintf(stderr, "%s\n%s\n", kBrokenWindow, detail.c_str());
+    std::fflush(stderr);
+    form.backend().message_box(std::string(kBrokenWindow) + "\n\n" + detail, kMessageCaption);
+    std::abort();
+}
+
+Control& Form::require(std::string_view name, ControlKind kind) const {
+    Control* c = find(name);
+    if (!c) missing_control(*this, name, std::string("missing; ") + kind_name(kind) + " expected");
+    if (c->kind() != kind)
+        missing_control(*this, name, std::string(kind_name(c->kind())) + " where " + kind_name(kind) + " is expected");
+    return *c;
+}
+
 Control& Form::at(std::string_view name) const {
     Control* c = find(name);
-    assert(c && "no control of that name");
+    if (!c) missing_control(*this, name, "missing");
     return *c;
 }
 

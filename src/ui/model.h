@@ -308,7 +308,14 @@ public:
     // Controls in z-order, the bottom one first.
     Control& add(std::string name, ControlKind kind, Rect bounds);
     Control* find(std::string_view name) const;
-    Control& at(std::string_view name) const;  // the control must exist
+    // The control the designed layout made under this name, of this kind. Each window binds the
+    // controls its behaviour uses to typed members with it once, while it is built, so that a
+    // control missing from the layout (or of another kind) ends the program at start-up, in every
+    // build, with a message naming window and control, and not at its first use.
+    Control& require(std::string_view name, ControlKind kind) const;
+    // The control of this name, failing like require when there is none: for tests, which look
+    // controls up by their designed names. Behaviour code uses its window's bound members.
+    Control& at(std::string_view name) const;
     const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
     void bring_to_front(Control& c);
 

@@ -38,6 +38,7 @@ PickerWindow::PickerWindow(Backend& backend, const PickerSpec& spec, const mv::P
     int number = 1;
     if (spec.tabs) {
         Control& pages = add("PageControl1", ControlKind::page_control, {0, 0, 654, 569});
+        PageControl1_ = &pages;
         pages.set_transparent(false);
         pages.set_color(colors::btn_face);
         pages.on_mouse_down = [this](Control& pc, const MouseEvent& e) {
@@ -51,6 +52,7 @@ PickerWindow::PickerWindow(Backend& backend, const PickerSpec& spec, const mv::P
             const PickerPage& page = table.pages[t];
             Control& sheet = add(std::string(page.tab_sheet), ControlKind::tab_sheet, {2, 26, 650, 542});
             sheet.set_parent(&pages);
+            sheets_.push_back(&sheet);
             build_page(page, &sheet, t == 0, number);
         }
         set_active_page(pages, 0);
@@ -111,7 +113,7 @@ Control& PickerWindow::scroll_box(int page) const {
 }
 
 void PickerWindow::set_page(int page) {
-    if (Control* pages = find("PageControl1")) set_active_page(*pages, page);
+    if (PageControl1_) set_active_page(*PageControl1_, page);
 }
 
 void PickerWindow::ImageClick(const std::string& display_name) {
@@ -131,9 +133,8 @@ void PickerWindow::FormShow() {
 }
 
 void PickerWindow::PageControl1Change() {
-    Control* pages = find("PageControl1");
-    if (!pages) return;
-    focus_control(scroll_box(pages->active_page()));
+    if (!PageControl1_) return;
+    focus_control(scroll_box(PageControl1_->active_page()));
 }
 
 }  // namespace mv::ui

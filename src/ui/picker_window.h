@@ -54,6 +54,8 @@ public:
     Control& scroll_box(int page) const;
     // Opens the car picker on a page before it is shown.
     void set_page(int page);
+    // The car picker's tab sheets TabSheet1 to TabSheet5, in page order; none for the others.
+    const std::vector<Control*>& tab_sheets() const { return sheets_; }
 
     // Handlers.
     void ImageClick(const std::string& display_name);
@@ -67,6 +69,8 @@ private:
 
     const PickerSpec& spec_;
     const mv::PickerWindow& table_;
+    Control* PageControl1_ = nullptr;  // the car picker's pages; nullptr for the others
+    std::vector<Control*> sheets_;
     std::vector<Control*> boxes_;
     std::vector<HandOver> hand_over_;
 };

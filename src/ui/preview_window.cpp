@@ -51,6 +51,7 @@ PreviewWindow::PreviewWindow(Backend& backend, int number, MainWindow& main, Sha
     caption.on_click = [this](Control&) { Image_close2Click(); };
     close2.on_click = [this](Control&) { Image_close2Click(); };
 
+    layout_ = {&picture, &close2, &close, &caption};
     insert_shadow_controls();
 }
 
@@ -69,8 +70,8 @@ void PreviewWindow::Image1MouseDown(Control&, const MouseEvent& e) {
 void PreviewWindow::Image1MouseMove(Control&, const MouseEvent& e) {
     if (close_hover_) {
         close_hover_ = false;
-        at("Image_close").show();
-        at("Label_close").set_font_color(colors::black);
+        layout_.Image_close->show();
+        layout_.Label_close->set_font_color(colors::black);
     }
     if (e.left_down) main_.drag_by(e.x - x0_, e.y - y0_);
 }
@@ -78,8 +79,8 @@ void PreviewWindow::Image1MouseMove(Control&, const MouseEvent& e) {
 void PreviewWindow::Image_closeMouseMove() {
     if (close_hover_) return;
     close_hover_ = true;
-    at("Image_close").hide();
-    at("Label_close").set_font_color(colors::white);
+    layout_.Image_close->hide();
+    layout_.Label_close->set_font_color(colors::white);
 }
 
 void PreviewWindow::Image_close2Click() {

@@ -6,6 +6,12 @@
 
 namespace mv::ui {
 
+// The controls of a preview that behaviour uses, held as the layout makes them.
+struct PreviewControls {
+    Control* Image2 = nullptr;  // the picture
+    Control *Image_close2 = nullptr, *Image_close = nullptr, *Label_close = nullptr;
+};
+
 class PreviewWindow : public Form {
 public:
     // number: 2 for TForm2 (shadow frame 4, fade preview 1), 4 for TForm4 (frame 5, preview 2).
@@ -16,6 +22,7 @@ public:
     FadeState& fade() { return number_ == 2 ? main_.preview1_fade() : main_.preview2_fade(); }
     Timer& fade_timer() { return number_ == 2 ? main_.Timer_center1() : main_.Timer_center2(); }
     bool close_hover() const { return close_hover_; }
+    const PreviewControls& layout() const { return layout_; }
 
     void insert_shadow_controls();
     void Image1MouseDown(Control& sender, const MouseEvent& e);
@@ -27,6 +34,7 @@ private:
     int number_;
     MainWindow& main_;
     ShadowPieces& shadows_;
+    PreviewControls layout_;
     int x0_ = 0, y0_ = 0;
     bool close_hover_ = false;
 };

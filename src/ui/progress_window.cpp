@@ -18,12 +18,15 @@ ProgressWindow::ProgressWindow(Backend& backend)
     line.set_auto_size(true);
     Control& bar = add("ProgressBar1", ControlKind::progress_bar, {16, 56, 409, 33});
     bar.set_range_max(100);
+    Label_title_ = &title;
+    Label_descr_ = &line;
+    ProgressBar1_ = &bar;
     center_on_desktop();
 }
 
-void ProgressWindow::set_title(const std::string& text) { at("Label_title").set_caption(cp1251_to_utf8(text)); }
-void ProgressWindow::set_line(const std::string& text) { at("Label_descr").set_caption(cp1251_to_utf8(text)); }
-int ProgressWindow::position() const { return at("ProgressBar1").position(); }
-void ProgressWindow::set_position(int position) { at("ProgressBar1").set_position(position); }
+void ProgressWindow::set_title(const std::string& text) { Label_title_->set_caption(cp1251_to_utf8(text)); }
+void ProgressWindow::set_line(const std::string& text) { Label_descr_->set_caption(cp1251_to_utf8(text)); }
+int ProgressWindow::position() const { return ProgressBar1_->position(); }
+void ProgressWindow::set_position(int position) { ProgressBar1_->set_position(position); }
 
 }  // namespace mv::ui

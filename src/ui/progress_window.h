@@ -17,6 +17,12 @@ public:
     void set_position(int position) override;
     void show() override { Form::show(); }
     void hide() override { Form::hide(); }
+
+private:
+    // Held as the layout makes them.
+    Control* Label_title_ = nullptr;
+    Control* Label_descr_ = nullptr;
+    Control* ProgressBar1_ = nullptr;
 };
 
 }  // namespace mv::ui

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "base/diagnostics.h"
 #include "package/package.h"
 #include "ui/messages.h"
 
@@ -65,34 +64,34 @@ Status load_package(MainWindow& w, const StartupEnvironment& env, const Settings
 
     // The name and the credits go in whole; the layout shortens what does not fit, keeping the
     // whole text in the hint, so a hint left from before must not stand for the new text.
-    auto put = [&](const char* label, const std::string& value) {
-        Control& c = w.at(label);
-        c.set_hint("", false);
-        c.set_caption(text(value));
+    const MainControls& c = w.layout();
+    const SkinnedButton& change = w.button(ButtonId::change);
+    auto put = [&](Control* label, const std::string& value) {
+        label->set_hint("", false);
+        label->set_caption(text(value));
     };
-    put("Label_mode_name", h.mod_name.text());
-    if (h.install_mode == kInstallerMode || h.install_mode == kUninstallerMode) w.at("Label_model_name").set_caption(text(h.model_name.text()));
-    if (w.at("Label_model_name").caption().empty()) {
-        for (const char* name : {"Image_zm_podlogka", "Image_zam_model", "Label16", "Label_model_name",
-                                 "Label_button_change", "Image_button_change", "Image_button_change2"})
-            w.at(name).hide();
-        Control& description = w.at("Label_mode_description");
+    put(c.Label_mode_name, h.mod_name.text());
+    if (h.install_mode == kInstallerMode || h.install_mode == kUninstallerMode) c.Label_model_name->set_caption(text(h.model_name.text()));
+    if (c.Label_model_name->caption().empty()) {
+        for (Control* hidden : {c.Image_zm_podlogka, c.Image_zam_model, c.Label16, c.Label_model_name, change.label,
+                                change.normal, change.highlight})
+            hidden->hide();
+        Control& description = *c.Label_mode_description;
         description.set_bounds({description.bounds().left, 48, description.bounds().width, 217});
-        w.at("Image_nazv_podlogka").show();
+        c.Image_nazv_podlogka->show();
     }
-    w.at("Label_mode_description").set_caption(text(h.description_text()));
-    put("Label_author", h.author.text());
-    put("Label_email", h.email.text());
-    put("Label_site", h.site.text());
-    put("Label_converter", h.converter.text());
-    put("Label_uploader", h.uploader.text());
+    c.Label_mode_description->set_caption(text(h.description_text()));
+    put(c.Label_author, h.author.text());
+    put(c.Label_email, h.email.text());
+    put(c.Label_site, h.site.text());
+    put(c.Label_converter, h.converter.text());
+    put(c.Label_uploader, h.uploader.text());
 
     w.set_label_auto_size();
     w.insert_shadow_controls();
 
     if (h.install_mode == kUninstallerMode)
-        for (const char* name : {"Label_button_change", "Image_button_change", "Image_button_change2"})
-            w.at(name).hide();
+        for (Control* hidden : {change.label, change.normal, change.highlight}) hidden->hide();
 
     if (h.thumbnail_count > 0) {
         state.thumbnail_paths.clear();
@@ -105,18 +104,16 @@ Status load_package(MainWindow& w, const StartupEnvironment& env, const Settings
         }
         // Frames beyond the last picture do nothing and show the normal cursor.
         for (unsigned slot = h.thumbnail_count + 1; slot <= 4; ++slot) {
-            MV_IGNORE_WRESTRICT_BEGIN
-            Control& frame = w.at("Image_thumb" + std::to_string(slot));
-            MV_IGNORE_WRESTRICT_END
+            Control& frame = *c.Image_thumb[slot - 1];
             frame.on_click = nullptr;
             frame.set_cursor(Cursor::arrow);
         }
         w.scr_refresh(1);
         w.scr_buttons_refresh();
     } else {
-        for (const char* name : {"Image_thumb1", "Image_thumb2", "Image_thumb3", "Image_thumb4", "Image9",
-                                 "Image_arrow_up", "Image_arrow_up2", "Image_arrow_down", "Image_arrow_down2"})
-            w.at(name).hide();
+        for (Control* hidden : {c.Image_thumb[0], c.Image_thumb[1], c.Image_thumb[2], c.Image_thumb[3], c.Image9,
+                                c.Image_arrow_up, c.Image_arrow_up2, c.Image_arrow_down, c.Image_arrow_down2})
+            hidden->hide();
         w.set_client_size(kMainClientNoGallery);
         w.center_on_desktop();
     }
@@ -127,11 +124,10 @@ Status load_package(MainWindow& w, const StartupEnvironment& env, const Settings
     if (h.install_mode == kUninstallerMode || read.hide_install_type_controls) {
         // An uninstaller always removes what it installed, whatever type is remembered.
         state.install_type = kAutomaticInstall;
-        for (const char* name : {"Label_install_type_text", "Label_install_type", "Image_install_type",
-                                 "Image_install_type2"})
-            w.at(name).hide();
+        const SkinnedButton& type = w.button(ButtonId::install_type);
+        for (Control* hidden : {c.Label_install_type_text, type.label, type.normal, type.highlight}) hidden->hide();
     }
-    if (read.edit1_text) w.at("Edit1").set_caption(*read.edit1_text);
+    if (read.edit1_text) c.Edit1->set_caption(*read.edit1_text);
     return {};
 }
 

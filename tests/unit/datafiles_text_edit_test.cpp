@@ -119,6 +119,14 @@ TEST(TextEditRules, LongLinesStayWhole) {
     EXPECT_EQ(run.undone, long_line + "\r\nA\r\n" + long_line);
 }
 
+// A text edit record in package form.
+Bytes encode_text_edit(const TextEditRecord& record) {
+    MemoryFile f;
+    PackageWriter w(f, 0, 2);
+    EXPECT_TRUE(w.text_edit(record));
+    return f.data();
+}
+
 // The section-5 record as it lies in a package, and a reader positioned on it.
 struct PackageBytes {
     MemoryFile file;

@@ -17,6 +17,7 @@
 
 #include "archive/img.h"
 #include "base/codepage.h"
+#include "base/sha256.h"
 #include "fake_shell.h"
 #include "faulty_fs.h"
 #include "install/engine.h"
@@ -24,6 +25,7 @@
 #include "language/language.h"
 #include "marvenko/fake_game.h"
 #include "marvenko/hostile.h"
+#include "marvenko/manifest.h"
 #include "package/package.h"
 #include "package/stub.h"
 #include "package_builder.h"
@@ -955,6 +957,88 @@ TEST_F(EngineTest, AFormerLineHoldingAZeroByteIsRefusedSinceItCouldNotComeBack) 
         ASSERT_FALSE(r);
         EXPECT_NE(r.failure().message.find("zero byte"), std::string::npos) << r.failure().message;
         EXPECT_EQ(differences(raw_snapshot(dir.native()), before), "");
+    }
+}
+
+// The bytes of the uninstallers the engine writes, and of the sample's installer the tool builds,
+// recorded as SHA-256: the package writer, the uninstaller writer and the copies may be reworked,
+// but what they write must stay the same byte for byte.
+std::string file_sha256(const std::string& path) {
+    Bytes b = test::read_file(path);
+    return sha256_hex(b.data(), b.size());
+}
+
+TEST_F(EngineTest, UninstallerBytesAreTheRecordedOnes) {
+    // Case name: SHA-256 of its uninstaller (and for the sample, of its installer).
+    const std::map<std::string, std::string> recorded = {
+        {"entries for the package's own model", "d6b82b5e1913edc5a3409bf5b3a36a0cf7a81890bf0613fb71b1cf630328c58d"},
+        {"entries renamed for another model", "a162783b47463382246edb13fc9a1751e6584294c1571fbed904c6172302bd71"},
+        {"tuning parts follow the chosen vehicle or stay out",
+         "4b7eab0807678c4e389641f83ed5c650ff290445ae6407ddf89f244ae5a7707d"},
+        {"loose files old and new", "42e4258d74360a2a5955e7869c6ca9c1e522b2889fd8d33a80f57a0b7dc17ee3"},
+        {"removals and deletions are not undone", "6abd8202e3c59c092fa65de4963b1a9cfa6d3c545db842e0570c0773f2e51883"},
+        {"text edits of every action", "7c3ba6075a1463cb739080820488e45ed30b25f808116f30bfa8557df79c157c"},
+        {"settings lines replaced and added", "097363f5dd43c9a014116b3751d2b0af05c8e5684855a3dbab88e9777248c351"},
+        {"every section at once", "87048defcef6770c074b80b7b9471c360ae04a70f081434aa243b96356308b6f"},
+        {"every change", "1941dec9f238e778e8d34c75a148a7775776240cd8b38598bd70e30fa4943d4a"},
+        {"the sample's installer", "115ecb0f2a8f3dc86eca4f6348e9b59061f48f81b3d5ac37a8d0e716c0982960"},
+        {"the sample for its own model", "1388192927b6a2dea630f171cdb56559d2b710b7e7c4bcdc337b25d3717eb8a4"},
+        {"the sample for another model", "e96ee0d4d5d4c01b04658cd7e8b3fc09bb647933fd42be2028e07e9ee2119713"},
+    };
+    struct Case {
+        std::string name;
+        std::function<std::string(EngineTest&)> installer;  // writes the installer, returns its path
+        std::string chosen;
+    };
+    std::vector<Case> cases;
+    for (const auto& c : round_trips()) {
+        PackageBuilder p = c.package;
+        cases.push_back({c.name, [p](EngineTest& t) { return p.write(t.dir.file("installer.exe")); }, c.chosen});
+    }
+    cases.push_back({"every change", [](EngineTest& t) {
+                         test::write_file(t.game + "\\readme.txt", std::string("the player's own readme"));
+                         test::write_file(t.game + "\\old.txt", std::string("deleted by the mod"));
+                         return every_change().write(t.dir.file("installer.exe"));
+                     },
+                     "Admiral"});
+    // The sample mod through the tool, behind a stand-in stub, for its own model and another.
+    auto sample = [](EngineTest& t) {
+        Bytes stub(300, 0xCC);
+        ByteWriter w;
+        w.raw(kStubMarker, sizeof kStubMarker);
+        w.u32(2);
+        w.u32(4096);
+        stub.insert(stub.end(), w.bytes().begin(), w.bytes().end());
+        stub.resize(4096, 0xCC);
+        test::write_file(t.dir.file("stub.exe"), stub);
+        auto m = tool::read_manifest(native_file_system(),
+                                     std::string(MARVENKO_GOLDEN_DIR) + "/../../examples/sample-mod/mod.json", 2);
+        EXPECT_TRUE(m) << m.message();
+        std::string exe = t.dir.file("sample.exe");
+        if (m) {
+            EXPECT_TRUE(tool::write_installer(native_file_system(), t.dir.file("stub.exe"), *m, exe));
+        }
+        return exe;
+    };
+    cases.push_back({"the sample for its own model", sample, "Admiral"});
+    cases.push_back({"the sample for another model", sample, "Infernus"});
+    auto want = [&](const std::string& key) {
+        auto it = recorded.find(key);
+        return it == recorded.end() ? std::string("(not recorded)") : it->second;
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir fresh;
+        game = fresh.file("game");
+        ASSERT_TRUE(tool::make_fake_game(native_file_system(), game));
+        std::string exe = c.installer(*this);
+        if (c.name.starts_with("the sample")) {
+            EXPECT_EQ(file_sha256(exe), want("the sample's installer"));
+        }
+        EngineResult installed = run(exe, c.chosen);
+        ASSERT_TRUE(installed) << installed.failure().message;
+        EXPECT_EQ(file_sha256(installed.outcome().uninstaller), want(c.name));
     }
 }
 

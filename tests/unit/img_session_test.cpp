@@ -219,8 +219,8 @@ TEST(ImgSession, EveryOperationLeavesTheBytesThePlacementRuleGives) {
                         if (kind < 6) {
                             std::size_t n = rng() % 4 ? sizes[rng() % std::size(sizes)] : rng() % 9000;
                             Bytes data = pattern(n, rng());
-                            ASSERT_TRUE(one_shot ? img_put_file(fs, kArc, name, ImgData::of(data), o)
-                                                 : session->put(name, ImgData::of(data)));
+                            ASSERT_TRUE(one_shot ? img_put_file(fs, kArc, name, ByteSource::of(data), o)
+                                                 : session->put(name, ByteSource::of(data)));
                             model.put(name, data, policy);
                         } else if (kind < 9) {
                             ASSERT_TRUE(one_shot ? img_delete_file(fs, kArc, name, o)
@@ -259,16 +259,16 @@ TEST(ImgSession, AfterAFailedOperationTheNextOneWorksFromTheFile) {
         ASSERT_TRUE(opened);
         ImgSession& s = **opened;
         f.fail_write_at(k, true);
-        if (s.put("new.dff", ImgData::of(big))) break;  // k is past the last write
+        if (s.put("new.dff", ByteSource::of(big))) break;  // k is past the last write
         const Bytes after_fault = mem.bytes(kArc);
         f.fail_write_at(0);
-        ASSERT_TRUE(s.put("next.dff", ImgData::of(small)));
+        ASSERT_TRUE(s.put("next.dff", ByteSource::of(small)));
         expect_same_directory(s.entries(), mem.bytes(kArc));
         ASSERT_TRUE(s.close());
 
         MemoryFileSystem ref;
         ref.bytes(kArc) = after_fault;
-        ASSERT_TRUE(img_put_file(ref, kArc, "next.dff", ImgData::of(small)));
+        ASSERT_TRUE(img_put_file(ref, kArc, "next.dff", ByteSource::of(small)));
         EXPECT_EQ(mem.bytes(kArc), ref.bytes(kArc));
     }
 }
@@ -300,7 +300,7 @@ TEST(ImgSession, ABatchLeavesTheBytesOfItsPutsOneAfterAnotherWithThreeSyncs) {
                     for (std::size_t i = 0; i < n; ++i) data.push_back(pattern(rng() % 7000, rng()));
                     MV_IGNORE_WRESTRICT_BEGIN
                     for (std::size_t i = 0; i < n; ++i)
-                        batch.push_back({"m" + std::to_string(rng() % 50) + ".dff", ImgData::of(data[i])});
+                        batch.push_back({"m" + std::to_string(rng() % 50) + ".dff", ByteSource::of(data[i])});
                     MV_IGNORE_WRESTRICT_END
                     const std::uint64_t syncs = (*batched)->stats().syncs;
                     ASSERT_TRUE((*batched)->put_all(batch));
@@ -327,8 +327,8 @@ TEST(ImgSession, ABatchLeavesTheBytesOfItsPutsOneAfterAnotherWithThreeSyncs) {
 TEST(ImgSession, ABatchNeverPutsDataWhereItsNewSlotsWillGo) {
     const Bytes nothing, data = pattern(6000, 7);
     const std::vector<std::pair<const char*, std::vector<ImgPut>>> batches = {
-        {"same name twice", {{"x.dff", ImgData::of(nothing)}, {"x.dff", ImgData::of(data)}}},
-        {"an old entry replaced", {{"new.txd", ImgData::of(nothing)}, {"z0.txd", ImgData::of(data)}}},
+        {"same name twice", {{"x.dff", ByteSource::of(nothing)}, {"x.dff", ByteSource::of(data)}}},
+        {"an old entry replaced", {{"new.txd", ByteSource::of(nothing)}, {"z0.txd", ByteSource::of(data)}}},
     };
     for (ImgReplace policy : {ImgReplace::relocate, ImgReplace::in_place}) {
         for (const auto& [what, batch] : batches) {
@@ -356,7 +356,7 @@ TEST(ImgSession, ReadingNeedsNoWriteAccessAndRefusesChanges) {
     mem.bytes(kArc) = make_archive(row_of(2, 1));
     auto opened = ImgSession::open(mem, kArc, ImgSession::Access::read);
     ASSERT_TRUE(opened);
-    EXPECT_FALSE((*opened)->put("x.dff", ImgData::of(pattern(1, 1))));
+    EXPECT_FALSE((*opened)->put("x.dff", ByteSource::of(pattern(1, 1))));
     EXPECT_FALSE((*opened)->remove("e0.dff"));
     ASSERT_TRUE((*opened)->close());
     EXPECT_FALSE((*opened)->get("e0.dff"));
@@ -409,7 +409,7 @@ struct Scenario {
 Status put_from_package(FileSystem& fs, const std::string& name, std::uint64_t size) {
     auto pkg = fs.open(kPackage, OpenMode::read);
     if (!pkg) return pkg.error();
-    return img_put_file(fs, kArc, name, ImgData::of(**pkg, 100, size));
+    return img_put_file(fs, kArc, name, ByteSource::of(**pkg, 100, size));
 }
 
 // Gaps of 8 and 700 sectors between the blocks, and a block of 700 sectors at the end.
@@ -444,10 +444,10 @@ protected:
             if (!pkg) return pkg.error();
             auto s = ImgSession::open(fs, kArc, ImgSession::Access::write);
             if (!s) return s.error();
-            MV_TRY((*s)->put_all({{"a.dff", ImgData::of(**pkg, 100, 5000)},
-                                  {"e9.dff", ImgData::of(**pkg, 100, 70000)},
-                                  {"b.dff", ImgData::of(**pkg, 100, 1200000)},
-                                  {"A.DFF", ImgData::of(**pkg, 100, 9000)}}));
+            MV_TRY((*s)->put_all({{"a.dff", ByteSource::of(**pkg, 100, 5000)},
+                                  {"e9.dff", ByteSource::of(**pkg, 100, 70000)},
+                                  {"b.dff", ByteSource::of(**pkg, 100, 1200000)},
+                                  {"A.DFF", ByteSource::of(**pkg, 100, 9000)}}));
             return (*s)->close();
         };
         // What an uninstaller does: the entry at the end goes back into a gap, an added entry is
@@ -457,7 +457,7 @@ protected:
             if (!pkg) return pkg.error();
             auto s = ImgSession::open(fs, kArc, ImgSession::Access::write);
             if (!s) return s.error();
-            MV_TRY((*s)->put("tail.dff", ImgData::of(**pkg, 100, 1400000)));
+            MV_TRY((*s)->put("tail.dff", ByteSource::of(**pkg, 100, 1400000)));
             MV_TRY((*s)->remove("g2.dff"));
             return (*s)->close();
         };

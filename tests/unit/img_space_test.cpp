@@ -83,7 +83,7 @@ TEST(ImgSpace, NewDataTakesTheSmallestGapThatHoldsIt) {
         fs.bytes(kArc) = make_archive(c.specs);
         const Bytes before = fs.bytes(kArc);
         const Bytes data = pattern(c.bytes, 3);
-        ASSERT_TRUE(img_put_file(fs, kArc, c.name, ImgData::of(data)));
+        ASSERT_TRUE(img_put_file(fs, kArc, c.name, ByteSource::of(data)));
         const Bytes& after = fs.bytes(kArc);
         EXPECT_EQ(problems(after), "");
         auto e = entry_named(after, c.name);
@@ -107,10 +107,10 @@ TEST(ImgSpace, SpaceASessionGivesUpIsTakenOnlyByALaterOne) {
         auto s = ImgSession::open(fs, kArc, ImgSession::Access::write);
         ASSERT_TRUE(s);
         if (batch) {
-            ASSERT_TRUE((*s)->put_all({{"a.dff", ImgData::of(larger)}, {"x.dff", ImgData::of(two)}}));
+            ASSERT_TRUE((*s)->put_all({{"a.dff", ByteSource::of(larger)}, {"x.dff", ByteSource::of(two)}}));
         } else {
-            ASSERT_TRUE((*s)->put("a.dff", ImgData::of(larger)));
-            ASSERT_TRUE((*s)->put("x.dff", ImgData::of(two)));
+            ASSERT_TRUE((*s)->put("a.dff", ByteSource::of(larger)));
+            ASSERT_TRUE((*s)->put("x.dff", ByteSource::of(two)));
         }
         EXPECT_EQ(entry_named(fs.bytes(kArc), "a.dff")->offset, 4u);
         EXPECT_EQ(entry_named(fs.bytes(kArc), "x.dff")->offset, 7u);
@@ -118,7 +118,7 @@ TEST(ImgSpace, SpaceASessionGivesUpIsTakenOnlyByALaterOne) {
 
         auto later = ImgSession::open(fs, kArc, ImgSession::Access::write);
         ASSERT_TRUE(later);
-        ASSERT_TRUE((*later)->put("y.dff", ImgData::of(two)));
+        ASSERT_TRUE((*later)->put("y.dff", ByteSource::of(two)));
         EXPECT_EQ(entry_named(fs.bytes(kArc), "y.dff")->offset, 1u);
     }
 }
@@ -126,7 +126,7 @@ TEST(ImgSpace, SpaceASessionGivesUpIsTakenOnlyByALaterOne) {
 TEST(ImgSpace, TheEndIsCutWhenASessionThatChangedTheArchiveCloses) {
     using Op = std::function<Status(ImgSession&)>;
     const Op remove_last = [](ImgSession& s) { return s.remove("e2.dff"); };
-    const Op put_small = [](ImgSession& s) { return s.put("x.dff", ImgData::of(pattern(100, 4))); };
+    const Op put_small = [](ImgSession& s) { return s.put("x.dff", ByteSource::of(pattern(100, 4))); };
     Bytes cut_short = make_archive(row_of(3, 1));
     cut_short.resize(3 * kSector + 100);
     struct Case {
@@ -146,7 +146,7 @@ TEST(ImgSpace, TheEndIsCutWhenASessionThatChangedTheArchiveCloses) {
         {"nothing changed, nothing cut", make_archive(row_of(2, 1), 10 * kSector),
          [](ImgSession& s) { return s.remove("none.dff"); }, 10 * kSector},
         {"the entry at the end moved into a gap", make_archive({{1, 1, "a.dff"}, {3, 2, "b.dff"}}),
-         [](ImgSession& s) { return s.put("b.dff", ImgData::of(pattern(kSector, 5))); }, 3 * kSector},
+         [](ImgSession& s) { return s.put("b.dff", ByteSource::of(pattern(kSector, 5))); }, 3 * kSector},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,15 +183,15 @@ Status install_and_remove(FileSystem& fs, const std::string& path, const Mod& mo
         if (!a || !*a || !b || !*b) return make_error("an entry to replace is missing");
         saved_a = std::move(**a);
         saved_b = std::move(**b);
-        MV_TRY((*s)->put(mod.a, ImgData::of(mod.new_a)));
-        MV_TRY((*s)->put(mod.b, ImgData::of(mod.new_b)));
-        MV_TRY((*s)->put(mod.c, ImgData::of(mod.new_c)));
+        MV_TRY((*s)->put(mod.a, ByteSource::of(mod.new_a)));
+        MV_TRY((*s)->put(mod.b, ByteSource::of(mod.new_b)));
+        MV_TRY((*s)->put(mod.c, ByteSource::of(mod.new_c)));
         MV_TRY((*s)->close());
     }
     auto s = ImgSession::open(fs, path, ImgSession::Access::write);
     if (!s) return s.error();
-    MV_TRY((*s)->put(mod.a, ImgData::of(saved_a)));
-    MV_TRY((*s)->put(mod.b, ImgData::of(saved_b)));
+    MV_TRY((*s)->put(mod.a, ByteSource::of(saved_a)));
+    MV_TRY((*s)->put(mod.b, ByteSource::of(saved_b)));
     MV_TRY((*s)->remove(mod.c));
     return (*s)->close();
 }
@@ -348,7 +348,7 @@ TEST(ImgLarge, SanAndreasPlacesNothingBeyondFourGib) {
         o.game_index = c.game;
         const Bytes data = pattern(c.bytes, 5);
         const Bytes old_e0 = pattern(2 * kSector, 61);
-        Status s = img_put_file(fs, path, c.name, ImgData::of(data), o);
+        Status s = img_put_file(fs, path, c.name, ByteSource::of(data), o);
         ASSERT_EQ(s.is_ok(), c.placed) << (s ? "" : s.message());
         auto e0 = img_find_file(fs, path, "e0.dff", o);
         ASSERT_TRUE(e0 && *e0);
@@ -382,18 +382,18 @@ TEST(ImgLarge, ABatchOrAPlanThatWouldPassFourGibIsRefusedBeforeAByteIsWritten) {
         ASSERT_FALSE(planned);
         EXPECT_NE(planned.message().find("\"c.dff\""), std::string::npos) << planned.message();
         EXPECT_NE(planned.message().find("4 GiB"), std::string::npos) << planned.message();
-        Status batch = (*s)->put_all({{"e0.dff", ImgData::of(one)}, {"c.dff", ImgData::of(two)}});
+        Status batch = (*s)->put_all({{"e0.dff", ByteSource::of(one)}, {"c.dff", ByteSource::of(two)}});
         ASSERT_FALSE(batch);
         EXPECT_EQ(batch.message(), planned.message());
         EXPECT_EQ(fs.writes(), 0u) << "a refused batch wrote";
-        ASSERT_TRUE((*s)->put("e0.dff", ImgData::of(one)));
+        ASSERT_TRUE((*s)->put("e0.dff", ByteSource::of(one)));
         ASSERT_TRUE((*s)->close());
     }
     // A later session has e0.dff's old sectors for c.dff.
     auto s = ImgSession::open(fs, path, ImgSession::Access::write);
     ASSERT_TRUE(s);
     EXPECT_TRUE((*s)->check_room({{"c.dff", two.size()}}));
-    ASSERT_TRUE((*s)->put("c.dff", ImgData::of(two)));
+    ASSERT_TRUE((*s)->put("c.dff", ByteSource::of(two)));
     EXPECT_EQ((*s)->entries()[*(*s)->find("c.dff")].offset, 1u);
 }
 

@@ -26,7 +26,7 @@ class ImgTest : public ::testing::Test {
 protected:
     Bytes& arc() { return fs.bytes(kArc); }
     void put(const std::string& name, const Bytes& data, const ImgOptions& o = {}) {
-        Status s = img_put_file(fs, kArc, name, ImgData::of(data), o);
+        Status s = img_put_file(fs, kArc, name, ByteSource::of(data), o);
         ASSERT_TRUE(s) << s.message();
     }
     MemoryFileSystem fs;
@@ -253,7 +253,7 @@ TEST_F(ImgTest, DamagedOrForeignArchivesAreRefusedAndLeftAlone) {
         arc() = c.archive;
         ImgOptions o;
         o.game_index = c.game;
-        Status put = img_put_file(fs, kArc, "x.dff", ImgData::of(pattern(10, 6)), o);
+        Status put = img_put_file(fs, kArc, "x.dff", ByteSource::of(pattern(10, 6)), o);
         Status del = img_delete_file(fs, kArc, "e0.dff", o);
         auto get = img_get_file(fs, kArc, "e0.dff", o);
         ASSERT_FALSE(put);
@@ -268,15 +268,15 @@ TEST_F(ImgTest, DamagedOrForeignArchivesAreRefusedAndLeftAlone) {
     arc() = not_ver2;
     ImgOptions vice_city;
     vice_city.game_index = 1;
-    EXPECT_TRUE(img_put_file(fs, kArc, "x.dff", ImgData::of(pattern(10, 6)), vice_city));
+    EXPECT_TRUE(img_put_file(fs, kArc, "x.dff", ByteSource::of(pattern(10, 6)), vice_city));
 }
 
 TEST_F(ImgTest, BadRequestsAreErrors) {
-    EXPECT_FALSE(img_put_file(fs, kArc, "x.dff", ImgData::of(pattern(1, 7))));  // no archive
+    EXPECT_FALSE(img_put_file(fs, kArc, "x.dff", ByteSource::of(pattern(1, 7))));  // no archive
     EXPECT_FALSE(img_get_file(fs, kArc, "x.dff"));
     arc() = make_archive(row_of(2, 1));
     const Bytes before = arc();
-    Status nameless = img_put_file(fs, kArc, std::string(24, '\0'), ImgData::of(pattern(1, 7)));
+    Status nameless = img_put_file(fs, kArc, std::string(24, '\0'), ByteSource::of(pattern(1, 7)));
     EXPECT_FALSE(nameless);
     EXPECT_NE(nameless.message().find("no name"), std::string::npos);
     EXPECT_EQ(arc(), before);
@@ -319,12 +319,12 @@ TEST(ImgLarge, ArchivesBeyondFourGibWork) {
     const Bytes data = pattern(3000, 10);
     ImgOptions vice_city, san_andreas;
     vice_city.game_index = 1;
-    Status refused = img_put_file(fs, path, "near.dff", ImgData::of(data), san_andreas);
+    Status refused = img_put_file(fs, path, "near.dff", ByteSource::of(data), san_andreas);
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.message().find("4 GiB"), std::string::npos) << refused.message();
     EXPECT_EQ(*fs.size_of(path), (std::uint64_t{far} + 1) * kSector);
 
-    ASSERT_TRUE(img_put_file(fs, path, "near.dff", ImgData::of(data), vice_city));
+    ASSERT_TRUE(img_put_file(fs, path, "near.dff", ByteSource::of(data), vice_city));
     auto entry = img_find_file(fs, path, "near.dff", vice_city);
     ASSERT_TRUE(entry && *entry);
     EXPECT_EQ((*entry)->offset, far + 1);
@@ -358,7 +358,7 @@ TEST_F(ImgTest, NothingIsPutBeyondTheLastSectorTheFormatCanName) {
         ImgOptions o;
         o.game_index = c.game;
         // The length is checked before a byte is read, so the data need not exist.
-        Status s = img_put_file(fs, kArc, "b.dff", ImgData{one.data(), nullptr, 0, c.bytes}, o);
+        Status s = img_put_file(fs, kArc, "b.dff", ByteSource{one.data(), nullptr, 0, c.bytes}, o);
         ASSERT_FALSE(s);
         EXPECT_NE(s.message().find(c.message), std::string::npos) << s.message();
         EXPECT_EQ(arc(), before);
@@ -421,10 +421,10 @@ TEST(ImgSamples, RealArchivesKeepEveryEntryThroughAddsMovesReplacesAndDeletes) {
             ASSERT_TRUE(put(upper, replacement));
             ASSERT_TRUE(del(deleted));
         };
-        run([&](const std::string& n, const Bytes& d) { return s.put(n, ImgData::of(d)); },
+        run([&](const std::string& n, const Bytes& d) { return s.put(n, ByteSource::of(d)); },
             [&](const std::string& n) { return s.remove(n); });
         ASSERT_TRUE(s.close());
-        run([&](const std::string& n, const Bytes& d) { return img_put_file(fs, b, n, ImgData::of(d)); },
+        run([&](const std::string& n, const Bytes& d) { return img_put_file(fs, b, n, ByteSource::of(d)); },
             [&](const std::string& n) { return img_delete_file(fs, b, n); });
 
         // The one-shot operations may put data into space an earlier one gave up, which the

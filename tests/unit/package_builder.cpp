@@ -4,6 +4,7 @@
 
 #include "package/stub.h"
 #include "platform/files.h"
+#include "platform/memory_file.h"
 
 namespace mv::test {
 
@@ -35,29 +36,35 @@ std::string PackageBuilder::write(const std::string& path, std::uint64_t stub_si
                 static_cast<std::uint16_t>(copies.size()),  static_cast<std::uint16_t>(deletes.size()),
                 static_cast<std::uint16_t>(edits.size()),   static_cast<std::uint16_t>(lines.size())};
 
-    // Each block is a temporary that lives until the record that streams it has been written.
-    auto bytes = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
-    PackageWriter w(**f, stub_size, kBuiltGameIndex);
-    EXPECT_TRUE(w.header(h));
+    // The data blocks lie one after another in a file of their own, which the records point into.
+    MemoryFile blocks;
+    auto block = [&](const std::string& data) {
+        DataRef r{blocks.data().size(), static_cast<std::uint32_t>(data.size())};
+        blocks.data().insert(blocks.data().end(), data.begin(), data.end());
+        return r;
+    };
+    PackageContents p;
+    p.header = h;
     for (const auto& t : thumbnails) {
-        FixedText<4> ext;
-        ext.set("jpg");
-        EXPECT_TRUE(w.thumbnail(ext, DataSource::of(bytes(t))));
+        ThumbnailRecord r;
+        r.extension.set("jpg");
+        r.data = block(t);
+        p.thumbnails.push_back(r);
     }
     for (const auto& e : imports)
-        EXPECT_TRUE(w.img_import(LengthText::composed(e.archive), fixed_entry_name(e.name),
-                                 DataSource::of(bytes(e.data))));
-    for (const auto& e : removes)
-        EXPECT_TRUE(w.img_remove(LengthText::composed(e.archive), fixed_entry_name(e.name)));
+        p.img_imports.push_back({LengthText::composed(e.archive), fixed_entry_name(e.name), block(e.data)});
+    for (const auto& e : removes) p.img_removes.push_back({LengthText::composed(e.archive), fixed_entry_name(e.name)});
     for (const auto& c : copies)
-        EXPECT_TRUE(w.file_copy(LengthText::composed(c.path), DataSource::of(bytes(c.data)),
-                                c.delete_on_uninstall));
-    for (const auto& d : deletes) EXPECT_TRUE(w.file_delete(LengthText::composed(d)));
-    for (const auto& e : edits) EXPECT_TRUE(w.text_edit(e));
-    for (const auto& l : lines) EXPECT_TRUE(w.settings_line(l));
-    EXPECT_TRUE(w.toolbar(DataSource::of(bytes(toolbar_a))));
-    EXPECT_TRUE(w.toolbar(DataSource::of(bytes(toolbar_b))));
-    if (total_size > w.position()) {
+        p.file_copies.push_back({LengthText::composed(c.path), block(c.data), c.delete_on_uninstall});
+    for (const auto& d : deletes) p.file_deletes.push_back({LengthText::composed(d)});
+    p.text_edits = edits;
+    p.settings_lines = lines;
+    p.toolbar_a.data = block(toolbar_a);
+    p.toolbar_b.data = block(toolbar_b);
+    Status written = write_package(**f, stub_size, kBuiltGameIndex, p, blocks);
+    EXPECT_TRUE(written) << written.message();
+    auto end = (*f)->size();
+    if (end && total_size > *end) {
         EXPECT_TRUE((*f)->resize(total_size));
     }
     EXPECT_TRUE((*f)->close());

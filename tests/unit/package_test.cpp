@@ -42,18 +42,18 @@ struct Sample {
         FixedText<4> ext;
         ext.set("jpg");
         EXPECT_TRUE(w.header(header));
-        EXPECT_TRUE(w.thumbnail(ext, DataSource::of(thumb)));
+        EXPECT_TRUE(w.thumbnail(ext, ByteSource::of(thumb)));
         EXPECT_TRUE(w.img_import(LengthText::composed("models\\gta3.img"),
                                  game_index == 3 ? std::string("admiral.wft\0", 12) : fixed_entry_name("admiral.dff"),
-                                 DataSource::of(model)));
+                                 ByteSource::of(model)));
         EXPECT_TRUE(w.img_remove(LengthText::composed("models\\gta3.img"),
                                  game_index == 3 ? std::string("old.wft\0", 8) : fixed_entry_name("old.dff")));
-        EXPECT_TRUE(w.file_copy(LengthText::composed("data\\new.txt"), DataSource::of(loose), 1));
+        EXPECT_TRUE(w.file_copy(LengthText::composed("data\\new.txt"), ByteSource::of(loose), 1));
         EXPECT_TRUE(w.file_delete(LengthText::composed("data\\gone.txt")));
         EXPECT_TRUE(w.text_edit(edit));
         EXPECT_TRUE(w.settings_line(line));
-        EXPECT_TRUE(w.toolbar(DataSource::of(tool_a)));
-        EXPECT_TRUE(w.toolbar(DataSource::of(tool_b)));
+        EXPECT_TRUE(w.toolbar(ByteSource::of(tool_a)));
+        EXPECT_TRUE(w.toolbar(ByteSource::of(tool_b)));
         return f;
     }
 };
@@ -130,8 +130,8 @@ TEST(Package, EmptySectionsAndNoThumbnailsTakeNoBytes) {
     MemoryFile f(Bytes(7, 0));
     PackageWriter w(f, 7, 2);
     ASSERT_TRUE(w.header(s.header));
-    ASSERT_TRUE(w.toolbar(DataSource::of(s.tool_a)));
-    ASSERT_TRUE(w.toolbar(DataSource::of(s.tool_b)));
+    ASSERT_TRUE(w.toolbar(ByteSource::of(s.tool_a)));
+    ASSERT_TRUE(w.toolbar(ByteSource::of(s.tool_b)));
     auto c = read_package(f, 7, 2);
     ASSERT_TRUE(c) << c.message();
     EXPECT_EQ(c->toolbar_a.data.offset, 7u + s.header.byte_size() + 4u);
@@ -179,51 +179,6 @@ TEST(Package, UninstallerThatOverwroteNothingListsOnlyAdditions) {
     EXPECT_EQ(c->header.counts, (std::array<std::uint16_t, 6>{0, 1, 0, 1, 0, 0}));
     EXPECT_EQ(entry_name_text(c->img_removes.at(0).entry_name), "infernus.dff");
     EXPECT_EQ(c->file_deletes.at(0).path.text(), "data\\new.txt");
-}
-
-TEST(Package, ABlockIsWrittenInBoundedPiecesAndAShortOrFailedReadFailsIt) {
-    const std::uint64_t size = (std::uint64_t{5} << 20) / 2;  // two and a half chunks
-    Bytes data(static_cast<std::size_t>(size));
-    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7 + i / 4096);
-    struct Case {
-        const char* what;
-        std::uint64_t available;  // where the source ends
-        bool fails;               // every read after the first fails
-        const char* message;      // nothing: the write succeeds
-    } cases[] = {
-        {"the whole block", size, false, nullptr},
-        {"a source that ends early", size - 1000, false,
-         "the test block: 2621440 bytes were to be copied, but the data ended after 2620440"},
-        {"a read that fails", size, true, "device gone"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        MemoryFile f(Bytes(7, 0));
-        PackageWriter w(f, 7, 2);
-        std::size_t largest = 0;
-        std::uint64_t next = 0;
-        Status s = w.block(
-            size,
-            [&](std::uint64_t at, std::uint8_t* out, std::size_t n) -> Result<std::size_t> {
-                largest = std::max(largest, n);
-                EXPECT_EQ(at, next) << "pieces are asked for in order";
-                if (c.fails && at > 0) return make_error("device gone");
-                std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(n, c.available - at));
-                std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(at), k, out);
-                next = at + k;
-                return k;
-            },
-            "the test block");
-        EXPECT_LE(largest, std::size_t{1} << 20) << "the block is never held whole";
-        if (!c.message) {
-            ASSERT_TRUE(s) << s.message();
-            EXPECT_EQ(w.position(), 7 + size);
-            EXPECT_TRUE(Bytes(f.data().begin() + 7, f.data().end()) == data);
-            continue;
-        }
-        ASSERT_FALSE(s);
-        EXPECT_NE(s.message().find(c.message), std::string::npos) << s.message();
-    }
 }
 
 TEST(Package, EveryTruncationIsAnErrorNamingItsField) {
@@ -285,11 +240,142 @@ TEST(Package, LengthsBeyondTheirLimitsAreRefused) {
 
 TEST(Package, RuleTextsOverAThousandBytesAreRefused) {
     Sample s;
-    s.edit.rules[0].pattern = std::string(1001, 'a');
+    s.edit.rules[0].pattern = std::string(1000, 'a');
     MemoryFile f = s.write(0);
+    // The pattern's length field: the text edit record follows the file delete record.
+    auto c = read_package(f, 0, 2);
+    ASSERT_TRUE(c) << c.message();
+    const std::size_t at = c->file_copies[0].data.offset + c->file_copies[0].data.size + 1 +
+                           2 + c->file_deletes[0].path.raw.size() + 2 + s.edit.path.raw.size() + 2 + 4;
+    ASSERT_EQ(load_u16(&f.data()[at]), 1000);
+    store_u16(&f.data()[at], 1001);
+    f.data().insert(f.data().begin() + static_cast<long>(at + 2), 'a');
     auto r = read_package(f, 0, 2);
     ASSERT_FALSE(r);
     EXPECT_NE(r.message().find("pattern length 1001"), std::string::npos) << r.message();
+}
+
+// write_package is read_package's twin: what one reads, the other writes back byte for byte, and
+// whatever lies beyond a limit of the format is refused by the writer as by the reader.
+TEST(Package, WhatIsReadIsWrittenBackByteForByte) {
+    for (int game : {2, 3}) {
+        SCOPED_TRACE(game);
+        MemoryFile f = Sample().write(0, game);
+        auto c = read_package(f, 0, game);
+        ASSERT_TRUE(c) << c.message();
+        MemoryFile out;
+        ASSERT_TRUE(write_package(out, 0, game, *c, f));
+        EXPECT_TRUE(out.data() == f.data());
+    }
+}
+
+TEST(Package, TheWriterRefusesWhatTheReaderWould) {
+    const Bytes small = bytes_of("x");
+    const auto beyond_u32 = ByteSource::pulled(kMaxDataSize + 1, [](std::uint64_t, std::uint8_t*, std::size_t n) {
+        return Result<std::size_t>(n);
+    });
+    const LengthText long_path{std::string(kMaxLength16 + 1, 'p')};
+    const std::string name = fixed_entry_name("admiral.dff");
+    struct Case {
+        const char* name;
+        std::function<Status(PackageWriter&)> write;
+        const char* expect;
+    } cases[] = {
+        {"a description of 257 bytes",
+         [](PackageWriter& w) {
+             PackageHeader h;
+             h.description = std::string(kMaxDescriptionLength + 1, 'd');
+             return w.header(h);
+         },
+         "the description is 257 bytes long"},
+        {"an archive path of 65536 bytes",
+         [&](PackageWriter& w) { return w.img_import(long_path, name, ByteSource::of(small)); }, "archive path"},
+        {"an entry name field of 23 bytes",
+         [&](PackageWriter& w) { return w.img_remove(LengthText::composed("a.img"), std::string(23, 'n')); },
+         "holds exactly 24"},
+        {"an entry of 4 GiB",
+         [&](PackageWriter& w) { return w.img_import(LengthText::composed("a.img"), name, beyond_u32); },
+         "4294967296 bytes long"},
+        {"a loose file of 4 GiB",
+         [&](PackageWriter& w) { return w.file_copy(LengthText::composed("a.txt"), beyond_u32, 1); }, "file copy"},
+        {"a toolbar program of 4 GiB", [&](PackageWriter& w) { return w.toolbar(beyond_u32); }, "toolbar"},
+        {"a deletion path of 65536 bytes", [&](PackageWriter& w) { return w.file_delete(long_path); }, "65536"},
+        {"a pattern of 1001 bytes",
+         [](PackageWriter& w) {
+             return w.text_edit({LengthText::composed("data\\x.dat"), {{0, 0, std::string(1001, 'a'), ""}}});
+         },
+         "pattern is 1001 bytes long"},
+        {"a new text of 1001 bytes",
+         [](PackageWriter& w) {
+             return w.text_edit({LengthText::composed("data\\x.dat"), {{0, 0, "a", std::string(1001, 'b')}}});
+         },
+         "new text is 1001 bytes long"},
+        {"65536 rules",
+         [](PackageWriter& w) {
+             return w.text_edit({LengthText::composed("data\\x.dat"), std::vector<TextEditRule>(kMaxLength16 + 1)});
+         },
+         "rules"},
+        {"a settings line of 65536 bytes",
+         [](PackageWriter& w) { return w.settings_line({1, std::string(kMaxLength16 + 1, 's')}); }, "settings line"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFile f(Bytes(5, 0xEE));
+        PackageWriter w(f, 5, 2);
+        Status s = c.write(w);
+        ASSERT_FALSE(s);
+        EXPECT_NE(s.message().find(c.expect), std::string::npos) << s.message();
+        EXPECT_EQ(f.data().size(), 5u) << "nothing is written";
+        EXPECT_EQ(w.position(), 5u);
+    }
+    // A header whose counts do not match the records is not written either.
+    MemoryFile f = Sample().write(0);
+    auto p = read_package(f, 0, 2);
+    ASSERT_TRUE(p) << p.message();
+    p->text_edits.push_back(p->text_edits[0]);
+    MemoryFile out;
+    Status s = write_package(out, 0, 2, *p, f);
+    ASSERT_FALSE(s);
+    EXPECT_NE(s.message().find("announces 1 text edit records, but 2"), std::string::npos) << s.message();
+    EXPECT_TRUE(out.data().empty());
+}
+
+TEST(Package, ValidationNamesTheFirstRecordThatCannotBeApplied) {
+    struct Case {
+        const char* name;
+        std::function<void(PackageContents&)> damage;
+        const char* expect;  // nothing: valid
+    } cases[] = {
+        {"the sample", [](PackageContents&) {}, nullptr},
+        {"a climbing archive path", [](PackageContents& p) { p.img_imports[0].archive_path = LengthText::composed("..\\a.img"); },
+         "IMG import record 1: archive path"},
+        {"an empty entry name", [](PackageContents& p) { p.img_imports[0].entry_name = fixed_entry_name(""); },
+         "IMG import record 1 has no usable entry name"},
+        {"an absolute removal path", [](PackageContents& p) { p.img_removes[0].archive_path = LengthText::composed("\\a.img"); },
+         "IMG remove record 1: archive path"},
+        {"a copy to a drive", [](PackageContents& p) { p.file_copies[0].path = LengthText::composed("C:\\x"); },
+         "file copy record 1: path"},
+        {"a deletion of a device", [](PackageContents& p) { p.file_deletes[0].path = LengthText::composed("data\\nul.txt"); },
+         "file delete record 1: path"},
+        {"an edit of nothing", [](PackageContents& p) { p.text_edits[0].path = LengthText::composed(""); },
+         "text edit record 1: path"},
+        {"an unknown data file", [](PackageContents& p) { p.settings_lines[0].file_type = 4; },
+         "settings line record 1 names the unknown data file type 4"},
+    };
+    MemoryFile f = Sample().write(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = read_package(f, 0, 2);
+        ASSERT_TRUE(p) << p.message();
+        c.damage(*p);
+        Status s = validate_package(*p);
+        if (!c.expect) {
+            EXPECT_TRUE(s) << s.message();
+            continue;
+        }
+        ASSERT_FALSE(s);
+        EXPECT_NE(s.message().find(c.expect), std::string::npos) << s.message();
+    }
 }
 
 TEST(Package, NoPackageBehindTheStub) {

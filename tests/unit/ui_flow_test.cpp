@@ -67,15 +67,15 @@ struct InstallerSpec {
             FixedText<4> ext;
             ext.set("jpg");
             Bytes pic(16, static_cast<std::uint8_t>('a' + i));
-            ASSERT_TRUE(w.thumbnail(ext, DataSource::of(pic)));
+            ASSERT_TRUE(w.thumbnail(ext, ByteSource::of(pic)));
         }
         Bytes dff(2048, 'M');
         ASSERT_TRUE(w.img_import(LengthText::composed("models\\gta3.img"), fixed_entry_name("admiral.dff"),
-                                 DataSource::of(dff)));
+                                 ByteSource::of(dff)));
         ASSERT_TRUE(w.settings_line({1, std::string("1650.0 NEW HANDLING") + '\0'}));
         Bytes a(toolbar_a.begin(), toolbar_a.end()), b(toolbar_b.begin(), toolbar_b.end());
-        ASSERT_TRUE(w.toolbar(DataSource::of(a)));
-        ASSERT_TRUE(w.toolbar(DataSource::of(b)));
+        ASSERT_TRUE(w.toolbar(ByteSource::of(a)));
+        ASSERT_TRUE(w.toolbar(ByteSource::of(b)));
         ASSERT_TRUE((*f)->close());
     }
 };

@@ -47,10 +47,10 @@ struct Installer {
             FixedText<4> ext;
             ext.set(thumb_extensions[i]);
             Bytes pic(10 + i, static_cast<std::uint8_t>('a' + i));
-            EXPECT_TRUE(w.thumbnail(ext, DataSource::of(pic)));
+            EXPECT_TRUE(w.thumbnail(ext, ByteSource::of(pic)));
         }
-        EXPECT_TRUE(w.toolbar(DataSource::of(Bytes{})));
-        EXPECT_TRUE(w.toolbar(DataSource::of(Bytes{})));
+        EXPECT_TRUE(w.toolbar(ByteSource::of(Bytes{})));
+        EXPECT_TRUE(w.toolbar(ByteSource::of(Bytes{})));
         return f.data();
     }
 };
@@ -102,6 +102,26 @@ struct Fixture {
         return out;
     }
 };
+
+// A window binds the controls its behaviour uses once, while it is built: a control the layout
+// lacks, or one of another kind, ends the program there, in every build, naming window and
+// control (a release build would otherwise run on into a null dereference at the first click).
+TEST(UiControlsDeathTest, AControlMissingFromTheLayoutEndsTheProgramAtBinding) {
+    FakeBackend backend;
+    Form form(backend, "TForm1", "Form1", {100, 100});
+    Control& edit = form.add("Edit1", ControlKind::edit, {});
+    EXPECT_EQ(&form.require("Edit1", ControlKind::edit), &edit);
+    EXPECT_EQ(&form.at("Edit1"), &edit);
+    const struct {
+        const char* name;
+        ControlKind kind;
+        const char* message;
+    } cases[] = {{"Edit2", ControlKind::edit, "Form1: Edit2 .missing; an edit box expected"},
+                 {"Edit1", ControlKind::label, "Form1: Edit1 .an edit box where a label is expected"},
+                 {"edit1", ControlKind::edit, "Form1: edit1 .missing"}};
+    for (auto& c : cases) EXPECT_DEATH((void)form.require(c.name, c.kind), c.message) << c.name;
+    EXPECT_DEATH((void)form.at("Label1"), "Form1: Label1 .missing");
+}
 
 TEST(UiStartup, CreatesTheWindowsInTheirOrder) {
     Fixture f;

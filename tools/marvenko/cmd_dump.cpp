@@ -19,13 +19,13 @@ std::string text(const FixedText<N>& f) { return cp1251_to_utf8(f.text()); }
 
 Result<ordered_json> block(File& f, DataRef r) {
     Sha256 h;
-    std::vector<std::uint8_t> buf(std::min<std::uint32_t>(r.size, 1 << 20));
-    for (std::uint64_t done = 0; done < r.size;) {
-        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), r.size - done));
-        MV_TRY(f.read_exact(r.offset + done, buf.data(), n, "data block"));
+    const ByteSource data = data_in(f, r);
+    std::vector<std::uint8_t> buf(std::min<std::size_t>(r.size, kCopyChunk));
+    MV_TRY(for_each_chunk(data.size, [&](std::uint64_t done, std::size_t n) -> Status {
+        MV_TRY(data.read(done, buf.data(), n, "data block"));
         h.update(buf.data(), n);
-        done += n;
-    }
+        return {};
+    }));
     return ordered_json{{"size", r.size}, {"sha256", h.hex_digest()}};
 }
 

@@ -56,7 +56,7 @@ int put(const std::string& archive, const std::string& name, const std::string& 
     if (!file) return fail(file.message());
     auto size = (*file)->size();
     if (!size) return fail(size.message());
-    Status s = img_put_file(fs, archive, name, ImgData::of(**file, 0, *size), o);
+    Status s = img_put_file(fs, archive, name, ByteSource::of(**file, 0, *size), o);
     if (!s) return fail(s.message());
     return 0;
 }

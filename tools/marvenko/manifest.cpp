@@ -285,31 +285,31 @@ Result<Manifest> read_manifest(FileSystem& fs, const std::string& manifest_path,
 
 namespace {
 
-Status write_package(FileSystem& fs, File& out, std::uint64_t at, const Manifest& m) {
+Status write_manifest_package(FileSystem& fs, File& out, std::uint64_t at, const Manifest& m) {
     PackageWriter w(out, at, m.game_index);
     MV_TRY(w.header(m.header));
     // Data files are opened one at a time and copied in chunks.
     auto with_file = [&](const FileBlock& b, auto write) -> Status {
-        if (b.path.empty()) return write(DataSource{});
+        if (b.path.empty()) return write(ByteSource{});
         auto f = fs.open(b.path, OpenMode::read);
         if (!f) return f.error();
         auto size = (*f)->size();
         if (!size) return size.error();
         if (*size != b.size) return make_error("\"" + b.path + "\" changed while the installer was built");
-        return write(DataSource::of(**f, DataRef{0, b.size}));
+        return write(ByteSource::of(**f, 0, b.size));
     };
     for (const auto& t : m.thumbnails)
-        MV_TRY(with_file(t.second, [&](DataSource d) { return w.thumbnail(t.first, d); }));
+        MV_TRY(with_file(t.second, [&](const ByteSource& d) { return w.thumbnail(t.first, d); }));
     for (const auto& r : m.img_imports)
-        MV_TRY(with_file(r.data, [&](DataSource d) { return w.img_import(r.archive_path, r.entry_name, d); }));
+        MV_TRY(with_file(r.data, [&](const ByteSource& d) { return w.img_import(r.archive_path, r.entry_name, d); }));
     for (const auto& r : m.img_removes) MV_TRY(w.img_remove(r.archive_path, r.entry_name));
     for (const auto& r : m.file_copies)
-        MV_TRY(with_file(r.data, [&](DataSource d) { return w.file_copy(r.path, d, r.delete_on_uninstall); }));
+        MV_TRY(with_file(r.data, [&](const ByteSource& d) { return w.file_copy(r.path, d, r.delete_on_uninstall); }));
     for (const auto& r : m.file_deletes) MV_TRY(w.file_delete(r.path));
     for (const auto& r : m.text_edits) MV_TRY(w.text_edit(r));
     for (const auto& r : m.settings_lines) MV_TRY(w.settings_line(r));
-    MV_TRY(with_file(m.toolbar_a, [&](DataSource d) { return w.toolbar(d); }));
-    MV_TRY(with_file(m.toolbar_b, [&](DataSource d) { return w.toolbar(d); }));
+    MV_TRY(with_file(m.toolbar_a, [&](const ByteSource& d) { return w.toolbar(d); }));
+    MV_TRY(with_file(m.toolbar_b, [&](const ByteSource& d) { return w.toolbar(d); }));
     return {};
 }
 
@@ -335,14 +335,8 @@ Status write_installer(FileSystem& fs, const std::string& stub_path, const Manif
     auto out = fs.open(tmp, OpenMode::create_truncate);
     if (!out) return out.error();
     Status s = [&]() -> Status {
-        std::vector<std::uint8_t> buf(1 << 20);
-        for (std::uint64_t pos = 0; pos < *stub_size;) {
-            std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), *stub_size - pos));
-            MV_TRY((*stub)->read_exact(pos, buf.data(), n, stub_path));
-            MV_TRY((*out)->write_at(pos, buf.data(), n));
-            pos += n;
-        }
-        MV_TRY(write_package(fs, **out, *stub_size, manifest));
+        MV_TRY(copy_bytes(ByteSource::of(**stub, 0, *stub_size), **out, 0, stub_path));
+        MV_TRY(write_manifest_package(fs, **out, *stub_size, manifest));
         return (*out)->close();
     }();
     if (!s) {
