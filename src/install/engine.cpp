@@ -60,8 +60,7 @@ class UninstallerWriter {
 public:
     UninstallerWriter(File& out, std::uint64_t package_offset, const PackageHeader& installer_header,
                       const std::string& chosen_model, int game_index)
-        : out_(out), offset_(package_offset), game_index_(game_index), header_(installer_header),
-          writer_(out, package_offset, game_index) {
+        : out_(out), offset_(package_offset), header_(installer_header), writer_(out, package_offset, game_index) {
         header_.model_name.set(chosen_model);
         header_.install_mode = kUninstallerMode;
         // Provisional counts; each is final when its section turns out empty.
@@ -139,7 +138,6 @@ private:
 
     File& out_;
     std::uint64_t offset_;
-    int game_index_;
     PackageHeader header_;
     PackageWriter writer_;
     // Entries and files the installation adds: listed after what it saved, once that is known.

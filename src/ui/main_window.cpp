@@ -404,9 +404,11 @@ void MainWindow::bind_controls() {
     MV_BIND(flag_en, image);
     MV_BIND(flag_fr, image);
     MV_BIND(flag_de, image);
+    MV_IGNORE_WRESTRICT_BEGIN
     for (int k = 1; k <= 4; ++k)
         layout_.Image_thumb[static_cast<std::size_t>(k - 1)] =
             &require("Image_thumb" + std::to_string(k), ControlKind::image);
+    MV_IGNORE_WRESTRICT_END
     MV_BIND(Image_arrow_up2, image);
     MV_BIND(Image_arrow_up, image);
     MV_BIND(Image_arrow_down2, image);
