@@ -227,12 +227,11 @@ struct ModLoaderPlan {
     std::string readme_name() const { return folder + ".txt"; }
 };
 
-// Characters a file name cannot hold on Windows; an entry name that has one cannot be a file.
+// An entry name with a character no file name holds on Windows cannot be a file.
 bool usable_file_name(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
     for (char c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos)
-            return false;
+        if (!file_name_character(c)) return false;
     return true;
 }
 
@@ -241,6 +240,7 @@ std::optional<EngineFailure> preflight_mod_loader(FileSystem& fs, const EngineRe
                                                   ModLoaderPlan& plan) {
     auto refuse = [](const std::string& why) { return EngineFailure{engine_message_refused(why), false, false}; };
     if (p.header.install_mode != kInstallerMode) return refuse("an uninstaller is never installed as a Mod Loader mod");
+    if (Status valid = validate_package(p); !valid) return refuse(valid.message());
     ModLoaderPresence presence = detect_mod_loader(fs, req.game_folder);
     if (!presence.installed)
         return refuse("the game folder does not run Mod Loader (" + std::string(presence.missing) + " is missing)");
@@ -257,11 +257,6 @@ std::optional<EngineFailure> preflight_mod_loader(FileSystem& fs, const EngineRe
             !s)
             return refuse(s.message());
     }
-    for (std::size_t i = 0; i < p.file_copies.size(); ++i)
-        if (Status s = check_relative_path(package_path(p.file_copies[i].path),
-                                           record_name(CountField::file_copy, i) + ": path");
-            !s)
-            return refuse(s.message());
     auto readme = mod_loader_readme(p, req.chosen_model);
     if (!readme) return refuse(readme.message());
     plan.readme = std::move(*readme);
@@ -638,13 +633,12 @@ namespace {
 // removed through the journal shows it. The first refusal comes back with its kind.
 Status check_write_access(FileSystem& real, FileSystem& journal, const EngineRequest& req, const PackageContents& p) {
     std::map<std::string, std::string> targets;
+    std::map<std::string, std::string> folders;
     auto add = [&](const std::string& path) { targets.emplace(file_key(path), path); };
     if (req.mod_loader) {
-        // Everything goes into a new folder under modloader\: that folder must take it.
-        add(join_path(req.game_folder, std::string(kModLoaderFolder) + "\\" +
-                                           cp1251_to_utf8(mod_loader_folder_name(real, req.game_folder,
-                                                                                 p.header.mod_name.text())) +
-                                           "\\" + "marvenko.tmp"));
+        // Everything goes into a new folder under modloader\: modloader\ must take it.
+        const std::string mods = join_path(req.game_folder, kModLoaderFolder);
+        if (real.folder_exists(mods)) folders.emplace(file_key(mods), mods);
     } else {
         for (const auto& r : p.img_imports) add(archive_full_path(req.game_folder, package_path(r.archive_path)));
         for (const auto& r : p.img_removes) add(archive_full_path(req.game_folder, package_path(r.archive_path)));
@@ -654,7 +648,6 @@ Status check_write_access(FileSystem& real, FileSystem& journal, const EngineReq
         for (const auto& r : p.settings_lines)
             if (!data_file_path(r.file_type).empty()) add(join_path(req.game_folder, std::string(data_file_path(r.file_type))));
     }
-    std::map<std::string, std::string> folders;
     for (const auto& [key, path] : targets) {
         if (!real.file_exists(path)) {
             // The nearest folder that is there already takes the new file, or the folders for it.

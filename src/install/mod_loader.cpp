@@ -1,7 +1,6 @@
 #include "install/mod_loader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 #include "base/codepage.h"
@@ -90,15 +89,6 @@ bool ends_with_ci(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && lower(s.substr(s.size() - tail.size())) == tail;
 }
 
-bool is_device_name(const std::string& name) {
-    std::string base = lower(name.substr(0, name.find('.')));
-    static const char* devices[] = {"con", "prn", "aux", "nul"};
-    for (const char* d : devices)
-        if (base == d) return true;
-    return base.size() == 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0) &&
-           base[3] >= '1' && base[3] <= '9';
-}
-
 }  // namespace
 
 ModLoaderPresence detect_mod_loader(FileSystem& fs, const std::string& game_folder) {
@@ -179,10 +169,7 @@ std::optional<std::string> mod_loader_ineligibility(const PackageContents& p, in
 
 std::string mod_loader_folder_name(FileSystem& fs, const std::string& game_folder, const std::string& mod_name) {
     std::string name;
-    for (char c : mod_name) {
-        const auto u = static_cast<unsigned char>(c);
-        name += u < 0x20 || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos ? '_' : c;
-    }
+    for (char c : mod_name) name += file_name_character(c) ? c : '_';
     auto cut_ends = [](std::string& s) {
         std::size_t b = s.find_first_not_of(" .");
         if (b == std::string::npos) {

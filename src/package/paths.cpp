@@ -3,7 +3,6 @@
 #include "base/codepage.h"
 
 namespace mv {
-namespace {
 
 // Windows opens a device for these names in any folder, whatever extension follows
 // ("data\\con.txt" is the console), and ignores trailing dots and blanks.
@@ -16,7 +15,9 @@ bool is_device_name(std::string_view piece) {
     return s.size() == 4 && (s.starts_with("COM") || s.starts_with("LPT")) && s[3] >= '1' && s[3] <= '9';
 }
 
-}  // namespace
+bool file_name_character(char c) {
+    return static_cast<unsigned char>(c) >= 0x20 && std::string_view("<>:\"/\\|?*").find(c) == std::string_view::npos;
+}
 
 std::string package_relative_path(std::string_view raw) {
     std::string path = cp1251_to_utf8(std::string(raw));

@@ -14,6 +14,13 @@ namespace mv {
 // as the core's paths are written: UTF-8 with backslashes. Every package path goes through this.
 std::string package_relative_path(std::string_view raw);
 
+// Whether Windows takes the character in a file name: not a control character, nor one of <>:"/\|?*.
+bool file_name_character(char c);
+
+// Whether Windows opens a device for a name (CON, NUL, COM1 ...) in any folder, whatever extension
+// follows and however many blanks the stem ends in.
+bool is_device_name(std::string_view name);
+
 // `what` names the field in the message, e.g. "file copy record 2: path".
 Status check_relative_path(std::string_view path, const std::string& what);
 

@@ -12,7 +12,6 @@
 #include "install/manual.h"
 #include "install/mod_loader.h"
 #include "language/extra_texts.h"
-#include "package/package.h"
 #include "settings/settings.h"
 #include "ui/main_window.h"
 #include "ui/messages.h"
@@ -281,12 +280,8 @@ void MainWindow::Image_install2_ruClick() {
 
 bool MainWindow::install_as_mod_loader_mod(const std::string& game_folder) {
     if (mod_loader_answer_) return *mod_loader_answer_;
-    auto exe = services_.fs->open(services_.executable, OpenMode::read);
-    if (!exe) return false;  // the engine says what is wrong with the installer
-    auto contents = read_package(**exe, services_.package_offset, services_.game_index);
-    exe->reset();
-    if (!contents) return false;
-    ModLoaderOffer offer = mod_loader_offer(*services_.fs, game_folder, *contents, services_.game_index);
+    if (!package_) return false;
+    ModLoaderOffer offer = mod_loader_offer(*services_.fs, game_folder, *package_, services_.game_index);
     if (!offer.found) return false;
     if (!offer.possible) {
         backend().message_box(offer.reason, kMessageCaption);

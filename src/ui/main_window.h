@@ -11,6 +11,7 @@
 #include "extras/exit_extras.h"
 #include "install/progress.h"
 #include "language/language.h"
+#include "package/package.h"
 #include "ui/command_line.h"
 #include "ui/model.h"
 #include "ui/state.h"
@@ -113,6 +114,8 @@ public:
     // Opens picker window `window` (an index into picker_windows()) modally on a page.
     std::function<void(int window, int page)> open_picker;
     void set_services(InstallServices services) { services_ = std::move(services); }
+    // The package as the start-up read and checked it (its records; the data stays in the file).
+    void set_package(PackageContents contents) { package_ = std::move(contents); }
     const InstallServices& services() const { return services_; }
 
     InstallerState& state() { return state_; }
@@ -258,6 +261,7 @@ private:
     ToolbarPositions toolbar_;
     // The answer to the Mod Loader question, once given (or brought by /MODLOADER=).
     std::optional<bool> mod_loader_answer_;
+    std::optional<PackageContents> package_;
     std::array<Picture, kVehicleCount> catalogue_pictures_{};
 };
 

@@ -57,6 +57,7 @@ Status load_package(MainWindow& w, const StartupEnvironment& env, const Settings
     // download is reported now and not half-way through an installation.
     auto contents = read_package(**exe, static_cast<std::uint64_t>(env.package_offset), env.game_index);
     if (!contents) return make_error(std::string(kDamagedPackage) + "\n\n" + contents.message());
+    w.set_package(*contents);
     const PackageHeader& h = contents->header;
 
     state.install_mode = h.install_mode;

@@ -164,13 +164,7 @@ public:
     // Runs install as Mod Loader mods.
     bool mod_loader = false;
     // Mod Loader's files in the game folder (stand-ins).
-    void add_mod_loader() {
-        for (const char* f : {"modloader.asi", "modloader\\.data\\plugins\\gta3\\std.stream.dll",
-                              "modloader\\.data\\plugins\\gta3\\std.data.dll"}) {
-            fs::create_directories(test::native_path(game + "\\" + f).parent_path());
-            test::write_file(game + "\\" + f, std::string("stand-in"));
-        }
-    }
+    void add_mod_loader() { ASSERT_TRUE(tool::add_fake_mod_loader(native_file_system(), game)); }
     // A shell like `shell` whose shortcuts are written through `fs`.
     std::unique_ptr<FakeShell> shell_on(FileSystem& fs) {
         auto s = std::make_unique<FakeShell>(fs);
@@ -681,22 +675,31 @@ FailurePoints fail_every_change(EngineTest& t, const std::string& exe, const fs:
     return points;
 }
 
+// fail_every_change for the installation of `exe` from the prefix as it is, then for the removal by
+// its uninstaller from the installed state (the uninstaller runs as one, whatever `t.mod_loader`).
+std::pair<FailurePoints, FailurePoints> fail_every_change_both_ways(EngineTest& t, const std::string& exe) {
+    TempDir saved;
+    fs::path pristine = saved.native() / "pristine";
+    fs::copy(t.dir.native(), pristine, fs::copy_options::recursive);
+    FailurePoints install = fail_every_change(t, exe, pristine);
+
+    EngineResult installed = t.run(exe, "Admiral");
+    EXPECT_TRUE(installed) << installed.failure().message;
+    if (!installed) return {install, {}};
+    const bool mod_loader = t.mod_loader;
+    t.mod_loader = false;
+    fs::path installed_copy = saved.native() / "installed";
+    fs::copy(t.dir.native(), installed_copy, fs::copy_options::recursive);
+    FailurePoints removal = fail_every_change(t, installed.outcome().uninstaller, installed_copy);
+    t.mod_loader = mod_loader;
+    return {install, removal};
+}
+
 TEST_F(EngineTest, AFailedWriteAtAnyPointOfAnInstallationOrRemovalLosesNothing) {
     test::write_file(game + "\\readme.txt", std::string("the player's own readme"));
     test::write_file(game + "\\old.txt", std::string("deleted by the mod"));
     std::string exe = every_change().write(dir.file("installer.exe"));
-    TempDir saved;
-    fs::path pristine = saved.native() / "pristine";
-    fs::copy(dir.native(), pristine, fs::copy_options::recursive);
-
-    FailurePoints install = fail_every_change(*this, exe, pristine);
-
-    // The uninstallation of the same installation, from the installed state.
-    EngineResult installed = run(exe, "Admiral");
-    ASSERT_TRUE(installed) << installed.failure().message;
-    fs::path installed_copy = saved.native() / "installed";
-    fs::copy(dir.native(), installed_copy, fs::copy_options::recursive);
-    FailurePoints removal = fail_every_change(*this, installed.outcome().uninstaller, installed_copy);
+    auto [install, removal] = fail_every_change_both_ways(*this, exe);
     // The figures for the record.
     std::printf("failure points: installation %llu (%llu stepped round), removal %llu (%llu stepped round)\n",
                 static_cast<unsigned long long>(install.tried), static_cast<unsigned long long>(install.passed_over),
@@ -1173,17 +1176,7 @@ TEST_F(EngineTest, AFailedWriteAtAnyPointOfAModLoaderInstallationOrRemovalLosesN
     add_mod_loader();
     mod_loader = true;
     std::string exe = mod_loader_package().write(dir.file("installer.exe"));
-    TempDir saved;
-    fs::path pristine = saved.native() / "pristine";
-    fs::copy(dir.native(), pristine, fs::copy_options::recursive);
-    FailurePoints install = fail_every_change(*this, exe, pristine);
-
-    EngineResult installed = run(exe, "Admiral");
-    ASSERT_TRUE(installed) << installed.failure().message;
-    mod_loader = false;
-    fs::path installed_copy = saved.native() / "installed";
-    fs::copy(dir.native(), installed_copy, fs::copy_options::recursive);
-    FailurePoints removal = fail_every_change(*this, installed.outcome().uninstaller, installed_copy);
+    auto [install, removal] = fail_every_change_both_ways(*this, exe);
     std::printf("Mod Loader failure points: installation %llu, removal %llu\n",
                 static_cast<unsigned long long>(install.tried), static_cast<unsigned long long>(removal.tried));
 }

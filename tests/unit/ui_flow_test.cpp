@@ -697,13 +697,6 @@ TEST(UiInstall, AProtectedGameFolderOffersToContinueAsAdministrator) {
 // a ticked box remembers the answer, so the next installation asks nothing. Where Mod Loader's
 // settings would not load the mod, the player is told why and it goes into the game's files.
 TEST(UiInstall, AGameThatRunsModLoaderIsAskedOnceAndTheAnswerCanBeRemembered) {
-    auto add_mod_loader = [](const std::string& game) {
-        for (const char* f : {"modloader.asi", "modloader\\.data\\plugins\\gta3\\std.stream.dll",
-                              "modloader\\.data\\plugins\\gta3\\std.data.dll"}) {
-            fs::create_directories(test::native_path(game + "\\" + f).parent_path());
-            test::write_file(game + "\\" + f, std::string("stand-in"));
-        }
-    };
     const std::string question = std::string(kMessageCaption) + "? " + extra_text(kEnglish, ExtraText::ask_mod_loader);
     struct Case {
         const char* what;
@@ -720,7 +713,7 @@ TEST(UiInstall, AGameThatRunsModLoaderIsAskedOnceAndTheAnswerCanBeRemembered) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Flow f;
-        add_mod_loader(f.game);
+        ASSERT_TRUE(tool::add_fake_mod_loader(native_file_system(), f.game));
         if (!c.ini.empty()) test::write_file(f.game + "\\modloader\\modloader.ini", c.ini);
         if (c.remembered) f.store.set_value(kSettingsKey, "GTASAModLoader", *c.remembered);
         f.start();

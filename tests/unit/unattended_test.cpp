@@ -154,13 +154,7 @@ struct Unattended : ::testing::Test {
         auto r = img_get_file(native_file_system(), game + "\\models\\gta3.img", name);
         return r && *r ? std::string((*r)->begin(), (*r)->end()).c_str() : std::string("<missing>");
     }
-    void add_mod_loader() {
-        for (const char* f : {"modloader.asi", "modloader\\.data\\plugins\\gta3\\std.stream.dll",
-                              "modloader\\.data\\plugins\\gta3\\std.data.dll"}) {
-            fs::create_directories(test::native_path(game + "\\" + f).parent_path());
-            test::write_file(game + "\\" + f, std::string("stand-in"));
-        }
-    }
+    void add_mod_loader() { ASSERT_TRUE(tool::add_fake_mod_loader(native_file_system(), game)); }
     std::map<std::string, std::string> state() {
         std::map<std::string, std::string> out;
         for (auto& e : fs::recursive_directory_iterator(dir.native() / "game")) {

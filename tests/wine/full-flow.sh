@@ -64,6 +64,18 @@ main_window() { # sets X, Y of the main window's client area
   eval "$(xdotool getwindowgeometry --shell "$win")"
 }
 press() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; }
+remove_through_window() { # uninstaller: its window's Remove, then Finish, which ends it with 1
+  "$wine" "$1" >/dev/null 2>&1 &
+  app_pid=$!
+  main_window
+  shot uninstaller
+  press 168 544
+  sleep 3
+  shot removed
+  press 168 544
+  await_exit 60
+  [ "$status" = 1 ] || fail "exit status $status after the removal's Finish, expected 1"
+}
 entry() { # archive-entry file: the entry of the game's archive, taken out with the tool
   "$wine" "$tool" img get "$(winpath "$1/models/gta3.img")" "$2" "$(winpath "$3")" >/dev/null 2>&1
 }
@@ -217,16 +229,7 @@ if [ "$scenario" = install ]; then
   [ -f "$work/toolbar-marker.txt" ] || fail "the toolbar program was not started"
 
   # ---- the uninstaller, through its window ----
-  "$wine" "$uninstaller" >/dev/null 2>&1 &
-  app_pid=$!
-  main_window
-  shot uninstaller
-  press 168 544
-  sleep 3
-  shot removed
-  press 168 544
-  await_exit 60
-  [ "$status" = 1 ] || fail "exit status $status after the removal's Finish, expected 1"
+  remove_through_window "$uninstaller"
   ! listed || fail "the removal left the installation among the programs"
   entry "$game" mesa.dff "$work/mesa-after.dff" || fail "mesa.dff is gone from the archive"
   entry "$work/game-before" mesa.dff "$work/mesa-before.dff" || fail "no stock mesa.dff"
@@ -268,15 +271,7 @@ if [ "$scenario" = modloader ]; then
   await_exit 60
   [ "$status" = 1 ] || fail "exit status $status after Finish, expected 1"
 
-  "$wine" "$uninstaller" >/dev/null 2>&1 &
-  app_pid=$!
-  main_window
-  press 168 544
-  sleep 3
-  shot removed
-  press 168 544
-  await_exit 60
-  [ "$status" = 1 ] || fail "exit status $status after the removal's Finish, expected 1"
+  remove_through_window "$uninstaller"
   [ ! -e "$mod" ] || fail "the mod's folder is still there: $(find "$mod" | head -n 5)"
   rm -rf "$game/Marvenko"
   diff -r "$work/game-before" "$game" >/dev/null || fail "the game folder differs after the removal: $(diff -rq "$work/game-before" "$game" | head -n 3)"

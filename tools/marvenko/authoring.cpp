@@ -462,13 +462,6 @@ private:
     std::vector<Finding> findings_;
 };
 
-std::string folder_of(const std::string& path) {
-    auto slash = path.find_last_of("\\/");
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return path.substr(0, 1);
-    return path.substr(0, slash);
-}
-
 }  // namespace
 
 std::vector<Finding> check_manifest(FileSystem& fs, const std::string& json_text, const std::string& base_folder,

@@ -7,6 +7,7 @@
 #include "base/bytes.h"
 #include "catalogue/vehicles.h"
 #include "datafiles/model_names.h"
+#include "install/mod_loader.h"
 
 namespace mv::tool {
 namespace {
@@ -119,13 +120,16 @@ Status make_fake_game(FileSystem& fs, const std::string& folder, const FakeGameO
             MV_TRY(write_whole_file(fs, target, text.data(), text.size()));
         }
     }
-    if (options.mod_loader) {
-        MV_TRY(fs.create_folders(folder + "\\modloader\\.data\\plugins\\gta3"));
-        for (const char* name : {"modloader.asi", "modloader\\.data\\plugins\\gta3\\std.stream.dll",
-                                 "modloader\\.data\\plugins\\gta3\\std.data.dll"}) {
-            const std::string stand_in = std::string("stand-in for ") + name;
-            MV_TRY(write_whole_file(fs, folder + "\\" + name, stand_in.data(), stand_in.size()));
-        }
+    if (options.mod_loader) MV_TRY(add_fake_mod_loader(fs, folder));
+    return {};
+}
+
+Status add_fake_mod_loader(FileSystem& fs, const std::string& folder) {
+    for (const char* name : {kModLoaderAsi, kModLoaderStreamPlugin, kModLoaderDataPlugin}) {
+        const std::string path = folder + "\\" + name;
+        MV_TRY(fs.create_folders(path.substr(0, path.find_last_of('\\'))));
+        const std::string stand_in = std::string("stand-in for ") + name;
+        MV_TRY(write_whole_file(fs, path, stand_in.data(), stand_in.size()));
     }
     return {};
 }

@@ -255,14 +255,14 @@ private:
     int game_;
 };
 
+}  // namespace
+
 std::string folder_of(const std::string& path) {
     auto slash = path.find_last_of("\\/");
     if (slash == std::string::npos) return ".";
     if (slash == 0) return path.substr(0, 1);
     return path.substr(0, slash);
 }
-
-}  // namespace
 
 Result<Manifest> parse_manifest(FileSystem& fs, const std::string& json_text, const std::string& base_folder,
                                 int game_index) {

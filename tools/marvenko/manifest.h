@@ -43,6 +43,10 @@ struct Manifest {
     FileBlock toolbar_b;
 };
 
+// The folder a manifest's relative paths are resolved against: the part of its path before the
+// last separator ("." for a bare name, the root for a file in it).
+std::string folder_of(const std::string& path);
+
 // Reads and checks a manifest. Paths of data files are resolved against the manifest's folder;
 // game_index selects the form of IMG entry names.
 Result<Manifest> read_manifest(FileSystem& fs, const std::string& manifest_path, int game_index);
