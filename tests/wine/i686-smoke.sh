@@ -39,6 +39,9 @@ wine="$work/wine32"
 start_display 150
 "$tool" build --stub "$stub" --manifest "$src/examples/sample-mod/mod.json" -o "$work/sample.exe" >/dev/null ||
   fail "the sample installer could not be built"
+# A service process of the emulated wine that crashes while the prefix is made would get wine's
+# debugger, which never ends under the emulator, and the prefix would never be done: no debugger.
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winedbg.exe=d"
 make_prefix || fail "the 32-bit prefix could not be made"
 "$wine" reg add 'HKCU\Marvenko' /v language2 /t REG_SZ /d 1 /f >/dev/null 2>&1
 # The emulated wine now and then loses one of its own service processes and never shows a window
