@@ -14,6 +14,11 @@ struct Error {
     // The system refused this user the operation (the file's or folder's access rights): it may
     // succeed for an administrator, unlike a full disk or a file another program holds.
     bool access_denied = false;
+    // Another program holds the file in a way that shuts this one out (the running game, a virus
+    // scanner): closing it lets the operation through.
+    bool in_use = false;
+    // Another installation or removal holds the game folder.
+    bool busy = false;
 };
 
 class [[nodiscard]] Status {

@@ -337,9 +337,8 @@ Status Run::create_uninstaller(EngineOutcome& out) {
 
     // The Start-menu shortcut: failures here do not stop the installation.
     if (req_.shell && req_.shell->can_make_shortcuts()) {
-        auto programs = req_.shell->special_folder(SpecialFolder::programs);
-        if (programs) {
-            std::string links = *programs + "\\Marvenko";
+        std::string links = links_folder_of(req_.shell);
+        if (!links.empty()) {
             bool ok = fs_.folder_exists(links) || fs_.create_folders(links).is_ok();
             std::string link = links + "\\Uninstall " + stem + " " + model + ".lnk";
             // The shell writes the link itself: the journal keeps what was there before it does.
@@ -581,9 +580,9 @@ Status Run::go(EngineOutcome& out) {
         MV_TRY(uninstaller_file_->close());
     }
     if (h.install_mode == kUninstallerMode && req_.shell && req_.shell->can_make_shortcuts()) {
-        auto programs = req_.shell->special_folder(SpecialFolder::programs);
-        if (programs) {
-            std::string link = *programs + "\\Marvenko\\" + executable_stem(req_.executable) + ".lnk";
+        std::string links = links_folder_of(req_.shell);
+        if (!links.empty()) {
+            std::string link = links + "\\" + executable_stem(req_.executable) + ".lnk";
             if (fs_.file_exists(link)) MV_TRY(fs_.remove_file(link));
         }
     }
@@ -610,9 +609,19 @@ std::optional<Text> check_game_folder(FileSystem& fs, const std::string& edit_te
     return Text::no_game;
 }
 
-RecoveryNotice recover_interrupted_run(FileSystem& fs, const std::string& game_folder) {
+std::string links_folder_of(Shell* shell) {
+    if (!shell || !shell->can_make_shortcuts()) return {};
+    auto programs = shell->special_folder(SpecialFolder::programs);
+    if (!programs) return {};
+    return *programs + "\\Marvenko";
+}
+
+namespace {
+
+// Recovery by a run that holds the folder's lock.
+RecoveryNotice recover_locked(FileSystem& fs, const std::string& game_folder, const std::string& links_folder) {
     RecoveryNotice notice;
-    Recovery r = recover_game_folder(fs, game_folder);
+    Recovery r = recover_game_folder(fs, game_folder, links_folder);
     if (!r.kept.empty() || !r.problem.empty()) {
         std::string where;
         for (const auto& k : r.kept) where += (where.empty() ? "" : "\n") + k;
@@ -626,27 +635,77 @@ RecoveryNotice recover_interrupted_run(FileSystem& fs, const std::string& game_f
     return notice;
 }
 
+}  // namespace
+
+RecoveryNotice recover_interrupted_run(FileSystem& fs, const std::string& game_folder, Shell* shell, int lock_wait_ms) {
+    RecoveryNotice notice;
+    // Nothing a run left (no Marvenko folder, no lock file): the folder is not locked at all, so
+    // a look from a player who may not write it (a game under Program Files) costs nothing.
+    const bool journals = has_journals(fs, game_folder);
+    if (!journals && !fs.folder_exists(marvenko_folder(game_folder)) &&
+        !fs.file_exists(game_folder_lock_path(game_folder)))
+        return notice;
+    auto lock = lock_game_folder(fs, game_folder, lock_wait_ms);
+    if (!lock) {
+        if (lock.error().busy) {
+            notice.failed = true;
+            notice.busy = true;
+            notice.message = extra_text(ExtraText::folder_busy);
+        } else if (journals) {
+            notice.failed = true;
+            notice.message = extra_text(ExtraText::interrupted_undo_failed, marvenko_folder(game_folder)) + "\n\n" +
+                             lock.message();
+        }
+        return notice;
+    }
+    return recover_locked(fs, game_folder, links_folder_of(shell));
+}
+
 namespace {
+
+// The files a run of the package changes, each once however it is spelt (key -> path).
+std::map<std::string, std::string> run_targets(const EngineRequest& req, const PackageContents& p) {
+    std::map<std::string, std::string> targets;
+    auto add = [&](const std::string& path) { targets.emplace(file_key(path), path); };
+    if (req.mod_loader) return targets;
+    for (const auto& r : p.img_imports) add(archive_full_path(req.game_folder, package_path(r.archive_path)));
+    for (const auto& r : p.img_removes) add(archive_full_path(req.game_folder, package_path(r.archive_path)));
+    for (const auto& r : p.file_copies) add(loose_full_path(req.game_folder, package_path(r.path)));
+    for (const auto& r : p.file_deletes) add(loose_full_path(req.game_folder, package_path(r.path)));
+    for (const auto& r : p.text_edits) add(text_edit_path(req.game_folder, r));
+    for (const auto& r : p.settings_lines)
+        if (!data_file_path(r.file_type).empty()) add(join_path(req.game_folder, std::string(data_file_path(r.file_type))));
+    return targets;
+}
+
+// A link, junction or other reparse point on the way to anything the run writes, before the
+// first change: the run is refused, naming it. (Every change checks again as it is made.)
+Status check_no_links(FileSystem& real, const EngineRequest& req, const PackageContents& p) {
+    auto targets = run_targets(req, p);
+    targets.emplace("", marvenko_folder(req.game_folder) + "\\undo.journal");
+    if (records_uninstaller(p.header)) targets.emplace("", uninstaller_path_for(req));
+    if (req.mod_loader) targets.emplace("", join_path(req.game_folder, std::string(kModLoaderFolder) + "\\new"));
+    targets.emplace("", game_folder_lock_path(req.game_folder));
+    for (const auto& [key, path] : targets) {
+        auto link = real.link_below(req.game_folder, path);
+        if (!link) return link.error();
+        if (!link->empty()) return make_error(extra_text(ExtraText::link_in_game_folder, "\"" + *link + "\""));
+    }
+    return {};
+}
 
 // Every existing file the package changes must open for writing (a read-only flag is what the run
 // clears anyway), and every folder a new file goes into must take one: a scratch file made and
-// removed through the journal shows it. The first refusal comes back with its kind.
+// removed through the journal shows it. The first refusal comes back with its kind. A file
+// another program holds (the running game) is refused here, before anything changes, once the
+// file system has waited for it a few seconds.
 Status check_write_access(FileSystem& real, FileSystem& journal, const EngineRequest& req, const PackageContents& p) {
-    std::map<std::string, std::string> targets;
+    std::map<std::string, std::string> targets = run_targets(req, p);
     std::map<std::string, std::string> folders;
-    auto add = [&](const std::string& path) { targets.emplace(file_key(path), path); };
     if (req.mod_loader) {
         // Everything goes into a new folder under modloader\: modloader\ must take it.
         const std::string mods = join_path(req.game_folder, kModLoaderFolder);
         if (real.folder_exists(mods)) folders.emplace(file_key(mods), mods);
-    } else {
-        for (const auto& r : p.img_imports) add(archive_full_path(req.game_folder, package_path(r.archive_path)));
-        for (const auto& r : p.img_removes) add(archive_full_path(req.game_folder, package_path(r.archive_path)));
-        for (const auto& r : p.file_copies) add(loose_full_path(req.game_folder, package_path(r.path)));
-        for (const auto& r : p.file_deletes) add(loose_full_path(req.game_folder, package_path(r.path)));
-        for (const auto& r : p.text_edits) add(text_edit_path(req.game_folder, r));
-        for (const auto& r : p.settings_lines)
-            if (!data_file_path(r.file_type).empty()) add(join_path(req.game_folder, std::string(data_file_path(r.file_type))));
     }
     for (const auto& [key, path] : targets) {
         if (!real.file_exists(path)) {
@@ -666,7 +725,7 @@ Status check_write_access(FileSystem& real, FileSystem& journal, const EngineReq
             f = real.open(path, OpenMode::read_write);
         }
         if (!f) {
-            if (f.error().access_denied) return f.error();
+            if (f.error().access_denied || f.error().in_use) return f.error();
             continue;  // other troubles are the checks' and the run's to report
         }
         (void)(*f)->close();
@@ -720,9 +779,13 @@ EngineResult apply_package(const EngineRequest& req) {
     FileSystem& real = *req.fs;
     auto exe = real.open(req.executable, OpenMode::read);
     auto refusal = [](const Error& e) {
-        EngineFailure f{engine_message_refused(e.message)};
+        EngineFailure f{engine_message_refused(e.busy     ? extra_text(ExtraText::folder_busy)
+                                               : e.in_use ? extra_text(ExtraText::file_in_use, e.message)
+                                                          : e.message)};
         f.refused = true;
         f.access_denied = e.access_denied;
+        f.busy = e.busy;
+        f.in_use = e.in_use;
         return f;
     };
     if (!exe) return refusal(exe.error());
@@ -731,13 +794,26 @@ EngineResult apply_package(const EngineRequest& req) {
     // The whole package is read and checked before anything changes.
     auto contents = read_package(**exe, req.package_offset, req.game_index);
     if (!contents) return refusal(contents.error());
+    // Its paths stay inside the game folder before any of them is looked at there (the access
+    // check below tries each target's folder).
+    if (Status valid = validate_package(*contents); !valid) return refusal(valid.error());
+
+    // One run at a time on a game folder, from the first look into it to the last change: the
+    // lock is made in the folder, which must be there (a missing one is not made for it).
+    if (!real.folder_exists(req.game_folder))
+        return refusal(make_error("the game folder \"" + req.game_folder + "\" is not there"));
+    auto lock = lock_game_folder(real, req.game_folder, req.lock_wait_ms);
+    if (!lock) return refusal(lock.error());
 
     // What an interrupted run left is put back before anything else happens to the folder.
-    RecoveryNotice notice = recover_interrupted_run(real, req.game_folder);
+    const std::string links = links_folder_of(req.shell);
+    RecoveryNotice notice = recover_locked(real, req.game_folder, links);
     if (notice.failed) return EngineFailure{notice.message, false, true};
     if (!notice.message.empty() && req.window) req.window->notify(notice.message);
 
+    if (Status linked = check_no_links(real, req, *contents); !linked) return refusal(linked.error());
     JournalFileSystem journal(real, req.game_folder);
+    journal.set_links_folder(links);
     // Whether this user may change the folder at all: the journal is the first thing the run
     // writes there, and each file the package changes must open for writing.
     if (Status begun = journal.begin(); !begun) return refusal(begun.error());
@@ -797,6 +873,10 @@ EngineResult apply_package(const EngineRequest& req) {
         }
     }
     if (!refused && s) s = journal.commit();
+    if (!refused && s && !journal.left_behind().empty()) {
+        outcome.notice = extra_text(ExtraText::journal_left_finished, journal.left_behind());
+        if (req.window) req.window->notify(outcome.notice);
+    }
     if (!refused && s) {
         // Only a run that stands is listed or unlisted; the list is a convenience, and a registry
         // that refuses it does not make the run a failure.

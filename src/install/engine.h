@@ -55,6 +55,8 @@ struct EngineRequest {
     // they are. Refused when the folder does not run Mod Loader or the package cannot be installed
     // that way.
     bool mod_loader = false;
+    // How long the run waits for another run that holds the game folder (install/journal.h).
+    int lock_wait_ms = 5000;
 };
 
 struct EngineOutcome {
@@ -69,6 +71,9 @@ struct EngineOutcome {
     std::string recovery_notice;
     // The mod's folder of an installation as a Mod Loader mod (UTF-8); empty otherwise.
     std::string mod_loader_folder;
+    // What the player should know about a run that stands (its undo journal could not be deleted
+    // and was marked finished); empty when there is nothing.
+    std::string notice;
 };
 
 // The failure of a run, with a message in UTF-8. `no_access` marks a text file that cannot be
@@ -83,6 +88,11 @@ struct EngineFailure {
     // Refused because this user may not write the game folder or a file the package changes: an
     // administrator may.
     bool access_denied = false;
+    // Refused because another installation or removal holds the game folder.
+    bool busy = false;
+    // Refused because the game or another program holds a file the run must change: closing it
+    // and trying again may work.
+    bool in_use = false;
 };
 
 class EngineResult {
@@ -107,12 +117,22 @@ EngineResult apply_package(const EngineRequest& request);
 
 // What the player is told after looking for an interrupted run in the game folder (UTF-8):
 // nothing when there was none; otherwise that it was undone, or, when not everything could be
-// put back, what is kept where (`failed`; nothing else should then change the folder).
+// put back, what is kept where (`failed`; nothing else should then change the folder). `busy`:
+// another run holds the folder, and nothing was looked at.
 struct RecoveryNotice {
     bool failed = false;
+    bool busy = false;
     std::string message;
 };
-RecoveryNotice recover_interrupted_run(FileSystem& fs, const std::string& game_folder);
+// Takes the game folder's lock for the look (waiting for a run that holds it, see
+// install/journal.h). `shell` computes the program's Start-menu folder, the one place outside the
+// game folder that a journal may name; none: no such record is replayed.
+RecoveryNotice recover_interrupted_run(FileSystem& fs, const std::string& game_folder, Shell* shell = nullptr,
+                                       int lock_wait_ms = 5000);
+
+// The program's own folder of Start-menu links ("<Programs>\Marvenko"); empty without a shell
+// that makes shortcuts.
+std::string links_folder_of(Shell* shell);
 
 // The folder test of the Install button: nothing when Edit1 names a folder that holds the game's
 // archive, otherwise the text to show (no folder given, or no game there).

@@ -4,9 +4,11 @@
 #include <chrono>
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include "base/bytes.h"
 #include "base/crc32.h"
+#include "package/paths.h"
 #include "platform/byte_source.h"
 #include "platform/memory_file.h"
 
@@ -14,6 +16,8 @@ namespace mv {
 namespace {
 
 constexpr char kMagic[8] = {'M', 'V', 'U', 'N', 'D', 'O', '1', '\0'};
+// A finished run's journal that could not be removed: it undoes nothing.
+constexpr char kDoneMagic[8] = {'M', 'V', 'D', 'O', 'N', 'E', '1', '\0'};
 constexpr std::uint64_t kRecordFixed = 20;  // kind, relative flag, path length, position, data length
 
 void store_u64(std::uint8_t* p, std::uint64_t v) {
@@ -79,6 +83,26 @@ bool is_journal_name(const std::string& name) {
            name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+std::string game_folder_lock_path(const std::string& game_folder) { return game_folder + "\\Marvenko.lock"; }
+
+Result<std::unique_ptr<FileLock>> lock_game_folder(FileSystem& fs, const std::string& game_folder, int wait_ms) {
+    const std::string path = game_folder_lock_path(game_folder);
+    if (auto link = fs.link_below(game_folder, path); !link || !link->empty())
+        return make_error("\"" + (link ? *link : path) + "\" is a link; the lock is not taken through it");
+    constexpr int kStepMs = 100;
+    for (int waited = 0;; waited += kStepMs) {
+        auto lock = fs.try_lock(path);
+        if (lock || !lock.error().busy || waited >= wait_ms) return lock;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+    }
+}
+
+bool has_journals(FileSystem& fs, const std::string& game_folder) {
+    auto names = fs.list_folder(marvenko_folder(game_folder));
+    if (!names) return false;
+    return std::any_of(names->begin(), names->end(), is_journal_name);
+}
+
 JournalFileSystem::JournalFileSystem(FileSystem& inner) : inner_(inner) {}
 
 JournalFileSystem::JournalFileSystem(FileSystem& inner, const std::string& game_folder)
@@ -97,6 +121,7 @@ Status JournalFileSystem::ensure_journal() {
         // Making the Marvenko folder would make a missing game folder as well.
         if (!inner_.folder_exists(game_folder_))
             return make_error("the game folder \"" + game_folder_ + "\" is not there");
+        MV_TRY(check_no_link(folder + "\\undo.journal"));
         if (!inner_.folder_exists(folder)) {
             MV_TRY(inner_.create_folders(folder));
             made_journal_folder_ = true;
@@ -247,8 +272,18 @@ Status JournalFileSystem::save_whole(const std::string& path, Tracked& t) {
     return {};
 }
 
+Status JournalFileSystem::check_no_link(const std::string& path) {
+    if (!on_disk_) return {};
+    auto link = inner_.link_below(game_folder_, path);
+    if (!link) return link.error();
+    if (!link->empty())
+        return make_error("\"" + *link + "\" is a link to another place; nothing is changed through it");
+    return {};
+}
+
 Result<std::unique_ptr<File>> JournalFileSystem::open(const std::string& path, OpenMode mode) {
     if (mode == OpenMode::read) return inner_.open(path, mode);
+    MV_TRY(check_no_link(path));
     bool first = false;
     auto tracked = track(path, first);
     if (!tracked) return tracked.error();
@@ -311,6 +346,7 @@ Status JournalFileSystem::create_folders(const std::string& path) {
     // Each level that is new is recorded before it is made, so an undo removes exactly those. The
     // journal comes first: it may make the Marvenko folder itself, which is then not the run's.
     MV_TRY(ensure_journal());
+    MV_TRY(check_no_link(path));
     for (std::size_t i = 1; i <= path.size(); ++i) {
         if (i < path.size() && path[i] != '\\' && path[i] != '/') continue;
         std::string prefix = path.substr(0, i);
@@ -321,11 +357,13 @@ Status JournalFileSystem::create_folders(const std::string& path) {
 }
 
 Status JournalFileSystem::remove_folder(const std::string& path) {
+    MV_TRY(check_no_link(path));
     MV_TRY(record(Kind::removed_folder, path, 0, nullptr, 0, 0));
     return inner_.remove_folder(path);
 }
 
 Status JournalFileSystem::remove_file(const std::string& path) {
+    MV_TRY(check_no_link(path));
     bool first = false;
     auto t = track(path, first);
     if (!t) return t.error();
@@ -334,6 +372,8 @@ Status JournalFileSystem::remove_file(const std::string& path) {
 }
 
 Status JournalFileSystem::replace_file(const std::string& from, const std::string& to) {
+    MV_TRY(check_no_link(from));
+    MV_TRY(check_no_link(to));
     for (const std::string* p : {&from, &to}) {
         bool first = false;
         auto t = track(*p, first);
@@ -352,6 +392,14 @@ Status JournalFileSystem::before_outside_change(const std::string& path) {
     return save_whole(path, **t);
 }
 
+Status JournalFileSystem::mark_finished() {
+    auto f = inner_.open(journal_path_, OpenMode::read_write);
+    if (!f) return f.error();
+    MV_TRY((*f)->write_at(0, kDoneMagic, sizeof kDoneMagic));
+    MV_TRY((*f)->sync());
+    return (*f)->close();
+}
+
 void JournalFileSystem::forget() {
     tracked_.clear();
     spelling_.clear();
@@ -364,7 +412,7 @@ void JournalFileSystem::forget() {
 
 Status JournalFileSystem::roll_back() {
     if (!journal_) return {};
-    Status s = replay_journal(inner_, *journal_, game_folder_);
+    Status s = replay_own();
     if (!on_disk_) {
         forget();
         return s;
@@ -405,11 +453,28 @@ Status JournalFileSystem::commit() {
         }
         Status closed = journal_->close();
         journal_.reset();
-        if (!closed) return closed;
+        if (!closed) {
+            // The journal may lack its last records' bytes: what it holds is still put back.
+            auto reopened = inner_.open(journal_path_, OpenMode::read_write);
+            if (reopened) journal_ = std::move(*reopened);
+            return closed;
+        }
         // Removing the journal is the one step that makes the run final.
         Status removed = inner_.remove_file(journal_path_);
         if (!removed) removed = inner_.remove_file(journal_path_);
-        if (!removed) return removed;
+        if (!removed) {
+            // Left as it is, the journal would undo a finished run at the next start. Marked
+            // finished, it undoes nothing; when even that fails the run is not final, and the
+            // caller rolls it back from the journal, which is still whole.
+            if (Status marked = mark_finished(); !marked) {
+                auto reopened = inner_.open(journal_path_, OpenMode::read_write);
+                if (reopened) journal_ = std::move(*reopened);
+                return removed;
+            }
+            left_behind_ = journal_path_;
+            forget();
+            return {};
+        }
         // Were the removal lost in a power cut, the next start would undo a complete run, which
         // leaves the folder whole as well. A Marvenko folder the journal alone needed goes too (a
         // run that changed nothing); left empty by a cut, the next start removes it.
@@ -425,7 +490,9 @@ namespace {
 
 struct Entry {
     JournalFileSystem::Kind kind;
-    std::string path;
+    bool relative = false;
+    std::string stored;  // the path as the record holds it
+    std::string path;    // the path to change
     std::uint64_t position = 0;
     std::uint64_t data_at = 0;
     std::uint64_t data_length = 0;
@@ -434,10 +501,14 @@ struct Entry {
 struct Parsed {
     std::uint64_t began = 0;
     bool header_ok = false;
+    bool finished = false;  // marked finished: nothing to undo
     std::vector<Entry> entries;
+    std::string refused;    // why the journal may not be replayed; empty when it may
 };
 
-// Reads the header and walks the records up to the first that is cut short or damaged.
+// Reads the header and walks the records up to the first that is cut short or damaged (a power
+// cut while it was written). A record that is whole but names something no run of this program
+// writes refuses the journal.
 Result<Parsed> parse_journal(File& journal, const std::string& game_folder) {
     Parsed out;
     auto size = journal.size();
@@ -447,6 +518,10 @@ Result<Parsed> parse_journal(File& journal, const std::string& game_folder) {
     if (end < 24) return out;
     auto got = journal.read_at(0, fixed, 20);
     if (!got) return got.error();
+    if (std::memcmp(fixed, kDoneMagic, 8) == 0) {
+        out.finished = true;
+        return out;
+    }
     if (std::memcmp(fixed, kMagic, 8) != 0) return out;
     const std::uint64_t folder_length = load_u32(fixed + 16);
     if (20 + folder_length + 4 > end) return out;
@@ -459,13 +534,15 @@ Result<Parsed> parse_journal(File& journal, const std::string& game_folder) {
 
     std::uint64_t at = header.size();
     std::vector<std::uint8_t> buf;
-    while (at + 4 + kRecordFixed + 4 <= end) {
+    while (end - at >= 4 + kRecordFixed + 4) {
         std::uint8_t head[4 + kRecordFixed];
         MV_TRY(journal.read_exact(at, head, sizeof head, "the undo journal"));
         const std::uint64_t length = load_u32(head);
         const std::uint64_t path_length = load_u16(head + 6);
         const std::uint64_t data_length = load_u64(head + 16);
-        if (length < kRecordFixed || at + 4 + length + 4 > end || kRecordFixed + path_length + data_length != length)
+        // Compared without a sum that could wrap: a damaged length ends the walk like a cut.
+        if (length < kRecordFixed || length > end - at - 8 || data_length > length ||
+            path_length != length - kRecordFixed - data_length)
             break;
         std::uint32_t crc = crc32_update(0, head, sizeof head);
         std::string path(static_cast<std::size_t>(path_length), '\0');
@@ -482,11 +559,17 @@ Result<Parsed> parse_journal(File& journal, const std::string& game_folder) {
         std::uint8_t stored[4];
         MV_TRY(journal.read_exact(data_at + data_length, stored, 4, "the undo journal"));
         if (crc != load_u32(stored)) break;
+        const std::string where = "record " + std::to_string(out.entries.size() + 1) + " (at byte " + std::to_string(at) + ")";
         const std::uint8_t kind = head[4];
-        if (kind < 1 || kind > 6) break;
+        if (kind < 1 || kind > 6 || head[5] > 1) {
+            out.refused = where + " is of no kind this program writes";
+            return out;
+        }
         Entry e;
         e.kind = static_cast<JournalFileSystem::Kind>(kind);
-        e.path = head[5] ? prefix + path : path;
+        e.relative = head[5] == 1;
+        e.stored = path;
+        e.path = e.relative ? prefix + path : path;
         e.position = load_u64(head + 8);
         e.data_at = data_at;
         e.data_length = data_length;
@@ -494,6 +577,83 @@ Result<Parsed> parse_journal(File& journal, const std::string& game_folder) {
         at = data_at + data_length + 4;
     }
     return out;
+}
+
+bool ends_with_lnk(const std::string& name) {
+    if (name.size() < 5) return false;
+    return file_key(name.substr(name.size() - 4)) == ".lnk";
+}
+
+// Everything a replay would change must be something a run of this program changes: see the
+// journal's header comment. Returns why not, or nothing.
+Result<std::string> check_entries(FileSystem& fs, const std::vector<Entry>& entries, const std::string& game_folder,
+                                  const std::string& links_folder) {
+    using Kind = JournalFileSystem::Kind;
+    struct Extent {
+        bool has_length = false;
+        std::uint64_t length = 0;
+        std::uint64_t whole = 0;  // the longest whole old file the journal holds
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+        std::string path;
+    };
+    std::map<std::string, Extent> files;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        const std::string what = "record " + std::to_string(i + 1) + " (\"" + e.stored + "\")";
+        if (e.relative) {
+            if (Status inside = check_relative_path(e.stored, what + ": path"); !inside) return inside.message();
+            auto link = fs.link_below(game_folder, e.path);
+            if (!link) return link.message();
+            if (!link->empty()) return what + " leads through the link \"" + *link + "\"";
+        } else {
+            // The Start-menu folder of the program's links, and a link directly in it.
+            const std::string key = file_key(e.path);
+            const std::string links = file_key(links_folder);
+            const std::size_t cut = e.path.find_last_of("\\/");
+            const std::string name = cut == std::string::npos ? std::string() : e.path.substr(cut + 1);
+            bool folder = !links.empty() && key == links && e.kind == Kind::created_folder;
+            bool link = !links.empty() && cut != std::string::npos && file_key(e.path.substr(0, cut)) == links &&
+                        (e.kind == Kind::created_file || e.kind == Kind::old_file) && ends_with_lnk(name) &&
+                        std::all_of(name.begin(), name.end(), file_name_character) && !is_device_name(name);
+            if (!folder && !link) return what + " names a place outside the game folder";
+        }
+        if (e.kind == Kind::old_file) {
+            Extent& x = files[file_key(e.path)];
+            x.path = e.path;
+            x.whole = std::max(x.whole, e.data_length);
+        }
+        if (e.kind == Kind::old_length || e.kind == Kind::old_range) {
+            Extent& x = files[file_key(e.path)];
+            x.path = e.path;
+            if (e.kind == Kind::old_length) {
+                if (!x.has_length) x.length = e.position;
+                x.has_length = true;
+            } else {
+                if (!x.has_length) return what + " saves bytes of a file whose length was not recorded";
+                if (e.position > x.length || e.data_length > x.length - e.position)
+                    return what + " saves bytes past the end the file had";
+                x.ranges.emplace_back(e.position, e.position + e.data_length);
+            }
+        }
+    }
+    // A file is made no longer than it is now, except by bytes the journal holds, one run after
+    // the other from its present end: never a hole of a size the journal merely claims.
+    for (auto& [key, x] : files) {
+        if (!x.has_length) continue;
+        std::uint64_t reach = x.whole;
+        if (fs.file_exists(x.path)) {
+            auto size = fs.size_of(x.path);
+            if (!size) return size.message();
+            reach = std::max(reach, *size);
+        }
+        std::sort(x.ranges.begin(), x.ranges.end());
+        for (const auto& [from, to] : x.ranges)
+            if (from <= reach) reach = std::max(reach, to);
+        if (x.length > reach)
+            return "the journal would make \"" + x.path + "\" " + std::to_string(x.length) +
+                   " bytes long with bytes it does not hold";
+    }
+    return std::string();
 }
 
 Status undo(FileSystem& fs, File& journal, const Entry& e) {
@@ -533,11 +693,15 @@ Status undo(FileSystem& fs, File& journal, const Entry& e) {
     return {};
 }
 
-}  // namespace
-
-Status replay_journal(FileSystem& fs, File& journal, const std::string& game_folder) {
-    auto parsed = parse_journal(journal, game_folder);
-    if (!parsed) return parsed.error();
+// `checked`: the journal comes from the disk (not from this process's memory) and is checked first.
+Status replay_parsed(FileSystem& fs, File& journal, const Parsed& parsed, const std::string& game_folder,
+                     const std::string& links_folder, bool checked = true) {
+    if (!parsed.refused.empty()) return make_error("the undo journal is not replayed: " + parsed.refused);
+    if (checked) {
+        auto refused = check_entries(fs, parsed.entries, game_folder, links_folder);
+        if (!refused) return refused.error();
+        if (!refused->empty()) return make_error("the undo journal is not replayed: " + *refused);
+    }
     Status first_failure;
     auto note = [&](Status s) {
         if (!s && first_failure.is_ok()) first_failure = s;
@@ -545,7 +709,7 @@ Status replay_journal(FileSystem& fs, File& journal, const std::string& game_fol
     // Files first, newest change first; then the folders the run made, innermost first, once
     // nothing the run put into them is left. Every step sets a state rather than reverting a
     // difference, so a replay that is itself interrupted can simply be run again.
-    const auto& entries = parsed->entries;
+    const auto& entries = parsed.entries;
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
         if (it->kind != JournalFileSystem::Kind::created_folder) note(undo(fs, journal, *it));
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
@@ -553,10 +717,33 @@ Status replay_journal(FileSystem& fs, File& journal, const std::string& game_fol
     return first_failure;
 }
 
-Recovery recover_game_folder(FileSystem& fs, const std::string& game_folder) {
+}  // namespace
+
+Status replay_journal(FileSystem& fs, File& journal, const std::string& game_folder, const std::string& links_folder) {
+    auto parsed = parse_journal(journal, game_folder);
+    if (!parsed) return parsed.error();
+    return replay_parsed(fs, journal, *parsed, game_folder, links_folder);
+}
+
+Status JournalFileSystem::replay_own() {
+    auto parsed = parse_journal(*journal_, game_folder_);
+    if (!parsed) return parsed.error();
+    return replay_parsed(inner_, *journal_, *parsed, game_folder_, links_folder_, on_disk_);
+}
+
+Recovery recover_game_folder(FileSystem& fs, const std::string& game_folder, const std::string& links_folder) {
     Recovery out;
     const std::string folder = marvenko_folder(game_folder);
     if (!fs.folder_exists(folder)) return out;
+    auto keep = [&](const std::string& path, const std::string& why) {
+        if (out.problem.empty()) out.problem = why;
+        out.kept.push_back(path);
+    };
+    if (auto link = fs.link_below(game_folder, folder + "\\undo.journal"); !link || !link->empty()) {
+        keep(folder, link ? "\"" + *link + "\" is a link to another place; nothing found through it is replayed"
+                          : link.message());
+        return out;
+    }
     auto names = fs.list_folder(folder);
     if (!names) {
         out.problem = names.message();
@@ -568,19 +755,27 @@ Recovery recover_game_folder(FileSystem& fs, const std::string& game_folder) {
         bool changed;
     };
     std::vector<Found> found;
+    std::vector<std::string> finished;
     for (const auto& name : *names) {
         if (!is_journal_name(name)) continue;
         std::string path = folder + "\\" + name;
+        // A pipe or device would hold the read forever, a link lead elsewhere.
+        if (!fs.regular_file(path)) {
+            keep(path, "\"" + path + "\" is not a file; it is left alone");
+            continue;
+        }
         auto f = fs.open(path, OpenMode::read);
         if (!f) {
-            if (out.problem.empty()) out.problem = f.message();
-            out.kept.push_back(path);
+            keep(path, f.message());
             continue;
         }
         auto parsed = parse_journal(**f, game_folder);
         if (!parsed) {
-            if (out.problem.empty()) out.problem = parsed.message();
-            out.kept.push_back(path);
+            keep(path, parsed.message());
+            continue;
+        }
+        if (parsed->finished) {
+            finished.push_back(path);
             continue;
         }
         found.push_back({path, parsed->began, !parsed->entries.empty()});
@@ -595,22 +790,21 @@ Recovery recover_game_folder(FileSystem& fs, const std::string& game_folder) {
             if (!f) {
                 s = f.status();
             } else {
-                s = replay_journal(fs, **f, game_folder);
+                auto parsed = parse_journal(**f, game_folder);
+                s = parsed ? replay_parsed(fs, **f, *parsed, game_folder, links_folder) : parsed.status();
                 (void)(*f)->close();
             }
         }
         if (!s) {
-            if (out.problem.empty()) out.problem = s.message();
-            out.kept.push_back(j.path);
+            keep(j.path, "\"" + j.path + "\": " + s.message());
             continue;
         }
         // A journal without a record belongs to a run that changed nothing.
         if (j.changed) ++out.undone;
-        if (Status removed = fs.remove_file(j.path); !removed) {
-            if (out.problem.empty()) out.problem = removed.message();
-            out.kept.push_back(j.path);
-        }
+        if (Status removed = fs.remove_file(j.path); !removed) keep(j.path, removed.message());
     }
+    // A finished run's journal undoes nothing: it goes when it can, and stays quietly otherwise.
+    for (const auto& path : finished) (void)fs.remove_file(path);
     if (out.kept.empty()) {
         // Only a run of this program makes the folder; one left empty is what a run killed before
         // its first record leaves.

@@ -23,6 +23,17 @@
 //            ..  4  CRC-32 of everything from the length field to the end of the data
 // The lengths chain the records into an index that a later process walks; a record cut short or
 // with a wrong checksum ends the walk (a power cut while it was written: its change never began).
+//
+// A journal is found in a folder others can write, so it is input like a package: before anything
+// is replayed, every record must name a relative path inside the game folder (no drive, colon,
+// "..", device name, nor a link on its way) or the one outside thing a run makes, the Start-menu
+// link in the folder the program computes itself; positions and lengths must stay within what the
+// file had, so a replay never grows a file with bytes the journal does not hold. One record that
+// fails leaves the whole journal unreplayed, kept and reported.
+//
+// A run whose journal cannot be removed at its end (a folder that takes no deletions, a scanner
+// holding the file) overwrites the magic with "MVDONE1\0": such a journal undoes nothing and goes
+// at the next start that can remove it.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +50,15 @@ namespace mv {
 std::string marvenko_folder(const std::string& game_folder);
 // Whether a file name in that folder is a journal ("undo-" ... ".journal").
 bool is_journal_name(const std::string& name);
+
+// The lock a run holds on its game folder from its first look at the folder to its last change,
+// recovery included: one run at a time per folder, whichever program or copy starts it.
+std::string game_folder_lock_path(const std::string& game_folder);
+// How long a run waits for another one on the same folder before it gives up.
+constexpr int kLockWaitMs = 5000;
+// Takes the lock, trying again for up to `wait_ms`; fails with `busy` set when another run keeps it.
+Result<std::unique_ptr<FileLock>> lock_game_folder(FileSystem& fs, const std::string& game_folder,
+                                                   int wait_ms = kLockWaitMs);
 
 class JournalFileSystem final : public FileSystem {
 public:
@@ -63,11 +83,19 @@ public:
         return inner_.list_folder(path);
     }
     Status sync_folder(const std::string& path) override { return inner_.sync_folder(path); }
+    Result<std::unique_ptr<FileLock>> try_lock(const std::string& path) override { return inner_.try_lock(path); }
+    Result<std::string> link_below(const std::string& root, const std::string& path) override {
+        return inner_.link_below(root, path);
+    }
+    bool regular_file(const std::string& path) override { return inner_.regular_file(path); }
 
     // Makes the journal now rather than at the first change: fails, with the system's reason, when
     // this user may not write the game folder. Nothing else changes.
     Status begin() { return ensure_journal(); }
 
+    // The program's own Start-menu folder, the one place outside the game folder whose changes
+    // (the shell writing a shortcut) the journal records and a replay may undo.
+    void set_links_folder(const std::string& folder) { links_folder_ = folder; }
     // Records that something outside this object (the shell writing a shortcut) is about to write
     // `path`: its old bytes when it exists, otherwise that it is new.
     Status before_outside_change(const std::string& path);
@@ -77,7 +105,11 @@ public:
     // journal is removed; otherwise it stays where journal_path() says, for a later recovery.
     Status roll_back();
     // The run is complete: every changed file is pushed to the disk, then the journal is removed.
+    // A journal that cannot be removed is marked finished instead (left_behind() names it); only
+    // when that fails too does the commit fail, and the run is then still whole to roll back.
     Status commit();
+    // A finished journal that could not be removed; empty when there is none.
+    const std::string& left_behind() const { return left_behind_; }
     // Number of changes recorded (for tests and reports).
     std::size_t size() const { return records_; }
     // The journal file; empty while in memory or before the first change.
@@ -105,6 +137,12 @@ private:
 
     Status ensure_journal();
     void drop_journal_folder();
+    // Refuses a change to a path below the game folder that a link leads through.
+    Status check_no_link(const std::string& path);
+    // Overwrites the journal's magic so that it undoes nothing.
+    Status mark_finished();
+    // Replays this run's own journal: one read back from the disk is checked as any other.
+    Status replay_own();
     // Appends a record whose data is `n` bytes of `from` at `pos` (none when `from` is null) and,
     // on disk, waits until it is there.
     Status record(Kind kind, const std::string& path, std::uint64_t pos, File* from, std::uint64_t from_pos,
@@ -122,6 +160,8 @@ private:
     std::string game_folder_;
     bool on_disk_ = false;
     std::string journal_path_;
+    std::string left_behind_;
+    std::string links_folder_;
     bool made_journal_folder_ = false;
     std::unique_ptr<File> journal_;
     std::uint64_t journal_size_ = 0;
@@ -130,9 +170,12 @@ private:
     std::map<std::string, std::string> spelling_;  // key -> path as first given
 };
 
-// Puts the folder back from one journal; `game_folder` is joined to the relative paths. Goes on
-// past failures and returns the first. The journal itself is left alone.
-Status replay_journal(FileSystem& fs, File& journal, const std::string& game_folder);
+// Puts the folder back from one journal; `game_folder` is joined to the relative paths, and
+// `links_folder` is the program's own Start-menu folder (empty: none), the one place outside the
+// game folder a record may name. Checks every record first and changes nothing when one fails;
+// otherwise goes on past failures and returns the first. The journal itself is left alone.
+Status replay_journal(FileSystem& fs, File& journal, const std::string& game_folder,
+                      const std::string& links_folder = {});
 
 struct Recovery {
     int undone = 0;             // interrupted runs put back
@@ -142,7 +185,10 @@ struct Recovery {
 
 // Finds every unfinished run's journal in the game folder's Marvenko folder and puts the folder
 // back, newest run first. A journal replayed in full is removed; an empty Marvenko folder left
-// behind goes too. Nothing there: nothing happens.
-Recovery recover_game_folder(FileSystem& fs, const std::string& game_folder);
+// behind goes too. Nothing there: nothing happens. The caller holds the folder's lock.
+Recovery recover_game_folder(FileSystem& fs, const std::string& game_folder, const std::string& links_folder = {});
+
+// Whether the Marvenko folder holds anything a recovery would look at (a journal's name).
+bool has_journals(FileSystem& fs, const std::string& game_folder);
 
 }  // namespace mv

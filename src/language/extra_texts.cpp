@@ -136,9 +136,48 @@ constexpr std::string_view kExtraTexts[][kLanguageCount] = {
         "cet installateur n'utilise Mod Loader que pour San Andreas",
         "dieses Installationsprogramm verwendet Mod Loader nur für San Andreas",
     },
+    {
+        "С этой папкой игры сейчас работает другая установка или удаление мода. Дождитесь её окончания и "
+        "попробуйте снова.",
+        "Another installation or removal is running on this game folder. Wait until it has finished, then try again.",
+        "Une autre installation ou désinstallation est en cours dans ce dossier du jeu. Attendez qu'elle soit "
+        "terminée, puis réessayez.",
+        "In diesem Spielordner läuft gerade eine andere Installation oder Deinstallation. Warten Sie, bis sie "
+        "beendet ist, und versuchen Sie es dann erneut.",
+    },
+    {
+        "Игра или другая программа использует файл, который нужно изменить. Закройте игру (и программу, которая "
+        "держит файл) и попробуйте снова.\n\n%s",
+        "The game or another program is using a file that must be changed. Close the game (and any program that "
+        "holds the file), then try again.\n\n%s",
+        "Le jeu ou un autre programme utilise un fichier qui doit être modifié. Fermez le jeu (et tout programme "
+        "qui garde le fichier ouvert), puis réessayez.\n\n%s",
+        "Das Spiel oder ein anderes Programm verwendet eine Datei, die geändert werden muss. Schließen Sie das "
+        "Spiel (und jedes Programm, das die Datei geöffnet hält) und versuchen Sie es dann erneut.\n\n%s",
+    },
+    {
+        "%s — это ссылка (символическая ссылка или соединение) на другое место. Установщик не изменяет ничего "
+        "через ссылки внутри папки игры.",
+        "%s is a link (a symbolic link or junction) to another place. The installer changes nothing through links "
+        "inside the game folder.",
+        "%s est un lien (lien symbolique ou jonction) vers un autre emplacement. Le programme ne modifie rien à "
+        "travers les liens du dossier du jeu.",
+        "%s ist eine Verknüpfung (symbolischer Link oder Abzweigung) an einen anderen Ort. Das "
+        "Installationsprogramm ändert nichts über Verknüpfungen im Spielordner.",
+    },
+    {
+        "Установка завершена, но её журнал отмены не удалось удалить. Он помечен как завершённый и ничего не "
+        "отменит; его можно удалить вручную:\n%s",
+        "The installation is complete, but its undo journal could not be deleted. It is marked as finished and will "
+        "undo nothing; you may delete it:\n%s",
+        "L'installation est terminée, mais son journal d'annulation n'a pas pu être supprimé. Il est marqué comme "
+        "terminé et n'annulera rien ; vous pouvez le supprimer :\n%s",
+        "Die Installation ist abgeschlossen, aber ihr Rückgängig-Protokoll konnte nicht gelöscht werden. Es ist als "
+        "abgeschlossen markiert und macht nichts rückgängig; Sie können es löschen:\n%s",
+    },
 };
 
-static_assert(std::size(kExtraTexts) == static_cast<std::size_t>(ExtraText::mod_loader_other_game) + 1);
+static_assert(std::size(kExtraTexts) == static_cast<std::size_t>(ExtraText::journal_left_finished) + 1);
 
 }  // namespace
 

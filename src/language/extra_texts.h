@@ -36,6 +36,14 @@ enum class ExtraText {
     // %s: the file.
     mod_loader_loose_file,
     mod_loader_other_game,
+    // Another installation or removal holds the game folder.
+    folder_busy,
+    // A file the run must change is held by another program; %s: the system's words, naming it.
+    file_in_use,
+    // A link or junction inside the game folder; %s: where it is.
+    link_in_game_folder,
+    // The run is complete but its undo journal stays, marked finished; %s: where it is.
+    journal_left_finished,
 };
 
 // The text in the current language (UTF-8), with every "%s" replaced by `detail`.

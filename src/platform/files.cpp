@@ -1,6 +1,30 @@
 #include "platform/files.h"
 
+#include <mutex>
+#include <set>
+
 namespace mv {
+namespace {
+
+std::mutex held_mutex;
+std::set<std::string>& held_locks() {
+    static std::set<std::string> held;
+    return held;
+}
+
+class ProcessLock final : public FileLock {
+public:
+    explicit ProcessLock(std::string key) : key_(std::move(key)) {}
+    ~ProcessLock() override {
+        std::lock_guard<std::mutex> guard(held_mutex);
+        held_locks().erase(key_);
+    }
+
+private:
+    std::string key_;
+};
+
+}  // namespace
 
 Status File::read_exact(std::uint64_t pos, void* buf, std::size_t n, const std::string& what) {
     auto got = read_at(pos, buf, n);
@@ -19,6 +43,19 @@ Status FileSystem::remove_folder(const std::string& path) {
 }
 
 Status FileSystem::sync_folder(const std::string&) { return {}; }
+
+Result<std::unique_ptr<FileLock>> FileSystem::try_lock(const std::string& path) {
+    std::string key = file_key(path);
+    std::lock_guard<std::mutex> guard(held_mutex);
+    if (!held_locks().insert(key).second) {
+        Error e = make_error("\"" + path + "\" is held by another run");
+        e.busy = true;
+        return e;
+    }
+    return std::unique_ptr<FileLock>(new ProcessLock(std::move(key)));
+}
+
+Result<std::string> FileSystem::link_below(const std::string&, const std::string&) { return std::string(); }
 
 Result<std::vector<std::uint8_t>> read_whole_file(FileSystem& fs, const std::string& path) {
     auto f = fs.open(path, OpenMode::read);

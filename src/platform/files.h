@@ -44,6 +44,13 @@ public:
     Status read_exact(std::uint64_t pos, void* buf, std::size_t n, const std::string& what);
 };
 
+// An exclusive hold on a lock file, for as long as the object lives. The system lets go of it when
+// the process ends in any way, so a killed run never leaves a folder locked.
+class FileLock {
+public:
+    virtual ~FileLock() = default;
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -69,6 +76,20 @@ public:
     virtual Status sync_folder(const std::string& path);
     // Names of the entries of a folder (files and folders, without "." and "..").
     virtual Result<std::vector<std::string>> list_folder(const std::string& path) = 0;
+
+    // Takes the lock file `path` for this holder alone, making it when missing; fails at once,
+    // with `busy` set, while another process (or another hold in this one) has it. The file goes
+    // again when the hold ends, where the system allows. The base class holds locks in this
+    // process only, which is all an in-memory file system needs.
+    virtual Result<std::unique_ptr<FileLock>> try_lock(const std::string& path);
+    // The first symbolic link, junction or other reparse point on the way from `root` to `path`:
+    // each piece of `path` below `root` (the root's own pieces are not looked at), the last one
+    // included. Empty when there is none, when a piece is missing, or when `path` does not lie
+    // below `root`.
+    virtual Result<std::string> link_below(const std::string& root, const std::string& path);
+    // True when `path` is a regular file: not a folder, link, device or pipe, which nothing may
+    // take for data it wrote itself.
+    virtual bool regular_file(const std::string& path) { return file_exists(path); }
 };
 
 // The file system of the machine the program runs on.

@@ -261,7 +261,13 @@ void MainWindow::Image_install2_ruClick() {
         // A folder this user may not change (Program Files): as administrator it may work. The
         // offer is made only when nothing was changed.
         const EngineFailure& failure = result.failure();
-        if (failure.access_denied && failure.refused && services_.shell) {
+        if (failure.in_use && failure.refused) {
+            // The running game holds a file: the player closes it and tries again from here.
+            if (backend().ask_retry(failure.message, kMessageCaption)) {
+                Image_install2_ruClick();
+                return;
+            }
+        } else if (failure.access_denied && failure.refused && services_.shell) {
             if (offer_administrator(failure.message)) return;
         } else {
             backend().message_box(failure.message, kMessageCaption);
@@ -347,7 +353,7 @@ void MainWindow::recover_interrupted() {
     const std::string folder = layout_.Edit1->caption();
     // Only a folder that holds the game is looked into; a manual installation's folder is not one.
     if (folder.empty() || check_game_folder(*services_.fs, folder, services_.game_index)) return;
-    RecoveryNotice notice = recover_interrupted_run(*services_.fs, folder);
+    RecoveryNotice notice = recover_interrupted_run(*services_.fs, folder, services_.shell);
     if (!notice.message.empty()) backend().message_box(notice.message, kMessageCaption);
 }
 

@@ -403,6 +403,9 @@ public:
         (void)first, (void)second, (void)remember;
         return {ask_yes_no(text, caption), false};
     }
+    // A modal message with Retry and Cancel (a file held by another program): true for Retry.
+    // Without such a box it is a Yes/No question.
+    virtual bool ask_retry(const std::string& text, const std::string& caption) { return ask_yes_no(text, caption); }
     // Ends the process at once with this exit status.
     virtual void exit_process(int status) = 0;
 

@@ -732,7 +732,7 @@ TEST_F(EngineTest, AFailureWhilePuttingBackIsReportedNotHidden) {
     ASSERT_NE(at, std::string::npos) << r.failure().message;
     const std::string journal = r.failure().message.substr(at, r.failure().message.find_first_of("\"\n", at) - at);
     EXPECT_TRUE(native_file_system().file_exists(journal)) << journal;
-    Recovery later = recover_game_folder(native_file_system(), game);
+    Recovery later = recover_game_folder(native_file_system(), game, links_folder_of(&shell));
     EXPECT_EQ(later.undone, 1);
     EXPECT_TRUE(later.kept.empty()) << later.problem;
     EXPECT_EQ(differences(snapshot(dir.native(), false), before), "");
@@ -802,7 +802,7 @@ TEST_F(EngineTest, APowerCutAtAnyChangeIsPutBackByTheNextStart) {
             through = nullptr;
             shell_through = nullptr;
             ASSERT_TRUE(cut.cut());
-            Recovery r = recover_game_folder(native_file_system(), game);
+            Recovery r = recover_game_folder(native_file_system(), game, links_folder_of(&shell));
             EXPECT_TRUE(r.kept.empty()) << r.problem;
             std::string diff = differences(snapshot(dir.native(), false), before);
             EXPECT_EQ(diff, "");

@@ -92,8 +92,13 @@ int run_engine(const std::string& exe, const std::string& game_arg, const std::s
     req.settings = &native_settings_store();
     req.mod_loader = mod_loader;
     EngineResult r = apply_package(req);
-    if (!r) return fail(r.failure().message);
+    if (!r) {
+        (void)fail(r.failure().message);
+        // Another run on the folder, or a file the game holds: nothing changed, try again later.
+        return r.failure().busy || r.failure().in_use ? 2 : 1;
+    }
     if (!r.outcome().recovery_notice.empty()) std::printf("%s\n", r.outcome().recovery_notice.c_str());
+    if (!r.outcome().notice.empty()) std::printf("%s\n", r.outcome().notice.c_str());
     std::printf("%s\n", cp1251_to_utf8(uninstall ? window.finished : lang_text(Text::installed)).c_str());
     if (!r.outcome().mod_loader_folder.empty())
         std::printf("Mod Loader mod: %s\n", r.outcome().mod_loader_folder.c_str());
@@ -136,7 +141,7 @@ int cmd_uninstall(const Args& in) {
 }
 
 bool recover_before_run(const std::string& game_folder) {
-    RecoveryNotice notice = recover_interrupted_run(native_file_system(), game_folder);
+    RecoveryNotice notice = recover_interrupted_run(native_file_system(), game_folder, &native_shell());
     if (notice.failed) {
         std::fprintf(stderr, "marvenko: %s\n", notice.message.c_str());
         return false;
@@ -151,8 +156,11 @@ int cmd_recover(const Args& in) {
     take_option(args, "--game", game);
     if (!take_language(args)) return fail("--language takes ru, en, fr or de");
     if (!args.empty() || game.empty()) return fail("usage: marvenko recover --game DIR [--language ru|en|fr|de]");
-    RecoveryNotice notice = recover_interrupted_run(native_file_system(), game);
-    if (notice.failed) return fail(notice.message);
+    RecoveryNotice notice = recover_interrupted_run(native_file_system(), game, &native_shell());
+    if (notice.failed) {
+        (void)fail(notice.message);
+        return notice.busy ? 2 : 1;
+    }
     std::printf("%s\n", notice.message.empty() ? "nothing to put back: no interrupted installation or removal was found"
                                                : notice.message.c_str());
     return 0;

@@ -3,6 +3,7 @@
 // not exist with its exact case takes the directory entry that matches it without regard to case.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,6 +136,32 @@ private:
     bool append_;
 };
 
+// The lock file is removed by its holder before it lets go. A waiter that opened the name before
+// the removal then holds a file no longer there, which it sees by comparing the two and tries
+// again, so only one holder at a time ever has the file the name leads to.
+class PosixLock final : public FileLock {
+public:
+    PosixLock(int fd, std::string native) : fd_(fd), native_(std::move(native)) {}
+    ~PosixLock() override {
+        ::unlink(native_.c_str());
+        ::close(fd_);
+    }
+
+private:
+    int fd_;
+    std::string native_;
+};
+
+// Opens without waiting: a pipe named like a file would otherwise hold the open until something
+// writes into it.
+int open_nonblocking(const std::string& native, int flags, mode_t perms = 0666) {
+    int fd = ::open(native.c_str(), flags | O_NONBLOCK, perms);
+    if (fd < 0) return fd;
+    int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) (void)::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    return fd;
+}
+
 class PosixFileSystem final : public FileSystem {
 public:
     Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override {
@@ -147,22 +174,23 @@ public:
             case OpenMode::append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
         }
         std::string native = native_path(path);
-        int fd = ::open(native.c_str(), flags, 0666);
+        int fd = open_nonblocking(native, flags);
         if (fd < 0) return failure("cannot open", path, errno);
         struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
             ::close(fd);
-            return failure("cannot open", path, EISDIR);
+            if (S_ISDIR(st.st_mode)) return failure("cannot open", path, EISDIR);
+            return make_error("cannot open \"" + path + "\": it is a device or pipe, not a file");
         }
         return std::unique_ptr<File>(new PosixFile(fd, path, mode == OpenMode::append));
     }
 
     bool file_exists(const std::string& path) override {
         std::string native = native_path(path);
-        int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+        int fd = open_nonblocking(native, O_RDONLY | O_CLOEXEC);
         if (fd < 0) return false;
         struct stat st;
-        bool regular = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+        bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
         ::close(fd);
         return regular;
     }
@@ -243,6 +271,62 @@ public:
         }
         ::closedir(d);
         return names;
+    }
+
+    Result<std::unique_ptr<FileLock>> try_lock(const std::string& path) override {
+        std::string native = native_path(path);
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            int fd = open_nonblocking(native, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) return failure("cannot open the lock file", path, errno);
+            struct stat held;
+            if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+                ::close(fd);
+                return make_error("the lock file \"" + path + "\" is not a file");
+            }
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                int err = errno;
+                ::close(fd);
+                if (err != EWOULDBLOCK) return failure("cannot lock", path, err);
+                Error e = make_error("\"" + path + "\" is held by another run");
+                e.busy = true;
+                return e;
+            }
+            struct stat named;
+            if (::lstat(native.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+                return std::unique_ptr<FileLock>(new PosixLock(fd, native));
+            ::close(fd);  // the holder before removed it as this run opened it: open the name again
+        }
+        return make_error("cannot lock \"" + path + "\": it keeps being replaced");
+    }
+
+    Result<std::string> link_below(const std::string& root, const std::string& path) override {
+        std::string base = native_path(root);
+        while (base.size() > 1 && base.back() == '/') base.pop_back();
+        std::string native = native_path(path);
+        if (native.size() <= base.size() + 1 || native.compare(0, base.size(), base) != 0 ||
+            (base != "/" && native[base.size()] != '/'))
+            return std::string();
+        std::size_t at = base.size() + 1;
+        while (at <= native.size()) {
+            std::size_t end = native.find('/', at);
+            if (end == std::string::npos) end = native.size();
+            if (end > at) {
+                std::string prefix = native.substr(0, end);
+                struct stat st;
+                if (::lstat(prefix.c_str(), &st) != 0) {
+                    if (errno == ENOENT || errno == ENOTDIR) return std::string();
+                    return failure("cannot examine", prefix, errno);
+                }
+                if (S_ISLNK(st.st_mode)) return prefix;
+            }
+            at = end + 1;
+        }
+        return std::string();
+    }
+
+    bool regular_file(const std::string& path) override {
+        struct stat st;
+        return ::lstat(native_path(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
     }
 };
 

@@ -1,9 +1,11 @@
 // Windows file system through the wide-character APIs, so a game folder with any characters works.
 #include <windows.h>
+#include <restartmanager.h>
 
 #include <algorithm>
 
 #include "platform/files.h"
+#include "platform/win32/dll_search.h"
 #include "platform/win32/wide.h"
 
 namespace mv {
@@ -13,11 +15,88 @@ std::string describe(const std::string& what, const std::string& path, DWORD err
     return what + " \"" + path + "\": " + win::error_text(err);
 }
 
+bool in_use_error(DWORD err) { return err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION; }
+
+// The programs that hold a file open, as the Restart Manager knows them (the game's window title
+// or its executable's description), joined with commas; empty where it cannot tell. The DLL is
+// not one of Windows' known DLLs, so it is loaded from the system folder only, and only when a
+// file turns out to be in use.
+std::string holders_of(const std::string& path) {
+    using StartSession = DWORD(WINAPI*)(DWORD*, DWORD, WCHAR*);
+    using EndSession = DWORD(WINAPI*)(DWORD);
+    using RegisterResources = DWORD(WINAPI*)(DWORD, UINT, LPCWSTR*, UINT, RM_UNIQUE_PROCESS*, UINT, LPCWSTR*);
+    using GetList = DWORD(WINAPI*)(DWORD, UINT*, UINT*, RM_PROCESS_INFO*, LPDWORD);
+    static HMODULE dll = win::load_system_dll(L"rstrtmgr.dll");
+    if (!dll) return {};
+    auto start = reinterpret_cast<StartSession>(reinterpret_cast<void*>(GetProcAddress(dll, "RmStartSession")));
+    auto end = reinterpret_cast<EndSession>(reinterpret_cast<void*>(GetProcAddress(dll, "RmEndSession")));
+    auto add = reinterpret_cast<RegisterResources>(reinterpret_cast<void*>(GetProcAddress(dll, "RmRegisterResources")));
+    auto list = reinterpret_cast<GetList>(reinterpret_cast<void*>(GetProcAddress(dll, "RmGetList")));
+    if (!start || !end || !add || !list) return {};
+    DWORD session = 0;
+    WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
+    if (start(&session, 0, key) != ERROR_SUCCESS) return {};
+    std::string names;
+    std::wstring wide = win::widen(path);
+    LPCWSTR files[] = {wide.c_str()};
+    if (add(session, 1, files, 0, nullptr, 0, nullptr) == ERROR_SUCCESS) {
+        RM_PROCESS_INFO info[8];
+        UINT needed = 0, count = 8;
+        DWORD reasons = 0;
+        DWORD r = list(session, &needed, &count, info, &reasons);
+        if (r == ERROR_SUCCESS || r == ERROR_MORE_DATA) {
+            for (UINT i = 0; i < count && i < 8; ++i) {
+                std::string name = win::narrow(info[i].strAppName);
+                if (name.empty()) continue;
+                names += (names.empty() ? "" : ", ") + name;
+            }
+        }
+    }
+    end(session);
+    return names;
+}
+
 Error failure(const std::string& what, const std::string& path, DWORD err) {
     Error e{describe(what, path, err)};
     e.access_denied = err == ERROR_ACCESS_DENIED;
+    e.in_use = in_use_error(err);
+    if (e.in_use) {
+        std::string holders = holders_of(path);
+        if (!holders.empty()) e.message += " (" + holders + ")";
+    }
     return e;
 }
+
+// A file in use is most often held for a moment: a virus scanner reading what was just written,
+// an indexer. The operation is tried again for a few seconds before it counts as refused.
+constexpr DWORD kInUseWaitMs = 5000;
+constexpr DWORD kInUseStepMs = 100;
+
+template <class Attempt>
+bool retry_while_in_use(Attempt attempt) {
+    DWORD waited = 0;
+    for (;;) {
+        if (attempt()) return true;
+        DWORD err = GetLastError();
+        if (!in_use_error(err) || waited >= kInUseWaitMs) {
+            SetLastError(err);
+            return false;
+        }
+        Sleep(kInUseStepMs);
+        waited += kInUseStepMs;
+    }
+}
+
+// Held until dropped: the file is opened with no sharing and goes when its handle is closed, which
+// the system does for a process that ends in any way.
+class Win32Lock final : public FileLock {
+public:
+    explicit Win32Lock(HANDLE h) : h_(h) {}
+    ~Win32Lock() override { CloseHandle(h_); }
+
+private:
+    HANDLE h_;
+};
 
 class Win32File final : public File {
 public:
@@ -109,8 +188,12 @@ public:
             case OpenMode::create_exclusive: access |= GENERIC_WRITE; disposition = CREATE_NEW; break;
             case OpenMode::append: access = FILE_APPEND_DATA; disposition = OPEN_ALWAYS; break;
         }
-        HANDLE h = CreateFileW(win::widen(path).c_str(), access, FILE_SHARE_READ, nullptr, disposition,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        const std::wstring wide = win::widen(path);
+        HANDLE h = INVALID_HANDLE_VALUE;
+        retry_while_in_use([&] {
+            h = CreateFileW(wide.c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+            return h != INVALID_HANDLE_VALUE;
+        });
         if (h == INVALID_HANDLE_VALUE) return failure("cannot open", path, GetLastError());
         return std::unique_ptr<File>(new Win32File(h, path, mode == OpenMode::append));
     }
@@ -158,7 +241,8 @@ public:
     }
 
     Status remove_file(const std::string& path) override {
-        if (!DeleteFileW(win::widen(path).c_str()))
+        const std::wstring wide = win::widen(path);
+        if (!retry_while_in_use([&] { return DeleteFileW(wide.c_str()) != 0; }))
             return failure("cannot delete", path, GetLastError());
         return {};
     }
@@ -170,8 +254,10 @@ public:
     }
 
     Status replace_file(const std::string& from, const std::string& to) override {
-        if (!MoveFileExW(win::widen(from).c_str(), win::widen(to).c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        const std::wstring wide_from = win::widen(from), wide_to = win::widen(to);
+        if (!retry_while_in_use([&] {
+                return MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+            }))
             return failure("cannot replace", to, GetLastError());
         return {};
     }
@@ -193,6 +279,50 @@ public:
         } while (FindNextFileW(h, &fd));
         FindClose(h);
         return names;
+    }
+
+    Result<std::unique_ptr<FileLock>> try_lock(const std::string& path) override {
+        HANDLE h = CreateFileW(win::widen(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            DWORD err = GetLastError();
+            if (!in_use_error(err)) return failure("cannot open the lock file", path, err);
+            Error e = make_error("\"" + path + "\" is held by another run");
+            e.busy = true;
+            return e;
+        }
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!GetFileInformationByHandle(h, &info) ||
+            (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+            CloseHandle(h);
+            return make_error("the lock file \"" + path + "\" is not a file");
+        }
+        return std::unique_ptr<FileLock>(new Win32Lock(h));
+    }
+
+    Result<std::string> link_below(const std::string& root, const std::string& path) override {
+        std::string base = file_key(root);
+        while (!base.empty() && base.back() == '\\') base.pop_back();
+        const std::string key = file_key(path);
+        if (key.size() <= base.size() + 1 || key.compare(0, base.size(), base) != 0 || key[base.size()] != '\\')
+            return std::string();
+        // Each piece of the path as the caller spelt it, from the first below the root.
+        for (std::size_t end = 0; end <= path.size(); ++end) {
+            if (end < path.size() && path[end] != '\\' && path[end] != '/') continue;
+            std::string prefix = path.substr(0, end);
+            if (prefix.empty() || prefix.back() == '\\' || prefix.back() == '/') continue;
+            if (file_key(prefix).size() <= base.size()) continue;
+            DWORD a = GetFileAttributesW(win::widen(prefix).c_str());
+            if (a == INVALID_FILE_ATTRIBUTES) return std::string();
+            if (a & FILE_ATTRIBUTE_REPARSE_POINT) return prefix;
+        }
+        return std::string();
+    }
+
+    bool regular_file(const std::string& path) override {
+        DWORD a = GetFileAttributesW(win::widen(path).c_str());
+        return a != INVALID_FILE_ATTRIBUTES &&
+               !(a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE));
     }
 };
 

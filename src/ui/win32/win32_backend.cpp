@@ -419,6 +419,11 @@ bool Win32Backend::ask_yes_no(const std::string& text, const std::string& captio
     return MessageBoxW(nullptr, win::widen(text).c_str(), win::widen(caption).c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+bool Win32Backend::ask_retry(const std::string& text, const std::string& caption) {
+    return MessageBoxW(nullptr, win::widen(text).c_str(), win::widen(caption).c_str(), MB_RETRYCANCEL | MB_ICONWARNING) ==
+           IDRETRY;
+}
+
 Backend::Choice Win32Backend::ask_choice(const std::string& text, const std::string& caption, const std::string& first,
                                          const std::string& second, const std::string& remember) {
     // The task dialog of the common controls (version 6, which the manifest asks for): two command
