@@ -805,13 +805,13 @@ EngineResult apply_package(const EngineRequest& req) {
     auto lock = lock_game_folder(real, req.game_folder, req.lock_wait_ms);
     if (!lock) return refusal(lock.error());
 
+    if (Status linked = check_no_links(real, req, *contents); !linked) return refusal(linked.error());
     // What an interrupted run left is put back before anything else happens to the folder.
     const std::string links = links_folder_of(req.shell);
     RecoveryNotice notice = recover_locked(real, req.game_folder, links);
     if (notice.failed) return EngineFailure{notice.message, false, true};
     if (!notice.message.empty() && req.window) req.window->notify(notice.message);
 
-    if (Status linked = check_no_links(real, req, *contents); !linked) return refusal(linked.error());
     JournalFileSystem journal(real, req.game_folder);
     journal.set_links_folder(links);
     // Whether this user may change the folder at all: the journal is the first thing the run

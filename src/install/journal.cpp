@@ -455,7 +455,7 @@ Status JournalFileSystem::commit() {
         journal_.reset();
         if (!closed) {
             // The journal may lack its last records' bytes: what it holds is still put back.
-            auto reopened = inner_.open(journal_path_, OpenMode::read_write);
+            auto reopened = inner_.open(journal_path_, OpenMode::read);
             if (reopened) journal_ = std::move(*reopened);
             return closed;
         }
@@ -467,7 +467,7 @@ Status JournalFileSystem::commit() {
             // finished, it undoes nothing; when even that fails the run is not final, and the
             // caller rolls it back from the journal, which is still whole.
             if (Status marked = mark_finished(); !marked) {
-                auto reopened = inner_.open(journal_path_, OpenMode::read_write);
+                auto reopened = inner_.open(journal_path_, OpenMode::read);
                 if (reopened) journal_ = std::move(*reopened);
                 return removed;
             }

@@ -1181,5 +1181,206 @@ TEST_F(EngineTest, AFailedWriteAtAnyPointOfAModLoaderInstallationOrRemovalLosesN
                 static_cast<unsigned long long>(install.tried), static_cast<unsigned long long>(removal.tried));
 }
 
+// ---- the game folder is shared: other runs, links, files in use, a journal that stays ----
+
+namespace shared_folder {
+
+// The machine's file system with chosen operations refused: a journal that cannot be deleted
+// (a folder that takes no deletions, a scanner holding it), or a file the running game holds.
+class RefusingFileSystem final : public FileSystem {
+public:
+    explicit RefusingFileSystem(FileSystem& inner) : inner_(inner) {}
+    // Removing a journal fails; with `marks_too`, so does opening it again to mark it finished.
+    bool journal_stays = false, marks_too = false;
+    // Opening this file (key) for writing fails as a sharing violation.
+    std::string in_use;
+
+    Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override {
+        if (mode != OpenMode::read && !in_use.empty() && file_key(path) == in_use) {
+            Error e = make_error("cannot open \"" + path + "\": The process cannot access the file");
+            e.in_use = true;
+            return e;
+        }
+        if (marks_too && mode == OpenMode::read_write && journal(path)) return make_error("cannot open the journal");
+        return inner_.open(path, mode);
+    }
+    bool file_exists(const std::string& path) override { return inner_.file_exists(path); }
+    bool folder_exists(const std::string& path) override { return inner_.folder_exists(path); }
+    Result<std::uint64_t> size_of(const std::string& path) override { return inner_.size_of(path); }
+    Status create_folders(const std::string& path) override { return inner_.create_folders(path); }
+    Status remove_file(const std::string& path) override {
+        if (journal_stays && journal(path)) return make_error("cannot delete \"" + path + "\": Operation not permitted");
+        return inner_.remove_file(path);
+    }
+    Status replace_file(const std::string& from, const std::string& to) override { return inner_.replace_file(from, to); }
+    Status set_normal_attributes(const std::string& path) override { return inner_.set_normal_attributes(path); }
+    Status remove_folder(const std::string& path) override { return inner_.remove_folder(path); }
+    Status sync_folder(const std::string& path) override { return inner_.sync_folder(path); }
+    Result<std::vector<std::string>> list_folder(const std::string& path) override { return inner_.list_folder(path); }
+    Result<std::unique_ptr<FileLock>> try_lock(const std::string& path) override { return inner_.try_lock(path); }
+    Result<std::string> link_below(const std::string& root, const std::string& path) override {
+        return inner_.link_below(root, path);
+    }
+
+private:
+    static bool journal(const std::string& path) { return is_journal_name(path.substr(path.find_last_of("\\/") + 1)); }
+    FileSystem& inner_;
+};
+
+}  // namespace shared_folder
+
+// A second run on a folder another run holds waits, then is refused as busy with nothing changed;
+// once the first lets go, it goes through. A lock left by a killed run (its file, no holder) is no
+// obstacle.
+TEST_F(EngineTest, OneRunAtATimePerGameFolder) {
+    std::string exe = every_change().write(dir.file("installer.exe"));
+    const Snapshot before = snapshot(dir.native(), false);
+    {
+        auto held = lock_game_folder(native_file_system(), game, 0);
+        ASSERT_TRUE(held) << held.message();
+        EngineRequest req;
+        req.fs = &native_file_system();
+        req.shell = &shell;
+        req.executable = exe;
+        req.package_offset = static_cast<std::uint64_t>(find_stub_constants(native_file_system(), exe)->package_offset);
+        req.game_folder = game;
+        req.chosen_model = "Admiral";
+        req.lock_wait_ms = 300;
+        EngineResult r = apply_package(req);
+        ASSERT_FALSE(r);
+        EXPECT_TRUE(r.failure().busy);
+        EXPECT_TRUE(r.failure().refused);
+        EXPECT_NE(r.failure().message.find("Another installation or removal is running"), std::string::npos)
+            << r.failure().message;
+        RecoveryNotice look = recover_interrupted_run(native_file_system(), game, &shell, 0);
+        EXPECT_TRUE(look.busy) << "a start-up look waits for the run too";
+    }
+    EXPECT_EQ(differences(snapshot(dir.native(), false), before), "") << "the lock file goes with its holder";
+    test::write_file(game + "\\Marvenko.lock", std::string());
+    EngineResult r = run(exe, "Admiral");
+    ASSERT_TRUE(r) << r.failure().message;
+    EXPECT_FALSE(fs::exists(test::native_path(game) / "Marvenko.lock"));
+}
+
+#ifndef _WIN32
+// A link or junction anywhere on the way to what a run changes refuses the whole run before any
+// change, naming it; the place it leads to and the link itself stay as they were. The game folder
+// itself may be reached through a link.
+TEST_F(EngineTest, NothingIsChangedThroughALinkInsideTheGameFolder) {
+    struct Case {
+        const char* name;
+        const char* link;  // made a symbolic link to a copy of itself outside
+        bool folder;
+    } cases[] = {
+        {"the archive", "models/gta3.img", false},
+        {"a data file", "data/handling.cfg", false},
+        {"a folder of loose files", "mod", true},
+        {"a folder on the way", "data", true},
+        {"the Marvenko folder", "Marvenko", true},
+    };
+    PackageBuilder p = every_change();
+    p.lines = {{1, z("1000.0 2000.0")}};
+    const std::string exe = p.write(dir.file("installer.exe"));
+    const fs::path pristine = dir.native() / "pristine";
+    copy_folder(test::native_path(game), pristine);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(game);
+        copy_folder(pristine, test::native_path(game));
+        const fs::path target = test::native_path(game) / c.link;
+        const fs::path outside = dir.native() / "outside" / c.name;
+        fs::create_directories(outside.parent_path());
+        fs::remove_all(outside);
+        if (c.folder) fs::create_directories(target);
+        fs::rename(target, outside);
+        if (c.folder) fs::create_directory_symlink(outside, target);
+        else fs::create_symlink(outside, target);
+        const Snapshot outside_before = snapshot(outside.parent_path(), false);
+        const Snapshot game_before = snapshot(test::native_path(game), false);
+        EngineResult r = run(exe, "Admiral");
+        ASSERT_FALSE(r);
+        EXPECT_TRUE(r.failure().refused);
+        EXPECT_NE(r.failure().message.find("is a link"), std::string::npos) << r.failure().message;
+        EXPECT_NE(r.failure().message.find(c.link[0] == 'M' ? "Marvenko" : std::string(c.link).substr(0, 4)),
+                  std::string::npos)
+            << r.failure().message;
+        EXPECT_TRUE(fs::is_symlink(target));
+        EXPECT_EQ(differences(snapshot(outside.parent_path(), false), outside_before), "");
+        EXPECT_EQ(differences(snapshot(test::native_path(game), false), game_before), "");
+    }
+    // Reached through a link of its own, the game folder is the player's choice and is used.
+    fs::remove_all(game);
+    copy_folder(pristine, test::native_path(game));
+    fs::create_directory_symlink(test::native_path(game), dir.native() / "game-link");
+    EngineResult r = run(exe, "Admiral", nullptr, dir.file("game-link"));
+    ASSERT_TRUE(r) << r.failure().message;
+}
+#endif
+
+// The journal of a finished run that cannot be deleted is marked finished: the run stands, the
+// player is told, and no later start undoes it. When it cannot even be marked, the run is rolled
+// back and reported as failed, never as done.
+TEST_F(EngineTest, ARunIsDoneOnlyWhenNothingWillUndoIt) {
+    std::string exe = every_change().write(dir.file("installer.exe"));
+    test::write_file(game + "\\old.txt", std::string("deleted by the mod"));
+    const fs::path pristine = dir.native() / "pristine";
+    copy_folder(test::native_path(game), pristine);
+    const Snapshot before = snapshot(test::native_path(game), false);
+    {
+        shared_folder::RefusingFileSystem stubborn(native_file_system());
+        stubborn.journal_stays = true;
+        through = &stubborn;
+        EngineResult r = run(exe, "Admiral");
+        through = nullptr;
+        ASSERT_TRUE(r) << r.failure().message;
+        EXPECT_NE(r.outcome().notice.find("marked as finished"), std::string::npos) << r.outcome().notice;
+        const Snapshot installed = snapshot(test::native_path(game), false);
+        RecoveryNotice later = recover_interrupted_run(native_file_system(), game, &shell, 0);
+        EXPECT_FALSE(later.failed) << later.message;
+        EXPECT_EQ(later.message, "") << "a finished journal undoes nothing";
+        Snapshot now = snapshot(test::native_path(game), false);
+        Snapshot want = installed;
+        for (auto it = want.begin(); it != want.end();)
+            it = is_journal_name(fs::path(it->first).filename().string()) ? want.erase(it) : std::next(it);
+        EXPECT_EQ(differences(now, want), "") << "the installation stands; its finished journal is gone";
+    }
+    fs::remove_all(game);
+    copy_folder(pristine, test::native_path(game));
+    {
+        shared_folder::RefusingFileSystem stubborn(native_file_system());
+        stubborn.journal_stays = true;
+        stubborn.marks_too = true;
+        through = &stubborn;
+        EngineResult r = run(exe, "Admiral");
+        through = nullptr;
+        ASSERT_FALSE(r);
+        EXPECT_FALSE(r.failure().refused);
+        Snapshot now = snapshot(test::native_path(game), false);
+        for (auto it = now.begin(); it != now.end();)
+            it = it->first.rfind("Marvenko", 0) == 0 ? now.erase(it) : std::next(it);
+        EXPECT_EQ(differences(now, before), "") << "rolled back, not reported as done";
+    }
+}
+
+// A file the running game holds is refused before any change, as a file in use the player can
+// close, not as a failure half-way.
+TEST_F(EngineTest, AFileTheGameHoldsIsRefusedBeforeAnyChange) {
+    std::string exe = every_change().write(dir.file("installer.exe"));
+    test::write_file(game + "\\old.txt", std::string("deleted by the mod"));
+    const Snapshot before = snapshot(dir.native(), false);
+    shared_folder::RefusingFileSystem running(native_file_system());
+    running.in_use = file_key(game + "\\models\\gta3.img");
+    through = &running;
+    EngineResult r = run(exe, "Admiral");
+    through = nullptr;
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.failure().refused);
+    EXPECT_TRUE(r.failure().in_use);
+    EXPECT_NE(r.failure().message.find("The game or another program is using a file"), std::string::npos)
+        << r.failure().message;
+    EXPECT_NE(r.failure().message.find("gta3.img"), std::string::npos) << r.failure().message;
+    EXPECT_EQ(differences(snapshot(dir.native(), false), before), "");
+}
+
 }  // namespace
 }  // namespace mv

@@ -3,8 +3,13 @@
 #include <filesystem>
 #include <map>
 #include <functional>
+#include <optional>
 #include <random>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
+#include "base/crc32.h"
 #include "faulty_fs.h"
 #include "install/journal.h"
 #include "test_support.h"
@@ -249,6 +254,188 @@ TEST(Journal, CreatedFoldersAreRemovedButExistingOnesStay) {
     ASSERT_TRUE(fs.roll_back());
     EXPECT_TRUE(std::filesystem::exists(game.native() / "data" / "keep.txt"));
     EXPECT_FALSE(std::filesystem::exists(game.native() / "data" / "new"));
+}
+
+
+// ---- journals found in the folder are input ----
+
+// One record of a journal written by hand, as anyone who can write the Marvenko folder could.
+struct Planted {
+    std::uint8_t kind;
+    std::uint8_t relative;
+    std::string path;
+    std::uint64_t position = 0;
+    std::string data;
+    // A data length other than the data's (a damaged or wrapping field), the checksum kept right.
+    std::optional<std::uint64_t> claimed_length;
+};
+
+Bytes planted_journal(const std::string& game_folder, const std::vector<Planted>& records) {
+    auto u32 = [](Bytes& b, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    auto u64 = [&](Bytes& b, std::uint64_t v) {
+        u32(b, static_cast<std::uint32_t>(v));
+        u32(b, static_cast<std::uint32_t>(v >> 32));
+    };
+    Bytes out = {'M', 'V', 'U', 'N', 'D', 'O', '1', '\0'};
+    u64(out, 1);
+    u32(out, static_cast<std::uint32_t>(game_folder.size()));
+    out.insert(out.end(), game_folder.begin(), game_folder.end());
+    u32(out, crc32_update(0, out.data(), out.size()));
+    for (const Planted& r : records) {
+        Bytes rec;
+        const std::uint64_t d = r.claimed_length.value_or(r.data.size());
+        u32(rec, static_cast<std::uint32_t>(20 + r.path.size() + d));
+        rec.push_back(r.kind);
+        rec.push_back(r.relative);
+        rec.push_back(static_cast<std::uint8_t>(r.path.size()));
+        rec.push_back(static_cast<std::uint8_t>(r.path.size() >> 8));
+        u64(rec, r.position);
+        u64(rec, d);
+        rec.insert(rec.end(), r.path.begin(), r.path.end());
+        rec.insert(rec.end(), r.data.begin(), r.data.end());
+        u32(rec, crc32_update(0, rec.data(), rec.size()));
+        out.insert(out.end(), rec.begin(), rec.end());
+    }
+    return out;
+}
+
+// A journal planted in the Marvenko folder changes nothing outside the game folder, nothing
+// through a link, and no file beyond the bytes it holds; it never hangs the recovery; a record
+// that fails a check leaves the whole journal unreplayed, kept and named with the reason.
+TEST(Journal, APlantedJournalChangesNothingOutsideAndIsKeptAndReported) {
+    using K = JournalFileSystem::Kind;
+    constexpr auto range = static_cast<std::uint8_t>(K::old_range);
+    constexpr auto length = static_cast<std::uint8_t>(K::old_length);
+    constexpr auto whole = static_cast<std::uint8_t>(K::old_file);
+    constexpr auto created = static_cast<std::uint8_t>(K::created_file);
+    constexpr auto folder = static_cast<std::uint8_t>(K::created_folder);
+    struct Case {
+        const char* name;
+        std::function<std::vector<Planted>(const std::string& outside)> records;
+        bool kept;  // false: the records end as a damaged tail, and nothing is replayed
+    };
+    const Case cases[] = {
+        {"whole path outside, overwritten", [](const std::string& o) { return std::vector<Planted>{{whole, 0, o + "\\victim.txt", 0, "evil"}}; }, true},
+        {"whole path outside, deleted", [](const std::string& o) { return std::vector<Planted>{{created, 0, o + "\\victim.txt"}}; }, true},
+        {"whole path outside, folder removed", [](const std::string& o) { return std::vector<Planted>{{folder, 0, o + "\\empty"}}; }, true},
+        {"dot-dot", [](const std::string&) { return std::vector<Planted>{{whole, 1, "..\\outside\\victim.txt", 0, "evil"}}; }, true},
+        {"dot-dot deep", [](const std::string&) { return std::vector<Planted>{{created, 1, "data\\..\\..\\outside\\victim.txt"}}; }, true},
+        {"drive", [](const std::string&) { return std::vector<Planted>{{whole, 1, "C:\\victim.txt", 0, "evil"}}; }, true},
+        {"rooted", [](const std::string&) { return std::vector<Planted>{{whole, 1, "\\victim.txt", 0, "evil"}}; }, true},
+        {"alternate stream", [](const std::string&) { return std::vector<Planted>{{whole, 1, "data\\a.txt:evil", 0, "evil"}}; }, true},
+        {"device", [](const std::string&) { return std::vector<Planted>{{whole, 1, "data\\con.txt", 0, "evil"}}; }, true},
+        {"link on the way", [](const std::string&) { return std::vector<Planted>{{whole, 1, "linked\\victim.txt", 0, "evil"}}; }, true},
+        {"a file grown to 2^62 bytes", [](const std::string&) { return std::vector<Planted>{{length, 1, "data\\a.txt", 1ull << 62}}; }, true},
+        {"bytes at 1 TiB", [](const std::string&) {
+             return std::vector<Planted>{{length, 1, "data\\a.txt", (1ull << 40) + 4}, {range, 1, "data\\a.txt", 1ull << 40, "evil"}};
+         }, true},
+        {"bytes past the old end", [](const std::string&) {
+             return std::vector<Planted>{{length, 1, "data\\a.txt", 4}, {range, 1, "data\\a.txt", 2, "evil"}};
+         }, true},
+        {"bytes with no old length", [](const std::string&) { return std::vector<Planted>{{range, 1, "data\\a.txt", 0, "evil"}}; }, true},
+        {"unknown kind", [](const std::string&) { return std::vector<Planted>{{9, 1, "data\\a.txt", 0, "evil"}}; }, true},
+        {"wrapping data length", [](const std::string&) {
+             return std::vector<Planted>{{range, 1, "data\\a.txt", 0, "evil", ~std::uint64_t{0} - 20}};
+         }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+#ifdef _WIN32
+        if (std::string(c.name) == "link on the way") continue;  // made where links can be made
+#endif
+        TempDir root;
+        const std::string game = root.file("game"), outside = root.file("outside");
+        test::write_file(root.file("outside\\victim.txt"), std::string("precious"));
+        std::filesystem::create_directories(root.native() / "outside" / "empty");
+        test::write_file(root.file("game\\data\\a.txt"), std::string("original"));
+#ifndef _WIN32
+        std::filesystem::create_directory_symlink(root.native() / "outside", root.native() / "game" / "linked");
+#endif
+        const std::string journal = root.file("game\\Marvenko\\undo-0123456789abcdef.journal");
+        test::write_file(journal, planted_journal(game, c.records(outside)));
+        const auto outside_before = snapshot(root.native() / "outside");
+        const auto game_before = snapshot(root.native() / "game");
+        Recovery r = recover_game_folder(native_file_system(), game, root.file("links"));
+        EXPECT_EQ(snapshot(root.native() / "outside"), outside_before);
+        EXPECT_EQ(r.undone, 0);
+        if (c.kept) {
+            EXPECT_EQ(snapshot(root.native() / "game"), game_before);
+            ASSERT_EQ(r.kept.size(), 1u);
+            EXPECT_EQ(r.kept[0], journal);
+            EXPECT_NE(r.problem.find("undo-0123456789abcdef.journal"), std::string::npos) << r.problem;
+            EXPECT_NE(r.problem.find("is not replayed"), std::string::npos) << r.problem;
+        } else {
+            EXPECT_TRUE(r.kept.empty()) << r.problem;
+            EXPECT_EQ(test::read_text(root.file("game\\data\\a.txt")), "original");
+        }
+    }
+}
+
+// The one place outside the game folder a journal may name: the program's own Start-menu folder
+// and a link directly in it, which a replay removes or restores.
+TEST(Journal, TheStartMenuLinkIsTheOneOutsideThingAReplayTouches) {
+    using K = JournalFileSystem::Kind;
+    TempDir root;
+    const std::string game = root.file("game"), links = root.file("programs\\Marvenko");
+    test::write_file(root.file("game\\data\\a.txt"), std::string("original"));
+    test::write_file(root.file("programs\\Marvenko\\Uninstall mod Admiral.lnk"), std::string("link"));
+    const std::string journal = root.file("game\\Marvenko\\undo-0123456789abcdef.journal");
+    const std::vector<Planted> records = {{static_cast<std::uint8_t>(K::created_folder), 0, links},
+                                          {static_cast<std::uint8_t>(K::created_file), 0, links + "\\Uninstall mod Admiral.lnk"}};
+    test::write_file(journal, planted_journal(game, records));
+    Recovery refused = recover_game_folder(native_file_system(), game, "");
+    EXPECT_EQ(refused.kept.size(), 1u) << "without the program's own folder to compare with, none is trusted";
+    EXPECT_TRUE(std::filesystem::exists(root.native() / "programs" / "Marvenko"));
+    Recovery r = recover_game_folder(native_file_system(), game, links);
+    EXPECT_TRUE(r.kept.empty()) << r.problem;
+    EXPECT_EQ(r.undone, 1);
+    EXPECT_FALSE(std::filesystem::exists(root.native() / "programs" / "Marvenko"));
+}
+
+#ifndef _WIN32
+// A pipe named like a journal would hold a read forever; a Marvenko folder that is a link leads
+// elsewhere. Neither is read; both are reported.
+TEST(Journal, OnlyRegularFilesInTheGameFolderAreReadAsJournals) {
+    {
+        TempDir root;
+        const std::string game = root.file("game");
+        std::filesystem::create_directories(root.native() / "game" / "Marvenko");
+        const std::string fifo = (root.native() / "game" / "Marvenko" / "undo-0123456789abcdef.journal").string();
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        Recovery r = recover_game_folder(native_file_system(), game);
+        ASSERT_EQ(r.kept.size(), 1u);
+        EXPECT_NE(r.problem.find("is not a file"), std::string::npos) << r.problem;
+    }
+    {
+        TempDir root;
+        const std::string game = root.file("game");
+        test::write_file(root.file("game\\data\\a.txt"), std::string("original"));
+        test::write_file(root.file("elsewhere\\undo-0123456789abcdef.journal"),
+                         planted_journal(game, {{static_cast<std::uint8_t>(JournalFileSystem::Kind::created_file), 1, "data\\a.txt"}}));
+        std::filesystem::create_directory_symlink(root.native() / "elsewhere", root.native() / "game" / "Marvenko");
+        Recovery r = recover_game_folder(native_file_system(), game);
+        EXPECT_FALSE(r.kept.empty());
+        EXPECT_NE(r.problem.find("is a link"), std::string::npos) << r.problem;
+        EXPECT_EQ(test::read_text(root.file("game\\data\\a.txt")), "original");
+    }
+}
+#endif
+
+// One run at a time: a second hold on the same folder is refused as busy, however the folder is
+// spelt, until the first lets go; the lock file goes with its holder.
+TEST(Journal, TheGameFolderLockIsHeldByOneAtATime) {
+    TempDir game;
+    auto first = lock_game_folder(native_file_system(), game.path(), 0);
+    ASSERT_TRUE(first) << first.message();
+    auto second = lock_game_folder(native_file_system(), game.path() + "\\", 200);
+    ASSERT_FALSE(second);
+    EXPECT_TRUE(second.error().busy);
+    first->reset();
+    EXPECT_FALSE(std::filesystem::exists(game.native() / "Marvenko.lock"));
+    auto third = lock_game_folder(native_file_system(), game.path(), 0);
+    EXPECT_TRUE(third) << third.message();
 }
 
 }  // namespace
