@@ -7,6 +7,8 @@
  *                      call never happens (K counts from 1);
  *   MV_KILL_COUNT=FILE nothing is killed; the number of change points the run made is written to
  *                      FILE when the process exits normally.
+ *   MV_SLOW_MS=M       nothing is killed; each change point waits M milliseconds first, so that a
+ *                      second process can be started while this one is half-way.
  *
  * Both variables are taken out of the environment at load time, so programs the tool starts do not
  * count or die on the tool's behalf. A change point reached from inside another wrapped call (a
@@ -28,6 +30,7 @@
 static unsigned long kill_at;       /* 0: never */
 static char count_file[4096];       /* empty: do not record the count */
 static unsigned long points;
+static unsigned long slow_ms;       /* 0: no waiting */
 static __thread int inside;         /* a wrapped call is under way on this thread */
 
 #define REAL(ret, name, params)                                             \
@@ -39,15 +42,19 @@ static __thread int inside;         /* a wrapped call is under way on this threa
 __attribute__((constructor)) static void kill_at_load(void) {
     const char* k = getenv("MV_KILL_AT");
     const char* c = getenv("MV_KILL_COUNT");
+    const char* w = getenv("MV_SLOW_MS");
     if (k && *k) kill_at = strtoul(k, NULL, 10);
+    if (w && *w) slow_ms = strtoul(w, NULL, 10);
     if (c && *c && strlen(c) < sizeof count_file) strcpy(count_file, c);
     unsetenv("MV_KILL_AT");
     unsetenv("MV_KILL_COUNT");
+    unsetenv("MV_SLOW_MS");
 }
 
 /* Called before each change point; returns only when the run is to go on. */
 static void change_point(void) {
     unsigned long n = __atomic_add_fetch(&points, 1, __ATOMIC_SEQ_CST);
+    if (slow_ms) usleep((useconds_t)(slow_ms * 1000));
     if (kill_at && n == kill_at) {
         kill(getpid(), SIGKILL);
         for (;;) pause();

@@ -8,10 +8,14 @@
 #   continue  "/CONTINUE /LANG=en /REPLACE=Infernus /D=<game>", as the program starts itself when
 #             it goes on as administrator: the window comes up and installs at once, into that
 #             folder, for that model
-# usage: unattended.sh SCENARIO STUB_EXE TOOL_EXE SOURCE_DIR
+#   game-running  a stand-in for the running game holds models\gta3.img open (read access,
+#             sharing reading only): "/S" waits, then ends with 2, changes nothing and says in its
+#             log line that the game or another program uses the file; held for two seconds only,
+#             the same run waits for it and installs
+# usage: unattended.sh SCENARIO STUB_EXE TOOL_EXE SOURCE_DIR [HOLD_FILE_EXE]
 # Exits 77 (skipped) when Xvfb or xdotool is missing.
 set -eu
-scenario=$1 stub=$2 tool=$3 src=$4
+scenario=$1 stub=$2 tool=$3 src=$4 holder=${5:-}
 label=$scenario shot_prefix="cmdline-$scenario-"
 . "$(dirname "$0")/lib.sh"
 require_programs Xvfb xdotool
@@ -66,6 +70,35 @@ if [ "$scenario" = silent ]; then
   grep -q "Uninstall sample Infernus.exe	0	removed from" "$log" || { cat "$log"; fail "the log has no line for the removal"; }
   [ "$(grep -c '	2	refused' "$log")" -eq 3 ] || { cat "$log"; fail "the log does not have the three refusals"; }
   echo "silent: installed, refused three times, removed; the game folder as the tool leaves it"
+  exit 0
+fi
+
+if [ "$scenario" = game-running ]; then
+  [ -n "$holder" ] && [ -f "$holder" ] || fail "no program to hold the archive"
+  # hold MILLISECONDS: the stand-in opens the archive and holds it; returns once it is open.
+  hold() {
+    rm -f "$work/ready"
+    "$wine" "$holder" "$(winpath "$game/models/gta3.img")" "$1" "$(winpath "$work/ready")" >/dev/null 2>&1 &
+    holder_pid=$!
+    i=0
+    while [ ! -f "$work/ready" ] && [ $i -lt 120 ]; do sleep 0.25; i=$((i + 1)); done
+    [ -f "$work/ready" ] || fail "the stand-in for the game could not open the archive"
+  }
+  hold 600000
+  run "$work/sample.exe" /S "/D=$(winpath "$game")" /REPLACE=Infernus /LANG=en
+  kill "$holder_pid" 2>/dev/null || true
+  wait "$holder_pid" 2>/dev/null || true
+  [ "$status" -eq 2 ] || { cat "$(log_file)" 2>/dev/null; fail "a run while the game holds its archive ended with $status, not 2"; }
+  same "$work/pristine" "$game" "a run refused because the game holds its archive changed the game folder"
+  log=$(log_file)
+  grep -q "	2	refused, nothing changed: .*The game or another program is using a file.*gta3.img" "$log" ||
+    { cat "$log"; fail "the log line does not say that the archive is in use"; }
+  hold 2000
+  run "$work/sample.exe" /S "/D=$(winpath "$game")" /REPLACE=Infernus /LANG=en
+  wait "$holder_pid" 2>/dev/null || true
+  [ "$status" -eq 0 ] || { cat "$(log_file)" 2>/dev/null; fail "a run while the archive was held for two seconds ended with $status, not 0"; }
+  [ -f "$game/Marvenko/Uninstall sample Infernus.exe" ] || fail "nothing was installed after the archive was let go"
+  echo "game-running: held, refused with 2 and nothing changed; held two seconds, waited and installed"
   exit 0
 fi
 
