@@ -639,12 +639,10 @@ RecoveryNotice recover_locked(FileSystem& fs, const std::string& game_folder, co
 
 RecoveryNotice recover_interrupted_run(FileSystem& fs, const std::string& game_folder, Shell* shell, int lock_wait_ms) {
     RecoveryNotice notice;
-    // Nothing a run left (no Marvenko folder, no lock file): the folder is not locked at all, so
-    // a look from a player who may not write it (a game under Program Files) costs nothing.
+    // Nothing a run left (no Marvenko folder): the folder is not locked at all, so a look from a
+    // player who may not write it (a game under Program Files) costs nothing.
     const bool journals = has_journals(fs, game_folder);
-    if (!journals && !fs.folder_exists(marvenko_folder(game_folder)) &&
-        !fs.file_exists(game_folder_lock_path(game_folder)))
-        return notice;
+    if (!journals && !fs.folder_exists(marvenko_folder(game_folder))) return notice;
     auto lock = lock_game_folder(fs, game_folder, lock_wait_ms);
     if (!lock) {
         if (lock.error().busy) {
@@ -685,7 +683,6 @@ Status check_no_links(FileSystem& real, const EngineRequest& req, const PackageC
     targets.emplace("", marvenko_folder(req.game_folder) + "\\undo.journal");
     if (records_uninstaller(p.header)) targets.emplace("", uninstaller_path_for(req));
     if (req.mod_loader) targets.emplace("", join_path(req.game_folder, std::string(kModLoaderFolder) + "\\new"));
-    targets.emplace("", game_folder_lock_path(req.game_folder));
     for (const auto& [key, path] : targets) {
         auto link = real.link_below(req.game_folder, path);
         if (!link) return link.error();

@@ -83,15 +83,10 @@ bool is_journal_name(const std::string& name) {
            name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string game_folder_lock_path(const std::string& game_folder) { return game_folder + "\\Marvenko.lock"; }
-
 Result<std::unique_ptr<FileLock>> lock_game_folder(FileSystem& fs, const std::string& game_folder, int wait_ms) {
-    const std::string path = game_folder_lock_path(game_folder);
-    if (auto link = fs.link_below(game_folder, path); !link || !link->empty())
-        return make_error("\"" + (link ? *link : path) + "\" is a link; the lock is not taken through it");
     constexpr int kStepMs = 100;
     for (int waited = 0;; waited += kStepMs) {
-        auto lock = fs.try_lock(path);
+        auto lock = fs.try_lock(game_folder);
         if (lock || !lock.error().busy || waited >= wait_ms) return lock;
         std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
     }

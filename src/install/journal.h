@@ -53,7 +53,6 @@ bool is_journal_name(const std::string& name);
 
 // The lock a run holds on its game folder from its first look at the folder to its last change,
 // recovery included: one run at a time per folder, whichever program or copy starts it.
-std::string game_folder_lock_path(const std::string& game_folder);
 // How long a run waits for another one on the same folder before it gives up.
 constexpr int kLockWaitMs = 5000;
 // Takes the lock, trying again for up to `wait_ms`; fails with `busy` set when another run keeps it.

@@ -77,10 +77,11 @@ public:
     // Names of the entries of a folder (files and folders, without "." and "..").
     virtual Result<std::vector<std::string>> list_folder(const std::string& path) = 0;
 
-    // Takes the lock file `path` for this holder alone, making it when missing; fails at once,
-    // with `busy` set, while another process (or another hold in this one) has it. The file goes
-    // again when the hold ends, where the system allows. The base class holds locks in this
-    // process only, which is all an in-memory file system needs.
+    // Takes the lock of the folder `path` for this holder alone; fails at once, with `busy` set,
+    // while another process (or another hold in this one) has it. Linux locks the folder itself;
+    // Windows holds a hidden file in it, opened with no sharing and deleted when closed. Either
+    // way nothing is left behind when the hold ends, however the process ends. The base class
+    // holds locks in this process only, which is all an in-memory file system needs.
     virtual Result<std::unique_ptr<FileLock>> try_lock(const std::string& path);
     // The first symbolic link, junction or other reparse point on the way from `root` to `path`:
     // each piece of `path` below `root` (the root's own pieces are not looked at), the last one

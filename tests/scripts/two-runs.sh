@@ -16,7 +16,7 @@ case $tool in /*) ;; *) tool=$(pwd)/$tool ;; esac
 case $lib in /*) ;; *) lib=$(pwd)/$lib ;; esac
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
-slow=${TWO_RUNS_SLOW_MS:-80}
+slow=${TWO_RUNS_SLOW_MS:-40}
 
 if [ ! -f "$lib" ]; then
   echo "SKIP: the kill library $lib was not built"
@@ -51,7 +51,15 @@ state() {
     find . -printf "%p${tab}%y %m\\n"
   } | LC_ALL=C sort)
 }
-state "$root/pristine" >"$root/pristine.state"
+# What one installation and its removal leave, with nothing beside them: the folder to come back to
+# (a removal keeps the folders the installation made, and the used uninstallers).
+cp -a "$root/pristine" "$root/reference"
+env HOME="$root/reference/home" TMPDIR="$root/reference/temp" XDG_DATA_HOME="$root/reference/home/share" \
+  "$tool" install "$root/reference/installers/first.exe" --game "$root/reference/game" --replace Sultan >"$root/ref.out" 2>&1 ||
+  { echo "FAIL: a clean installation failed"; cat "$root/ref.out"; exit 1; }
+env HOME="$root/reference/home" TMPDIR="$root/reference/temp" XDG_DATA_HOME="$root/reference/home/share" \
+  "$tool" uninstall "$(sed -n 's/^uninstaller: //p' "$root/ref.out")" --game "$root/reference/game" >/dev/null 2>&1 ||
+  { echo "FAIL: a clean removal failed"; exit 1; }
 
 # tool PREFIX ARGS...: the tool on that prefix; SLOW=1 slows it.
 tool_on() {
@@ -90,7 +98,7 @@ scenario() {
   SLOW=1 tool_on "$p" "$@" >"$p.first" 2>&1 &
   first_pid=$!
   sleep "$delay"
-  tool_on "$p" install "$p/installers/second.exe" --game "$p/game" --replace Sultan >"$p.second" 2>&1
+  tool_on "$p" install "$p/installers/second.exe" --game "$p/game" --replace Sultan --language en >"$p.second" 2>&1
   second=$?
   second_end=$(date +%s.%N)
   wait "$first_pid"
@@ -113,9 +121,10 @@ scenario() {
     tool_on "$p" uninstall "$(uninstaller_of "$p.first")" --game "$p/game" >"$p.u1" 2>&1 ||
       fail "$name: removing the first mod failed: $(tail -n 2 "$p.u1")"
   fi
-  # The used uninstallers stay in the Marvenko folder; everything else must be as it was.
+  # The used uninstallers stay in the Marvenko folder; everything else must be as one clean
+  # installation and removal leave it.
   state "$p" | grep -v "^./game/Marvenko[/${tab}]" >"$p.state"
-  grep -v "^./game/Marvenko[/${tab}]" "$root/pristine.state" >"$p.want"
+  state "$root/reference" | grep -v "^./game/Marvenko[/${tab}]" >"$p.want"
   if ! cmp -s "$p.state" "$p.want"; then
     fail "$name: the folder is not as it was: $(LC_ALL=C diff "$p.want" "$p.state" | grep '^[<>]' | head -n 4 | tr '\n' ' ')"
   fi

@@ -1230,8 +1230,7 @@ private:
 }  // namespace shared_folder
 
 // A second run on a folder another run holds waits, then is refused as busy with nothing changed;
-// once the first lets go, it goes through. A lock left by a killed run (its file, no holder) is no
-// obstacle.
+// once the first lets go, it goes through.
 TEST_F(EngineTest, OneRunAtATimePerGameFolder) {
     std::string exe = every_change().write(dir.file("installer.exe"));
     const Snapshot before = snapshot(dir.native(), false);
@@ -1253,13 +1252,12 @@ TEST_F(EngineTest, OneRunAtATimePerGameFolder) {
         EXPECT_NE(r.failure().message.find("Another installation or removal is running"), std::string::npos)
             << r.failure().message;
         RecoveryNotice look = recover_interrupted_run(native_file_system(), game, &shell, 0);
-        EXPECT_TRUE(look.busy) << "a start-up look waits for the run too";
+        EXPECT_FALSE(look.busy) << "nothing a run left: a start-up look does not even lock";
+        EXPECT_EQ(look.message, "");
     }
-    EXPECT_EQ(differences(snapshot(dir.native(), false), before), "") << "the lock file goes with its holder";
-    test::write_file(game + "\\Marvenko.lock", std::string());
+    EXPECT_EQ(differences(snapshot(dir.native(), false), before), "") << "the lock leaves nothing behind";
     EngineResult r = run(exe, "Admiral");
     ASSERT_TRUE(r) << r.failure().message;
-    EXPECT_FALSE(fs::exists(test::native_path(game) / "Marvenko.lock"));
 }
 
 #ifndef _WIN32

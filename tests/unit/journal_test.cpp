@@ -424,7 +424,7 @@ TEST(Journal, OnlyRegularFilesInTheGameFolderAreReadAsJournals) {
 #endif
 
 // One run at a time: a second hold on the same folder is refused as busy, however the folder is
-// spelt, until the first lets go; the lock file goes with its holder.
+// spelt, until the first lets go, and leaves nothing in the folder.
 TEST(Journal, TheGameFolderLockIsHeldByOneAtATime) {
     TempDir game;
     auto first = lock_game_folder(native_file_system(), game.path(), 0);
@@ -433,7 +433,7 @@ TEST(Journal, TheGameFolderLockIsHeldByOneAtATime) {
     ASSERT_FALSE(second);
     EXPECT_TRUE(second.error().busy);
     first->reset();
-    EXPECT_FALSE(std::filesystem::exists(game.native() / "Marvenko.lock"));
+    EXPECT_TRUE(std::filesystem::is_empty(game.native()));
     auto third = lock_game_folder(native_file_system(), game.path(), 0);
     EXPECT_TRUE(third) << third.message();
 }

@@ -136,20 +136,15 @@ private:
     bool append_;
 };
 
-// The lock file is removed by its holder before it lets go. A waiter that opened the name before
-// the removal then holds a file no longer there, which it sees by comparing the two and tries
-// again, so only one holder at a time ever has the file the name leads to.
+// A lock on the folder itself, held by an open descriptor: nothing is made in the folder, and the
+// system lets go when the process ends in any way.
 class PosixLock final : public FileLock {
 public:
-    PosixLock(int fd, std::string native) : fd_(fd), native_(std::move(native)) {}
-    ~PosixLock() override {
-        ::unlink(native_.c_str());
-        ::close(fd_);
-    }
+    explicit PosixLock(int fd) : fd_(fd) {}
+    ~PosixLock() override { ::close(fd_); }
 
 private:
     int fd_;
-    std::string native_;
 };
 
 // Opens without waiting: a pipe named like a file would otherwise hold the open until something
@@ -274,29 +269,17 @@ public:
     }
 
     Result<std::unique_ptr<FileLock>> try_lock(const std::string& path) override {
-        std::string native = native_path(path);
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            int fd = open_nonblocking(native, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC);
-            if (fd < 0) return failure("cannot open the lock file", path, errno);
-            struct stat held;
-            if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
-                ::close(fd);
-                return make_error("the lock file \"" + path + "\" is not a file");
-            }
-            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-                int err = errno;
-                ::close(fd);
-                if (err != EWOULDBLOCK) return failure("cannot lock", path, err);
-                Error e = make_error("\"" + path + "\" is held by another run");
-                e.busy = true;
-                return e;
-            }
-            struct stat named;
-            if (::lstat(native.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
-                return std::unique_ptr<FileLock>(new PosixLock(fd, native));
-            ::close(fd);  // the holder before removed it as this run opened it: open the name again
+        int fd = ::open(native_path(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return failure("cannot open the folder", path, errno);
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            int err = errno;
+            ::close(fd);
+            if (err != EWOULDBLOCK) return failure("cannot lock", path, err);
+            Error e = make_error("\"" + path + "\" is held by another run");
+            e.busy = true;
+            return e;
         }
-        return make_error("cannot lock \"" + path + "\": it keeps being replaced");
+        return std::unique_ptr<FileLock>(new PosixLock(fd));
     }
 
     Result<std::string> link_below(const std::string& root, const std::string& path) override {

@@ -282,11 +282,14 @@ public:
     }
 
     Result<std::unique_ptr<FileLock>> try_lock(const std::string& path) override {
-        HANDLE h = CreateFileW(win::widen(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+        // A folder cannot be held without shutting out the programs that list it: a hidden file
+        // in it stands for it.
+        const std::string file = path + "\\Marvenko.lock";
+        HANDLE h = CreateFileW(win::widen(file).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
                                FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             DWORD err = GetLastError();
-            if (!in_use_error(err)) return failure("cannot open the lock file", path, err);
+            if (!in_use_error(err)) return failure("cannot open the lock file", file, err);
             Error e = make_error("\"" + path + "\" is held by another run");
             e.busy = true;
             return e;
@@ -295,7 +298,7 @@ public:
         if (!GetFileInformationByHandle(h, &info) ||
             (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
             CloseHandle(h);
-            return make_error("the lock file \"" + path + "\" is not a file");
+            return make_error("the lock file \"" + file + "\" is not a file");
         }
         return std::unique_ptr<FileLock>(new Win32Lock(h));
     }
