@@ -590,6 +590,7 @@ std::string mod_loader_folder_name(FileSystem& fs, const std::string& game_folde
 
 Result<std::string> mod_loader_readme(const PackageContents& p, const std::string& chosen_model) {
     std::string out;
+    if (p.settings_lines.empty()) return out;
     const int row = find_vehicle_index(chosen_model);
     if (row < 0) return make_error(cp1251_to_utf8(chosen_model).insert(0, 1, '"') + "\" is not a model of the catalogue");
     // Weapons and items have no lines of their own in the vehicle data files.
