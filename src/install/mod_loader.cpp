@@ -1,7 +1,9 @@
 #include "install/mod_loader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
+#include <cstdint>
 #include <map>
 #include <set>
 

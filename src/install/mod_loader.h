@@ -2,15 +2,16 @@
 // <game>\modloader without changing the game's own files. Such an installation writes
 //
 //   modloader\<mod>\gta3.img\<entry>   each archive entry, as a loose file of the same name (inside
-//                                      a folder named like an archive, no other plugin claims it)
+//                                      a folder named like an archive, the model plugin takes it)
 //   modloader\<mod>\<mod>.txt          the chosen vehicle's data lines, which Mod Loader reads out of
 //                                      a mod's text files and adds to copies of the stock files
 //   modloader\<mod>\<path>             loose model files, found there by their names
 //
 // and nothing else in the game folder but its uninstaller in the Marvenko folder. Removing the mod
 // is removing its folder. What cannot be said this way (removing an archive entry, deleting a
-// file, editing a text file by rules, a loose file Mod Loader would not serve by its name) keeps
-// the package to the installation into the game's files.
+// file, editing a text file by rules, a file Mod Loader would not hand to its model plugin, a data
+// line its readers would not take whole) keeps the package to the installation into the game's
+// files. Every rule here is Mod Loader's own, down to the quirks of its ini reader and wildcards.
 #pragma once
 
 #include <optional>
