@@ -637,10 +637,9 @@ ModLoaderLayout mod_loader_layout(FileSystem& fs, const std::string& game_folder
             layout.why = extra_text(ExtraText::mod_loader_path_too_long, cp1251_to_utf8(file));
             return layout;
         }
-    std::vector<std::string> shown;
-    for (const std::string& file : files) shown.push_back(cp1251_to_utf8(file));
-    if (auto ignored = mod_loader_ini_ignores(fs, game_folder, cp1251_to_utf8(layout.folder), shown))
-        layout.why = extra_text(ExtraText::mod_loader_ini_ignores, *ignored);
+    // Mod Loader compares the names Windows gives it in the ANSI code page with the ini's bytes.
+    if (auto ignored = mod_loader_ini_ignores(fs, game_folder, layout.folder, files))
+        layout.why = extra_text(ExtraText::mod_loader_ini_ignores, cp1251_to_utf8(*ignored));
     return layout;
 }
 

@@ -53,8 +53,9 @@ struct ModLoaderPresence {
 };
 ModLoaderPresence detect_mod_loader(FileSystem& fs, const std::string& game_folder);
 
-// Why Mod Loader's settings would not load a new mod folder of this name (UTF-8), or nothing when
-// they would, read as Mod Loader reads them: modloader\modloader.ini (or the stock settings when it
+// Why Mod Loader's settings would not load a new mod folder of this name, or nothing when they
+// would; names, paths and the reason in the settings' own bytes (Windows-1251, as Windows hands
+// Mod Loader the folder's name in the ANSI code page). The settings are read as Mod Loader reads them: modloader\modloader.ini (or the stock settings when it
 // is missing) and modloader\.profiles\*.ini; the profile named in [Folder.Config] Profile, or
 // "Default" when none is named or the named one does not exist; its parents; IgnoreAllMods (and
 // IgnoreAllFiles), ExcludeAllMods without an IncludeMods match, IgnoreMods, a priority that comes

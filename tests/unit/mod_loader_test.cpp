@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 
+#include "base/codepage.h"
 #include "catalogue/vehicles.h"
 #include "datafiles/vehicle_lines.h"
 #include "install/mod_loader.h"
@@ -166,6 +167,15 @@ TEST_F(ModLoaderTest, TheSettingsKeepOutANewFolderExactlyWhereModLoaderWould) {
         (why ? ignored : loaded) += 1;
     }
     std::printf("modloader.ini cases: %zu (loaded %d, ignored %d)\n", std::size(cases), loaded, ignored);
+
+    // Names in the ANSI code page, as Windows hands them to Mod Loader and as the ini holds them.
+    std::filesystem::remove_all(test::native_path(game + "\\modloader\\.profiles"));
+    ini("[Profiles.Default.IgnoreMods]\n" + utf8_to_cp1251("Спорт*") + "\n");
+    PackageContents p;
+    p.header.mod_name.set(utf8_to_cp1251("Спорт кар"));
+    ModLoaderOffer offer = mod_loader_offer(native_file_system(), game, p, 2, "Infernus");
+    EXPECT_FALSE(offer.possible);
+    EXPECT_NE(offer.reason.find("Спорт*"), std::string::npos) << offer.reason;
 }
 
 // A plugin the way needs that Mod Loader's own settings switch off closes the way, naming the
