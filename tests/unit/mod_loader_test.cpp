@@ -306,6 +306,21 @@ TEST_F(ModLoaderTest, TheQuestionIsOfferedOnlyWhereItCanBeKept) {
     EXPECT_EQ(offer.reason, "This game folder runs Mod Loader, but this mod is installed into the game's files: the "
                             "mod removes entries from the game's archive.");
 
+    // A line Mod Loader would not read whole, a path longer than it holds: the reason names them.
+    PackageContents odd_colours = eligible;
+    odd_colours.settings_lines = {{2, std::string("1,1,3") + '\0'}};
+    offer = mod_loader_offer(fs, game, odd_colours, 2, "Infernus");
+    EXPECT_TRUE(offer.found);
+    EXPECT_FALSE(offer.possible);
+    EXPECT_NE(offer.reason.find("data\\carcols.dat"), std::string::npos) << offer.reason;
+    PackageContents deep = eligible;
+    deep.file_copies = {{LengthText::composed("models\\" + std::string(230, 'd') + "\\sportcar.dff"), {}, 1}};
+    offer = mod_loader_offer(fs, game, deep, 2, "Infernus");
+    EXPECT_FALSE(offer.possible);
+    EXPECT_NE(offer.reason.find("longer than Mod Loader allows"), std::string::npos) << offer.reason;
+    deep.file_copies = {{LengthText::composed("models\\" + std::string(100, 'd') + "\\sportcar.dff"), {}, 1}};
+    EXPECT_TRUE(mod_loader_offer(fs, game, deep, 2, "Infernus").possible);
+
     ini("[Profiles.Default.IgnoreMods]\nsport*\n");
     offer = mod_loader_offer(fs, game, eligible, 2);
     EXPECT_FALSE(offer.possible);
