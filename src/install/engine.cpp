@@ -212,10 +212,6 @@ std::optional<EngineFailure> preflight(FileSystem& fs, const EngineRequest& req,
     return std::nullopt;
 }
 
-// Where a Mod Loader mod's archive entries go: a folder named like the archive they replace entries
-// of, where no other plugin takes a file for its name.
-constexpr const char* kModLoaderEntryFolder = "gta3.img";
-
 // An installation as a Mod Loader mod: the mod's folder and what goes into it.
 struct ModLoaderPlan {
     std::string folder;  // the folder's name under modloader\, Windows-1251 as package paths are
@@ -241,13 +237,12 @@ std::optional<EngineFailure> preflight_mod_loader(FileSystem& fs, const EngineRe
     auto refuse = [](const std::string& why) { return EngineFailure{engine_message_refused(why), false, false}; };
     if (p.header.install_mode != kInstallerMode) return refuse("an uninstaller is never installed as a Mod Loader mod");
     if (Status valid = validate_package(p); !valid) return refuse(valid.message());
-    ModLoaderPresence presence = detect_mod_loader(fs, req.game_folder);
-    if (!presence.installed)
-        return refuse("the game folder does not run Mod Loader (" + std::string(presence.missing) + " is missing)");
-    if (auto why = mod_loader_ineligibility(p, req.game_index)) return refuse(*why);
-    plan.folder = mod_loader_folder_name(fs, req.game_folder, p.header.mod_name.text());
-    if (auto ignored = mod_loader_ini_ignores(fs, req.game_folder, cp1251_to_utf8(plan.folder)))
-        return refuse(extra_text(ExtraText::mod_loader_ini_ignores, *ignored));
+    ModLoaderLayout layout = mod_loader_layout(fs, req.game_folder, p, req.game_index, req.chosen_model);
+    if (!layout.presence.installed)
+        return refuse("the game folder does not run Mod Loader (" + layout.presence.missing + " is missing)");
+    if (layout.why) return refuse(*layout.why);
+    plan.folder = layout.folder;
+    plan.readme = layout.readme;
     for (std::size_t i = 0; i < p.img_imports.size(); ++i) {
         const std::string text = entry_name_text(p.img_imports[i].entry_name);
         if (text.size() > kImgNameSize || !usable_file_name(text))
@@ -257,9 +252,6 @@ std::optional<EngineFailure> preflight_mod_loader(FileSystem& fs, const EngineRe
             !s)
             return refuse(s.message());
     }
-    auto readme = mod_loader_readme(p, req.chosen_model);
-    if (!readme) return refuse(readme.message());
-    plan.readme = std::move(*readme);
     return std::nullopt;
 }
 

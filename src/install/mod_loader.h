@@ -2,15 +2,16 @@
 // <game>\modloader without changing the game's own files. Such an installation writes
 //
 //   modloader\<mod>\gta3.img\<entry>   each archive entry, as a loose file of the same name (inside
-//                                      a folder named like an archive, no other plugin claims it)
+//                                      a folder named like an archive, the model plugin takes it)
 //   modloader\<mod>\<mod>.txt          the chosen vehicle's data lines, which Mod Loader reads out of
 //                                      a mod's text files and adds to copies of the stock files
 //   modloader\<mod>\<path>             loose model files, found there by their names
 //
 // and nothing else in the game folder but its uninstaller in the Marvenko folder. Removing the mod
 // is removing its folder. What cannot be said this way (removing an archive entry, deleting a
-// file, editing a text file by rules, a loose file Mod Loader would not serve by its name) keeps
-// the package to the installation into the game's files.
+// file, editing a text file by rules, a file Mod Loader would not hand to its model plugin, a data
+// line its readers would not take whole) keeps the package to the installation into the game's
+// files. Every rule here is Mod Loader's own, down to the quirks of its ini reader and wildcards.
 #pragma once
 
 #include <optional>
@@ -30,27 +31,43 @@ inline constexpr const char* kModLoaderFolder = "modloader";
 inline constexpr const char* kModLoaderIni = "modloader\\modloader.ini";
 inline constexpr const char* kModLoaderStreamPlugin = "modloader\\.data\\plugins\\gta3\\std.stream.dll";
 inline constexpr const char* kModLoaderDataPlugin = "modloader\\.data\\plugins\\gta3\\std.data.dll";
+inline constexpr const char* kModLoaderConfig = "modloader\\.data\\config.ini";
+inline constexpr const char* kModLoaderPluginsIni = "modloader\\.data\\plugins\\plugins.ini";
+inline constexpr const char* kModLoaderProfiles = "modloader\\.profiles";
 // The only archive whose entries a mod folder replaces this way.
 inline constexpr const char* kModLoaderArchive = "models\\gta3.img";
+// The folder in the mod's folder its entries go to: named like an archive, so the model plugin
+// takes every model file in it by its name, whatever its kind.
+inline constexpr const char* kModLoaderEntryFolder = "gta3.img";
 // The size up to which Mod Loader reads a mod's text file for data lines.
 inline constexpr std::size_t kModLoaderReadmeLimit = 60000;
 
 // Whether the game folder runs Mod Loader: its loader module, its folder and the two plugins that
-// load models and data lines. `missing` names the first of them that is not there.
+// load models and data lines. `missing` names the first of them that is not there. `switched_off`
+// names the setting that keeps a plugin from loading while it is there (EnablePlugins in
+// modloader\.data\config.ini, a priority of 0 in modloader\.data\plugins\plugins.ini).
 struct ModLoaderPresence {
     bool installed = false;
     std::string missing;
+    std::string switched_off;
 };
 ModLoaderPresence detect_mod_loader(FileSystem& fs, const std::string& game_folder);
 
-// Why modloader.ini would not load a new mod folder of this name (UTF-8), or nothing when it
-// would: the profile in use ignores or excludes all mods, ignores the name (wildcards * and ?), or
-// gives it priority 0. Without a profile named in [Folder.Config], every profile counts. A missing
-// or unreadable file ignores nothing.
+// Why Mod Loader's settings would not load a new mod folder of this name, or nothing when they
+// would; names, paths and the reason in the settings' own bytes (Windows-1251, as Windows hands
+// Mod Loader the folder's name in the ANSI code page). The settings are read as Mod Loader reads them: modloader\modloader.ini (or the stock settings when it
+// is missing) and modloader\.profiles\*.ini; the profile named in [Folder.Config] Profile, or
+// "Default" when none is named or the named one does not exist; its parents; IgnoreAllMods (and
+// IgnoreAllFiles), ExcludeAllMods without an IncludeMods match, IgnoreMods, a priority that comes
+// to 0, another profile's ExclusiveMods, and IgnoreFiles for `files` (paths inside the folder).
 std::optional<std::string> mod_loader_ini_ignores(FileSystem& fs, const std::string& game_folder,
-                                                  const std::string& folder_name);
+                                                  const std::string& folder_name,
+                                                  const std::vector<std::string>& files = {});
 
-// Why the package cannot be installed as a Mod Loader mod (UTF-8), or nothing when it can.
+// Why the package cannot be installed as a Mod Loader mod (UTF-8), or nothing when it can: what it
+// changes besides models\gta3.img entries, settings lines and loose model files, entries and loose
+// files Mod Loader would not hand to its model plugin (other kinds, the names its effects plugin
+// takes, script sprites), and two files the mod folder would hold under one name.
 std::optional<std::string> mod_loader_ineligibility(const PackageContents& package, int game_index);
 
 // The mod's folder name under modloader\ for a mod name (Windows-1251, as the package holds it):
@@ -60,11 +77,25 @@ std::optional<std::string> mod_loader_ineligibility(const PackageContents& packa
 // free (compared without case, as Windows and Mod Loader do).
 std::string mod_loader_folder_name(FileSystem& fs, const std::string& game_folder, const std::string& mod_name);
 
-// The text file of the chosen vehicle's data lines: each settings line of the package composed as
-// the installation into the game's files writes it, in the stock files' layout ("name, a,b" in
-// carcols.dat and carmods.dat), in the package's order, CRLF after each. Weapons and items have
-// none. Fails as composing the line fails (a name outside the catalogue, a line too long).
+// The text file of the chosen vehicle's data lines: each settings line of the package, in the
+// package's order, CRLF after each, written by mod_loader_vehicle_line so that Mod Loader's readers
+// take it with the package's values. Weapons and items have none. Fails, with the reason for the
+// player, for a line that cannot be written so, a name outside the catalogue, or a file larger
+// than Mod Loader reads.
 Result<std::string> mod_loader_readme(const PackageContents& package, const std::string& chosen_model);
+
+// Everything that decides whether a package goes into a game folder as a Mod Loader mod for the
+// chosen vehicle (Windows-1251; the package's own model when empty), and what it would write.
+struct ModLoaderLayout {
+    ModLoaderPresence presence;
+    // Why not, for the player (current language), when the folder runs Mod Loader.
+    std::optional<std::string> why;
+    std::string folder;  // the mod's folder under modloader\ (Windows-1251)
+    std::string readme;  // the data lines' text file; empty: none is written
+    std::string readme_name() const { return folder + ".txt"; }
+};
+ModLoaderLayout mod_loader_layout(FileSystem& fs, const std::string& game_folder, const PackageContents& package,
+                                  int game_index, const std::string& chosen_model = {});
 
 // What the installer offers for a game folder and a package.
 struct ModLoaderOffer {
@@ -76,7 +107,7 @@ struct ModLoaderOffer {
     std::string reason;
 };
 ModLoaderOffer mod_loader_offer(FileSystem& fs, const std::string& game_folder, const PackageContents& package,
-                                int game_index);
+                                int game_index, const std::string& chosen_model = {});
 
 // The remembered answer to the question (a value under the installer's key): true for Mod Loader.
 std::optional<bool> read_mod_loader_choice(SettingsStore& store);

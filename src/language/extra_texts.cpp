@@ -137,6 +137,48 @@ constexpr std::string_view kExtraTexts[][kLanguageCount] = {
         "dieses Installationsprogramm verwendet Mod Loader nur für San Andreas",
     },
     {
+        "Mod Loader не прочтёт значение %s в строке настроек мода",
+        "Mod Loader would not read the value %s in the mod's settings line",
+        "Mod Loader ne lirait pas la valeur %s dans la ligne de réglages du mod",
+        "Mod Loader würde den Wert %s in der Einstellungszeile des Mods nicht lesen",
+    },
+    {
+        "строку настроек мода для %s нельзя записать так, чтобы Mod Loader прочёл её целиком",
+        "the mod's settings line for %s cannot be written so that Mod Loader reads all of it",
+        "la ligne de réglages du mod pour %s ne peut pas être écrite de sorte que Mod Loader la lise entière",
+        "die Einstellungszeile des Mods für %s lässt sich nicht so schreiben, dass Mod Loader sie ganz liest",
+    },
+    {
+        "файл %s взял бы плагин эффектов Mod Loader, а не плагин моделей",
+        "Mod Loader's effects plugin, not its model plugin, would take the file %s",
+        "le plugin d'effets de Mod Loader, et non celui des modèles, prendrait le fichier %s",
+        "das Effekt-Plugin von Mod Loader, nicht sein Modell-Plugin, würde die Datei %s nehmen",
+    },
+    {
+        "файл %s взял бы плагин спрайтов Mod Loader, а не плагин моделей",
+        "Mod Loader's sprite plugin, not its model plugin, would take the file %s",
+        "le plugin de sprites de Mod Loader, et non celui des modèles, prendrait le fichier %s",
+        "das Sprite-Plugin von Mod Loader, nicht sein Modell-Plugin, würde die Datei %s nehmen",
+    },
+    {
+        "путь к файлу %s в папке мода длиннее, чем допускает Mod Loader",
+        "the path of the file %s in the mod folder would be longer than Mod Loader allows",
+        "le chemin du fichier %s dans le dossier du mod dépasserait ce que Mod Loader permet",
+        "der Pfad der Datei %s im Mod-Ordner wäre länger, als Mod Loader zulässt",
+    },
+    {
+        "в папке мода два файла назывались бы %s, а Mod Loader берёт только один",
+        "two files in the mod folder would be named %s, and Mod Loader takes only one",
+        "deux fichiers du dossier du mod s'appelleraient %s, et Mod Loader n'en prend qu'un",
+        "zwei Dateien im Mod-Ordner hießen %s, und Mod Loader nimmt nur eine davon",
+    },
+    {
+        "нужный плагин Mod Loader отключён (%s)",
+        "a Mod Loader plugin this needs is switched off (%s)",
+        "un plugin de Mod Loader nécessaire est désactivé (%s)",
+        "ein benötigtes Plugin von Mod Loader ist abgeschaltet (%s)",
+    },
+    {
         "С этой папкой игры сейчас работает другая установка или удаление мода. Дождитесь её окончания и "
         "попробуйте снова.",
         "Another installation or removal is running on this game folder. Wait until it has finished, then try again.",

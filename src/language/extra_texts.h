@@ -36,6 +36,19 @@ enum class ExtraText {
     // %s: the file.
     mod_loader_loose_file,
     mod_loader_other_game,
+    // A settings line Mod Loader would not read as the mod means it; %s: the value and its file.
+    mod_loader_line_value,
+    // %s: the data file whose line cannot be laid out the way Mod Loader reads it.
+    mod_loader_line_layout,
+    // Files another Mod Loader plugin would take than the one that loads models; %s: the file.
+    mod_loader_fx_file,
+    mod_loader_sprite_file,
+    // %s: the file whose path in the mod's folder is longer than Mod Loader handles.
+    mod_loader_path_too_long,
+    // %s: the name two files of the mod folder would share (Mod Loader keeps one of them).
+    mod_loader_same_name,
+    // A plugin this way needs is switched off; %s: the setting.
+    mod_loader_plugin_off,
     // Another installation or removal holds the game folder.
     folder_busy,
     // A file the run must change is held by another program; %s: the system's words, naming it.

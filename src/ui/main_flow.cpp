@@ -287,7 +287,8 @@ void MainWindow::Image_install2_ruClick() {
 bool MainWindow::install_as_mod_loader_mod(const std::string& game_folder) {
     if (mod_loader_answer_) return *mod_loader_answer_;
     if (!package_) return false;
-    ModLoaderOffer offer = mod_loader_offer(*services_.fs, game_folder, *package_, services_.game_index);
+    ModLoaderOffer offer = mod_loader_offer(*services_.fs, game_folder, *package_, services_.game_index,
+                                            utf8_to_cp1251(layout_.Label_model_name->caption()));
     if (!offer.found) return false;
     if (!offer.possible) {
         backend().message_box(offer.reason, kMessageCaption);

@@ -107,7 +107,7 @@ UnattendedResult run_unattended(const UnattendedRequest& req) {
         const bool from_switch = wanted.has_value();
         if (!wanted && req.settings) wanted = read_mod_loader_choice(*req.settings);
         if (wanted && *wanted) {
-            ModLoaderOffer offer = mod_loader_offer(fs, *folder, *contents, req.game_index);
+            ModLoaderOffer offer = mod_loader_offer(fs, *folder, *contents, req.game_index, model);
             if (offer.possible) {
                 mod_loader = true;
             } else if (from_switch) {

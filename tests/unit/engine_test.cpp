@@ -1045,6 +1045,11 @@ TEST_F(EngineTest, UninstallerBytesAreTheRecordedOnes) {
     }
 }
 
+// A whole handling line after its name, as authors write it (".52": no digit before the point).
+constexpr const char* kSportCarHandling =
+    "1000.0 2000.0 1.0 0.0 0.0 -0.2 70 0.7 0.8 .52 5 200.0 25.0 8.0 R P 8.0 0.5 0 30.0 1.0 0.1 0.0 0.3 -0.1 0.5 0.0 "
+    "0.2 0.5 20000 40002004 200000 0 0 1";
+
 // A Mod Loader mod: entries renamed for the chosen model, a loose model file and the data lines,
 // all in the mod's folder; the rest of the game folder as it was, and the uninstaller takes the
 // folder away again.
@@ -1055,10 +1060,10 @@ PackageBuilder mod_loader_package() {
     p.imports = {{"models\\gta3.img", "admiral.dff", "the mod's model"},
                  {"models\\gta3.img", "admiral.txd", std::string(5000, 't')},
                  {"models/GTA3.IMG", "sportwheel.dff", "a part of its own"}};
-    p.copies = {{"models\\generic\\wheels.dff", "wheels", 1}};
-    p.lines = {{0, z("infernus, infernus, car, INFERNUS, INFERNU, null, executive, 5, 0, 0, -1, 0.7, 0.7, 0")},
-               {1, z("1000.0 2000.0 1.0")},
-               {2, z("3,3, 4,4")},
+    p.copies = {{"models\\generic\\sportcar_rim.dff", "rim", 1}};
+    p.lines = {{0, z("null, executive, 5, 0, 0, -1, .7, .7, 0")},
+               {1, z(kSportCarHandling)},
+               {2, z("3,3,4,4")},
                {3, z("nto_b_l")}};
     return p;
 }
@@ -1089,11 +1094,12 @@ TEST_F(EngineTest, AModLoaderModChangesNothingOutsideItsFolderAndGoesWithItsUnin
     EXPECT_EQ(file(mod + "gta3.img\\infernus.dff"), "the mod's model");
     EXPECT_EQ(file(mod + "gta3.img\\infernus.txd"), std::string(5000, 't'));
     EXPECT_EQ(file(mod + "gta3.img\\sportwheel.dff"), "a part of its own");
-    EXPECT_EQ(file(mod + "models\\generic\\wheels.dff"), "wheels");
+    EXPECT_EQ(file(mod + "models\\generic\\sportcar_rim.dff"), "rim");
+    // Each line in the layout Mod Loader's readers take: colours in pairs, reals with a digit first.
     EXPECT_EQ(file(mod + "Sport Car.txt"),
-              "411, \tinfernus, \tinfernus, \tcar, \t\tINFERNUS, \tINFERNU,\tinfernus, infernus, car, INFERNUS, INFERNU, "
-              "null, executive, 5, 0, 0, -1, 0.7, 0.7, 0\r\n"
-              "INFERNUS\t1000.0 2000.0 1.0\r\n"
+              "411, infernus, infernus, car, INFERNUS, INFERNU, null, executive, 5, 0, 0, -1, 0.7, 0.7, 0\r\n"
+              "INFERNUS 1000.0 2000.0 1.0 0.0 0.0 -0.2 70 0.7 0.8 0.52 5 200.0 25.0 8.0 R P 8.0 0.5 0 30.0 1.0 0.1 0.0 "
+              "0.3 -0.1 0.5 0.0 0.2 0.5 20000 40002004 200000 0 0 1\r\n"
               "infernus, 3,3, 4,4\r\n"
               "infernus, nto_b_l\r\n");
 
@@ -1153,6 +1159,10 @@ TEST_F(EngineTest, AModLoaderInstallationThatCannotBeIsRefusedBeforeAnyChange) {
          "edits text files"},
         {"an entry name no file takes", true,
          [](PackageBuilder& p) { p.imports = {{"models\\gta3.img", "bad:name.dff", "x"}}; }, "entry name"},
+        {"colours Mod Loader would read otherwise", true, [](PackageBuilder& p) { p.lines = {{2, z("3,3,4")}}; },
+         "carcols.dat"},
+        {"a file Mod Loader's effects plugin takes", true,
+         [](PackageBuilder& p) { p.copies = {{"models\\generic\\wheels.dff", "wheels", 1}}; }, "wheels.dff"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

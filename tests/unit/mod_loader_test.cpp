@@ -3,12 +3,17 @@
 // Mod Loader mod at all, the mod folder's name, and the data lines its text file carries.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
+#include "base/codepage.h"
 #include "catalogue/vehicles.h"
 #include "datafiles/vehicle_lines.h"
 #include "install/mod_loader.h"
+#include "install/mod_loader_lines.h"
 #include "language/language.h"
 #include "marvenko/fake_game.h"
 #include "platform/memory_settings.h"
@@ -51,40 +56,168 @@ TEST_F(ModLoaderTest, ItIsFoundOnlyWithItsModuleItsFolderAndBothPlugins) {
     EXPECT_FALSE(detect_mod_loader(native_file_system(), plain.file("game")).installed);
 }
 
-TEST_F(ModLoaderTest, TheIniKeepsOutANewFolderOnlyWhereItsProfileSaysSo) {
-    const std::string name = "Sport Car";
+// Mod Loader's settings as it reads them (core/folder.cpp, core/profiles.cpp, core/wildcard.cpp of
+// its source): each case says whether Mod Loader would load a new mod folder "Sport Car".
+TEST_F(ModLoaderTest, TheSettingsKeepOutANewFolderExactlyWhereModLoaderWould) {
+    // The ini Mod Loader writes at its first start, as the fake game holds it.
+    const std::string stock = test::read_text(game + "\\modloader\\modloader.ini");
+    ASSERT_NE(stock.find("Profile = Default ;"), std::string::npos);
+    auto stock_with = [&](const std::string& from, const std::string& to) {
+        std::string out = stock;
+        const std::size_t at = out.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return out.replace(at, from.size(), to);
+    };
     struct Case {
         const char* what;
-        std::string text;
+        std::optional<std::string> ini;  // nothing: no modloader.ini
         bool ignored;
+        const char* setting = "";  // a piece of the reason given
+        std::vector<std::pair<std::string, std::string>> profile_files = {};  // modloader\.profiles\*
+        std::vector<std::string> files = {};                                  // the mod folder's files
     } cases[] = {
+        // Cases met in players' game folders.
+        {"Mod Loader's own ini, comments after the values", stock, false},
+        {"its own ini set to ignore all, the comment kept",
+         stock_with("IgnoreAllMods = false ;", "IgnoreAllMods = true ;"), true, "IgnoreAllMods = true"},
+        {"its own ini naming the folder under IgnoreMods",
+         stock_with("[Profiles.Default.IgnoreMods]\r\n", "[Profiles.Default.IgnoreMods]\r\nSport Car\r\n"), true,
+         "IgnoreMods] sport car"},
+        {"IgnoreAllMods = no is true", "[Profiles.Default.Config]\nIgnoreAllMods = no\n", true, "= no"},
+        {"IgnoreAllFiles is the same setting", "[Profiles.Default.Config]\nIgnoreAllFiles = true\n", true,
+         "IgnoreAllFiles"},
+        {"a priority of -5 is 0", "[Profiles.Default.Priority]\nSport Car = -5\n", true, "Sport Car = -5"},
+        {"an empty priority is 0", "[Profiles.Default.Priority]\nSport Car =\n", true, "Priority]"},
+        {"a priority of 0", "[Profiles.Default.Priority]\nsport car = 0\n", true},
+        {"another priority", "[Profiles.Default.Priority]\nSport Car = 80\n", false},
+        {"a parent's IgnoreAllMods",
+         "[Folder.Config]\nProfile = Mine\n[Profiles.Mine.Config]\nParents = Base\n[Profiles.Base.Config]\n"
+         "IgnoreAllMods = true\n",
+         true, "Profiles.Base.Config"},
+        {"another profile's ExclusiveMods", "[Profiles.Racing.ExclusiveMods]\nsport car\n", true, "Racing"},
+        {"a profile from modloader\\.profiles", "[Folder.Config]\nProfile = Mine\n", true, "Mine.IgnoreMods",
+         {{"Mine.ini", "[Profiles.Mine.IgnoreMods]\nSport*\n"}}},
+        {"an unknown profile falls back to Default",
+         "[Folder.Config]\nProfile = Gone\n[Profiles.Default.Config]\nIgnoreAllMods = true\n", true},
+        {"*car* matches no plain name in Mod Loader", "[Profiles.Default.IgnoreMods]\n*car*\n", false},
+        {"lower-case section names are other sections", "[profiles.default.config]\nIgnoreAllMods = true\n", false},
+        {"ExcludeAllMods with the folder in IncludeMods and IgnoreMods",
+         "[Profiles.Default.Config]\nExcludeAllMods = true\n[Profiles.Default.IncludeMods]\nSport Car\n"
+         "[Profiles.Default.IgnoreMods]\nSport Car\n",
+         false},
+        {"ExcludeAllMods without the folder in IncludeMods",
+         "[Profiles.Default.Config]\nExcludeAllMods = true\n[Profiles.Default.IncludeMods]\nother car\n", true,
+         "ExcludeAllMods"},
+        // Further cases of the same rules.
+        {"no modloader.ini: the stock one loads every mod", std::nullopt, false},
         {"no settings at all", "", false},
-        {"a profile that loads everything",
-         "[Folder.Config]\r\nProfile = Default\r\n[Profiles.Default.Config]\r\nIgnoreAllMods = false\r\n"
-         "ExcludeAllMods = false\r\n[Profiles.Default.IgnoreMods]\r\nold car\r\n",
+        {"'#' starts no comment: \"false # old\" is true", "[Profiles.Default.Config]\nIgnoreAllMods = false # old\n",
+         true},
+        {"quotes stay: \"Sport Car\" is another name", "[Profiles.Default.IgnoreMods]\n\"Sport Car\"\n", false},
+        {"the first of two equal keys wins",
+         "[Profiles.Default.Config]\nIgnoreAllMods = false\nIgnoreAllMods = true\n", false},
+        {"the profile named without case", "[Folder.Config]\nProfile = mine\n[Profiles.Mine.Config]\nIgnoreAllMods = 1\n",
+         true},
+        {"\"profile\" in lower case is not the setting",
+         "[Folder.Config]\nprofile = Mine\n[Profiles.Mine.Config]\nIgnoreAllMods = true\n", false},
+        {"no profile named: the others stay out of it",
+         "[Profiles.A.Config]\nIgnoreAllMods = false\n[Profiles.B.Config]\nIgnoreAllMods = 1\n", false},
+        {"a priority of 08 is octal 0", "[Profiles.Default.Priority]\nsport car = 08\n", true},
+        {"a priority of 0x10", "[Profiles.Default.Priority]\nsport car = 0x10\n", false},
+        {"PriorityLimit = 0 brings every priority to 0",
+         "[Folder.Config]\nPriorityLimit = 0\n[Profiles.Default.Priority]\nsport car = 70\n", true},
+        {"a parent's priority of 0",
+         "[Folder.Config]\nProfile = Mine\n[Profiles.Mine.Config]\nParents = Base\n[Profiles.Base.Priority]\n"
+         "sport car = 0\n",
+         true},
+        {"the profile's own setting before its parent's",
+         "[Folder.Config]\nProfile = Mine\n[Profiles.Mine.Config]\nIgnoreAllMods = false\nParents = Base\n"
+         "[Profiles.Base.Config]\nIgnoreAllMods = true\n",
          false},
-        {"ignore all", "[Profiles.Default.Config]\nIgnoreAllMods = true\n", true},
-        {"exclude all", "[Profiles.Default.Config]\nExcludeAllMods=TRUE\n", true},
-        {"exclude all but this one by a wildcard",
-         "[Profiles.Default.Config]\nExcludeAllMods = true\n[Profiles.Default.IncludeMods]\nsport*\n", false},
-        {"ignored by a wildcard", "[Profiles.Default.IgnoreMods]\n*CAR\n", true},
-        {"ignored by a ? wildcard", "[Profiles.Default.IgnoreMods]\nsport?car\n", true},
-        {"priority 0", "[Profiles.Default.Priority]\nsport car = 0\n", true},
-        {"another priority", "[Profiles.Default.Priority]\nSport Car = 50\n", false},
-        {"another profile ignores all",
-         "[Folder.Config]\nProfile = Mine\n[Profiles.Default.Config]\nIgnoreAllMods = true\n"
-         "[Profiles.Mine.Config]\nIgnoreAllMods = false\n",
+        {"Parents = $None, Base takes no parent",
+         "[Folder.Config]\nProfile = Mine\n[Profiles.Mine.Config]\nParents = Base, $None\n[Profiles.Base.Config]\n"
+         "IgnoreAllMods = true\n",
          false},
-        {"the profile in use ignores all",
-         "[Folder.Config]\nProfile = Mine\n[Profiles.Mine.Config]\nIgnoreAllMods = true\n", true},
-        {"no profile named: any one that ignores counts",
-         "[Profiles.A.Config]\nIgnoreAllMods = false\n[Profiles.B.Config]\nIgnoreAllMods = 1\n", true},
+        {"a parent's ExclusiveMods is the child's too",
+         "[Folder.Config]\nProfile = Mine\n[Profiles.Mine.Config]\nParents = Racing\n[Profiles.Racing.ExclusiveMods]\n"
+         "sport car\n",
+         false},
+        {"a profile of modloader.ini before one of the same name in .profiles",
+         "[Folder.Config]\nProfile = Mine\n[Profiles.Mine.Config]\nIgnoreAllMods = false\n", false, "",
+         {{"Mine.ini", "[Profiles.Mine.Config]\nIgnoreAllMods = true\n"}}},
+        {"*CAR matches the end of the name", "[Profiles.Default.IgnoreMods]\n*CAR\n", true},
+        {"? matches one character", "[Profiles.Default.IgnoreMods]\nsport?car\n", true},
+        {"IgnoreFiles takes the text file of data lines", "[Profiles.Default.IgnoreFiles]\n*.txt\n", true,
+         "Sport Car.txt", {}, {"gta3.img\\infernus.dff", "Sport Car.txt"}},
+        {"IgnoreFiles naming another file", "[Profiles.Default.IgnoreFiles]\nadmiral.dff\n", false, "", {},
+         {"gta3.img\\infernus.dff", "Sport Car.txt"}},
     };
+    int loaded = 0, ignored = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ini(c.text);
-        auto why = mod_loader_ini_ignores(native_file_system(), game, name);
+        std::filesystem::remove(test::native_path(game + "\\modloader\\modloader.ini"));
+        std::filesystem::remove_all(test::native_path(game + "\\modloader\\.profiles"));
+        if (c.ini) ini(*c.ini);
+        for (const auto& [file, text] : c.profile_files) test::write_file(game + "\\modloader\\.profiles\\" + file, text);
+        auto why = mod_loader_ini_ignores(native_file_system(), game, "Sport Car", c.files);
         EXPECT_EQ(why.has_value(), c.ignored) << why.value_or("");
+        if (why) {
+            EXPECT_NE(why->find(c.setting), std::string::npos) << *why;
+        }
+        (why ? ignored : loaded) += 1;
+    }
+    std::printf("modloader.ini cases: %zu (loaded %d, ignored %d)\n", std::size(cases), loaded, ignored);
+
+    // Names in the ANSI code page, as Windows hands them to Mod Loader and as the ini holds them.
+    std::filesystem::remove_all(test::native_path(game + "\\modloader\\.profiles"));
+    ini("[Profiles.Default.IgnoreMods]\n" + utf8_to_cp1251("Спорт*") + "\n");
+    PackageContents p;
+    p.header.mod_name.set(utf8_to_cp1251("Спорт кар"));
+    ModLoaderOffer offer = mod_loader_offer(native_file_system(), game, p, 2, "Infernus");
+    EXPECT_FALSE(offer.possible);
+    EXPECT_NE(offer.reason.find("Спорт*"), std::string::npos) << offer.reason;
+}
+
+// A plugin the way needs that Mod Loader's own settings switch off closes the way, naming the
+// setting; its stock settings (no files) switch nothing off.
+TEST_F(ModLoaderTest, APluginSwitchedOffInModLoadersSettingsClosesTheWay) {
+    struct Case {
+        const char* what;
+        const char* config;   // modloader\.data\config.ini
+        const char* plugins;  // modloader\.data\plugins\plugins.ini
+        const char* off;      // a piece of the setting named; nullptr: nothing is off
+    } cases[] = {
+        {"no settings files", nullptr, nullptr, nullptr},
+        {"plugins off", "[Config]\nEnablePlugins = false ; no plugins\n", nullptr, "EnablePlugins = false"},
+        {"plugins off by 0, key in other case", "[Config]\nenableplugins=0\n", nullptr, "enableplugins = 0"},
+        {"\"no\" is true", "[Config]\nEnablePlugins = no\n", nullptr, nullptr},
+        {"another section", "[config]\nEnablePlugins = false\n", nullptr, nullptr},
+        {"the model plugin at priority 0", nullptr, "[Priority]\ngta3.std.stream = 0\n", "gta3.std.stream = 0"},
+        {"the data plugin at priority 0, upper case", nullptr, "[Priority]\nGTA3.STD.DATA=0\n", "GTA3.STD.DATA = 0"},
+        {"0x35 is read as 0", nullptr, "[Priority]\ngta3.std.stream = 0x35\n", "0x35"},
+        {"other plugins and other priorities", nullptr, "[Priority]\ngta3.std.stream = 60\ngta3.std.fx = 0\n", nullptr},
+    };
+    PackageContents p;
+    p.header.mod_name.set("Sport Car");
+    p.img_imports = {{LengthText::composed("models\\gta3.img"), fixed_entry_name("infernus.dff"), {0, 2048}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(test::native_path(game + "\\modloader\\.data\\config.ini"));
+        std::filesystem::remove_all(test::native_path(game + "\\modloader\\.data\\plugins\\plugins.ini"));
+        if (c.config) test::write_file(game + "\\modloader\\.data\\config.ini", std::string(c.config));
+        if (c.plugins) test::write_file(game + "\\modloader\\.data\\plugins\\plugins.ini", std::string(c.plugins));
+        ModLoaderPresence presence = detect_mod_loader(native_file_system(), game);
+        EXPECT_TRUE(presence.installed);
+        ModLoaderOffer offer = mod_loader_offer(native_file_system(), game, p, 2, "Infernus");
+        EXPECT_TRUE(offer.found);
+        if (!c.off) {
+            EXPECT_EQ(presence.switched_off, "");
+            EXPECT_TRUE(offer.possible) << offer.reason;
+        } else {
+            EXPECT_NE(presence.switched_off.find(c.off), std::string::npos) << presence.switched_off;
+            EXPECT_FALSE(offer.possible);
+            EXPECT_NE(offer.reason.find("switched off"), std::string::npos) << offer.reason;
+        }
     }
 }
 
@@ -102,13 +235,21 @@ TEST(ModLoaderEligibility, EachKindOfChangeIsEitherSaidAsAModOrKeptInTheGamesFil
         {"nothing", [](PackageContents&) {}, nullptr},
         {"entries into models\\gta3.img", [](PackageContents& p) { p.img_imports = {import("models\\gta3.img", "a.dff"), import("MODELS/GTA3.IMG", "a.txd")}; }, nullptr},
         {"settings lines", [](PackageContents& p) { p.settings_lines = {{0, "x"}, {1, "y"}, {2, "z"}, {3, "w"}}; }, nullptr},
-        {"a loose model file", [](PackageContents& p) { p.file_copies = {{LengthText::composed("models\\generic\\wheels.DFF"), {}, 1}}; }, nullptr},
+        {"a loose model file", [](PackageContents& p) { p.file_copies = {{LengthText::composed("models\\sport\\sportcar_wheel.DFF"), {}, 1}}; }, nullptr},
+        {"the same entry twice", [](PackageContents& p) { p.img_imports = {import("models\\gta3.img", "a.dff"), import("models\\gta3.img", "A.DFF")}; }, nullptr},
         {"an entry into another archive", [](PackageContents& p) { p.img_imports = {import("models\\cutscene.img", "a.dff")}; }, "cutscene.img"},
         {"an entry removed", [](PackageContents& p) { p.img_removes = {{LengthText::composed("models\\gta3.img"), fixed_entry_name("a.dff")}}; }, "removes entries"},
         {"a file deleted", [](PackageContents& p) { p.file_deletes = {{LengthText::composed("data\\x.dat")}}; }, "deletes files"},
         {"a text edit", [](PackageContents& p) { p.text_edits = {{LengthText::composed("data\\gta.dat"), {}}}; }, "edits text files"},
         {"a loose data file", [](PackageContents& p) { p.file_copies = {{LengthText::composed("data\\handling.cfg"), {}, 1}}; }, "data\\handling.cfg"},
         {"a loose text file", [](PackageContents& p) { p.file_copies = {{LengthText::composed("readme.txt"), {}, 1}}; }, "readme.txt"},
+        {"an entry of a kind the model plugin does not take", [](PackageContents& p) { p.img_imports = {import("models\\gta3.img", "notes.txt")}; }, "would not load the file notes.txt"},
+        {"wheels.dff, which the effects plugin keeps from the game", [](PackageContents& p) { p.file_copies = {{LengthText::composed("models\\generic\\wheels.DFF"), {}, 1}}; }, "effects plugin"},
+        {"vehicle.txd, which the effects plugin loads", [](PackageContents& p) { p.file_copies = {{LengthText::composed("models\\generic\\vehicle.txd"), {}, 1}}; }, "vehicle.txd"},
+        {"an entry the effects plugin takes", [](PackageContents& p) { p.img_imports = {import("models\\gta3.img", "hud.txd")}; }, "effects plugin"},
+        {"a script sprite", [](PackageContents& p) { p.file_copies = {{LengthText::composed("models\\txd\\LD_TATT.txd"), {}, 1}}; }, "sprite plugin"},
+        {"two loose files of one name", [](PackageContents& p) { p.file_copies = {{LengthText::composed("models\\a\\x.dff"), {}, 1}, {LengthText::composed("models\\b\\X.DFF"), {}, 1}}; }, "two files"},
+        {"a loose file named like an entry", [](PackageContents& p) { p.img_imports = {import("models\\gta3.img", "infernus.dff")}; p.file_copies = {{LengthText::composed("models\\infernus.dff"), {}, 1}}; }, "infernus.dff"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,6 +306,21 @@ TEST_F(ModLoaderTest, TheQuestionIsOfferedOnlyWhereItCanBeKept) {
     EXPECT_EQ(offer.reason, "This game folder runs Mod Loader, but this mod is installed into the game's files: the "
                             "mod removes entries from the game's archive.");
 
+    // A line Mod Loader would not read whole, a path longer than it holds: the reason names them.
+    PackageContents odd_colours = eligible;
+    odd_colours.settings_lines = {{2, std::string("1,1,3") + '\0'}};
+    offer = mod_loader_offer(fs, game, odd_colours, 2, "Infernus");
+    EXPECT_TRUE(offer.found);
+    EXPECT_FALSE(offer.possible);
+    EXPECT_NE(offer.reason.find("data\\carcols.dat"), std::string::npos) << offer.reason;
+    PackageContents deep = eligible;
+    deep.file_copies = {{LengthText::composed("models\\" + std::string(230, 'd') + "\\sportcar.dff"), {}, 1}};
+    offer = mod_loader_offer(fs, game, deep, 2, "Infernus");
+    EXPECT_FALSE(offer.possible);
+    EXPECT_NE(offer.reason.find("longer than Mod Loader allows"), std::string::npos) << offer.reason;
+    deep.file_copies = {{LengthText::composed("models\\" + std::string(100, 'd') + "\\sportcar.dff"), {}, 1}};
+    EXPECT_TRUE(mod_loader_offer(fs, game, deep, 2, "Infernus").possible);
+
     ini("[Profiles.Default.IgnoreMods]\nsport*\n");
     offer = mod_loader_offer(fs, game, eligible, 2);
     EXPECT_FALSE(offer.possible);
@@ -197,6 +353,153 @@ std::vector<std::string> fields(const std::string& line) {
     return out;
 }
 
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Two fields say the same to the game: equal numbers, or equal words without case.
+bool same_value(const std::string& a, const std::string& b) {
+    char* end_a = nullptr;
+    char* end_b = nullptr;
+    const double x = std::strtod(a.c_str(), &end_a), y = std::strtod(b.c_str(), &end_b);
+    if (!a.empty() && !b.empty() && *end_a == '\0' && *end_b == '\0') return x == y;
+    return lower(a) == lower(b);
+}
+bool same_values(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same_value);
+}
+
+const char* const kDataFiles[] = {"vehicles.ide", "handling.cfg", "carcols.dat", "carmods.dat"};
+
+// Authors write the settings part of a line in their own ways; each is written in the layout Mod
+// Loader's reader takes for the chosen vehicle and read back through the readers (a reader of this
+// program's own, after Mod Loader's rules): taken by the right reader, for the vehicle's key, with
+// every value the author wrote. A line that cannot be said names its file and the value or layout.
+TEST(ModLoaderReadme, AuthorsLayoutsAreWrittenAsModLoadersReadersTakeThem) {
+    set_language_index(1);
+    const std::string infernus_handling =
+        "1400.0 2725.3 1.5 0.0 0.0 -0.25 70 0.70 0.8 0.50 5 240.0 30.0 10.0 4 P 11.0 0.51 0 30.0 1.2 0.19 0.0 0.25 "
+        "-0.10 0.5 0.4 0.37 0.72 95000 40002004 C04000 1 1 1";
+    auto replaced = [](std::string s, const std::string& from, const std::string& to) {
+        return s.replace(s.find(from), from.size(), to);
+    };
+    struct Case {
+        const char* what;
+        const char* vehicle;
+        int kind;
+        std::string text;
+        std::string line;   // the line written; empty: refused
+        const char* error;  // a piece of the refusal
+        const char* section = "";
+    } cases[] = {
+        // vehicles.ide
+        {"upper-case class, reals without a leading digit", "Infernus", 0, "null, EXECUTIVE, 5, 0, 0, -1, .7, .7, 0",
+         "411, infernus, infernus, car, INFERNUS, INFERNU, null, executive, 5, 0, 0, -1, 0.7, 0.7, 0", nullptr, "cars"},
+        {"eleven fields, no blanks", "Infernus", 0, "null,executive,5,0,0",
+         "411, infernus, infernus, car, INFERNUS, INFERNU, null, executive, 5, 0, 0", nullptr, "cars"},
+        {"a plane, tabs", "Shamal", 0, "shamal\tignore\t5\t0\t0\t-1\t0.62\t0.62\t-1",
+         "519, shamal, shamal, plane, SHAMAL, SHAMAL, shamal, ignore, 5, 0, 0, -1, 0.62, 0.62, -1", nullptr, "cars"},
+        {"a bike", "PCJ-600", 0, "bikev, motorbike, 10, 0, 0, -1, .6, .6, -1", "", nullptr, "cars"},
+        {"a real where the wheel model's number is read", "Infernus", 0, "null, executive, 5, 0, 0, 0.7, 0.7", "",
+         "\"0.7\" (data\\vehicles.ide)"},
+        {"a class no reader knows", "Infernus", 0, "null, classy, 5, 0, 0", "", "\"classy\""},
+        {"ten fields", "Infernus", 0, "null, executive, 5, 0", "", "for data\\vehicles.ide"},
+        {"sixteen fields", "Infernus", 0, "null, executive, 5, 0, 0, -1, 0.7, 0.7, 0, 1", "", "for data\\vehicles.ide"},
+        // handling.cfg
+        {"the stock line", "Infernus", 1, infernus_handling, "INFERNUS " + infernus_handling, nullptr, "main"},
+        {"reals without a leading digit, commas", "Infernus", 1,
+         replaced(replaced(replaced(infernus_handling, "0.70 0.8 0.50", ".70,.8,.50"), "-0.10", "-.10"), "0.51", ".51"),
+         "INFERNUS " + infernus_handling, nullptr, "main"},
+        {"a boat's main line", "Squalo", 1,
+         "2200.0 29333.3 1.0 0.0 0.0 0.0 42 3.00 15.0 .65 5 190.0 3.0 5.0 R P 0.02 0.00 0 24.0 0.45 5.0 0.0 0.10 0.05 "
+         "0.0 0.0 0.2 0.33 60000 8000400 0 0 1 0",
+         "", nullptr, "main"},
+        {"gears written as a real", "Infernus", 1, replaced(infernus_handling, " 5 240.0", " 5.0 240.0"), "", "\"5.0\""},
+        {"a real with a suffix", "Infernus", 1, replaced(infernus_handling, "1400.0", "1400.0f"), "", "\"1400.0f\""},
+        {"two letters where one is read", "Infernus", 1, replaced(infernus_handling, "4 P", "4WD P"), "", "\"4WD\""},
+        {"twenty fields", "Infernus", 1, "1400.0 2725.3 1.5 0.0 0.0 -0.25 70 0.70 0.8 0.50 5 240.0 30.0 10.0 4 P 11.0 0.51 0 30.0",
+         "", "for data\\handling.cfg"},
+        // carcols.dat
+        {"two pairs written as four numbers", "Infernus", 2, "1,1,3,3", "infernus, 1,1, 3,3", nullptr, "car"},
+        {"the stock layout of bravura", "Bravura", 2, "34,34, 35,35, 37,37,39,39", "bravura, 34,34, 35,35, 37,37, 39,39", nullptr,
+         "car"},
+        {"blanks and tabs", "Infernus", 2, "12 1\t64 1", "infernus, 12,1, 64,1", nullptr, "car"},
+        {"a car4 vehicle", "Camper", 2, "1,31,1,0, 1,31,1,0", "camper, 1,31,1,0, 1,31,1,0", nullptr, "car4"},
+        {"a car4 vehicle written in pairs", "Squalo", 2, "0,0, 0,1, 1,5, 1,1", "squalo, 0,0,0,1, 1,5,1,1", nullptr, "car4"},
+        {"an odd count", "Infernus", 2, "1,1,3", "", "for data\\carcols.dat"},
+        {"six numbers for a car4 vehicle", "Camper", 2, "1,31,1,0,1,31", "", "for data\\carcols.dat"},
+        {"a sign", "Infernus", 2, "1,1,-3,3", "", "\"-3\""},
+        // carmods.dat
+        {"parts in upper case, no blanks", "Infernus", 3, "NTO_B_L,nto_b_s", "infernus, nto_b_l, nto_b_s", nullptr, "mods"},
+        {"wheels are no parts of this list", "Infernus", 3, "nto_b_l, wheel_sr6", "", "\"wheel_sr6\""},
+        {"nineteen parts", "Infernus", 3,
+         "nto_b_l nto_b_s nto_b_tw exh_b_l exh_b_t spl_b_bab_m lgt_b_rspt rf_b_sc_r bnt_b_sc_l bnt_b_sc_m bntl_b_ov "
+         "bntl_b_sq wg_l_b_ssk wg_r_b_ssk fbb_b_a bbb_b_a misc_a_b misc_b_b misc_c_b",
+         "", "for data\\carmods.dat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.text);
+        auto line = mod_loader_vehicle_line(c.vehicle, c.kind, c.text);
+        if (c.error) {
+            ASSERT_FALSE(line) << *line;
+            EXPECT_NE(line.message().find(c.error), std::string::npos) << line.message();
+            EXPECT_NE(line.message().find("Mod Loader"), std::string::npos) << line.message();
+            continue;
+        }
+        ASSERT_TRUE(line) << line.message();
+        if (!c.line.empty()) {
+            EXPECT_EQ(*line, c.line);
+        }
+        ModLoaderLineRead read = mod_loader_read_line(*line);
+        EXPECT_EQ(read.kind, c.kind);
+        EXPECT_EQ(read.section, c.section);
+        const std::string key(*vehicle_key_for(c.vehicle, c.kind));
+        EXPECT_EQ(lower(read.key), c.kind == 0 ? std::to_string(kVehicleCatalogue[static_cast<std::size_t>(
+                                                                      find_vehicle_index(c.vehicle))].model_id)
+                                               : lower(key));
+        // Every value the author wrote, after the key the installation puts first.
+        std::vector<std::string> want = fields(key);
+        for (const std::string& f : fields(c.text)) want.push_back(f);
+        EXPECT_TRUE(same_values(read.values, want)) << *line;
+    }
+}
+
+// The readers themselves on lines as the game's data files and authors lay them out.
+TEST(ModLoaderReadme, TheReadersTakeWhatModLoaderTakesAndLeaveTheRest) {
+    struct Case {
+        const char* line;
+        int kind;  // -1: no reader takes it
+        const char* section;
+        std::size_t values;
+    } cases[] = {
+        {"infernus, 1,1,3,3", 2, "car4", 5},  // what the in-place layout writes: one quad, not two pairs
+        {"infernus, 1,1, 3,3", 2, "car", 5},
+        {"infernus,\t1,1, 3,3", 2, "car", 5},
+        {"bravura, 34,34, 35,35, 37,37,39,39", -1, "", 0},
+        {" infernus, 1,1, 3,3", -1, "", 0},           // a leading blank matches no pattern
+        {"infernus, 1,1, 3,3 ; a comment", 2, "car", 5},
+        {"nocar, 1,1, 3,3", -1, "", 0},               // not a model of the game
+        {"411, infernus, infernus, car, INFERNUS, INFERNU, null, executive, 5, 0, 0, -1, .7, .7, 0", 0, "cars", 12},
+        {"411, infernus, infernus, CAR, INFERNUS, INFERNU, null, executive, 5, 0, 0", -1, "", 0},
+        {"411, infernus, infernus, car, INFERNUS, INFERNU, null, executive, 5, 0, 0, 0.7", 0, "cars", 11},
+        {"INFERNUS 1400.0 2725.3 1.5 0.0 0.0 -0.25 70 .70 0.8 0.50 5 240.0 30.0 10.0 4 P 11.0 0.51 0 30.0 1.2 0.19 "
+         "0.0 0.25 -0.10 0.5 0.4 0.37 0.72 95000 40002004 C04000 1 1 1",
+         -1, "", 0},
+        {"infernus, nto_b_s, NTO_B_L", -1, "", 0},
+        {"infernus nto_b_s nto_b_l", 3, "mods", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ModLoaderLineRead r = mod_loader_read_line(c.line);
+        EXPECT_EQ(r.kind, c.kind);
+        EXPECT_EQ(r.section, c.section);
+        EXPECT_EQ(r.values.size(), c.values);
+    }
+    EXPECT_EQ(mod_loader_trim_line("a,\tb  c;d"), "a  b  c");
+    EXPECT_EQ(mod_loader_trim_line("  a # b"), "  a");
+}
+
 std::vector<std::string> stock_lines(const std::string& file) {
     std::ifstream in(test::reference_dir() + "/gta-sa-data/" + file, std::ios::binary);
     std::vector<std::string> out;
@@ -207,50 +510,83 @@ std::vector<std::string> stock_lines(const std::string& file) {
     return out;
 }
 
-// For a car, a bike, a boat and a plane: the settings part of each stock line, given to the
-// installer as a package carries it, comes back as the stock line itself, key first and in the
-// stock layout, which is what Mod Loader reads out of a mod's text file.
-TEST(ModLoaderReadme, TheLinesAreTheStockFilesOwnForTheChosenVehicle) {
+// The stock data files through the same readers, as they are (figures per file), and every stock
+// line of every vehicle of the catalogue given to the installer as a package carries it (the
+// settings part after the key) and written for Mod Loader: all taken, with the stock values.
+TEST(ModLoaderReadme, EveryStockLineOfEveryVehicleIsTakenWithItsValues) {
     MV_REQUIRE_REFERENCE();
-    const char* files[] = {"vehicles.ide", "handling.cfg", "carcols.dat", "carmods.dat"};
-    for (const char* vehicle : {"Infernus", "PCJ-600", "Squalo", "Shamal"}) {
-        SCOPED_TRACE(vehicle);
-        PackageContents p;
-        std::vector<std::string> want;
-        for (int kind = 0; kind < 4; ++kind) {
+    // The sections of each file whose lines a reader takes, and the section a line of it is taken as.
+    auto section_of = [](int kind, const std::string& header, const std::string& line) -> std::string {
+        if (kind == 0) return header == "cars" ? "cars" : "";
+        if (kind == 1) return line.empty() ? "" : line[0] == '%' ? "boat" : line[0] == '!' ? "bike" : line[0] == '$' ? "plane"
+                                                : line[0] == '^' ? "anim" : "main";
+        if (kind == 2) return header == "car" || header == "car4" ? header : "";
+        return header == "mods" ? "mods" : "";
+    };
+    for (int kind = 0; kind < 4; ++kind) {
+        SCOPED_TRACE(kDataFiles[kind]);
+        // As they are.
+        int lines = 0, taken = 0;
+        std::string header;
+        std::vector<std::string> dropped;
+        for (const std::string& raw : stock_lines(kDataFiles[kind])) {
+            const std::string trimmed = mod_loader_trim_line(raw);
+            const std::vector<std::string> f = fields(trimmed);
+            if (f.empty()) continue;
+            if (kind != 1 && f.size() == 1) {
+                header = f[0] == "end" ? "" : f[0];
+                continue;
+            }
+            const std::string section = section_of(kind, header, trimmed);
+            if (section.empty()) continue;
+            ++lines;
+            ModLoaderLineRead r = mod_loader_read_line(raw);
+            if (r.kind == kind && r.section == section && r.values.size() == std::min<std::size_t>(f.size(), r.values.size()) &&
+                same_values(r.values, std::vector<std::string>(f.begin(), f.begin() + static_cast<long>(r.values.size()))))
+                ++taken;
+            else if (dropped.size() < 3)
+                dropped.push_back(raw);
+        }
+        std::printf("stock %s as it is: %d of %d lines taken", kDataFiles[kind], taken, lines);
+        for (const std::string& d : dropped) std::printf("; e.g. \"%s\"", d.substr(0, 48).c_str());
+        std::printf("\n");
+
+        // As this installer writes them, for every vehicle.
+        int vehicles = 0, written = 0;
+        for (int row = 0; row < kVehicleRowCount; ++row) {
+            const std::string vehicle = kVehicleCatalogue[static_cast<std::size_t>(row)].display_name;
             const std::string key(*vehicle_key_for(vehicle, kind));
-            for (const std::string& line : stock_lines(files[kind])) {
+            header.clear();
+            std::string stock, section;
+            for (const std::string& line : stock_lines(kDataFiles[kind])) {
+                const std::vector<std::string> f = fields(mod_loader_trim_line(line));
+                if (kind != 1 && f.size() == 1) header = f[0] == "end" ? "" : f[0];
                 const bool match = kind == 0 ? line.rfind(key, 0) == 0
                                              : line.rfind(key, 0) == 0 && line.size() > key.size() &&
                                                    std::string(kind == 1 ? " \t" : ",").find(line[key.size()]) != std::string::npos;
-                if (!match) continue;
-                std::string text = line.substr(key.size());
-                text = text.substr(text.find_first_not_of(kind >= 2 ? ", \t" : " \t"));
-                p.settings_lines.push_back({static_cast<std::uint8_t>(kind), text + '\0'});
-                want.push_back(line);
-                break;
+                if (match && !section_of(kind, header, line).empty()) {
+                    stock = line;
+                    section = section_of(kind, header, line);
+                    break;
+                }
             }
-        }
-        ASSERT_GE(want.size(), 3u) << "vehicles.ide, handling.cfg and carcols.dat hold every vehicle";
-        auto readme = mod_loader_readme(p, vehicle);
-        ASSERT_TRUE(readme) << readme.message();
-        std::vector<std::string> got;
-        std::istringstream in(*readme);
-        for (std::string line; std::getline(in, line);) {
-            ASSERT_EQ(line.back(), '\r') << "CRLF after each line";
-            line.pop_back();
-            got.push_back(line);
-        }
-        ASSERT_EQ(got.size(), want.size());
-        for (std::size_t i = 0; i < got.size(); ++i) {
-            SCOPED_TRACE(files[p.settings_lines[i].file_type]);
-            EXPECT_EQ(fields(got[i]), fields(want[i])) << got[i];
-            const std::string key(*vehicle_key_for(vehicle, p.settings_lines[i].file_type));
-            EXPECT_EQ(got[i].rfind(key, 0), 0u) << "key first, as the stock file spells it";
-            if (p.settings_lines[i].file_type >= 2) {
-                EXPECT_EQ(got[i].rfind(key + ", ", 0), 0u) << "the stock \"name, a,b\" layout";
+            if (stock.empty()) continue;
+            ++vehicles;
+            SCOPED_TRACE(vehicle);
+            std::string text = stock.substr(key.size());
+            text = text.substr(text.find_first_not_of(kind >= 2 ? ", \t" : " \t"));
+            auto line = mod_loader_vehicle_line(vehicle, kind, text);
+            if (!line) {
+                ADD_FAILURE() << line.message() << "\n" << stock;
+                continue;
             }
+            ModLoaderLineRead r = mod_loader_read_line(*line);
+            const bool ok = r.kind == kind && r.section == section && same_values(r.values, fields(mod_loader_trim_line(stock)));
+            EXPECT_TRUE(ok) << stock << "\n" << *line;
+            written += ok;
         }
+        std::printf("stock %s written for Mod Loader: %d of %d vehicles' lines taken with their values\n",
+                    kDataFiles[kind], written, vehicles);
     }
 }
 

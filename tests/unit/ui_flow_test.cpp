@@ -72,7 +72,10 @@ struct InstallerSpec {
         Bytes dff(2048, 'M');
         ASSERT_TRUE(w.img_import(LengthText::composed("models\\gta3.img"), fixed_entry_name("admiral.dff"),
                                  ByteSource::of(dff)));
-        ASSERT_TRUE(w.settings_line({1, std::string("1650.0 NEW HANDLING") + '\0'}));
+        ASSERT_TRUE(w.settings_line({1, std::string("1650.0 4200.0 2.2 0.0 0.0 -0.15 75 0.75 0.85 0.52 5 190.0 24.0 "
+                                                    "8.0 R P 8.5 0.5 0 30.0 1.0 0.1 0.0 0.3 -0.1 0.5 0.0 0.2 0.5 "
+                                                    "20000 40002004 200000 0 0 1") +
+                                        '\0'}));
         Bytes a(toolbar_a.begin(), toolbar_a.end()), b(toolbar_b.begin(), toolbar_b.end());
         ASSERT_TRUE(w.toolbar(ByteSource::of(a)));
         ASSERT_TRUE(w.toolbar(ByteSource::of(b)));

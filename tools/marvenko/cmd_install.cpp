@@ -171,7 +171,8 @@ int cmd_fake_game(const Args& in) {
     FakeGameOptions options;
     take_option(args, "--reference", options.reference_data);
     options.mod_loader = take_flag(args, "--mod-loader");
-    if (args.size() != 1) return fail("usage: marvenko fake-game DIR [--reference STOCK_DATA_DIR] [--mod-loader]");
+    if (args.size() != 1 || args[0].empty() || args[0][0] == '-')
+        return fail("usage: marvenko fake-game DIR [--reference STOCK_DATA_DIR] [--mod-loader]");
     if (Status s = make_fake_game(native_file_system(), args[0], options); !s) return fail(s.message());
     std::printf("made a game folder in %s\n", args[0].c_str());
     return 0;

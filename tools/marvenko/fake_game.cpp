@@ -131,7 +131,23 @@ Status add_fake_mod_loader(FileSystem& fs, const std::string& folder) {
         const std::string stand_in = std::string("stand-in for ") + name;
         MV_TRY(write_whole_file(fs, path, stand_in.data(), stand_in.size()));
     }
-    return {};
+    // Settings as Mod Loader writes them at its first start, comments after the values included.
+    const std::string ini =
+        "[Folder.Config]\r\n"
+        "Profile = Default ; the profile in use\r\n"
+        "PriorityLimit = 100 ; the highest priority a mod may have\r\n"
+        "\r\n"
+        "[Profiles.Default.Config]\r\n"
+        "IgnoreAllMods = false ; true: no mod is loaded\r\n"
+        "ExcludeAllMods = false ; true: only the mods under IncludeMods are loaded\r\n"
+        "Parents = $None\r\n"
+        "\r\n"
+        "[Profiles.Default.Priority]\r\n"
+        "[Profiles.Default.IgnoreFiles]\r\n"
+        "[Profiles.Default.IgnoreMods]\r\n"
+        "[Profiles.Default.IncludeMods]\r\n"
+        "[Profiles.Default.ExclusiveMods]\r\n";
+    return write_whole_file(fs, folder + "\\" + kModLoaderIni, ini.data(), ini.size());
 }
 
 }  // namespace mv::tool

@@ -25,7 +25,8 @@ struct FakeGameOptions {
 
 Status make_fake_game(FileSystem& fs, const std::string& folder, const FakeGameOptions& options = {});
 
-// Mod Loader's loader module, folder and plugins in a game folder, as stand-ins of a few bytes.
+// Mod Loader's loader module, folder and plugins in a game folder, as stand-ins of a few bytes, and
+// the modloader.ini it writes at its first start.
 Status add_fake_mod_loader(FileSystem& fs, const std::string& folder);
 
 // The bytes the fake archive holds for an entry name (a whole number of sectors).

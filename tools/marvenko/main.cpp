@@ -43,8 +43,17 @@ int run(std::vector<std::string> args) {
     if (args.empty()) return usage();
     std::string name = args.front();
     args.erase(args.begin());
-    for (const auto& c : kCommands)
-        if (name == c.name) return c.run(args);
+    for (const auto& c : kCommands) {
+        if (name != c.name) continue;
+        // Asked for help, a command says how it is used and does nothing else (a "--help" taken
+        // for a folder name would be made or written into).
+        for (const std::string& a : args)
+            if (a == "--help" || a == "-h" || a == "/?") {
+                std::printf("usage: marvenko %s\n", c.usage);
+                return 0;
+            }
+        return c.run(args);
+    }
     return usage();
 }
 
