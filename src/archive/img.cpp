@@ -363,8 +363,10 @@ Status ImgSession::load() {
 
 void ImgSession::index_all() {
     index_.clear();
+    // The game reads a directory in order and keeps the first entry of each name: an operation on a
+    // name acts on that one, never on a later duplicate the game does not read.
     for (std::size_t i = 0; i < entries_.size(); ++i)
-        index_[img_name_key(std::string_view(entries_[i].name.data(), kImgNameSize))] = i;
+        index_.emplace(img_name_key(std::string_view(entries_[i].name.data(), kImgNameSize)), i);
 }
 
 std::optional<std::size_t> ImgSession::find(std::string_view name) const {

@@ -136,7 +136,8 @@ public:
 
     // The directory as it is in the file (names exactly as stored).
     const std::vector<ImgDirectoryEntry>& entries() const { return entries_; }
-    // Index of the entry an operation on `name` acts on: the last one bearing that name.
+    // Index of the entry an operation on `name` acts on: the first one bearing that name in directory
+    // order, the one the game reads (it keeps the first entry of each name and skips the rest).
     std::optional<std::size_t> find(std::string_view name) const;
 
     // Adds the entry, or replaces the data of the entry of that name. The name's first 24 bytes

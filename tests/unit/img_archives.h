@@ -88,10 +88,10 @@ inline Bytes block_of(const Bytes& b, const ImgDirectoryEntry& e) {
 
 // The block of the last entry of that name (compared without case), or nothing.
 inline std::optional<Bytes> entry_data(const Bytes& b, const std::string& name) {
-    std::optional<Bytes> found;
+    // The first entry of the name, as the game reads it.
     for (const auto& e : directory_of(b))
-        if (img_name_key(std::string_view(e.name.data(), 24)) == img_name_key(name)) found = block_of(b, e);
-    return found;
+        if (img_name_key(std::string_view(e.name.data(), 24)) == img_name_key(name)) return block_of(b, e);
+    return std::nullopt;
 }
 
 // What the game needs of an archive: the directory inside the file, every block after it and inside

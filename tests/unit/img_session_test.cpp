@@ -38,10 +38,11 @@ std::vector<Spec> tight() {
 }
 
 // The archive as the placement rule leaves it, worked out sector by sector apart from the
-// session's own bookkeeping: every sector an entry covered when a session began or that the session
-// has written stays taken until it ends; new data goes into the smallest run of free sectors past
-// the directory's reach that holds it (the lowest of equal runs), else after the last taken sector;
-// a session that wrote anything cuts the end off when it closes.
+// session's own bookkeeping: a name means its first entry in directory order; every sector an
+// entry covered when a session began or that the session has written stays taken until it ends;
+// new data goes into the smallest run of free sectors past the directory's reach that holds it
+// (the lowest of equal runs), else after the last taken sector; a session that wrote anything cuts
+// the end off when it closes.
 class Model {
 public:
     explicit Model(Bytes b) : b_(std::move(b)) { begin(); }
@@ -68,7 +69,7 @@ public:
         const std::size_t n = dir.size();
         std::optional<std::size_t> m;
         for (std::size_t i = 0; i < n; ++i)
-            if (img_name_key(std::string_view(dir[i].name.data(), 24)) == img_name_key(name)) m = i;
+            if (!m && img_name_key(std::string_view(dir[i].name.data(), 24)) == img_name_key(name)) m = i;
         const std::uint32_t size = static_cast<std::uint32_t>(sectors(data.size()));
         if (m && policy == ImgReplace::in_place && size <= dir[*m].size) {
             if (size == dir[*m].size) {
@@ -110,7 +111,7 @@ public:
         auto dir = directory_of(b_);
         std::optional<std::size_t> m;
         for (std::size_t i = 0; i < dir.size(); ++i)
-            if (img_name_key(std::string_view(dir[i].name.data(), 24)) == img_name_key(name)) m = i;
+            if (!m && img_name_key(std::string_view(dir[i].name.data(), 24)) == img_name_key(name)) m = i;
         if (!m) return;
         for (std::size_t i = *m; i + 1 < dir.size(); ++i) set_slot(i, dir[i + 1]);
         store_u32(&b_[4], static_cast<std::uint32_t>(dir.size() - 1));

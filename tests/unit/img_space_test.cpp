@@ -17,10 +17,9 @@ namespace {
 using namespace mv::test;
 
 std::optional<ImgDirectoryEntry> entry_named(const Bytes& archive, const std::string& name) {
-    std::optional<ImgDirectoryEntry> found;
     for (const auto& e : directory_of(archive))
-        if (img_name_key(std::string_view(e.name.data(), 24)) == img_name_key(name)) found = e;
-    return found;
+        if (img_name_key(std::string_view(e.name.data(), 24)) == img_name_key(name)) return e;
+    return std::nullopt;
 }
 
 // Every entry of `before` but `except` holds the same data in `after`.

@@ -137,21 +137,26 @@ TEST_F(ImgTest, ReplaceFollowsTheChosenPolicy) {
     }
 }
 
-TEST_F(ImgTest, NamesMatchWithoutCaseAndTheLastDuplicateWins) {
+// The game keeps the first entry of a name in directory order: reads, puts and deletes act on that
+// one, matched without case, and leave every later duplicate as it was.
+TEST_F(ImgTest, NamesMatchWithoutCaseAndTheFirstDuplicateIsTheOneActedOn) {
     arc() = make_archive(
         {{1, 2, "Admiral.dff"}, {3, 1, "other.txd"}, {4, 3, std::string("admiral.DFF\0junk", 16)}});
+    const Bytes before = arc();
     auto got = img_get_file(fs, kArc, "ADMIRAL.DFF");
     ASSERT_TRUE(got && *got);
-    EXPECT_EQ(**got, block_of(arc(), directory_of(arc())[2]));
-    EXPECT_EQ((*got)->size(), 3 * kSector);  // whole sectors, whatever was once put there
+    EXPECT_EQ(**got, block_of(arc(), directory_of(arc())[0]));
+    EXPECT_EQ((*got)->size(), 2 * kSector);  // whole sectors, whatever was once put there
 
     put("ADMIRAL.dff", pattern(10, 4), in_place());
-    EXPECT_EQ(directory_of(arc())[0].size, 2u);
-    EXPECT_EQ(directory_of(arc())[2].size, 1u);
+    EXPECT_EQ(directory_of(arc())[0].size, 1u);
+    EXPECT_EQ(block_of(arc(), directory_of(arc())[0]), padded(pattern(10, 4)));
+    EXPECT_EQ(block_of(arc(), directory_of(arc())[2]), block_of(before, directory_of(before)[2]));
     ASSERT_TRUE(img_delete_file(fs, kArc, "admiral.dff"));
     auto dir = directory_of(arc());
     ASSERT_EQ(dir.size(), 2u);
-    EXPECT_EQ(dir[0].name_text(), "Admiral.dff");
+    EXPECT_EQ(std::string(dir[1].name.data(), 16), std::string("admiral.DFF\0junk", 16));
+    EXPECT_EQ(block_of(arc(), dir[1]), block_of(before, directory_of(before)[2]));
 
     auto missing = img_get_file(fs, kArc, "admiral.txd");
     ASSERT_TRUE(missing);
