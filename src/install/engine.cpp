@@ -370,7 +370,12 @@ Status Run::section2() {
         progress_.item(lang_text(Text::removing_from_archive), static_cast<int>(i), static_cast<int>(c));
         auto img = archive(r.archive_path);
         if (!img) return img.error();
-        MV_TRY((*img)->remove(entry_name_text(r.entry_name)));
+        // An installer's removal takes out every entry of the name, or the game would read the next
+        // one; an uninstaller's takes out the one its installation added, the first of the name then.
+        const std::string text = entry_name_text(r.entry_name);
+        do {
+            MV_TRY((*img)->remove(text));
+        } while (p_.header.install_mode == kInstallerMode && (*img)->find(text));
         progress_.advance(5);
     }
     return {};
@@ -890,6 +895,29 @@ EngineResult apply_package(const EngineRequest& req) {
     EngineFailure f{engine_message_failed(s.message(), undone.is_ok()), false, !undone.is_ok()};
     f.message += kept;
     return f;
+}
+
+std::vector<ModLoaderShadow> mod_loader_shadows_of(FileSystem& fs, const std::string& game_folder,
+                                                   const PackageContents& package, int game_index,
+                                                   const std::string& chosen_model) {
+    if (package.header.install_mode != kInstallerMode) return {};
+    EngineRequest req;
+    req.game_index = game_index;
+    req.chosen_model = chosen_model.empty() ? package.header.model_name.text() : chosen_model;
+    ModLoaderTargets targets;
+    targets.chosen_model = req.chosen_model;
+    for (const auto& r : package.img_imports) {
+        const ImportName target = import_name(package, req, r.entry_name);
+        if (target.import) targets.entries.push_back(target.text);
+    }
+    for (const auto& r : package.settings_lines) targets.line_kinds.push_back(r.file_type);
+    return mod_loader_shadows(fs, game_folder, targets);
+}
+
+std::string describe_mod_loader_shadows(const std::vector<ModLoaderShadow>& shadows, const char* before_each) {
+    std::string out;
+    for (const auto& s : shadows) out += before_each + s.mod + "\\" + s.file + ": " + s.hides;
+    return out;
 }
 
 }  // namespace mv

@@ -14,6 +14,7 @@
 
 #include "base/result.h"
 #include "games/games.h"
+#include "install/mod_loader.h"
 #include "install/progress.h"
 #include "language/language.h"
 #include "platform/files.h"
@@ -137,6 +138,15 @@ std::string links_folder_of(Shell* shell);
 // The folder test of the Install button: nothing when Edit1 names a folder that holds the game's
 // archive, otherwise the text to show (no folder given, or no game there).
 std::optional<Text> check_game_folder(FileSystem& fs, const std::string& edit_text, int game_index);
+
+// What other Mod Loader mods in the game folder hold that the game would take in place of what
+// installing this package into the game's own files for `chosen_model` (Windows-1251) writes: loose
+// files of the entries' names (as renamed for the chosen vehicle), the vehicle's data lines.
+std::vector<ModLoaderShadow> mod_loader_shadows_of(FileSystem& fs, const std::string& game_folder,
+                                                   const PackageContents& package, int game_index,
+                                                   const std::string& chosen_model);
+// The shadows as lines for the player: "<mod>\<file>: <what it hides>".
+std::string describe_mod_loader_shadows(const std::vector<ModLoaderShadow>& shadows, const char* before_each = "\n");
 
 // The running executable's file name without its last four characters ("mod445.exe" -> "mod445").
 std::string executable_stem(const std::string& executable_path);

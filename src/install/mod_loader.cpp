@@ -655,6 +655,110 @@ ModLoaderOffer mod_loader_offer(FileSystem& fs, const std::string& game_folder, 
     return offer;
 }
 
+namespace {
+
+// Bounds of the walk through mod folders: a hostile or looping tree costs no more than this.
+constexpr int kMaxShadowDepth = 16;
+constexpr std::size_t kMaxShadowFiles = 100000;
+
+// The data files' names as the readme lines of a mod stand for them.
+const char* data_file_name(int kind) {
+    static const char* const names[] = {"vehicles.ide", "handling.cfg", "carcols.dat", "carmods.dat"};
+    return kind >= 0 && kind < 4 ? names[kind] : "";
+}
+
+// Paths here are the file system's (UTF-8); names are compared, and the settings asked, in the bytes
+// Mod Loader sees (Windows-1251).
+struct ShadowWalk {
+    FileSystem& fs;
+    const std::string& game_folder;
+    const Profiles& profiles;
+    std::vector<ModLoaderShadow>& out;
+    std::map<std::string, std::string> entries;  // lower-case name -> name
+    std::map<int, std::string> keys;             // data file kind -> the vehicle's key
+    std::size_t files = 0;
+
+    void add(const std::string& mod, const std::string& file, const std::string& hides) {
+        if (profiles_ignore(profiles, normalized(utf8_to_cp1251(mod)), {utf8_to_cp1251(file)})) return;
+        out.push_back({mod, file, cp1251_to_utf8(hides)});
+    }
+
+    void text_file(const std::string& mod, const std::string& file, const std::string& full) {
+        auto size = fs.size_of(full);
+        if (!size || *size > kModLoaderReadmeLimit || !fs.regular_file(full)) return;
+        auto bytes = read_whole_file(fs, full);
+        if (!bytes) return;
+        const std::string text(bytes->begin(), bytes->end());
+        std::set<std::string> said;
+        for (std::size_t at = 0; at <= text.size();) {
+            std::size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            const ModLoaderLineRead read = mod_loader_read_line(mod_loader_trim_line(text.substr(at, end - at)));
+            at = end + 1;
+            auto key = keys.find(read.kind);
+            if (key == keys.end() || lower(read.key) != lower(key->second)) continue;
+            const std::string hides = std::string(data_file_name(read.kind)) + ": " + key->second;
+            if (said.insert(hides).second) add(mod, file, hides);
+        }
+    }
+
+    // `inside`: the folder's path inside the mod folder, empty for the mod folder itself.
+    void folder(const std::string& mod, const std::string& inside, int depth, bool archive_folder) {
+        const std::string mod_path = join_path(join_path(game_folder, kModLoaderFolder), mod);
+        auto names = fs.list_folder(inside.empty() ? mod_path : join_path(mod_path, inside));
+        if (!names) return;
+        std::sort(names->begin(), names->end());
+        for (const std::string& name : *names) {
+            if (++files > kMaxShadowFiles) return;
+            const std::string rel = inside.empty() ? name : inside + "\\" + name;
+            const std::string full = join_path(mod_path, rel);
+            if (auto link = fs.link_below(game_folder, full); !link || !link->empty()) continue;
+            const std::string bytes = utf8_to_cp1251(name);
+            if (fs.folder_exists(full)) {
+                if (depth < kMaxShadowDepth) folder(mod, rel, depth + 1, extension(bytes) == "img");
+                continue;
+            }
+            if (!keys.empty() && extension(bytes) == "txt") text_file(mod, rel, full);
+            auto entry = entries.find(lower(bytes));
+            if (entry == entries.end() || sprite_plugin_path(utf8_to_cp1251(rel))) continue;
+            if (archive_folder ? served_in_archive_folder(bytes) : served_loose(bytes) || effects_plugin_name(bytes))
+                add(mod, rel, entry->second);
+        }
+    }
+};
+
+}  // namespace
+
+std::vector<ModLoaderShadow> mod_loader_shadows(FileSystem& fs, const std::string& game_folder,
+                                                const ModLoaderTargets& targets) {
+    std::vector<ModLoaderShadow> out;
+    const ModLoaderPresence presence = detect_mod_loader(fs, game_folder);
+    if (!presence.installed || !presence.switched_off.empty()) return out;
+    const Profiles profiles = read_profiles(fs, game_folder);
+    ShadowWalk walk{fs, game_folder, profiles, out, {}, {}};
+    for (const std::string& e : targets.entries) walk.entries.emplace(lower(e), e);
+    for (int kind : targets.line_kinds) {
+        auto key = vehicle_key_for(targets.chosen_model, kind);
+        if (!key || key->empty()) continue;
+        // A vehicles.ide line goes by its model number, the first field of the row's line.
+        std::string k(*key);
+        if (kind == 0) k = k.substr(0, k.find_first_not_of("0123456789"));
+        if (!k.empty()) walk.keys[kind] = k;
+    }
+    if (walk.entries.empty() && walk.keys.empty()) return out;
+    const std::string root = join_path(game_folder, kModLoaderFolder);
+    auto mods = fs.list_folder(root);
+    if (!mods) return out;
+    std::sort(mods->begin(), mods->end());
+    for (const std::string& mod : *mods) {
+        const std::string full = join_path(root, mod);
+        if (mod.empty() || mod[0] == '.' || !fs.folder_exists(full)) continue;
+        if (auto link = fs.link_below(game_folder, full); !link || !link->empty()) continue;
+        walk.folder(mod, "", 1, false);
+    }
+    return out;
+}
+
 std::optional<bool> read_mod_loader_choice(SettingsStore& store) {
     auto key = store.open_key(kSettingsKey, false);
     if (!key) return std::nullopt;

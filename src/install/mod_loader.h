@@ -109,6 +109,30 @@ struct ModLoaderOffer {
 ModLoaderOffer mod_loader_offer(FileSystem& fs, const std::string& game_folder, const PackageContents& package,
                                 int game_index, const std::string& chosen_model = {});
 
+// What another mod under modloader\ holds that Mod Loader serves the game in place of what an
+// installation into the game's own files writes, so that the game never shows it (UTF-8).
+struct ModLoaderShadow {
+    std::string mod;    // the mod's folder under modloader\ .
+    std::string file;   // the file inside that folder
+    std::string hides;  // an archive entry's name, or a data file and the vehicle's key in it
+};
+
+// What the installation into the game's files writes that Mod Loader could serve from a mod.
+struct ModLoaderTargets {
+    std::vector<std::string> entries;  // archive entry names (Windows-1251, up to the first NUL)
+    std::vector<int> line_kinds;       // data file kinds (0 vehicles.ide ... 3 carmods.dat) of its lines
+    std::string chosen_model;          // the vehicle those lines are for (Windows-1251)
+};
+
+// Every loose model file of an entry's name that Mod Loader's model plugin or effects plugin takes
+// (in a folder named like an archive, every stream file kind) and every line of a mod's .txt files
+// (up to the size Mod Loader reads) that its data readers take for the chosen vehicle's key in a
+// file the installation writes a line into; mods and files its settings keep out do not count, nor
+// folders whose names start with a dot. Nothing when the folder does not run Mod Loader or its
+// plugins are switched off. The walk is bounded (depth and files) and follows no link.
+std::vector<ModLoaderShadow> mod_loader_shadows(FileSystem& fs, const std::string& game_folder,
+                                                const ModLoaderTargets& targets);
+
 // The remembered answer to the question (a value under the installer's key): true for Mod Loader.
 std::optional<bool> read_mod_loader_choice(SettingsStore& store);
 Status store_mod_loader_choice(SettingsStore& store, bool mod_loader);

@@ -217,9 +217,25 @@ constexpr std::string_view kExtraTexts[][kLanguageCount] = {
         "Die Installation ist abgeschlossen, aber ihr Rückgängig-Protokoll konnte nicht gelöscht werden. Es ist als "
         "abgeschlossen markiert und macht nichts rückgängig; Sie können es löschen:\n%s",
     },
+    {
+        "Игра запускает Mod Loader, и его моды содержат файлы, которые игра возьмёт вместо устанавливаемых, "
+        "так что мод не будет виден в игре:%s\n\nПродолжить установку?",
+        "The game runs Mod Loader, and its mods hold files the game will take in place of what this installs, so "
+        "the mod will not show in the game:%s\n\nContinue the installation?",
+        "Le jeu utilise Mod Loader, et ses mods contiennent des fichiers que le jeu prendra à la place de ce qui est "
+        "installé, si bien que le mod ne sera pas visible dans le jeu :%s\n\nContinuer l'installation ?",
+        "Das Spiel verwendet Mod Loader, und dessen Mods enthalten Dateien, die das Spiel anstelle des hier "
+        "Installierten nimmt, sodass der Mod im Spiel nicht zu sehen ist:%s\n\nInstallation fortsetzen?",
+    },
+    {
+        "Mod Loader: игра возьмёт файлы других модов вместо устанавливаемых:%s",
+        "Mod Loader: the game takes files of other mods in place of what this installs:%s",
+        "Mod Loader : le jeu prend des fichiers d'autres mods à la place de ce qui est installé :%s",
+        "Mod Loader: Das Spiel nimmt Dateien anderer Mods anstelle des hier Installierten:%s",
+    },
 };
 
-static_assert(std::size(kExtraTexts) == static_cast<std::size_t>(ExtraText::journal_left_finished) + 1);
+static_assert(std::size(kExtraTexts) == static_cast<std::size_t>(ExtraText::mod_loader_hides_note) + 1);
 
 }  // namespace
 

@@ -57,6 +57,11 @@ enum class ExtraText {
     link_in_game_folder,
     // The run is complete but its undo journal stays, marked finished; %s: where it is.
     journal_left_finished,
+    // Other Mod Loader mods hold files the game takes in place of what this installation writes;
+    // %s: one line per file ("<mod>\\<file>: <what it hides>"). Asked with Continue and Cancel.
+    mod_loader_hides,
+    // The same for the log of an unattended run and the tool's warning.
+    mod_loader_hides_note,
 };
 
 // The text in the current language (UTF-8), with every "%s" replaced by `detail`.

@@ -255,6 +255,17 @@ void MainWindow::Image_install2_ruClick() {
     request.window = &window;
     request.settings = services_.settings;
     if (state_.install_mode != kUninstallerMode) request.mod_loader = install_as_mod_loader_mod(folder);
+    // Into the game's files of a game that runs Mod Loader: other mods' copies may hide the mod.
+    if (state_.install_mode != kUninstallerMode && !request.mod_loader && package_) {
+        auto shadows = mod_loader_shadows_of(*services_.fs, folder, *package_, services_.game_index, request.chosen_model);
+        if (!shadows.empty() &&
+            !backend().ask_continue(extra_text(ExtraText::mod_loader_hides, describe_mod_loader_shadows(shadows)),
+                                    kMessageCaption)) {
+            set_main_button(state_.install_type == kAutomaticInstall ? MainButtonAction::install
+                                                                     : MainButtonAction::manual_install);
+            return;
+        }
+    }
     EngineResult result = apply_package(request);
     if (!result) {
         if (progress_ && progress_->visible()) progress_->hide();

@@ -406,6 +406,8 @@ public:
     // A modal message with Retry and Cancel (a file held by another program): true for Retry.
     // Without such a box it is a Yes/No question.
     virtual bool ask_retry(const std::string& text, const std::string& caption) { return ask_yes_no(text, caption); }
+    // A warning with Continue and Cancel (UTF-8): true to go on.
+    virtual bool ask_continue(const std::string& text, const std::string& caption) { return ask_yes_no(text, caption); }
     // Ends the process at once with this exit status.
     virtual void exit_process(int status) = 0;
 

@@ -8,6 +8,7 @@
 #include "catalogue/vehicles.h"
 #include "install/engine.h"
 #include "install/mod_loader.h"
+#include "language/extra_texts.h"
 #include "language/language.h"
 #include "package/package.h"
 #include "settings/settings.h"
@@ -117,6 +118,13 @@ UnattendedResult run_unattended(const UnattendedRequest& req) {
                 mod_loader_note = offer.reason + " ";
             }
         }
+    }
+
+    // Into the game's files of a game that runs Mod Loader: other mods' copies may hide the mod.
+    if (!removal && !mod_loader) {
+        auto shadows = mod_loader_shadows_of(fs, *folder, *contents, req.game_index, model);
+        if (!shadows.empty())
+            mod_loader_note += extra_text(ExtraText::mod_loader_hides_note, describe_mod_loader_shadows(shadows, " ")) + " ";
     }
 
     LogWindow window;

@@ -20,6 +20,7 @@
 #include "base/sha256.h"
 #include "fake_shell.h"
 #include "faulty_fs.h"
+#include "img_archives.h"
 #include "install/engine.h"
 #include "install/journal.h"
 #include "language/language.h"
@@ -487,6 +488,85 @@ TEST_F(EngineTest, AReinstallationKeepsTheGamesOriginalsForItsUninstaller) {
     EXPECT_EQ(differences(without_installers(snapshot(dir.native())), without_installers(with_a)), "");
     ASSERT_TRUE(run(ra.outcome().uninstaller, "Admiral"));
     EXPECT_EQ(differences(without_installers(snapshot(dir.native())), without_installers(original)), "");
+}
+
+// Another tool may have left two or three entries of one name in the archive; the game reads the
+// first of them in directory order. The mod goes into that one, the others stay as they are, and
+// the uninstaller gives back every byte of the archive.
+TEST_F(EngineTest, TheModGoesIntoTheEntryTheGameReadsAndComesOutByteForByte) {
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> at;  // where the duplicates of infernus.dff lie among five entries
+    };
+    const Case cases[] = {
+        {"two: first and middle", {0, 2}}, {"two: middle and last", {2, 4}}, {"two: first and last", {0, 4}},
+        {"three: first, middle, last", {0, 2, 4}}, {"three: side by side at the end", {2, 3, 4}},
+        {"three: side by side at the start", {0, 1, 2}},
+    };
+    PackageBuilder p;
+    p.model = "Infernus";
+    p.imports = {{"models\\gta3.img", "infernus.dff", std::string(3000, 'M')},
+                 {"models\\gta3.img", "infernus.txd", "new texture"}};
+    const std::string exe = p.write(dir.file("installer.exe"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A game of its own each time: an uninstaller left from the case before would be run first.
+        TempDir fresh;
+        game = fresh.file("game");
+        ASSERT_TRUE(tool::make_fake_game(native_file_system(), game));
+        const std::string archive = game + "\\models\\gta3.img";
+        std::vector<test::Spec> specs;
+        // Blocks of one and two sectors without gaps between them, so that every byte can come back.
+        std::uint32_t next = 1;
+        for (std::uint32_t i = 0; i < 5; ++i) {
+            specs.push_back({next, 1 + i % 2, "other" + std::to_string(i) + ".txd"});
+            next += 1 + i % 2;
+        }
+        for (std::size_t k = 0; k < c.at.size(); ++k)
+            specs[c.at[k]].name = k == 0 ? "infernus.dff" : k == 1 ? "INFERNUS.DFF" : "Infernus.dff";
+        const Bytes before = test::make_archive(specs);
+        test::write_file(archive, before);
+
+        EngineResult installed = run(exe, "Infernus");
+        ASSERT_TRUE(installed) << installed.failure().message;
+        const Bytes with_mod = test::read_file(archive);
+        const auto dir_before = test::directory_of(before), dir_after = test::directory_of(with_mod);
+        ASSERT_EQ(dir_after.size(), 6u);  // the texture is added at the end
+        for (std::size_t i = 0; i < 5; ++i) {
+            const bool read = i == c.at[0];
+            if (read) {
+                EXPECT_EQ(test::block_of(with_mod, dir_after[i]), test::padded(test::bytes_of(std::string(3000, 'M'))));
+            } else {
+                EXPECT_EQ(std::memcmp(&dir_after[i], &dir_before[i], sizeof dir_before[i]), 0) << "entry " << i;
+                EXPECT_EQ(test::block_of(with_mod, dir_after[i]), test::block_of(before, dir_before[i]))
+                    << "entry " << i;
+            }
+        }
+        EngineResult removed = run(installed.outcome().uninstaller, "Infernus");
+        ASSERT_TRUE(removed) << removed.failure().message;
+        const Bytes after = test::read_file(archive);
+        std::size_t first_difference = 0;
+        while (first_difference < std::min(after.size(), before.size()) && after[first_difference] == before[first_difference])
+            ++first_difference;
+        EXPECT_TRUE(after == before) << "the archive's bytes are restored: " << after.size() << " bytes for "
+                                     << before.size() << ", the first difference at " << first_difference;
+    }
+}
+
+// An installer's removal of an entry takes out every entry of the name, or the game would read
+// the next one; the rest of the directory keeps its order.
+TEST_F(EngineTest, ARemovedEntryIsGoneWhateverItsDuplicates) {
+    const std::string archive = game + "\\models\\gta3.img";
+    test::write_file(archive, test::make_archive({{1, 1, "infernus.txd"}, {2, 1, "a.dff"}, {3, 1, "INFERNUS.TXD"},
+                                                  {4, 1, "b.dff"}, {5, 1, "Infernus.txd"}}));
+    PackageBuilder p;
+    p.removes = {{"models\\gta3.img", "infernus.txd", ""}};
+    EngineResult r = run(p.write(dir.file("installer.exe")), "Admiral");
+    ASSERT_TRUE(r) << r.failure().message;
+    auto dir_after = test::directory_of(test::read_file(archive));
+    ASSERT_EQ(dir_after.size(), 2u);
+    EXPECT_EQ(dir_after[0].name_text(), "a.dff");
+    EXPECT_EQ(dir_after[1].name_text(), "b.dff");
 }
 
 // An earlier installation's uninstaller that cannot be read is not overwritten: the originals it

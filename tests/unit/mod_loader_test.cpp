@@ -12,6 +12,7 @@
 #include "base/codepage.h"
 #include "catalogue/vehicles.h"
 #include "datafiles/vehicle_lines.h"
+#include "install/engine.h"
 #include "install/mod_loader.h"
 #include "install/mod_loader_lines.h"
 #include "language/language.h"
@@ -376,6 +377,45 @@ const char* const kDataFiles[] = {"vehicles.ide", "handling.cfg", "carcols.dat",
 // Loader's reader takes for the chosen vehicle and read back through the readers (a reader of this
 // program's own, after Mod Loader's rules): taken by the right reader, for the vehicle's key, with
 // every value the author wrote. A line that cannot be said names its file and the value or layout.
+// An installation into the game's files of a game that runs Mod Loader: other mods' loose files of
+// the entries' names (as renamed for the chosen vehicle) and their readme lines for the vehicle are
+// what the game takes instead. Files and lines for other things, mods its settings keep out and
+// folders Mod Loader skips are not named.
+TEST_F(ModLoaderTest, OtherModsThatHideAnInstallationIntoTheGamesFilesAreNamed) {
+    FileSystem& fs = native_file_system();
+    const std::string handling =
+        "INFERNUS 1400.0 2725.3 1.5 0.0 0.0 -0.25 70 0.70 0.8 0.50 5 240.0 30.0 10.0 4 P 11.0 0.51 0 30.0 1.2 0.19 "
+        "0.0 0.25 -0.10 0.5 0.4 0.37 0.72 95000 40002004 C04000 1 1 1";
+    auto put = [&](const std::string& rel, const std::string& text) {
+        std::filesystem::create_directories(test::native_path(game + "\\modloader\\" + rel).parent_path());
+        test::write_file(game + "\\modloader\\" + rel, text);
+    };
+    put("Other Mod\\models\\INFERNUS.DFF", "model");
+    put("Other Mod\\readme.txt", "An Infernus:\r\n" + handling + "\r\n");
+    put("Textures\\gta3.img\\infernus.txd", "texture");           // any stream kind in an archive folder
+    put("Textures\\infernus.txd.bak", "not a model");                 // no kind the plugins take
+    put("Bullet\\readme.txt", "BULLET" + handling.substr(8) + "\r\n");  // another vehicle's line
+    put("Bullet\\infernus.ifp", "another kind, another name");
+    put(".hidden\\infernus.dff", "skipped");
+    put("Ignored\\infernus.dff", "kept out");
+    ini("[Profiles.Default.IgnoreMods]\nignored\n");
+
+    PackageContents p;
+    p.header.model_name.set("Admiral");
+    p.img_imports = {import("models\\gta3.img", "admiral.dff"), import("models\\gta3.img", "admiral.txd")};
+    p.settings_lines = {{1, std::string("1.0") + '\0'}};
+    auto shadows = mod_loader_shadows_of(fs, game, p, kSanAndreas, "Infernus");
+    EXPECT_EQ(describe_mod_loader_shadows(shadows),
+              "\nOther Mod\\models\\INFERNUS.DFF: infernus.dff"
+              "\nOther Mod\\readme.txt: handling.cfg: INFERNUS"
+              "\nTextures\\gta3.img\\infernus.txd: infernus.txd");
+
+    // For the package's own vehicle nothing of the Infernus hides it; nor in a game without Mod Loader.
+    EXPECT_TRUE(mod_loader_shadows_of(fs, game, p, kSanAndreas, "Admiral").empty());
+    std::filesystem::remove(test::native_path(game + "\\" + kModLoaderAsi));
+    EXPECT_TRUE(mod_loader_shadows_of(fs, game, p, kSanAndreas, "Infernus").empty());
+}
+
 TEST(ModLoaderReadme, AuthorsLayoutsAreWrittenAsModLoadersReadersTakeThem) {
     set_language_index(1);
     const std::string infernus_handling =

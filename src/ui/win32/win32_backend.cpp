@@ -424,6 +424,11 @@ bool Win32Backend::ask_retry(const std::string& text, const std::string& caption
            IDRETRY;
 }
 
+bool Win32Backend::ask_continue(const std::string& text, const std::string& caption) {
+    return MessageBoxW(nullptr, win::widen(text).c_str(), win::widen(caption).c_str(), MB_OKCANCEL | MB_ICONWARNING) ==
+           IDOK;
+}
+
 Backend::Choice Win32Backend::ask_choice(const std::string& text, const std::string& caption, const std::string& first,
                                          const std::string& second, const std::string& remember) {
     // The task dialog of the common controls (version 6, which the manifest asks for): two command

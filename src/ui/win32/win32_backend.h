@@ -38,6 +38,7 @@ public:
     void message_box(const std::string& text, const std::string& caption) override;
     bool ask_yes_no(const std::string& text, const std::string& caption) override;
     bool ask_retry(const std::string& text, const std::string& caption) override;
+    bool ask_continue(const std::string& text, const std::string& caption) override;
     Choice ask_choice(const std::string& text, const std::string& caption, const std::string& first,
                       const std::string& second, const std::string& remember) override;
     void exit_process(int status) override;
