@@ -920,4 +920,52 @@ std::string describe_mod_loader_shadows(const std::vector<ModLoaderShadow>& shad
     return out;
 }
 
+std::vector<std::string> game_read_warnings(FileSystem& fs, const std::string& game_folder,
+                                            const PackageContents& package, int game_index,
+                                            const std::string& chosen_model) {
+    std::vector<std::string> out;
+    if (package.header.install_mode != kInstallerMode) return out;
+    EngineRequest req;
+    req.game_index = game_index;
+    req.game_folder = game_folder;
+    req.chosen_model = chosen_model.empty() ? package.header.model_name.text() : chosen_model;
+    const GameRecord* game = game_record(game_index);
+    const std::string first_archive = game ? std::string(game->img_archive) : std::string();
+    std::map<std::string, std::unique_ptr<ImgSession>> archives;
+    auto open = [&](const std::string& archive) -> ImgSession* {
+        auto it = archives.find(file_key(archive));
+        if (it == archives.end()) {
+            auto img = ImgSession::open(fs, archive_full_path(game_folder, archive), ImgSession::Access::read,
+                                        ImgOptions{game_index});
+            if (!img) out.push_back(img.message());
+            it = archives.emplace(file_key(archive), img ? std::move(*img) : nullptr).first;
+        }
+        return it->second.get();
+    };
+    std::set<std::string> said;
+    for (const auto& r : package.img_imports) {
+        const ImportName target = import_name(package, req, r.entry_name);
+        const std::string archive = package_path(r.archive_path);
+        if (!target.import || !said.insert(file_key(archive) + "|" + img_name_key(target.text)).second) continue;
+        std::string shown = cp1251_to_utf8(target.text);
+        shown.insert(0, 1, '"');
+        shown += '"';
+        if (ImgSession* img = open(archive)) {
+            std::size_t n = 0;
+            for (const auto& e : img->entries())
+                n += img_name_key(std::string_view(e.name.data(), kImgNameSize)) == img_name_key(target.text);
+            if (n > 1)
+                out.push_back(archive + " holds " + std::to_string(n) + " entries named " + shown +
+                              ": the game reads the first, which the installation replaces; the others stay");
+        }
+        if (!first_archive.empty() && file_key(archive) != file_key(first_archive))
+            if (ImgSession* first = open(first_archive); first && first->find(target.text))
+                out.push_back(first_archive + " holds " + shown + " too: the game reads that one, not the entry put into " +
+                              archive);
+    }
+    for (const auto& s : mod_loader_shadows_of(fs, game_folder, package, game_index, req.chosen_model))
+        out.push_back("Mod Loader: " + s.mod + "\\" + s.file + " hides " + s.hides);
+    return out;
+}
+
 }  // namespace mv

@@ -148,6 +148,16 @@ std::vector<ModLoaderShadow> mod_loader_shadows_of(FileSystem& fs, const std::st
 // The shadows as lines for the player: "<mod>\<file>: <what it hides>".
 std::string describe_mod_loader_shadows(const std::vector<ModLoaderShadow>& shadows, const char* before_each = "\n");
 
+// Why the game might not show what installing this package into the game folder for
+// `chosen_model` writes, one text each (UTF-8): an archive that holds an entry's name more than once
+// (the game reads the first, which the installation replaces; the others stay), an entry put into
+// another archive than the game's first whose name that archive holds too (the game reads that
+// one), and other Mod Loader mods' copies (mod_loader_shadows_of). An archive that cannot be read is
+// said too.
+std::vector<std::string> game_read_warnings(FileSystem& fs, const std::string& game_folder,
+                                            const PackageContents& package, int game_index,
+                                            const std::string& chosen_model);
+
 // The running executable's file name without its last four characters ("mod445.exe" -> "mod445").
 std::string executable_stem(const std::string& executable_path);
 

@@ -6,7 +6,9 @@
 #    with `--modloader yes` writes each line in the layout Mod Loader's readers take, and leaves the
 #    game's own files alone;
 #  - Mod Loader's own modloader.ini set to ignore all mods (its comment kept after the value), and a
-#    colour line that cannot be said as pairs, are refused with the reason and nothing changed.
+#    colour line that cannot be said as pairs, are refused with the reason and nothing changed;
+#  - installed into the game's files where another mod holds an infernus.dff and a readme line for
+#    the Infernus: `check --game` and `install` name both, and the installation goes on.
 #
 # usage: mod-loader-way.sh MARVENKO
 set -u
@@ -95,4 +97,26 @@ sed -i 's/IgnoreAllMods = false ;/IgnoreAllMods = true ;/' "$root/game/modloader
 refused "modloader.ini ignores all mods" Layouts "IgnoreAllMods = true"
 sed -i 's/IgnoreAllMods = true ;/IgnoreAllMods = false ;/' "$root/game/modloader/modloader.ini"
 refused "three colours for a car" Odd "carcols.dat"
+
+# ---- other mods hide an installation into the game's files ----
+rm -rf "$root/game"
+"$tool" fake-game "$root/game" --mod-loader >/dev/null || fail "no fake game"
+mkdir -p "$root/game/modloader/Other Mod/cars" "$root/game/modloader/Quiet"
+printf 'their model' >"$root/game/modloader/Other Mod/cars/infernus.dff"
+printf 'Handling for the Infernus:\r\nINFERNUS 1400.0 2725.3 1.5 0.0 0.0 -0.25 70 0.70 0.8 0.50 5 240.0 30.0 10.0 4 P 11.0 0.51 0 30.0 1.2 0.19 0.0 0.25 -0.10 0.5 0.4 0.37 0.72 95000 40002004 C04000 1 1 1\r\n' \
+  >"$root/game/modloader/Other Mod/readme.txt"
+printf 'nothing for the Infernus\r\n' >"$root/game/modloader/Quiet/readme.txt"
+"$tool" check "$root/fixture/Layouts.json" --game "$root/game" >"$root/check.out" 2>&1
+grep -q 'Other Mod\\cars\\infernus.dff hides infernus.dff' "$root/check.out" || fail "check names no loose model: $(cat "$root/check.out")"
+grep -q 'Other Mod\\readme.txt hides handling.cfg: INFERNUS' "$root/check.out" || fail "check names no readme line: $(cat "$root/check.out")"
+grep -q 'Quiet' "$root/check.out" && fail "check names a mod that hides nothing: $(cat "$root/check.out")"
+echo "check --game:"
+grep 'game:' "$root/check.out" | sed 's/^/  /'
+"$tool" install "$root/Layouts.exe" --game "$root/game" --modloader no --language en >"$root/install.out" 2>&1 ||
+  fail "the installation into the game's files failed: $(cat "$root/install.out")"
+grep -q 'warning: Mod Loader: .*Other Mod\\cars\\infernus.dff: infernus.dff' "$root/install.out" || fail "install warned of no loose model: $(cat "$root/install.out")"
+grep -q 'warning: Mod Loader: .*Other Mod\\readme.txt: handling.cfg: INFERNUS' "$root/install.out" || fail "install warned of no readme line: $(cat "$root/install.out")"
+grep -q '^INFERNUS.*1400.0 2725.3' "$root/game/data/handling.cfg" || fail "the installation did not go on"
+echo "install:"
+grep 'warning' "$root/install.out" | sed 's/^/  /'
 echo "PASS"

@@ -526,6 +526,15 @@ TEST_F(EngineTest, TheModGoesIntoTheEntryTheGameReadsAndComesOutByteForByte) {
             specs[c.at[k]].name = k == 0 ? "infernus.dff" : k == 1 ? "INFERNUS.DFF" : "Infernus.dff";
         const Bytes before = test::make_archive(specs);
         test::write_file(archive, before);
+        // The check for authors says so: the first is replaced, the others stay.
+        PackageContents contents;
+        contents.header.model_name.set("Infernus");
+        contents.img_imports = {{LengthText::composed("models\\gta3.img"), fixed_entry_name("infernus.dff"), {}}};
+        auto warnings = game_read_warnings(native_file_system(), game, contents, kSanAndreas, "Infernus");
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0], "models\\gta3.img holds " + std::to_string(c.at.size()) +
+                                   " entries named \"infernus.dff\": the game reads the first, which the "
+                                   "installation replaces; the others stay");
 
         EngineResult installed = run(exe, "Infernus");
         ASSERT_TRUE(installed) << installed.failure().message;

@@ -1,7 +1,12 @@
 #include <cstdio>
 
+#include "base/codepage.h"
+#include "catalogue/vehicles.h"
+#include "install/engine.h"
+#include "language/language.h"
 #include "marvenko/authoring.h"
 #include "marvenko/commands.h"
+#include "marvenko/manifest.h"
 
 namespace mv::tool {
 
@@ -16,13 +21,48 @@ int print_findings(const std::string& manifest, const std::vector<Finding>& find
     return errors ? 1 : 0;
 }
 
+namespace {
+
+// What installing the manifest's mod into a game folder would leave unseen by the game, as warnings:
+// duplicate archive entries, an archive read after another that holds the name, other Mod Loader
+// mods' copies.
+std::vector<Finding> game_findings(const std::string& manifest_path, const std::string& game,
+                                   const std::string& replace) {
+    std::vector<Finding> out;
+    FileSystem& fs = native_file_system();
+    auto manifest = read_manifest(fs, manifest_path, kSanAndreas);
+    if (!manifest) return out;  // the manifest's own findings say why
+    if (auto problem = check_game_folder(fs, game, manifest->game_index)) {
+        out.push_back({Severity::error, "--game", cp1251_to_utf8(lang_text(*problem))});
+        return out;
+    }
+    PackageContents p;
+    p.header = manifest->header;
+    for (const auto& r : manifest->img_imports) p.img_imports.push_back({r.archive_path, r.entry_name, {}});
+    p.settings_lines = manifest->settings_lines;
+    std::string chosen = replace.empty() ? p.header.model_name.text() : utf8_to_cp1251(replace);
+    if (find_vehicle_index(chosen) < 0) {
+        out.push_back({Severity::error, "--replace", "\"" + replace + "\" is not a model of the catalogue"});
+        return out;
+    }
+    for (const std::string& w : game_read_warnings(fs, game, p, manifest->game_index, chosen))
+        out.push_back({Severity::warning, "game", w});
+    return out;
+}
+
+}  // namespace
+
 int cmd_check(const Args& in) {
     Args args = in;
-    std::string reference;
+    std::string reference, game, replace;
     take_option(args, "--reference", reference);
-    if (args.size() != 1 || args[0].starts_with("-"))
-        return fail("usage: marvenko check MOD.json [--reference STOCK_DATA_DIR]");
+    take_option(args, "--game", game);
+    take_option(args, "--replace", replace);
+    if (args.size() != 1 || args[0].starts_with("-") || (!replace.empty() && game.empty()))
+        return fail("usage: marvenko check MOD.json [--reference STOCK_DATA_DIR] [--game DIR [--replace \"Display Name\"]]");
     auto findings = check_manifest_file(native_file_system(), args[0], reference);
+    if (!game.empty())
+        for (Finding& f : game_findings(args[0], game, replace)) findings.push_back(std::move(f));
     int status = print_findings(args[0], findings);
     if (findings.empty()) std::printf("%s: no findings\n", args[0].c_str());
     return status;

@@ -5,6 +5,7 @@
 #include "base/codepage.h"
 #include "catalogue/vehicles.h"
 #include "install/engine.h"
+#include "language/extra_texts.h"
 #include "language/language.h"
 #include "marvenko/commands.h"
 #include "marvenko/fake_game.h"
@@ -84,6 +85,16 @@ int run_engine(const std::string& exe, const std::string& game_arg, const std::s
         std::string name = utf8_to_cp1251(replace);
         if (find_vehicle_index(name) < 0) return fail("\"" + replace + "\" is not a model of the catalogue (see marvenko catalogue)");
         req.chosen_model = name;
+    }
+    // Into the game's files: what the game would read in place of what this writes is said first.
+    if (!uninstall && !mod_loader) {
+        auto again = fs.open(exe, OpenMode::read);
+        auto whole = again ? read_package(**again, req.package_offset, stub->game_index)
+                           : Result<PackageContents>(again.error());
+        if (whole)
+            for (const auto& s : mod_loader_shadows_of(fs, game, *whole, stub->game_index, req.chosen_model))
+                std::fprintf(stderr, "marvenko: warning: %s\n",
+                             extra_text(ExtraText::mod_loader_hides_note, " " + s.mod + "\\" + s.file + ": " + s.hides).c_str());
     }
     TerminalProgress progress;
     req.progress = &progress;

@@ -18,7 +18,7 @@ namespace {
 const mv::tool::Command kCommands[] = {
     {"build", "build [--stub STUB.exe] --manifest MOD.json -o OUT.exe [--reference STOCK_DATA_DIR]",
      mv::tool::cmd_build},
-    {"check", "check MOD.json [--reference STOCK_DATA_DIR]", mv::tool::cmd_check},
+    {"check", "check MOD.json [--reference STOCK_DATA_DIR] [--game DIR [--replace \"Display Name\"]]", mv::tool::cmd_check},
     {"new", "new FOLDER --model \"Display Name\" [--reference STOCK_DATA_DIR]", mv::tool::cmd_new},
     {"dump", "dump FILE [--json]", mv::tool::cmd_dump},
     {"install", "install INSTALLER.exe --game DIR [--replace \"Display Name\"] [--modloader yes|no] [--language ru|en|fr|de]",
