@@ -738,6 +738,33 @@ TEST(UiInstall, AGameThatRunsModLoaderIsAskedOnceAndTheAnswerCanBeRemembered) {
     }
 }
 
+// Into the game's files of a game that runs Mod Loader, where another mod holds a model of the same
+// name: the player is told which mod hides what and chooses; Cancel changes nothing and leaves the
+// window ready for another try.
+TEST(UiInstall, AnotherModLoaderModsCopyIsNamedBeforeTheInstallation) {
+    for (bool go_on : {false, true}) {
+        SCOPED_TRACE(go_on ? "Continue" : "Cancel");
+        Flow f;
+        ASSERT_TRUE(tool::add_fake_mod_loader(native_file_system(), f.game));
+        fs::create_directories(test::native_path(f.game + "\\modloader\\Other Mod"));
+        test::write_file(f.game + "\\modloader\\Other Mod\\admiral.dff", "their model");
+        f.store.set_value(kSettingsKey, "GTASAModLoader", "0");  // into the game's files, remembered
+        f.start();
+        const std::string stock = f.entry("admiral.dff");
+        f.backend.answer_yes = go_on;
+        f.click("Label_finish");
+        ASSERT_EQ(f.backend.messages.size(), 1u);
+        EXPECT_EQ(f.backend.messages[0],
+                  std::string(kMessageCaption) + "? " +
+                      extra_text(kEnglish, ExtraText::mod_loader_hides, "\nOther Mod\\admiral.dff: admiral.dff"));
+        EXPECT_EQ(f.app->state().install_stage, go_on ? 2 : 1);
+        EXPECT_EQ(f.entry("admiral.dff") == stock, !go_on);
+        if (!go_on) {
+            EXPECT_EQ(f.main().main_button_action(), MainButtonAction::install);
+        }
+    }
+}
+
 TEST(UiInstall, StartedAgainAsAdministratorItInstallsAtOnce) {
     Flow f;
     f.start();

@@ -263,5 +263,21 @@ TEST_F(Unattended, AModLoaderModWhenTheSwitchOrTheRememberedAnswerSaysSo) {
     }
 }
 
+// Into the game's files where another Mod Loader mod holds a model of the same name: the log line
+// names the mod and the file, and the installation goes on.
+TEST_F(Unattended, AnotherModLoaderModsCopyIsNamedInTheLog) {
+    add_mod_loader();
+    fs::create_directories(test::native_path(game + "\\modloader\\Other Mod"));
+    test::write_file(game + "\\modloader\\Other Mod\\infernus.dff", "their model");
+    UnattendedResult r = run(exe, {"/S", "/LANG=en", "/MODLOADER=no", "/REPLACE=Infernus", "/D=" + game});
+    ASSERT_EQ(r.status, kUnattendedDone) << r.message;
+    EXPECT_EQ(entry("infernus.dff"), "mod model");
+    const std::string log = test::read_text(dir.file("temp\\Marvenko.log"));
+    EXPECT_NE(log.find("\t0\tMod Loader: the game takes files of other mods in place of what this installs: Other "
+                       "Mod\\infernus.dff: infernus.dff installed into " + game),
+              std::string::npos)
+        << log;
+}
+
 }  // namespace
 }  // namespace mv::ui
