@@ -136,9 +136,48 @@ constexpr std::string_view kExtraTexts[][kLanguageCount] = {
         "cet installateur n'utilise Mod Loader que pour San Andreas",
         "dieses Installationsprogramm verwendet Mod Loader nur für San Andreas",
     },
+    {
+        "Установка невозможна, в папке игры ничего не изменено.",
+        "The installation cannot be done; nothing in the game folder was changed.",
+        "L'installation est impossible ; rien n'a été modifié dans le dossier du jeu.",
+        "Die Installation ist nicht möglich; im Spielordner wurde nichts geändert.",
+    },
+    {
+        "Установка прервана из-за ошибки. Все изменения в папке игры отменены.",
+        "The installation stopped because of an error. Every change to the game folder was undone.",
+        "L'installation s'est arrêtée à cause d'une erreur. Toutes les modifications du dossier du jeu ont été "
+        "annulées.",
+        "Die Installation wurde wegen eines Fehlers abgebrochen. Alle Änderungen am Spielordner wurden rückgängig "
+        "gemacht.",
+    },
+    {
+        "Установка прервана из-за ошибки, и не все изменения удалось отменить.",
+        "The installation stopped because of an error, and not every change could be undone.",
+        "L'installation s'est arrêtée à cause d'une erreur, et toutes les modifications n'ont pas pu être annulées.",
+        "Die Installation wurde wegen eines Fehlers abgebrochen, und nicht alle Änderungen konnten rückgängig "
+        "gemacht werden.",
+    },
+    {
+        "Ручная установка невозможна.",
+        "The manual installation cannot be done.",
+        "L'installation manuelle est impossible.",
+        "Die manuelle Installation ist nicht möglich.",
+    },
+    {
+        "Ручная установка выполнена не полностью: эти файлы и папки не удалось создать.",
+        "The manual installation is incomplete: these files and folders could not be created.",
+        "L'installation manuelle est incomplète : ces fichiers et dossiers n'ont pas pu être créés.",
+        "Die manuelle Installation ist unvollständig: Diese Dateien und Ordner konnten nicht erstellt werden.",
+    },
+    {
+        "Файлы мода и инструкция по установке (ReadMe) сохранены в папке:\n%s",
+        "The mod's files and the installation instructions (ReadMe) were saved in this folder:\n%s",
+        "Les fichiers du mod et les instructions d'installation (ReadMe) ont été enregistrés dans ce dossier :\n%s",
+        "Die Dateien des Mods und die Installationsanleitung (ReadMe) wurden in diesem Ordner gespeichert:\n%s",
+    },
 };
 
-static_assert(std::size(kExtraTexts) == static_cast<std::size_t>(ExtraText::mod_loader_other_game) + 1);
+static_assert(std::size(kExtraTexts) == static_cast<std::size_t>(ExtraText::manual_done) + 1);
 
 }  // namespace
 

@@ -70,6 +70,7 @@ void MainWindow::bind_handlers() {
     c.Image_arrow_down2->on_mouse_down = [this](Control&, const MouseEvent&) { Image_arrow_downMouseDown(); };
     c.Image_arrow_up->on_mouse_move = [this](Control&, const MouseEvent&) { Image_arrow_upMouseMove(); };
     c.Image_arrow_down->on_mouse_move = [this](Control&, const MouseEvent&) { Image_arrow_downMouseMove(); };
+
 }
 
 // ---- the gallery ----
@@ -223,11 +224,27 @@ void MainWindow::enter_finished_stage() {
     if (services_.settings && toolbar_already_installed(*services_.settings, static_cast<int>(language_index_)))
         c.CheckBoxToolbar->set_checked(false);
     state_.install_stage = 2;
+    offer_toolbar();
     SkinnedButton& browse = button(ButtonId::browse);
     for (Control* c : {browse.label, browse.normal, browse.highlight}) c->hide();
     button(ButtonId::finish).label->set_caption(text(Text::finish));
     set_main_button(MainButtonAction::finish);
     button(ButtonId::install_type).label->on_click = nullptr;
+}
+
+bool MainWindow::toolbar_carried() const {
+    if (!package_) return true;
+    const ToolbarProgram& program = language_index_ != kRussian ? package_->toolbar_a : package_->toolbar_b;
+    return program.data.size > 0;
+}
+
+void MainWindow::offer_toolbar() {
+    if (state_.install_stage != 2) return;
+    const MainControls& c = layout_;
+    const bool offered = toolbar_carried();
+    for (Control* line : {c.CheckBoxToolbar, c.LabelToolbar, c.Label_about_toolbar}) line->set_visible(offered);
+    // What is not offered is not done at Finish either, whatever the box said before.
+    if (!offered) c.CheckBoxToolbar->set_checked(false);
 }
 
 void MainWindow::Image_install2_ruClick() {
@@ -343,6 +360,11 @@ void MainWindow::continue_run(const CommandLine& line) {
 }
 
 void MainWindow::recover_interrupted() {
+    if (!language_applied_) {
+        recovery_pending_ = true;
+        return;
+    }
+    recovery_pending_ = false;
     if (!services_.fs) return;
     const std::string folder = layout_.Edit1->caption();
     // Only a folder that holds the game is looked into; a manual installation's folder is not one.

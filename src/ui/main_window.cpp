@@ -322,6 +322,7 @@ void MainWindow::build_layout() {
         f.set_cursor(Cursor::hand);
         f.hide();
         f.on_click = [this](Control&) {
+            end_hovers();
             if (show_language_chooser) show_language_chooser();
         };
     }
@@ -648,6 +649,7 @@ void MainWindow::change_language(unsigned index) {
     } else if (state_.install_stage == 2) {
         finish.set_caption(text(Text::finish));
         set_main_button(MainButtonAction::finish);
+        offer_toolbar();
     }
 
     c.Label_install_type_text->set_caption(text(Text::install_type));
@@ -665,6 +667,8 @@ void MainWindow::change_language(unsigned index) {
         f->set_hint(text(Text::change_language), true);
     }
     flags[index]->show();
+    language_applied_ = true;
+    if (recovery_pending_) recover_interrupted();
 }
 
 void MainWindow::set_label_auto_size() {

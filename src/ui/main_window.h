@@ -201,7 +201,8 @@ public:
     void Image_install2_ruClick();
     void Manual_install();
     // At start: puts back what an interrupted installation or removal left in the stored game
-    // folder and tells the player so.
+    // folder and tells the player so. The notice is in the player's language, so when none is
+    // applied yet (the chooser is up) the recovery waits for the first one.
     void recover_interrupted();
     // Started again as administrator (/CONTINUE): the folder, the model and the type as they were,
     // and the main button pressed at once.
@@ -234,6 +235,10 @@ private:
     void fade_tick(FadeState& f, Timer& t, Form& w);
     void bind_handlers();
     void enter_finished_stage();
+    // The toolbar is offered on the finished screen only when the package carries the program
+    // Finish would start for the current language (A for every language but Russian, B for it).
+    bool toolbar_carried() const;
+    void offer_toolbar();
     void open_address(const std::string& address);
     std::string text(Text t) const { return language_.text ? language_.text(static_cast<int>(t)) : std::string(); }
 
@@ -261,6 +266,8 @@ private:
     ToolbarPositions toolbar_;
     // The answer to the Mod Loader question, once given (or brought by /MODLOADER=).
     std::optional<bool> mod_loader_answer_;
+    bool language_applied_ = false;
+    bool recovery_pending_ = false;
     std::optional<PackageContents> package_;
     std::array<Picture, kVehicleCount> catalogue_pictures_{};
 };

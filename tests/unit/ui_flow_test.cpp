@@ -93,6 +93,8 @@ struct Flow {
     FakeShell shell{native_file_system()};
     std::unique_ptr<Application> app;
     std::string game, exe;
+    // Looks for an interrupted run where the program does: after the services, before the language.
+    bool recover_at_start = false;
 
     Flow() {
         game = dir.file("game");
@@ -134,6 +136,7 @@ struct Flow {
         StartupEnvironment env{&native_file_system(), path, static_cast<std::int64_t>(kStub), 2, nullptr};
         ASSERT_TRUE(app->create_windows(env, [this](const std::string& p) { return expand(p); }));
         main().set_services({&native_file_system(), &shell, &store, path, kStub, 2});
+        if (recover_at_start) main().recover_interrupted();
         app->start();
     }
 
@@ -625,24 +628,35 @@ TEST(UiInstall, AFailedInstallationLeavesTheWindowUsable) {
 }
 
 // A run killed half-way left its journal in the stored game folder: the next start puts the game
-// back before the window is used and says so in the player's language; then Install works as ever.
+// back before the window is used and says so in the player's language, the stored one or, on a
+// first start, the one chosen; then Install works as ever.
 TEST(UiInstall, AnInterruptedRunFoundAtStartIsUndoneAndThePlayerIsTold) {
-    Flow f;
-    const std::string handling = f.file(f.game + "\\data\\handling.cfg");
-    {
-        JournalFileSystem abandoned(native_file_system(), f.game);
-        ASSERT_TRUE(write_whole_file(abandoned, f.game + "\\data\\handling.cfg", "half", 4));
-    }  // dropped as a killed process drops it
-    f.start();
-    f.main().recover_interrupted();
-    ASSERT_EQ(f.backend.messages.size(), 1u);
-    EXPECT_EQ(f.backend.messages[0], std::string(kMessageCaption) + ": " + extra_text(kEnglish, ExtraText::interrupted_undone));
-    EXPECT_EQ(f.file(f.game + "\\data\\handling.cfg"), handling);
-    EXPECT_FALSE(fs::exists(f.dir.native() / "game" / "Marvenko"));
-    f.main().recover_interrupted();
-    EXPECT_EQ(f.backend.messages.size(), 1u) << "nothing is found twice";
-    f.click("Label_finish");
-    EXPECT_EQ(f.app->state().install_stage, 2);
+    for (const bool first_start : {false, true}) {
+        SCOPED_TRACE(first_start);
+        Flow f;
+        f.recover_at_start = true;
+        f.store.set_value(kSettingsKey, kLanguageValue, first_start ? "" : "2");
+        const std::string handling = f.file(f.game + "\\data\\handling.cfg");
+        {
+            JournalFileSystem abandoned(native_file_system(), f.game);
+            ASSERT_TRUE(write_whole_file(abandoned, f.game + "\\data\\handling.cfg", "half", 4));
+        }  // dropped as a killed process drops it
+        f.start();
+        if (first_start) {
+            EXPECT_TRUE(f.backend.messages.empty()) << "no language yet to tell it in";
+            f.app->language_window().Chose_language(kGerman);
+        }
+        const int language = first_start ? kGerman : kFrench;
+        ASSERT_EQ(f.backend.messages.size(), 1u);
+        EXPECT_EQ(f.backend.messages[0], std::string(kMessageCaption) + ": " + extra_text(language, ExtraText::interrupted_undone));
+        EXPECT_EQ(f.file(f.game + "\\data\\handling.cfg"), handling);
+        EXPECT_FALSE(fs::exists(f.dir.native() / "game" / "Marvenko"));
+        f.main().recover_interrupted();
+        f.main().change_language(kEnglish);
+        EXPECT_EQ(f.backend.messages.size(), 1u) << "nothing is found twice";
+        f.click("Label_finish");
+        EXPECT_EQ(f.app->state().install_stage, 2);
+    }
 }
 
 // A game folder this user may not change: the window asks whether to go on as administrator. No,
@@ -779,6 +793,31 @@ TEST(UiInstall, ManualInstallationRemembersTheTypeAtFinish) {
     EXPECT_EQ(f.store.value(kSettingsKey, kInstallTypeValue), "2");
     EXPECT_TRUE(f.shell.opened.empty());
     EXPECT_EQ(f.backend.advance(1000), 1);
+}
+
+// A package without the toolbar program of the current language offers none: the line is gone
+// and Finish starts nothing; in the language whose program it carries, the line is back.
+TEST(UiInstall, TheToolbarIsOfferedOnlyWhenThePackageCarriesIt) {
+    Flow f;
+    InstallerSpec spec;
+    spec.toolbar_a.clear();
+    f.start(spec);
+    f.click("Label_finish");
+    ASSERT_TRUE(f.backend.messages.empty()) << f.backend.messages[0];
+    ASSERT_EQ(f.app->state().install_stage, 2);
+    for (const char* line : {"CheckBoxToolbar", "LabelToolbar", "Label_about_toolbar"}) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(f.at(line).visible());
+    }
+    EXPECT_FALSE(f.at("CheckBoxToolbar").checked());
+    f.main().change_language(kRussian);  // toolbar B is carried
+    EXPECT_TRUE(f.at("LabelToolbar").visible());
+    EXPECT_TRUE(f.at("CheckBoxToolbar").visible());
+    f.main().change_language(kEnglish);
+    EXPECT_FALSE(f.at("LabelToolbar").visible());
+    f.click("Label_finish");
+    EXPECT_EQ(f.backend.advance(1000), 1);
+    EXPECT_TRUE(f.shell.opened.empty()) << f.shell.opened[0];
 }
 
 TEST(UiInstall, LinksOpenTheSitesPages) {
