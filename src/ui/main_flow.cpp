@@ -71,6 +71,18 @@ void MainWindow::bind_handlers() {
     c.Image_arrow_up->on_mouse_move = [this](Control&, const MouseEvent&) { Image_arrow_upMouseMove(); };
     c.Image_arrow_down->on_mouse_move = [this](Control&, const MouseEvent&) { Image_arrow_downMouseMove(); };
 
+    // The keyboard: Tab walks from the path box over the buttons and the finished screen's
+    // options to the exit button; Enter anywhere else presses the main button; Escape does
+    // nothing here (the installer ends only by its exit button or Finish).
+    const std::array<Control*, 4> flags = c.flags();
+    set_tab_order({c.Edit1, button(ButtonId::browse).label, c.LabelToolbar, c.Label_about_toolbar, c.LabelFavorites,
+                   c.LabelDesktop, button(ButtonId::finish).label, button(ButtonId::change).label,
+                   c.Label_install_type_save, button(ButtonId::install_type).label, flags[0], flags[1], flags[2],
+                   flags[3], button(ButtonId::exit).label});
+    set_default_control(button(ButtonId::finish).label);
+    on_key = [](Key k) { return k == Key::escape; };
+    // A button lit by the pointer goes dark when the pointer leaves the window or a dialog covers it.
+    on_mouse_leave = [this](Form&) { end_hovers(); };
 }
 
 // ---- the gallery ----
@@ -162,6 +174,7 @@ void MainWindow::change_model(const std::string& display_name) {
 }
 
 void MainWindow::Label_button_changeClick() {
+    end_hovers();
     int row = find_vehicle_index(layout_.Label_model_name->caption());
     if (row < 0) return;
     PickerChoice choice = picker_for_category(kVehicleCatalogue[static_cast<std::size_t>(row)].category);
@@ -205,6 +218,7 @@ void MainWindow::Label_install_type_saveClick() {
 }
 
 void MainWindow::Label_browseClick() {
+    end_hovers();
     Control& edit = *layout_.Edit1;
     std::optional<std::string> chosen = backend().browse_folder(*this, text(Text::select_game_folder), edit.caption());
     if (!chosen || chosen->empty()) return;
@@ -248,6 +262,7 @@ void MainWindow::offer_toolbar() {
 }
 
 void MainWindow::Image_install2_ruClick() {
+    end_hovers();
     if (!services_.fs) return;
     const std::string folder = layout_.Edit1->caption();
     if (auto problem = check_game_folder(*services_.fs, folder, services_.game_index)) {
@@ -374,6 +389,7 @@ void MainWindow::recover_interrupted() {
 }
 
 void MainWindow::Manual_install() {
+    end_hovers();
     if (!services_.fs) return;
     set_main_button(MainButtonAction::none);
     ManualRequest request;

@@ -461,6 +461,13 @@ void MainWindow::Image1MouseMove(Control& sender, const MouseEvent& e) {
 void MainWindow::start_hover(ButtonId id) {
     SkinnedButton& b = button(id);
     if (b.hover) return;
+    // One button is lit at a time: straight from one onto the next, the first goes dark.
+    for (SkinnedButton& other : buttons_)
+        if (other.hover) {
+            other.hover = false;
+            other.normal->show();
+            other.label->set_font_color(colors::black);
+        }
     b.hover = true;
     b.normal->hide();
     b.label->set_font_color(colors::white);

@@ -72,6 +72,9 @@ public:
 };
 using Picture = std::shared_ptr<const PictureData>;
 
+// The keys the windows answer; the backend maps the system's keys to these.
+enum class Key { tab, back_tab, enter, space, escape, left, right, up, down };
+
 struct MouseEvent {
     int x = 0, y = 0;        // in the coordinates of the control that receives the event
     bool left_down = false;  // the shift state holds the left button
@@ -340,11 +343,37 @@ public:
     void child_mouse_down(Control& c, int x, int y);
     void child_mouse_move(Control& c, int x, int y, bool left_down);
 
+    // The keyboard. Tab and Shift+Tab walk the tab order over the controls shown in it (the
+    // arrows too where the form lets them), Enter and Space press the control walked to (Enter
+    // in a text box presses the default control), and a form's own keys (on_key, which returns
+    // true for a key it took) come first, so Escape does whatever the window means by it.
+    void set_tab_order(std::vector<Control*> order) { tab_order_ = std::move(order); }
+    const std::vector<Control*>& tab_order() const { return tab_order_; }
+    // Left/up walk back and right/down on, `row` controls at a time up and down (a grid).
+    void set_arrow_walk(bool on, int row = 1) {
+        arrow_walk_ = on;
+        arrow_row_ = row;
+    }
+    void set_default_control(Control* c) { default_control_ = c; }
+    Control* default_control() const { return default_control_; }
+    std::function<bool(Key)> on_key;
+    // Runs when the pointer leaves the window (or a dialog comes over it).
+    FormHandler on_mouse_leave;
+    bool key_down(Key k);
+    void mouse_leave();
+    // The control the keyboard reached, which the skin marks; nullptr when none (the pointer's
+    // press clears it, as the system hides its focus marks until the keyboard is used).
+    Control* key_target() const { return key_target_; }
+    void set_key_target(Control* c);
+    // Whether a control can be walked to now: in the tab order and shown.
+    bool reachable(const Control& c) const;
+
     void control_changed(Control& c);
     void timer_changed(Timer& t);
 
 private:
     void changed();
+    void walk(int step);
 
     Backend* backend_;
     std::string class_name_, name_, caption_;
@@ -363,6 +392,11 @@ private:
     std::vector<std::unique_ptr<Timer>> timers_;
     Control* captured_ = nullptr;
     Control* focused_ = nullptr;
+    std::vector<Control*> tab_order_;
+    bool arrow_walk_ = false;
+    int arrow_row_ = 1;
+    Control* default_control_ = nullptr;
+    Control* key_target_ = nullptr;
 };
 
 // What the model needs from a window system.

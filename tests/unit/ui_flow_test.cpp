@@ -820,6 +820,136 @@ TEST(UiInstall, TheToolbarIsOfferedOnlyWhenThePackageCarriesIt) {
     EXPECT_TRUE(f.shell.opened.empty()) << f.shell.opened[0];
 }
 
+// ---- the keyboard ----
+
+std::string target_name(const Form& form) { return form.key_target() ? form.key_target()->name() : "<none>"; }
+
+// Tab walks the main window from the path box to the exit button and round, over what is shown
+// (the finished screen's options only there); Enter in the path box installs, Space ticks an
+// option, Escape ends nothing, and a press of the pointer takes the mark away.
+TEST(UiKeyboard, TabWalksTheMainWindowAndEnterInstalls) {
+    Flow f;
+    f.start();
+    MainWindow& m = f.main();
+    std::vector<std::string> walked;
+    for (int i = 0; i < 8; ++i) {
+        m.key_down(Key::tab);
+        walked.push_back(target_name(m));
+    }
+    EXPECT_EQ(walked, (std::vector<std::string>{"Edit1", "Label_browse", "Label_finish", "Label_button_change",
+                                                "Label_install_type", "flag_en", "Label_exit", "Edit1"}));
+    m.key_down(Key::back_tab);
+    EXPECT_EQ(target_name(m), "Label_exit");
+    EXPECT_TRUE(m.key_down(Key::escape));
+    EXPECT_FALSE(f.backend.exit_status) << "Escape ends nothing";
+    m.mouse_down(700, 300);
+    m.mouse_up(700, 300);
+    EXPECT_EQ(m.key_target(), nullptr);
+
+    m.key_down(Key::tab);
+    ASSERT_EQ(target_name(m), "Edit1");
+    m.key_down(Key::enter);  // the default button: Install
+    ASSERT_TRUE(f.backend.messages.empty()) << f.backend.messages[0];
+    ASSERT_EQ(f.app->state().install_stage, 2);
+    walked.clear();
+    for (int i = 0; i < 5; ++i) {
+        m.key_down(Key::tab);
+        walked.push_back(target_name(m));
+    }
+    EXPECT_EQ(walked, (std::vector<std::string>{"LabelToolbar", "Label_about_toolbar", "LabelFavorites", "LabelDesktop",
+                                                "Label_finish"}));
+    m.key_down(Key::back_tab);
+    ASSERT_EQ(target_name(m), "LabelDesktop");
+    m.key_down(Key::space);
+    EXPECT_FALSE(f.at("CheckBoxDesktop").checked());
+}
+
+// The picker opens with the model in use marked; the arrows walk its grid (a row is three),
+// Escape closes it with nothing changed, Enter chooses what is marked.
+TEST(UiKeyboard, ThePickerIsWalkedWithTheArrowsAndClosedWithEscape) {
+    Flow f;
+    f.start();
+    PickerWindow& p = f.app->picker(5);
+    f.click("Label_button_change");
+    ASSERT_TRUE(p.visible());
+    ASSERT_NE(p.key_target(), nullptr);
+    const auto tile_name = [&] {
+        const std::string image = p.key_target()->name();
+        return p.at("Label" + image.substr(5)).caption();
+    };
+    EXPECT_EQ(tile_name(), "Admiral");
+    p.key_down(Key::right);
+    const std::string right = tile_name();
+    EXPECT_NE(right, "Admiral");
+    p.key_down(Key::down);
+    p.key_down(Key::up);
+    EXPECT_EQ(tile_name(), right);
+    p.key_down(Key::up);  // the first row: no row above
+    EXPECT_EQ(tile_name(), right);
+    EXPECT_TRUE(p.key_down(Key::escape));
+    EXPECT_FALSE(p.visible());
+    EXPECT_EQ(f.at("Label_model_name").caption(), "Admiral");
+
+    f.click("Label_button_change");
+    EXPECT_EQ(tile_name(), "Admiral") << "marked afresh as it opens";
+    for (int i = 0; i < 4; ++i) p.key_down(Key::down);  // scrolled along to what is reached
+    const Control& box = *p.key_target()->parent();
+    const Rect reached = p.client_rect_of(*p.key_target());
+    EXPECT_GT(box.scroll_top(), 0);
+    EXPECT_GE(reached.top, p.client_rect_of(box).top);
+    EXPECT_LE(reached.bottom(), p.client_rect_of(box).bottom());
+    const std::string chosen = tile_name();
+    p.key_down(Key::enter);
+    EXPECT_FALSE(p.visible());
+    EXPECT_EQ(f.at("Label_model_name").caption(), chosen);
+}
+
+// The chooser opened from the flag marks the language in use; the arrows and Enter choose, and
+// Escape or the system's close go back to the window without ending the installer.
+TEST(UiKeyboard, TheLanguageChooserTakesArrowsEnterAndEscape) {
+    Flow f;
+    f.start();
+    LanguageWindow& chooser = f.app->language_window();
+    f.click("flag_en");
+    ASSERT_TRUE(chooser.visible());
+    EXPECT_EQ(target_name(chooser), "Label1");  // English
+    chooser.key_down(Key::down);
+    EXPECT_EQ(target_name(chooser), "Label2");  // Russian
+    EXPECT_TRUE(chooser.key_down(Key::escape));
+    EXPECT_FALSE(chooser.visible());
+    EXPECT_TRUE(f.main().visible());
+    EXPECT_EQ(f.main().language_index(), 1u);
+    f.click("flag_en");
+    chooser.close();  // Alt+F4
+    EXPECT_FALSE(f.backend.exit_status);
+    EXPECT_TRUE(f.main().visible());
+    f.click("flag_en");
+    chooser.key_down(Key::down);
+    chooser.key_down(Key::down);
+    chooser.key_down(Key::enter);
+    EXPECT_FALSE(chooser.visible());
+    EXPECT_EQ(f.main().language_index(), static_cast<unsigned>(kGerman));
+}
+
+// A lit button goes dark when the pointer leaves the window (a dialog over it does the same),
+// and only one button is lit at a time.
+TEST(UiKeyboard, HoverEndsWhenThePointerLeaves) {
+    Flow f;
+    f.start();
+    MainWindow& m = f.main();
+    auto over = [&](const char* name) {
+        Rect r = m.client_rect_of(f.at(name));
+        m.mouse_move(r.left + 2, r.top + 2, false);
+    };
+    over("Label_exit");
+    over("Label_browse");
+    EXPECT_FALSE(m.button(ButtonId::exit).hover);
+    EXPECT_TRUE(m.button(ButtonId::browse).hover);
+    m.mouse_leave();
+    EXPECT_FALSE(m.button(ButtonId::browse).hover);
+    EXPECT_TRUE(m.button(ButtonId::browse).normal->visible());
+}
+
 TEST(UiInstall, LinksOpenTheSitesPages) {
     Flow f;
     f.start();

@@ -606,15 +606,14 @@ TEST(UiHover, ButtonsSwapUntilASurfaceEndsIt) {
     };
     move_over("Label_exit");
     EXPECT_TRUE(hot(ButtonId::exit));
-    // Straight onto another button: both stay lit.
+    // Straight onto another button: that one is lit, the first goes dark.
     move_over("Label_browse");
-    EXPECT_TRUE(hot(ButtonId::exit));
+    EXPECT_TRUE(cold(ButtonId::exit));
     EXPECT_TRUE(hot(ButtonId::browse));
     // Labels bound to MouseMove end no hover; the background does.
     move_over("Label_author");
     EXPECT_TRUE(hot(ButtonId::browse));
     move_over("Label_model_name");
-    EXPECT_TRUE(cold(ButtonId::exit));
     EXPECT_TRUE(cold(ButtonId::browse));
     // The change button lights from its picture as well; the path box ends it.
     m.mouse_move(308, 87, false);  // the picture's top row, above the caption

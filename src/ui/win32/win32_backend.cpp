@@ -102,6 +102,36 @@ Rect visible_rect(const Form& f, const Control& c) {
 
 constexpr int kScrollLine = 15;  // a click on a scroll bar's arrow moves as far as a wheel notch
 
+// The keys the model answers, from a key-down message's virtual key.
+std::optional<Key> key_of(WPARAM vk) {
+    switch (vk) {
+    case VK_TAB: return GetKeyState(VK_SHIFT) < 0 ? Key::back_tab : Key::tab;
+    case VK_RETURN: return Key::enter;
+    case VK_SPACE: return Key::space;
+    case VK_ESCAPE: return Key::escape;
+    case VK_LEFT: return Key::left;
+    case VK_RIGHT: return Key::right;
+    case VK_UP: return Key::up;
+    case VK_DOWN: return Key::down;
+    default: return std::nullopt;
+    }
+}
+
+// The characters of those keys, which must not reach a text box (a beep, a tab in the text).
+bool key_character(WPARAM ch) { return ch == '\t' || ch == '\r' || ch == 0x1B; }
+
+// The skin's focus mark: a two-pixel amber frame just inside the control, the colour of the
+// skin's own accents.
+void draw_focus_mark(HDC dc, const Rect& r) {
+    HBRUSH amber = CreateSolidBrush(RGB(232, 160, 48));
+    const RECT edges[4] = {{r.left, r.top, r.right(), r.top + 2},
+                           {r.left, r.bottom() - 2, r.right(), r.bottom()},
+                           {r.left, r.top, r.left + 2, r.bottom()},
+                           {r.right() - 2, r.top, r.right(), r.bottom()}};
+    for (const RECT& e : edges) FillRect(dc, &e, amber);
+    DeleteObject(amber);
+}
+
 }  // namespace
 
 struct Win32Backend::Native {
@@ -117,6 +147,7 @@ struct Win32Backend::Native {
     HWND tooltip = nullptr;
     const Control* hinted = nullptr;
     std::wstring hint_text;
+    bool tracking_leave = false;  // asked to be told when the pointer leaves
 };
 
 Win32Backend::Win32Backend(HINSTANCE instance) : instance_(instance) {
@@ -236,6 +267,13 @@ void Win32Backend::control_changed(Form& form, Control& control) {
         Rect r = form.client_rect_of(control);
         RECT rc{r.left, r.top, r.right(), r.bottom()};
         InvalidateRect(n.hwnd, &rc, FALSE);
+    }
+    // The keyboard's place: the text box takes the system's focus (its caret is its mark); any
+    // other control leaves it with the window, which passes the keys to the model.
+    if (&control == form.key_target() && GetActiveWindow() == n.hwnd) {
+        auto child = n.children.find(&control);
+        HWND want = child != n.children.end() && child->second ? child->second : n.hwnd;
+        if (GetFocus() != want) SetFocus(want);
     }
     const ControlKind k = control.kind();
     if (k == ControlKind::scroll_box || k == ControlKind::tab_sheet || k == ControlKind::page_control)
@@ -652,6 +690,12 @@ void Win32Backend::paint(Native& n, HDC target) {
                 std::copy(px + y * w + x0, px + y * w + x1, before.begin() + (y - y0) * (x1 - x0));
         }
         draw_control(n, dc, c, r);
+        if (&c == f.key_target()) {
+            SaveDC(dc);
+            IntersectClipRect(dc, r.left, r.top, r.right(), r.bottom());
+            draw_focus_mark(dc, f.client_rect_of(c));
+            RestoreDC(dc, -1);
+        }
         if (keyed) {
             GdiFlush();
             for (int y = y0; y < y1; ++y) {
@@ -729,8 +773,23 @@ LRESULT Win32Backend::handle(Native& n, UINT msg, WPARAM wp, LPARAM lp) {
         SetCapture(n.hwnd);
         f.mouse_down(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
         return 0;
+    case WM_KEYDOWN:
+        if (auto key = key_of(wp); key && f.key_down(*key)) return 0;
+        break;
+    case WM_CHAR:
+        if (key_character(wp)) return 0;
+        break;
+    case WM_MOUSELEAVE:
+        n.tracking_leave = false;
+        update_hint(n, nullptr);
+        f.mouse_leave();
+        return 0;
     case WM_MOUSEMOVE: {
         const int x = GET_X_LPARAM(lp), y = GET_Y_LPARAM(lp);
+        if (!n.tracking_leave) {
+            TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, n.hwnd, 0};
+            n.tracking_leave = TrackMouseEvent(&t) != FALSE;
+        }
         update_hint(n, f.control_at(x, y));
         f.mouse_move(x, y, (wp & MK_LBUTTON) != 0);
         return 0;
@@ -854,6 +913,16 @@ LRESULT CALLBACK Win32Backend::child_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM
     auto* c = reinterpret_cast<Control*>(data);
     switch (msg) {
     case WM_MOUSEWHEEL: return SendMessageW(GetParent(hwnd), msg, wp, lp);
+    case WM_KEYDOWN:
+        // Tab, Enter and Escape belong to the window, not to the text being typed.
+        if (wp == VK_TAB || wp == VK_RETURN || wp == VK_ESCAPE) {
+            if (auto key = key_of(wp)) c->form().key_down(*key);
+            return 0;
+        }
+        break;
+    case WM_CHAR:
+        if (key_character(wp)) return 0;
+        break;
     case WM_LBUTTONDOWN: c->form().child_mouse_down(*c, GET_X_LPARAM(lp), GET_Y_LPARAM(lp)); break;
     case WM_MOUSEMOVE: c->form().child_mouse_move(*c, GET_X_LPARAM(lp), GET_Y_LPARAM(lp), (wp & MK_LBUTTON) != 0); break;
     default: break;
