@@ -205,6 +205,7 @@ void MainWindow::Label_install_typeClick() {
         set_main_button(MainButtonAction::install);
         c.Label1->set_caption(text(Text::select_game_folder));
     }
+    fit_panel_texts();
     const GameRecord* game = game_record(services_.game_index);
     if (!services_.settings || !services_.shell || !services_.fs || !game) return;
     std::optional<std::string> folder = folder_for_switched_type(*services_.settings, *services_.shell,
@@ -244,6 +245,7 @@ void MainWindow::enter_finished_stage() {
     button(ButtonId::finish).label->set_caption(text(Text::finish));
     set_main_button(MainButtonAction::finish);
     button(ButtonId::install_type).label->on_click = nullptr;
+    fit_panel_texts();
 }
 
 bool MainWindow::toolbar_carried() const {

@@ -78,8 +78,8 @@ struct MainControls {
     std::array<Control*, 5> credit_values() const {
         return {Label_author, Label_email, Label_site, Label_converter, Label_uploader};
     }
-    // The folder line, the finished screen's text, the site link.
-    Control *Label1 = nullptr, *Label2 = nullptr, *Edit1 = nullptr, *Label8 = nullptr;
+    // The folder line, the finished screen's text, the version and the site link.
+    Control *Label1 = nullptr, *Label2 = nullptr, *Edit1 = nullptr, *Label7 = nullptr, *Label8 = nullptr;
     // The extras offered after installation.
     Control *CheckBoxToolbar = nullptr, *LabelToolbar = nullptr, *CheckBoxFavorites = nullptr,
             *LabelFavorites = nullptr, *CheckBoxDesktop = nullptr, *LabelDesktop = nullptr,
@@ -239,6 +239,11 @@ private:
     // Finish would start for the current language (A for every language but Russian, B for it).
     bool toolbar_carried() const;
     void offer_toolbar();
+    // Every text of the bottom panels inside its panel and every button's caption inside its
+    // button, in whatever language (see fit_label).
+    void fit_panel_texts();
+    Rect fit_label(Control& c, const Font& designed, Rect area, int lines, bool keep_bottom);
+    void fit_button_caption(SkinnedButton& button, const Font& designed);
     void open_address(const std::string& address);
     std::string text(Text t) const { return language_.text ? language_.text(static_cast<int>(t)) : std::string(); }
 

@@ -503,6 +503,40 @@ void Form::mouse_leave() {
 }
 
 void Form::control_changed(Control& c) { backend_->control_changed(*this, c); }
+
+Size Backend::measure_wrapped(const Font& font, std::string_view text, int width) {
+    Size all{0, 0};
+    const int line_height = measure_text(font, "Ag").height;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        std::string_view paragraph = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string line;
+        auto flush = [&] {
+            all.width = std::max(all.width, measure_text(font, line).width);
+            all.height += line_height;
+            line.clear();
+        };
+        std::size_t at = 0;
+        while (at < paragraph.size()) {
+            std::size_t blank = paragraph.find(' ', at);
+            std::string_view word = paragraph.substr(at, blank == std::string_view::npos ? std::string_view::npos : blank - at);
+            std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
+            if (!line.empty() && measure_text(font, candidate).width > width) {
+                flush();
+                line = std::string(word);
+            } else {
+                line = std::move(candidate);
+            }
+            if (blank == std::string_view::npos) break;
+            at = blank + 1;
+        }
+        flush();
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return all;
+}
 void Form::timer_changed(Timer& t) { backend_->timer_changed(*this, t); }
 
 }  // namespace mv::ui

@@ -134,6 +134,11 @@ public:
     Color color() const { return color_; }
     void set_color(Color c) { color_ = c; }
 
+    // The panel of the skin a text must stay inside (form coordinates); empty: the form's client
+    // area. The layout fits texts into it and the text-fit check measures against it.
+    const Rect& frame() const { return frame_; }
+    void set_frame(Rect r) { frame_ = r; }
+
     const std::string& hint() const { return hint_; }
     bool show_hint() const { return show_hint_; }
     void set_hint(std::string hint, bool show);
@@ -195,6 +200,7 @@ private:
     bool vertical_center_ = false;
     bool transparent_ = true;
     Color color_ = colors::white;
+    Rect frame_;
     std::string hint_;
     bool show_hint_ = false;
     Cursor cursor_ = Cursor::arrow;
@@ -413,6 +419,9 @@ public:
 
     // Size of a text drawn in one line with a font (UTF-8).
     virtual Size measure_text(const Font& font, std::string_view text) = 0;
+    // Size of a text broken into lines at blanks to fit `width` (a word wider than that stands
+    // alone on its line and is as wide as it is). The default breaks with measure_text.
+    virtual Size measure_wrapped(const Font& font, std::string_view text, int width);
     virtual Size desktop_size() = 0;
 
     // A picture file decoded by its extension; nullptr when it cannot be read or decoded.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "base/diagnostics.h"
 #include "fake_backend.h"
@@ -13,6 +14,7 @@
 #include "ui/application.h"
 #include "ui/key_colour.h"
 #include "ui/messages.h"
+#include "ui/text_fit.h"
 
 namespace mv::ui {
 namespace {
@@ -762,6 +764,49 @@ TEST(UiProgress, TheWindowShowsTheProtocol) {
     EXPECT_GT(backend.repaints, before);
     EXPECT_TRUE(w.repaint_at_once());
     EXPECT_EQ(w.client_size(), (Size{443, 100}));
+}
+
+}  // namespace
+}  // namespace mv::ui
+
+namespace mv::ui {
+namespace {
+
+// The text-fit check: the room a text leaves on its tightest side, against its own control, the
+// panel it lies on, and the scroll bar of a scroll box it scrolls in (7 pixels a character here,
+// the font's height + 3 high).
+TEST(UiTextFit, MeasuresRoomAgainstControlPanelAndScrollBar) {
+    FakeBackend backend;
+    Form form(backend, "TTest", "Test", {300, 200});
+    auto label = [&](const char* name, Rect r, const char* text) -> Control& {
+        Control& c = form.add(name, ControlKind::label, r);
+        c.set_font({"Arial", 10, false, colors::black});
+        c.set_caption(text);
+        return c;
+    };
+    label("fixed_fits", {10, 5, 80, 20}, "ten chars.");         // 70 wide, 13 high; 5 below the top
+    label("fixed_too_narrow", {0, 20, 60, 20}, "ten chars.");   // 10 short
+    Control& centred = label("centred", {100, 0, 64, 20}, "ten chars.");
+    centred.set_alignment(Align::center);                       // 3 out on either side
+    Control& framed = label("auto_past_panel", {200, 50, 0, 0}, "ten chars.");
+    framed.set_auto_size(true);
+    framed.set_frame({190, 40, 75, 40});                        // the text ends at 270, the panel at 265
+    Control& wrapped = label("wrapped_too_tall", {0, 60, 80, 20}, "one two three four");
+    wrapped.set_word_wrap(true);                                // two lines of 13: 6 too tall
+    Control& box = form.add("box", ControlKind::scroll_box, {0, 100, 200, 100});
+    Control& tile = label("under_scroll_bar", {120, 500, 70, 20}, "ten chars.");
+    tile.set_parent(&box);                                      // scrolled far down; ends 7 under the bar
+    Control& hidden = label("hidden", {0, 0, 1, 1}, "not shown");
+    hidden.hide();
+
+    std::map<std::string, int> room;
+    for (const TextFit& fit : measure_text_fit(form)) room[fit.control] = fit.room;
+    EXPECT_EQ(room, (std::map<std::string, int>{{"fixed_fits", 5},
+                                                {"fixed_too_narrow", -10},
+                                                {"centred", -3},
+                                                {"auto_past_panel", -5},
+                                                {"wrapped_too_tall", -6},
+                                                {"under_scroll_bar", -7}}));
 }
 
 }  // namespace
