@@ -700,7 +700,8 @@ void MainWindow::change_language(unsigned index) {
 
 // A label's text inside `area`: on one line at the designed font where it fits, else broken into
 // lines where `lines` allows more than one, else a step smaller until it fits (down to the
-// smallest font). The label keeps its left edge and its top, or its bottom with `keep_bottom`.
+// smallest font). The label starts at the area's left edge and keeps its top, or its bottom with
+// `keep_bottom`.
 // Returns the label's new bounds.
 Rect MainWindow::fit_label(Control& c, const Font& designed, Rect area, int lines, bool keep_bottom) {
     Font font = designed;
@@ -731,6 +732,7 @@ Rect MainWindow::fit_label(Control& c, const Font& designed, Rect area, int line
         font = smaller(font);
     }
     Rect r = c.bounds();
+    r.left = area.left;
     if (keep_bottom) r.top = bottom - r.height;
     r.top = std::max(r.top, area.top);
     if (r.bottom() > area.bottom()) r.top = std::max(area.top, area.bottom() - r.height);
@@ -762,23 +764,32 @@ void MainWindow::fit_panel_texts() {
     for (ButtonId id : {ButtonId::exit, ButtonId::browse, ButtonId::finish, ButtonId::change, ButtonId::install_type})
         fit_button_caption(button(id), comic(id == ButtonId::exit ? -12 : -13));
 
-    // The folder line above the path box, which it must not reach.
+    // The folder line above the path box, which it must not reach: on one line where it fits,
+    // else on two, ending where the one line would.
     Control& label1 = *c.Label1;
-    label1.set_bounds({32, 472, 0, backend().measure_text(arial(15, true), "Ag").height});
-    const Rect above_path{24, kLowerLeftPanel.top + 2, kLowerLeftPanel.right() - 24 - 4, 494 - kLowerLeftPanel.top - 2};
-    fit_label(label1, arial(15, true), {32, above_path.top, above_path.right() - 32, above_path.height}, 1, true);
-    if (label1.word_wrap() || label1.bounds().right() > above_path.right())
-        fit_label(label1, arial(15, true), above_path, 2, true);
+    const int line1 = backend().measure_text(arial(15, true), "Ag").height;
+    label1.set_bounds({32, 472, 0, line1});
+    const int path_top = 494;
+    const int right = kLowerLeftPanel.right() - 4;
+    if (backend().measure_text(arial(15, true), label1.caption()).width <= right - 32)
+        fit_label(label1, arial(15, true), {32, 472, right - 32, line1}, 1, false);
+    else
+        fit_label(label1, arial(15, true), {24, kLowerLeftPanel.top + 2, right - 24, path_top - kLowerLeftPanel.top - 2}, 2,
+                  true);
 
     // The finished screen: its line (two where it needs them), then the options one under the
     // other, then the main button, which goes down as far as the panel lets it when the lines
     // above need the room.
     Control& label2 = *c.Label2;
-    label2.set_bounds({24, 464, 0, backend().measure_text(arial(16, true), "Ag").height});
-    const int right = kLowerLeftPanel.right() - 4;
-    Rect line = fit_label(label2, arial(16, true), {24, 464, right - 24, 16}, 1, false);
-    if (label2.bounds().right() > right || label2.word_wrap())
-        line = fit_label(label2, arial(16, true), {24, kLowerLeftPanel.top + 2, right - 24, 34}, 2, false);
+    const int line2 = backend().measure_text(arial(16, true), "Ag").height;
+    label2.set_bounds({24, 464, 0, line2});
+    Rect line;
+    if (backend().measure_text(arial(16, true), label2.caption()).width <= right - 24) {
+        line = fit_label(label2, arial(16, true), {24, 464, right - 24, line2}, 1, false);
+    } else {
+        label2.set_top(kLowerLeftPanel.top + 2);
+        line = fit_label(label2, arial(16, true), {24, kLowerLeftPanel.top + 2, right - 24, 2 * line2 + 2}, 2, false);
+    }
     int top = std::max(480, line.bottom());
     const struct {
         Control* box;

@@ -16,6 +16,8 @@ label=languages-dpi
 . "$(dirname "$0")/lib.sh"
 require_programs Xvfb xdotool import
 make_workspace
+# Room for the window at 192 DPI (1928 x 1200), as on a screen such DPIs come with.
+xvfb_screen=2560x1600x24
 # A home of its own: nothing of this run lands in the real user's folders.
 mkdir -p "$work/home/Desktop" "$work/home/Documents"
 export HOME="$work/home" XDG_DESKTOP_DIR="$work/home/Desktop" XDG_DOCUMENTS_DIR="$work/home/Documents"
@@ -27,6 +29,11 @@ cp -r "$src/examples/sample-mod/." "$work/mod/"
   -o "$(winpath "$work/sample.exe")" >/dev/null || fail "the sample installer could not be built"
 "$wine" "$tool" fake-game "$(winpath "$work/game")" >/dev/null || fail "no fake game folder"
 "$wine" reg add 'HKCU\Marvenko' /v GTASAInstallPath /t REG_SZ /d "$(winpath "$work/game")" /f >/dev/null 2>&1
+
+window_shot() { # name: the main window alone, at its geometry X, Y, WIDTH, HEIGHT
+  [ -n "$shots" ] && mkdir -p "$shots" && import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$shots/$1.png"
+  return 0
+}
 
 for dpi in $dpis; do
   # The DPI is read when Wine starts: the server is stopped before each new value.
@@ -50,7 +57,7 @@ for dpi in $dpis; do
     want_w=$((964 * dpi / 96)) want_h=$((600 * dpi / 96))
     [ "$WIDTH" = "$want_w" ] && [ "$HEIGHT" = "$want_h" ] ||
       fail "client size ${WIDTH}x$HEIGHT at $dpi DPI, expected ${want_w}x$want_h"
-    shot "dpi$dpi-$name-start"
+    window_shot "dpi$dpi-$name-start"
     xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
     # Escape on the main window does not end the installer.
     xdotool key --window "$win" Escape
@@ -60,10 +67,10 @@ for dpi in $dpis; do
     # the main button.
     xdotool key --window "$win" Tab Tab
     sleep 0.3
-    shot "dpi$dpi-$name-focus"
+    window_shot "dpi$dpi-$name-focus"
     xdotool key --window "$win" shift+Tab Return
     sleep 4
-    shot "dpi$dpi-$name-done"
+    window_shot "dpi$dpi-$name-done"
     kill "$app_pid" 2>/dev/null || true
     wait "$app_pid" 2>/dev/null || true
     app_pid=""

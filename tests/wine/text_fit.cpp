@@ -43,6 +43,13 @@ struct Table {
             auto at = cell.find(language);
             if (at == cell.end() || fit.room < at->second) cell[language] = fit.room;
             if (fit.room <= cell[language]) text[row] = fit.text;
+            if (fit.room < 0) {
+                const mv::ui::Control& c = form.at(fit.control);
+                const mv::ui::Rect r = form.client_rect_of(c);
+                std::printf("runs out: %s %s in %s at %d,%d %dx%d, font %d%s\n", row.c_str(), kLanguageCodes[language],
+                            fit.text.c_str(), r.left, r.top, r.width, r.height, c.font().height,
+                            c.word_wrap() ? " wrapped" : "");
+            }
         }
     }
 };
