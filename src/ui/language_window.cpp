@@ -75,8 +75,10 @@ void LanguageWindow::FormClose() {
 void LanguageWindow::show_for(unsigned current) {
     // The current language is marked, so that Enter keeps it and the arrows start from it.
     const char* labels[4] = {"Label2", "Label1", "Label4", "Label3"};  // by language index
-    if (current < 4) set_key_target(&at(labels[current]));
+    if (current < 4) set_key_target(&require(labels[current], ControlKind::label));
     show();
+    // It takes the keys at once: the arrows, Enter and Escape are for it now.
+    set_focus();
 }
 
 }  // namespace mv::ui
