@@ -175,9 +175,15 @@ constexpr std::string_view kExtraTexts[][kLanguageCount] = {
         "Les fichiers du mod et les instructions d'installation (ReadMe) ont été enregistrés dans ce dossier :\n%s",
         "Die Dateien des Mods und die Installationsanleitung (ReadMe) wurden in diesem Ordner gespeichert:\n%s",
     },
+    {
+        "Такой папки нет:\n%s\n\nУкажите папку, в которую установлена игра.",
+        "This folder does not exist:\n%s\n\nPlease choose the folder the game is installed in.",
+        "Ce dossier n'existe pas :\n%s\n\nChoisissez le dossier dans lequel le jeu est installé.",
+        "Diesen Ordner gibt es nicht:\n%s\n\nBitte wählen Sie den Ordner, in dem das Spiel installiert ist.",
+    },
 };
 
-static_assert(std::size(kExtraTexts) == static_cast<std::size_t>(ExtraText::manual_done) + 1);
+static_assert(std::size(kExtraTexts) == static_cast<std::size_t>(ExtraText::folder_missing) + 1);
 
 }  // namespace
 

@@ -49,6 +49,8 @@ enum class ExtraText {
     manual_incomplete,
     // It is done; %s: the folder its files and instructions went into.
     manual_done,
+    // The game folder given does not exist at all; %s: the folder.
+    folder_missing,
 };
 
 // The text in the current language (UTF-8), with every "%s" replaced by `detail`.

@@ -267,9 +267,21 @@ void MainWindow::Image_install2_ruClick() {
     end_hovers();
     if (!services_.fs) return;
     const std::string folder = layout_.Edit1->caption();
+    // A folder that is not there at all is told apart from one without the game in it.
+    if (!folder.empty() && !services_.fs->folder_exists(folder)) {
+        backend().message_box(extra_text(ExtraText::folder_missing, folder), kMessageCaption);
+        return;
+    }
     if (auto problem = check_game_folder(*services_.fs, folder, services_.game_index)) {
         backend().message_box(text(*problem), kMessageCaption);
         return;
+    }
+    // Asked first: a player who cancels finds the window, the folder and the settings unchanged.
+    bool mod_loader = false;
+    if (state_.install_mode != kUninstallerMode) {
+        std::optional<bool> answer = install_as_mod_loader_mod(folder);
+        if (!answer) return;
+        mod_loader = *answer;
     }
     // No second run can start from this button while the first one works.
     set_main_button(MainButtonAction::none);
@@ -288,7 +300,7 @@ void MainWindow::Image_install2_ruClick() {
     request.progress = progress_sink_;
     request.window = &window;
     request.settings = services_.settings;
-    if (state_.install_mode != kUninstallerMode) request.mod_loader = install_as_mod_loader_mod(folder);
+    request.mod_loader = mod_loader;
     EngineResult result = apply_package(request);
     if (!result) {
         if (progress_ && progress_->visible()) progress_->hide();
@@ -312,13 +324,14 @@ void MainWindow::Image_install2_ruClick() {
     button(ButtonId::change).label->on_click = nullptr;
 }
 
-bool MainWindow::install_as_mod_loader_mod(const std::string& game_folder) {
+std::optional<bool> MainWindow::install_as_mod_loader_mod(const std::string& game_folder) {
     if (mod_loader_answer_) return *mod_loader_answer_;
     if (!package_) return false;
     ModLoaderOffer offer = mod_loader_offer(*services_.fs, game_folder, *package_, services_.game_index);
     if (!offer.found) return false;
     if (!offer.possible) {
-        backend().message_box(offer.reason, kMessageCaption);
+        // The mod would go into the game's files after all: the player may still step back.
+        if (!backend().ask_ok_cancel(offer.reason, kMessageCaption)) return std::nullopt;
         return false;
     }
     if (services_.settings)
@@ -326,6 +339,7 @@ bool MainWindow::install_as_mod_loader_mod(const std::string& game_folder) {
     Backend::Choice choice =
         backend().ask_choice(extra_text(ExtraText::ask_mod_loader), kMessageCaption, extra_text(ExtraText::mod_loader_answer),
                              extra_text(ExtraText::game_files_answer), extra_text(ExtraText::remember_answer));
+    if (choice.cancelled) return std::nullopt;
     if (choice.remember && services_.settings) (void)store_mod_loader_choice(*services_.settings, choice.first);
     mod_loader_answer_ = choice.first;
     return choice.first;
@@ -415,6 +429,8 @@ void MainWindow::Manual_install() {
         return;
     }
     toolbar_ = outcome->toolbar;
+    // Nothing went into the game: the player is told where the files and the ReadMe are.
+    backend().message_box(extra_text(ExtraText::manual_done, outcome->target_folder), kMessageCaption);
     enter_finished_stage();
 }
 

@@ -224,7 +224,8 @@ private:
     bool offer_administrator(const std::string& refusal);
     // Whether the installation goes into the game folder as a Mod Loader mod: asked once when the
     // folder runs Mod Loader and the package can go there, unless the answer is remembered.
-    bool install_as_mod_loader_mod(const std::string& game_folder);
+    // Nothing when the player cancels the question or the notice that it cannot go there.
+    std::optional<bool> install_as_mod_loader_mod(const std::string& game_folder);
     void build_layout();
     void bind_controls();
     Control& image(const std::string& name, Rect r);

@@ -435,11 +435,16 @@ public:
     virtual void message_box(const std::string& text, const std::string& caption) = 0;
     // A modal question with Yes and No: true for Yes.
     virtual bool ask_yes_no(const std::string& text, const std::string& caption) = 0;
-    // A modal question with two answers, the first the default, and a tick box under them (UTF-8).
-    // Without such a dialog it is a Yes/No question whose answer is not remembered.
+    // A modal notice the player may go on from (OK, true) or step back from (Cancel or Escape).
+    virtual bool ask_ok_cancel(const std::string& text, const std::string& caption) {
+        return ask_yes_no(text, caption);
+    }
+    // A modal question with two answers, the first the default, a tick box under them and Cancel
+    // (UTF-8). Without such a dialog it is a Yes/No question whose answer is not remembered.
     struct Choice {
         bool first = false;
         bool remember = false;
+        bool cancelled = false;  // Cancel or Escape: neither answer
     };
     virtual Choice ask_choice(const std::string& text, const std::string& caption, const std::string& first,
                               const std::string& second, const std::string& remember) {

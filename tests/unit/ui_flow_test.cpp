@@ -530,11 +530,16 @@ TEST(UiInstallType, BrowsingFillsThePathBoxOnlyOnAChoice) {
 
 // ---- the main button ----
 
+// An empty path, a folder that does not exist and a folder without the game each get their own
+// message, and nothing is changed.
 TEST(UiInstall, TheFolderIsCheckedFirst) {
+    Flow f0;  // a folder that exists but holds no game: the scratch folder itself
     const struct {
-        const char* folder;
-        const char* message;
-    } cases[] = {{"", "T10"}, {"/nonexistent/folder", "T11"}};
+        std::string folder;
+        std::string message;
+    } cases[] = {{"", "T10"},
+                 {"/nonexistent/folder", extra_text(kEnglish, ExtraText::folder_missing, "/nonexistent/folder")},
+                 {f0.dir.path(), "T11"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
         Flow f;
@@ -749,6 +754,36 @@ TEST(UiInstall, AGameThatRunsModLoaderIsAskedOnceAndTheAnswerCanBeRemembered) {
     }
 }
 
+// Cancel on the Mod Loader question, or on the notice that the mod goes into the game's files
+// after all, returns to the window with nothing changed: no file, no stored folder or answer, and
+// Install ready again.
+TEST(UiInstall, TheModLoaderQuestionAndNoticeCanBeCancelled) {
+    for (const bool notice : {false, true}) {
+        SCOPED_TRACE(notice ? "notice" : "question");
+        Flow f;
+        ASSERT_TRUE(tool::add_fake_mod_loader(native_file_system(), f.game));
+        if (notice) test::write_file(f.game + "\\modloader\\modloader.ini", "[Profiles.Default.Config]\nIgnoreAllMods = true\n");
+        f.store.set_value(kSettingsKey, kInstallPathValue, f.game + "\\");
+        f.start();
+        const std::string stock = f.entry("admiral.dff");
+        f.backend.choice.cancelled = true;
+        f.backend.cancel_notice = true;
+        f.click("Label_finish");
+        ASSERT_EQ(f.backend.messages.size(), 1u);
+        EXPECT_EQ(f.backend.messages[0].find(notice ? "IgnoreAllMods" : extra_text(kEnglish, ExtraText::ask_mod_loader)) !=
+                      std::string::npos,
+                  true)
+            << f.backend.messages[0];
+        EXPECT_EQ(f.app->state().install_stage, 1);
+        EXPECT_EQ(f.main().main_button_action(), MainButtonAction::install);
+        EXPECT_EQ(f.entry("admiral.dff"), stock);
+        EXPECT_FALSE(fs::exists(f.dir.native() / "game" / "Marvenko"));
+        EXPECT_FALSE(fs::exists(f.dir.native() / "game" / "modloader" / "Sample"));
+        EXPECT_EQ(f.store.value(kSettingsKey, kInstallPathValue), f.game + "\\") << "the folder is not stored again";
+        EXPECT_FALSE(f.store.value(kSettingsKey, "GTASAModLoader"));
+    }
+}
+
 TEST(UiInstall, StartedAgainAsAdministratorItInstallsAtOnce) {
     Flow f;
     f.start();
@@ -769,8 +804,10 @@ TEST(UiInstall, ManualInstallationRemembersTheTypeAtFinish) {
     f.at("Edit1").set_caption(f.dir.file("out"));
     f.main().change_model("Infernus");
     f.click("Label_finish");
-    ASSERT_TRUE(f.backend.messages.empty()) << f.backend.messages[0];
     const std::string target = f.dir.file("out\\mod445");
+    ASSERT_EQ(f.backend.messages.size(), 1u);
+    EXPECT_EQ(f.backend.messages[0], std::string(kMessageCaption) + ": " + extra_text(kEnglish, ExtraText::manual_done, target))
+        << "the player is told where the files went";
     EXPECT_TRUE(native_file_system().file_exists(target + "\\ReadMe.txt"));
     EXPECT_TRUE(native_file_system().file_exists(target + "\\Marvenko.url"));
     EXPECT_EQ(f.app->state().install_stage, 2);

@@ -225,8 +225,11 @@ void Win32Backend::form_created(Form& form) {
     n->form = &form;
     Native* raw = n.get();
     natives_[&form] = std::move(n);
-    raw->hwnd = CreateWindowExW(0, kWindowClass, L"", WS_POPUP | WS_SYSMENU, 0, 0, 1, 1, nullptr, nullptr,
+    // Every window after the first (the main window) is owned by it: one program, one button in
+    // the taskbar, and the pickers and previews stay above the window they belong to.
+    raw->hwnd = CreateWindowExW(0, kWindowClass, L"", WS_POPUP | WS_SYSMENU, 0, 0, 1, 1, first_window_, nullptr,
                                 instance_, raw);
+    if (!first_window_) first_window_ = raw->hwnd;
     raw->dpi = window_dpi(raw->hwnd);
     sync_window(*raw);
 }
@@ -509,6 +512,11 @@ bool Win32Backend::ask_yes_no(const std::string& text, const std::string& captio
     return MessageBoxW(nullptr, win::widen(text).c_str(), win::widen(caption).c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+bool Win32Backend::ask_ok_cancel(const std::string& text, const std::string& caption) {
+    return MessageBoxW(nullptr, win::widen(text).c_str(), win::widen(caption).c_str(), MB_OKCANCEL | MB_ICONINFORMATION) ==
+           IDOK;
+}
+
 Backend::Choice Win32Backend::ask_choice(const std::string& text, const std::string& caption, const std::string& first,
                                          const std::string& second, const std::string& remember) {
     // The task dialog of the common controls (version 6, which the manifest asks for): two command
@@ -525,7 +533,9 @@ Backend::Choice Win32Backend::ask_choice(const std::string& text, const std::str
     const TASKDIALOG_BUTTON buttons[] = {{IDYES, wfirst.c_str()}, {IDNO, wsecond.c_str()}};
     TASKDIALOGCONFIG config{};
     config.cbSize = sizeof config;
-    config.dwFlags = TDF_USE_COMMAND_LINKS | TDF_POSITION_RELATIVE_TO_WINDOW;
+    // Cancel (and Escape) steps back from the installation altogether.
+    config.dwFlags = TDF_USE_COMMAND_LINKS | TDF_POSITION_RELATIVE_TO_WINDOW | TDF_ALLOW_DIALOG_CANCELLATION;
+    config.dwCommonButtons = TDCBF_CANCEL_BUTTON;
     config.hwndParent = GetActiveWindow();
     config.pszWindowTitle = wcaption.c_str();
     config.pszMainIcon = TD_INFORMATION_ICON;
@@ -537,7 +547,8 @@ Backend::Choice Win32Backend::ask_choice(const std::string& text, const std::str
     int pressed = 0;
     BOOL ticked = FALSE;
     if (FAILED(task_dialog(&config, &pressed, nullptr, &ticked))) return {ask_yes_no(text, caption), false};
-    return {pressed == IDYES, pressed == IDYES || pressed == IDNO ? ticked != FALSE : false};
+    if (pressed != IDYES && pressed != IDNO) return {false, false, true};
+    return {pressed == IDYES, ticked != FALSE, false};
 }
 
 void Win32Backend::exit_process(int status) { ExitProcess(static_cast<UINT>(status)); }

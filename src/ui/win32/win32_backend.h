@@ -40,6 +40,7 @@ public:
     Picture make_picture(int width, int height, const std::vector<std::uint32_t>& argb) override;
     void message_box(const std::string& text, const std::string& caption) override;
     bool ask_yes_no(const std::string& text, const std::string& caption) override;
+    bool ask_ok_cancel(const std::string& text, const std::string& caption) override;
     Choice ask_choice(const std::string& text, const std::string& caption, const std::string& first,
                       const std::string& second, const std::string& remember) override;
     void exit_process(int status) override;
@@ -75,6 +76,7 @@ private:
     std::map<std::tuple<const PictureData*, int, int>, std::pair<Picture, Picture>> reduced_;
     HDC measure_dc_ = nullptr;
     int dpi_ = 96;  // the screen's, for measuring and the desktop's size
+    HWND first_window_ = nullptr;  // the owner of every later window
 };
 
 }  // namespace mv::ui::win32
