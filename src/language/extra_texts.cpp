@@ -181,9 +181,35 @@ constexpr std::string_view kExtraTexts[][kLanguageCount] = {
         "Ce dossier n'existe pas :\n%s\n\nChoisissez le dossier dans lequel le jeu est installé.",
         "Diesen Ordner gibt es nicht:\n%s\n\nBitte wählen Sie den Ordner, in dem das Spiel installiert ist.",
     },
+    {
+        "Установщик не может прочитать собственный файл.",
+        "The installer cannot read its own file.",
+        "L'installateur ne peut pas lire son propre fichier.",
+        "Das Installationsprogramm kann seine eigene Datei nicht lesen.",
+    },
+    {
+        "В этом установщике нет мода: файл неполный или собран неправильно.",
+        "This installer carries no mod: the file is incomplete or was built wrongly.",
+        "Cet installateur ne contient aucun mod : le fichier est incomplet ou mal construit.",
+        "Dieses Installationsprogramm enthält keinen Mod: Die Datei ist unvollständig oder falsch erstellt.",
+    },
+    {
+        "Установщик повреждён (возможно, файл скачан не полностью). Скачайте его заново.",
+        "The installer is damaged (perhaps it was not downloaded completely). Please download it again.",
+        "L'installateur est endommagé (peut-être n'a-t-il pas été téléchargé entièrement). Téléchargez-le à "
+        "nouveau.",
+        "Das Installationsprogramm ist beschädigt (vielleicht wurde es nicht vollständig heruntergeladen). Bitte "
+        "laden Sie es erneut herunter.",
+    },
+    {
+        "Установщик не понял свою командную строку.",
+        "The installer did not understand its command line.",
+        "L'installateur n'a pas compris sa ligne de commande.",
+        "Das Installationsprogramm hat seine Befehlszeile nicht verstanden.",
+    },
 };
 
-static_assert(std::size(kExtraTexts) == static_cast<std::size_t>(ExtraText::folder_missing) + 1);
+static_assert(std::size(kExtraTexts) == static_cast<std::size_t>(ExtraText::bad_command_line) + 1);
 
 }  // namespace
 

@@ -51,6 +51,11 @@ enum class ExtraText {
     manual_done,
     // The game folder given does not exist at all; %s: the folder.
     folder_missing,
+    // The start-up's refusals, in the stored language where one is stored (src/ui/messages.h).
+    cannot_read_self,
+    no_package,
+    damaged_package,
+    bad_command_line,
 };
 
 // The text in the current language (UTF-8), with every "%s" replaced by `detail`.

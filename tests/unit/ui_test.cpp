@@ -230,26 +230,32 @@ TEST(UiStartup, UnsafeExtensionIsNotWrittenOutsideTheTemporaryFolder) {
     EXPECT_FALSE(f.at("Image_thumb2").picture());
 }
 
+// Said in the stored language; on a first start, with none stored, in both main languages.
 TEST(UiStartup, DamagedOrMissingPackageIsRefusedWithAClearMessage) {
     Bytes good = Installer{}.bytes();
     struct Case {
         const char* what;
         Bytes exe;
-        const char* message;
+        const char* both;
+        ExtraText which;
     } cases[] = {
-        {"stub alone", Bytes(good.begin(), good.begin() + kStubSize), kNoPackage},
-        {"header cut short", Bytes(good.begin(), good.begin() + kStubSize + 300), kDamagedPackage},
-        {"last picture cut short", Bytes(good.begin(), good.end() - 12), kDamagedPackage},
+        {"stub alone", Bytes(good.begin(), good.begin() + kStubSize), kNoPackage, ExtraText::no_package},
+        {"header cut short", Bytes(good.begin(), good.begin() + kStubSize + 300), kDamagedPackage,
+         ExtraText::damaged_package},
+        {"last picture cut short", Bytes(good.begin(), good.end() - 12), kDamagedPackage, ExtraText::damaged_package},
     };
-    for (auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        Fixture f;
-        Status s = f.start(c.exe);
-        ASSERT_FALSE(s);
-        EXPECT_EQ(s.message().rfind(c.message, 0), 0u) << s.message();
-        // Nothing was unpacked from a package that failed the check.
-        EXPECT_FALSE(native_file_system().file_exists(f.dir.file("0.jpg")));
-    }
+    for (auto& c : cases)
+        for (std::optional<unsigned> stored : {std::optional<unsigned>(kFrench), std::optional<unsigned>()}) {
+            SCOPED_TRACE(std::string(c.what) + (stored ? " French" : " none stored"));
+            Fixture f;
+            f.stored_language = stored;
+            Status s = f.start(c.exe);
+            ASSERT_FALSE(s);
+            const std::string expected = stored ? extra_text(kFrench, c.which) : std::string(c.both);
+            EXPECT_EQ(s.message().rfind(expected, 0), 0u) << s.message();
+            // Nothing was unpacked from a package that failed the check.
+            EXPECT_FALSE(native_file_system().file_exists(f.dir.file("0.jpg")));
+        }
 }
 
 // ---- the language step ----
