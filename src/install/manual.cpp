@@ -12,6 +12,7 @@
 #include "extras/site_shortcut.h"
 #include "games/games.h"
 #include "install/engine.h"
+#include "language/extra_texts.h"
 #include "language/language.h"
 #include "package/package.h"
 #include "package/paths.h"
@@ -425,14 +426,11 @@ Result<ManualOutcome> manual_install(const ManualRequest& req) {
 }
 
 std::string manual_failure_message(const std::string& detail) {
-    return "Ручная установка невозможна.\n"
-           "The manual installation cannot be done.\n\n" +
-           detail;
+    return extra_text(ExtraText::manual_refused) + "\n\n" + detail;
 }
 
 std::string manual_report_message(const ManualOutcome& outcome) {
-    std::string m = "Ручная установка выполнена не полностью: эти файлы и папки не удалось создать.\n"
-                    "The manual installation is incomplete: these files and folders could not be created.\n\n";
+    std::string m = extra_text(ExtraText::manual_incomplete) + "\n\n";
     for (std::size_t i = 0; i < outcome.problems.size() && i < kListedProblems; ++i) m += outcome.problems[i] + "\n";
     if (outcome.problems.size() > kListedProblems)
         m += "... (+" + std::to_string(outcome.problems.size() - kListedProblems) + ")\n";

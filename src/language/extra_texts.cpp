@@ -217,9 +217,80 @@ constexpr std::string_view kExtraTexts[][kLanguageCount] = {
         "Die Installation ist abgeschlossen, aber ihr Rückgängig-Protokoll konnte nicht gelöscht werden. Es ist als "
         "abgeschlossen markiert und macht nichts rückgängig; Sie können es löschen:\n%s",
     },
+    {
+        "Установка невозможна, в папке игры ничего не изменено.",
+        "The installation cannot be done; nothing in the game folder was changed.",
+        "L'installation est impossible ; rien n'a été modifié dans le dossier du jeu.",
+        "Die Installation ist nicht möglich; im Spielordner wurde nichts geändert.",
+    },
+    {
+        "Установка прервана из-за ошибки. Все изменения в папке игры отменены.",
+        "The installation stopped because of an error. Every change to the game folder was undone.",
+        "L'installation s'est arrêtée à cause d'une erreur. Toutes les modifications du dossier du jeu ont été "
+        "annulées.",
+        "Die Installation wurde wegen eines Fehlers abgebrochen. Alle Änderungen am Spielordner wurden rückgängig "
+        "gemacht.",
+    },
+    {
+        "Установка прервана из-за ошибки, и не все изменения удалось отменить.",
+        "The installation stopped because of an error, and not every change could be undone.",
+        "L'installation s'est arrêtée à cause d'une erreur, et toutes les modifications n'ont pas pu être annulées.",
+        "Die Installation wurde wegen eines Fehlers abgebrochen, und nicht alle Änderungen konnten rückgängig "
+        "gemacht werden.",
+    },
+    {
+        "Ручная установка невозможна.",
+        "The manual installation cannot be done.",
+        "L'installation manuelle est impossible.",
+        "Die manuelle Installation ist nicht möglich.",
+    },
+    {
+        "Ручная установка выполнена не полностью: эти файлы и папки не удалось создать.",
+        "The manual installation is incomplete: these files and folders could not be created.",
+        "L'installation manuelle est incomplète : ces fichiers et dossiers n'ont pas pu être créés.",
+        "Die manuelle Installation ist unvollständig: Diese Dateien und Ordner konnten nicht erstellt werden.",
+    },
+    {
+        "Файлы мода и инструкция по установке (ReadMe) сохранены в папке:\n%s",
+        "The mod's files and the installation instructions (ReadMe) were saved in this folder:\n%s",
+        "Les fichiers du mod et les instructions d'installation (ReadMe) ont été enregistrés dans ce dossier :\n%s",
+        "Die Dateien des Mods und die Installationsanleitung (ReadMe) wurden in diesem Ordner gespeichert:\n%s",
+    },
+    {
+        "Такой папки нет:\n%s\n\nУкажите папку, в которую установлена игра.",
+        "This folder does not exist:\n%s\n\nPlease choose the folder the game is installed in.",
+        "Ce dossier n'existe pas :\n%s\n\nChoisissez le dossier dans lequel le jeu est installé.",
+        "Diesen Ordner gibt es nicht:\n%s\n\nBitte wählen Sie den Ordner, in dem das Spiel installiert ist.",
+    },
+    {
+        "Установщик не может прочитать собственный файл.",
+        "The installer cannot read its own file.",
+        "L'installateur ne peut pas lire son propre fichier.",
+        "Das Installationsprogramm kann seine eigene Datei nicht lesen.",
+    },
+    {
+        "В этом установщике нет мода: файл неполный или собран неправильно.",
+        "This installer carries no mod: the file is incomplete or was built wrongly.",
+        "Cet installateur ne contient aucun mod : le fichier est incomplet ou mal construit.",
+        "Dieses Installationsprogramm enthält keinen Mod: Die Datei ist unvollständig oder falsch erstellt.",
+    },
+    {
+        "Установщик повреждён (возможно, файл скачан не полностью). Скачайте его заново.",
+        "The installer is damaged (perhaps it was not downloaded completely). Please download it again.",
+        "L'installateur est endommagé (peut-être n'a-t-il pas été téléchargé entièrement). Téléchargez-le à "
+        "nouveau.",
+        "Das Installationsprogramm ist beschädigt (vielleicht wurde es nicht vollständig heruntergeladen). Bitte "
+        "laden Sie es erneut herunter.",
+    },
+    {
+        "Установщик не понял свою командную строку.",
+        "The installer did not understand its command line.",
+        "L'installateur n'a pas compris sa ligne de commande.",
+        "Das Installationsprogramm hat seine Befehlszeile nicht verstanden.",
+    },
 };
 
-static_assert(std::size(kExtraTexts) == static_cast<std::size_t>(ExtraText::journal_left_finished) + 1);
+static_assert(std::size(kExtraTexts) == static_cast<std::size_t>(ExtraText::bad_command_line) + 1);
 
 }  // namespace
 

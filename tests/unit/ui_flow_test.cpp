@@ -96,6 +96,8 @@ struct Flow {
     FakeShell shell{native_file_system()};
     std::unique_ptr<Application> app;
     std::string game, exe;
+    // Looks for an interrupted run where the program does: after the services, before the language.
+    bool recover_at_start = false;
 
     Flow() {
         game = dir.file("game");
@@ -137,6 +139,7 @@ struct Flow {
         StartupEnvironment env{&native_file_system(), path, static_cast<std::int64_t>(kStub), 2, nullptr};
         ASSERT_TRUE(app->create_windows(env, [this](const std::string& p) { return expand(p); }));
         main().set_services({&native_file_system(), &shell, &store, path, kStub, 2});
+        if (recover_at_start) main().recover_interrupted();
         app->start();
     }
 
@@ -530,11 +533,16 @@ TEST(UiInstallType, BrowsingFillsThePathBoxOnlyOnAChoice) {
 
 // ---- the main button ----
 
+// An empty path, a folder that does not exist and a folder without the game each get their own
+// message, and nothing is changed.
 TEST(UiInstall, TheFolderIsCheckedFirst) {
+    Flow f0;  // a folder that exists but holds no game: the scratch folder itself
     const struct {
-        const char* folder;
-        const char* message;
-    } cases[] = {{"", "T10"}, {"/nonexistent/folder", "T11"}};
+        std::string folder;
+        std::string message;
+    } cases[] = {{"", "T10"},
+                 {"/nonexistent/folder", extra_text(kEnglish, ExtraText::folder_missing, "/nonexistent/folder")},
+                 {f0.dir.path(), "T11"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
         Flow f;
@@ -628,24 +636,35 @@ TEST(UiInstall, AFailedInstallationLeavesTheWindowUsable) {
 }
 
 // A run killed half-way left its journal in the stored game folder: the next start puts the game
-// back before the window is used and says so in the player's language; then Install works as ever.
+// back before the window is used and says so in the player's language, the stored one or, on a
+// first start, the one chosen; then Install works as ever.
 TEST(UiInstall, AnInterruptedRunFoundAtStartIsUndoneAndThePlayerIsTold) {
-    Flow f;
-    const std::string handling = f.file(f.game + "\\data\\handling.cfg");
-    {
-        JournalFileSystem abandoned(native_file_system(), f.game);
-        ASSERT_TRUE(write_whole_file(abandoned, f.game + "\\data\\handling.cfg", "half", 4));
-    }  // dropped as a killed process drops it
-    f.start();
-    f.main().recover_interrupted();
-    ASSERT_EQ(f.backend.messages.size(), 1u);
-    EXPECT_EQ(f.backend.messages[0], std::string(kMessageCaption) + ": " + extra_text(kEnglish, ExtraText::interrupted_undone));
-    EXPECT_EQ(f.file(f.game + "\\data\\handling.cfg"), handling);
-    EXPECT_FALSE(fs::exists(f.dir.native() / "game" / "Marvenko"));
-    f.main().recover_interrupted();
-    EXPECT_EQ(f.backend.messages.size(), 1u) << "nothing is found twice";
-    f.click("Label_finish");
-    EXPECT_EQ(f.app->state().install_stage, 2);
+    for (const bool first_start : {false, true}) {
+        SCOPED_TRACE(first_start);
+        Flow f;
+        f.recover_at_start = true;
+        f.store.set_value(kSettingsKey, kLanguageValue, first_start ? "" : "2");
+        const std::string handling = f.file(f.game + "\\data\\handling.cfg");
+        {
+            JournalFileSystem abandoned(native_file_system(), f.game);
+            ASSERT_TRUE(write_whole_file(abandoned, f.game + "\\data\\handling.cfg", "half", 4));
+        }  // dropped as a killed process drops it
+        f.start();
+        if (first_start) {
+            EXPECT_TRUE(f.backend.messages.empty()) << "no language yet to tell it in";
+            f.app->language_window().Chose_language(kGerman);
+        }
+        const int language = first_start ? kGerman : kFrench;
+        ASSERT_EQ(f.backend.messages.size(), 1u);
+        EXPECT_EQ(f.backend.messages[0], std::string(kMessageCaption) + ": " + extra_text(language, ExtraText::interrupted_undone));
+        EXPECT_EQ(f.file(f.game + "\\data\\handling.cfg"), handling);
+        EXPECT_FALSE(fs::exists(f.dir.native() / "game" / "Marvenko"));
+        f.main().recover_interrupted();
+        f.main().change_language(kEnglish);
+        EXPECT_EQ(f.backend.messages.size(), 1u) << "nothing is found twice";
+        f.click("Label_finish");
+        EXPECT_EQ(f.app->state().install_stage, 2);
+    }
 }
 
 // A game folder this user may not change: the window asks whether to go on as administrator. No,
@@ -738,6 +757,36 @@ TEST(UiInstall, AGameThatRunsModLoaderIsAskedOnceAndTheAnswerCanBeRemembered) {
     }
 }
 
+// Cancel on the Mod Loader question, or on the notice that the mod goes into the game's files
+// after all, returns to the window with nothing changed: no file, no stored folder or answer, and
+// Install ready again.
+TEST(UiInstall, TheModLoaderQuestionAndNoticeCanBeCancelled) {
+    for (const bool notice : {false, true}) {
+        SCOPED_TRACE(notice ? "notice" : "question");
+        Flow f;
+        ASSERT_TRUE(tool::add_fake_mod_loader(native_file_system(), f.game));
+        if (notice) test::write_file(f.game + "\\modloader\\modloader.ini", "[Profiles.Default.Config]\nIgnoreAllMods = true\n");
+        f.store.set_value(kSettingsKey, kInstallPathValue, f.game + "\\");
+        f.start();
+        const std::string stock = f.entry("admiral.dff");
+        f.backend.choice.cancelled = true;
+        f.backend.cancel_notice = true;
+        f.click("Label_finish");
+        ASSERT_EQ(f.backend.messages.size(), 1u);
+        EXPECT_EQ(f.backend.messages[0].find(notice ? "IgnoreAllMods" : extra_text(kEnglish, ExtraText::ask_mod_loader)) !=
+                      std::string::npos,
+                  true)
+            << f.backend.messages[0];
+        EXPECT_EQ(f.app->state().install_stage, 1);
+        EXPECT_EQ(f.main().main_button_action(), MainButtonAction::install);
+        EXPECT_EQ(f.entry("admiral.dff"), stock);
+        EXPECT_FALSE(fs::exists(f.dir.native() / "game" / "Marvenko"));
+        EXPECT_FALSE(fs::exists(f.dir.native() / "game" / "modloader" / "Sample"));
+        EXPECT_EQ(f.store.value(kSettingsKey, kInstallPathValue), f.game + "\\") << "the folder is not stored again";
+        EXPECT_FALSE(f.store.value(kSettingsKey, "GTASAModLoader"));
+    }
+}
+
 TEST(UiInstall, StartedAgainAsAdministratorItInstallsAtOnce) {
     Flow f;
     f.start();
@@ -758,8 +807,10 @@ TEST(UiInstall, ManualInstallationRemembersTheTypeAtFinish) {
     f.at("Edit1").set_caption(f.dir.file("out"));
     f.main().change_model("Infernus");
     f.click("Label_finish");
-    ASSERT_TRUE(f.backend.messages.empty()) << f.backend.messages[0];
     const std::string target = f.dir.file("out\\mod445");
+    ASSERT_EQ(f.backend.messages.size(), 1u);
+    EXPECT_EQ(f.backend.messages[0], std::string(kMessageCaption) + ": " + extra_text(kEnglish, ExtraText::manual_done, target))
+        << "the player is told where the files went";
     EXPECT_TRUE(native_file_system().file_exists(target + "\\ReadMe.txt"));
     EXPECT_TRUE(native_file_system().file_exists(target + "\\Marvenko.url"));
     EXPECT_EQ(f.app->state().install_stage, 2);
@@ -782,6 +833,161 @@ TEST(UiInstall, ManualInstallationRemembersTheTypeAtFinish) {
     EXPECT_EQ(f.store.value(kSettingsKey, kInstallTypeValue), "2");
     EXPECT_TRUE(f.shell.opened.empty());
     EXPECT_EQ(f.backend.advance(1000), 1);
+}
+
+// A package without the toolbar program of the current language offers none: the line is gone
+// and Finish starts nothing; in the language whose program it carries, the line is back.
+TEST(UiInstall, TheToolbarIsOfferedOnlyWhenThePackageCarriesIt) {
+    Flow f;
+    InstallerSpec spec;
+    spec.toolbar_a.clear();
+    f.start(spec);
+    f.click("Label_finish");
+    ASSERT_TRUE(f.backend.messages.empty()) << f.backend.messages[0];
+    ASSERT_EQ(f.app->state().install_stage, 2);
+    for (const char* line : {"CheckBoxToolbar", "LabelToolbar", "Label_about_toolbar"}) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(f.at(line).visible());
+    }
+    EXPECT_FALSE(f.at("CheckBoxToolbar").checked());
+    f.main().change_language(kRussian);  // toolbar B is carried
+    EXPECT_TRUE(f.at("LabelToolbar").visible());
+    EXPECT_TRUE(f.at("CheckBoxToolbar").visible());
+    f.main().change_language(kEnglish);
+    EXPECT_FALSE(f.at("LabelToolbar").visible());
+    f.click("Label_finish");
+    EXPECT_EQ(f.backend.advance(1000), 1);
+    EXPECT_TRUE(f.shell.opened.empty()) << f.shell.opened[0];
+}
+
+// ---- the keyboard ----
+
+std::string target_name(const Form& form) { return form.key_target() ? form.key_target()->name() : "<none>"; }
+
+// Tab walks the main window from the path box to the exit button and round, over what is shown
+// (the finished screen's options only there); Enter in the path box installs, Space ticks an
+// option, Escape ends nothing, and a press of the pointer takes the mark away.
+TEST(UiKeyboard, TabWalksTheMainWindowAndEnterInstalls) {
+    Flow f;
+    f.start();
+    MainWindow& m = f.main();
+    std::vector<std::string> walked;
+    for (int i = 0; i < 8; ++i) {
+        m.key_down(Key::tab);
+        walked.push_back(target_name(m));
+    }
+    EXPECT_EQ(walked, (std::vector<std::string>{"Edit1", "Label_browse", "Label_finish", "Label_button_change",
+                                                "Label_install_type", "flag_en", "Label_exit", "Edit1"}));
+    m.key_down(Key::back_tab);
+    EXPECT_EQ(target_name(m), "Label_exit");
+    EXPECT_TRUE(m.key_down(Key::escape));
+    EXPECT_FALSE(f.backend.exit_status) << "Escape ends nothing";
+    m.mouse_down(700, 300);
+    m.mouse_up(700, 300);
+    EXPECT_EQ(m.key_target(), nullptr);
+
+    m.key_down(Key::tab);
+    ASSERT_EQ(target_name(m), "Edit1");
+    m.key_down(Key::enter);  // the default button: Install
+    ASSERT_TRUE(f.backend.messages.empty()) << f.backend.messages[0];
+    ASSERT_EQ(f.app->state().install_stage, 2);
+    walked.clear();
+    for (int i = 0; i < 5; ++i) {
+        m.key_down(Key::tab);
+        walked.push_back(target_name(m));
+    }
+    EXPECT_EQ(walked, (std::vector<std::string>{"LabelToolbar", "Label_about_toolbar", "LabelFavorites", "LabelDesktop",
+                                                "Label_finish"}));
+    m.key_down(Key::back_tab);
+    ASSERT_EQ(target_name(m), "LabelDesktop");
+    m.key_down(Key::space);
+    EXPECT_FALSE(f.at("CheckBoxDesktop").checked());
+}
+
+// The picker opens with the model in use marked; the arrows walk its grid (a row is three),
+// Escape closes it with nothing changed, Enter chooses what is marked.
+TEST(UiKeyboard, ThePickerIsWalkedWithTheArrowsAndClosedWithEscape) {
+    Flow f;
+    f.start();
+    PickerWindow& p = f.app->picker(5);
+    f.click("Label_button_change");
+    ASSERT_TRUE(p.visible());
+    ASSERT_NE(p.key_target(), nullptr);
+    const auto tile_name = [&] {
+        const std::string image = p.key_target()->name();
+        return p.at("Label" + image.substr(5)).caption();
+    };
+    EXPECT_EQ(tile_name(), "Admiral");
+    p.key_down(Key::right);
+    const std::string right = tile_name();
+    EXPECT_NE(right, "Admiral");
+    p.key_down(Key::down);
+    p.key_down(Key::up);
+    EXPECT_EQ(tile_name(), right);
+    p.key_down(Key::up);  // the first row: no row above
+    EXPECT_EQ(tile_name(), right);
+    EXPECT_TRUE(p.key_down(Key::escape));
+    EXPECT_FALSE(p.visible());
+    EXPECT_EQ(f.at("Label_model_name").caption(), "Admiral");
+
+    f.click("Label_button_change");
+    EXPECT_EQ(tile_name(), "Admiral") << "marked afresh as it opens";
+    for (int i = 0; i < 4; ++i) p.key_down(Key::down);  // scrolled along to what is reached
+    const Control& box = *p.key_target()->parent();
+    const Rect reached = p.client_rect_of(*p.key_target());
+    EXPECT_GT(box.scroll_top(), 0);
+    EXPECT_GE(reached.top, p.client_rect_of(box).top);
+    EXPECT_LE(reached.bottom(), p.client_rect_of(box).bottom());
+    const std::string chosen = tile_name();
+    p.key_down(Key::enter);
+    EXPECT_FALSE(p.visible());
+    EXPECT_EQ(f.at("Label_model_name").caption(), chosen);
+}
+
+// The chooser opened from the flag marks the language in use; the arrows and Enter choose, and
+// Escape or the system's close go back to the window without ending the installer.
+TEST(UiKeyboard, TheLanguageChooserTakesArrowsEnterAndEscape) {
+    Flow f;
+    f.start();
+    LanguageWindow& chooser = f.app->language_window();
+    f.click("flag_en");
+    ASSERT_TRUE(chooser.visible());
+    EXPECT_EQ(target_name(chooser), "Label1");  // English
+    chooser.key_down(Key::down);
+    EXPECT_EQ(target_name(chooser), "Label2");  // Russian
+    EXPECT_TRUE(chooser.key_down(Key::escape));
+    EXPECT_FALSE(chooser.visible());
+    EXPECT_TRUE(f.main().visible());
+    EXPECT_EQ(f.main().language_index(), 1u);
+    f.click("flag_en");
+    chooser.close();  // Alt+F4
+    EXPECT_FALSE(f.backend.exit_status);
+    EXPECT_TRUE(f.main().visible());
+    f.click("flag_en");
+    chooser.key_down(Key::down);
+    chooser.key_down(Key::down);
+    chooser.key_down(Key::enter);
+    EXPECT_FALSE(chooser.visible());
+    EXPECT_EQ(f.main().language_index(), static_cast<unsigned>(kGerman));
+}
+
+// A lit button goes dark when the pointer leaves the window (a dialog over it does the same),
+// and only one button is lit at a time.
+TEST(UiKeyboard, HoverEndsWhenThePointerLeaves) {
+    Flow f;
+    f.start();
+    MainWindow& m = f.main();
+    auto over = [&](const char* name) {
+        Rect r = m.client_rect_of(f.at(name));
+        m.mouse_move(r.left + 2, r.top + 2, false);
+    };
+    over("Label_exit");
+    over("Label_browse");
+    EXPECT_FALSE(m.button(ButtonId::exit).hover);
+    EXPECT_TRUE(m.button(ButtonId::browse).hover);
+    m.mouse_leave();
+    EXPECT_FALSE(m.button(ButtonId::browse).hover);
+    EXPECT_TRUE(m.button(ButtonId::browse).normal->visible());
 }
 
 TEST(UiInstall, LinksOpenTheSitesPages) {
