@@ -787,6 +787,71 @@ TEST(UiInstall, TheModLoaderQuestionAndNoticeCanBeCancelled) {
     }
 }
 
+// The machine's file system while the game runs: the archive does not open for writing. The
+// player closes the game at the first refusal when `closed_when_asked` says so.
+class GameRunningFileSystem final : public FileSystem {
+public:
+    GameRunningFileSystem(FileSystem& inner, std::string archive) : inner_(inner), archive_(file_key(archive)) {}
+    bool closed_when_asked = false;
+    int refusals = 0;
+
+    Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override {
+        if (mode != OpenMode::read && file_key(path) == archive_ && !closed_) {
+            ++refusals;
+            closed_ = closed_when_asked;
+            Error e = make_error("cannot open \"" + path + "\": The process cannot access the file (gta_sa.exe)");
+            e.in_use = true;
+            return e;
+        }
+        return inner_.open(path, mode);
+    }
+    bool file_exists(const std::string& path) override { return inner_.file_exists(path); }
+    bool folder_exists(const std::string& path) override { return inner_.folder_exists(path); }
+    Result<std::uint64_t> size_of(const std::string& path) override { return inner_.size_of(path); }
+    Status create_folders(const std::string& path) override { return inner_.create_folders(path); }
+    Status remove_file(const std::string& path) override { return inner_.remove_file(path); }
+    Status replace_file(const std::string& from, const std::string& to) override { return inner_.replace_file(from, to); }
+    Status set_normal_attributes(const std::string& path) override { return inner_.set_normal_attributes(path); }
+    Status remove_folder(const std::string& path) override { return inner_.remove_folder(path); }
+    Result<std::vector<std::string>> list_folder(const std::string& path) override { return inner_.list_folder(path); }
+
+private:
+    FileSystem& inner_;
+    std::string archive_;
+    bool closed_ = false;
+};
+
+// The running game holds the archive: the window says so and offers Retry and Cancel. Cancel
+// leaves the game and the window as they were; Retry, once the game is closed, installs.
+TEST(UiInstall, AFileTheGameHoldsOffersRetryAndCancel) {
+    for (bool retry : {false, true}) {
+        SCOPED_TRACE(retry ? "retry" : "cancel");
+        Flow f;
+        f.start();
+        GameRunningFileSystem running(native_file_system(), f.game + "\\models\\gta3.img");
+        running.closed_when_asked = retry;
+        f.main().set_services({&running, &f.shell, &f.store, f.exe, kStub, 2});
+        f.main().change_model("Mesa");
+        const std::string stock = f.entry("mesa.dff");
+        f.backend.answer_yes = retry;
+        f.click("Label_finish");
+        ASSERT_GE(f.backend.messages.size(), 1u);
+        EXPECT_NE(f.backend.messages[0].find(std::string(kMessageCaption) + "? "), std::string::npos) << f.backend.messages[0];
+        EXPECT_NE(f.backend.messages[0].find("The game or another program is using a file"), std::string::npos)
+            << f.backend.messages[0];
+        EXPECT_NE(f.backend.messages[0].find("gta_sa.exe"), std::string::npos) << f.backend.messages[0];
+        EXPECT_EQ(running.refusals, 1);
+        if (retry) {
+            EXPECT_EQ(f.entry("mesa.dff"), std::string(2048, 'M'));
+            EXPECT_EQ(f.app->state().install_stage, 2);
+        } else {
+            EXPECT_EQ(f.entry("mesa.dff"), stock);
+            EXPECT_FALSE(fs::exists(f.dir.native() / "game" / "Marvenko"));
+            EXPECT_EQ(f.main().main_button_action(), MainButtonAction::install);
+        }
+    }
+}
+
 TEST(UiInstall, StartedAgainAsAdministratorItInstallsAtOnce) {
     Flow f;
     f.start();
