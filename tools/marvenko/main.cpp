@@ -21,6 +21,7 @@ const mv::tool::Command kCommands[] = {
     {"check", "check MOD.json [--reference STOCK_DATA_DIR]", mv::tool::cmd_check},
     {"new", "new FOLDER --model \"Display Name\" [--reference STOCK_DATA_DIR]", mv::tool::cmd_new},
     {"dump", "dump FILE [--json]", mv::tool::cmd_dump},
+    {"inspect", "inspect MODEL.dff|TEXTURES.txd|COLLISION.col [--json]", mv::tool::cmd_inspect},
     {"install", "install INSTALLER.exe --game DIR [--replace \"Display Name\"] [--modloader yes|no] [--language ru|en|fr|de]",
      mv::tool::cmd_install},
     {"uninstall", "uninstall UNINSTALLER.exe --game DIR", mv::tool::cmd_uninstall},
