@@ -17,6 +17,7 @@
 #include "games/games.h"
 #include "install/apps_entry.h"
 #include "install/journal.h"
+#include "install/model_check.h"
 #include "install/messages.h"
 #include "install/mod_loader.h"
 #include "language/extra_texts.h"
@@ -731,6 +732,7 @@ EngineResult apply_package(const EngineRequest& req) {
     // The whole package is read and checked before anything changes.
     auto contents = read_package(**exe, req.package_offset, req.game_index);
     if (!contents) return refusal(contents.error());
+    if (auto model = unloadable_model_file(**exe, *contents, req.game_index)) return refusal(make_error(*model));
 
     // What an interrupted run left is put back before anything else happens to the folder.
     RecoveryNotice notice = recover_interrupted_run(real, req.game_folder);
