@@ -193,13 +193,14 @@ private:
     // (the reason recorded).
     bool header(std::uint64_t pos, std::uint64_t end, std::uint32_t& type, std::uint32_t& body_size,
                 std::uint32_t& stamp) {
-        if (pos >= size() || size() - pos < kHeader) {
-            cut_short();
-            return false;
-        }
-        if (end - pos < kHeader) {
+        // Too few bytes for a header: damage when the parent says so, a cut when the file does.
+        if ((end - pos < kHeader && end <= size()) || (pos < size() && size() - pos >= kHeader && end - pos < kHeader)) {
             stop(State::damaged, pos,
                  std::to_string(end - pos) + " bytes at the end of " + path() + " hold no chunk");
+            return false;
+        }
+        if (pos >= size() || size() - pos < kHeader) {
+            cut_short();
             return false;
         }
         std::uint8_t h[kHeader];

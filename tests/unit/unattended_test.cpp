@@ -131,7 +131,7 @@ struct Unattended : ::testing::Test {
         shell.set_folder(SpecialFolder::programs, dir.file("programs"));
         shell.set_folder(SpecialFolder::temp, dir.file("temp"));
         test::PackageBuilder p;
-        p.imports = {{"models\\gta3.img", "admiral.dff", "mod model"}, {"models\\gta3.img", "admiral.txd", "mod txd"}};
+        p.imports = {{"models\\gta3.img", "admiral.dff", test::model("admiral.dff", "mod model")}, {"models\\gta3.img", "admiral.txd", test::model("admiral.txd", "mod txd")}};
         p.copies = {{"data\\note.txt", "note", 1}};
         exe = p.write(dir.file("mod445.exe"));
     }
@@ -152,7 +152,7 @@ struct Unattended : ::testing::Test {
     }
     std::string entry(const std::string& name) {
         auto r = img_get_file(native_file_system(), game + "\\models\\gta3.img", name);
-        return r && *r ? std::string((*r)->begin(), (*r)->end()).c_str() : std::string("<missing>");
+        return r && *r ? std::string((*r)->begin(), (*r)->end()) : std::string("<missing>");
     }
     void add_mod_loader() { ASSERT_TRUE(tool::add_fake_mod_loader(native_file_system(), game)); }
     std::map<std::string, std::string> state() {
@@ -170,7 +170,8 @@ TEST_F(Unattended, InstallsAndRemovesWithNoWindowAndLogsEachRun) {
     const auto before = state();
     UnattendedResult installed = run(exe, {"/S", "/LANG=en", "/REPLACE=Infernus", "/D=" + game});
     ASSERT_EQ(installed.status, kUnattendedDone) << installed.message;
-    EXPECT_EQ(entry("infernus.dff"), "mod model");
+    const std::string model = test::model("infernus.dff", "mod model");
+    EXPECT_EQ(entry("infernus.dff").substr(0, model.size()), model);
     EXPECT_EQ(read_game_folder(store, *game_record(2)), game) << "stored as the window stores it";
     const std::string uninstaller = game + "\\Marvenko\\Uninstall mod445 Infernus.exe";
     ASSERT_TRUE(native_file_system().file_exists(uninstaller));
@@ -232,7 +233,7 @@ TEST_F(Unattended, AModLoaderModWhenTheSwitchOrTheRememberedAnswerSaysSo) {
     add_mod_loader();
     test::PackageBuilder p;
     p.mod_name = "Quiet Car";
-    p.imports = {{"models\\gta3.img", "admiral.dff", "mod model"}};
+    p.imports = {{"models\\gta3.img", "admiral.dff", test::model("admiral.dff", "mod model")}};
     const std::string quiet = p.write(dir.file("quiet.exe"));
     const std::string stock = entry("admiral.dff");
     struct Case {

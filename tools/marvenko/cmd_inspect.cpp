@@ -1,10 +1,13 @@
 // marvenko inspect: what the model reader finds in a .dff, .txd or .col file, as a tree with sizes
 // or as JSON, for mod authors and for bug reports. The verdicts are the check's.
+// marvenko fake-model: a small model file the game reads, as a stand-in for tests and trials.
 #include <cstdio>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "marvenko/commands.h"
 #include "models/model_file.h"
+#include "models/model_writer.h"
 
 namespace mv::tool {
 namespace {
@@ -132,6 +135,26 @@ int cmd_inspect(const Args& in) {
     else print_text(args[0], r);
     for (const Verdict& v : judge(r, expected_kind(args[0], r), true))
         if (v.error) return 1;
+    return 0;
+}
+
+int cmd_fake_model(const Args& in) {
+    Args args = in;
+    std::string size_text, label;
+    take_option(args, "--size", size_text);
+    take_option(args, "--label", label);
+    const char* usage = "usage: marvenko fake-model FILE.dff|FILE.txd|FILE.col [--size BYTES] [--label TEXT]";
+    if (args.size() != 1 || args[0].starts_with("-") || kind_of_name(args[0]) == FileKind::unknown) return fail(usage);
+    std::size_t size = 0;
+    if (!size_text.empty()) {
+        char* end = nullptr;
+        unsigned long long v = std::strtoull(size_text.c_str(), &end, 10);
+        if (!end || *end || v > (64u << 20)) return fail(usage);
+        size = static_cast<std::size_t>(v);
+    }
+    if (label.empty()) label = "fake model " + args[0];
+    Bytes b = make_model_file(args[0], label, size);
+    if (Status s = write_whole_file(native_file_system(), args[0], b.data(), b.size()); !s) return fail(s.message());
     return 0;
 }
 

@@ -26,6 +26,7 @@ const mv::tool::Command kCommands[] = {
      mv::tool::cmd_install},
     {"uninstall", "uninstall UNINSTALLER.exe --game DIR", mv::tool::cmd_uninstall},
     {"fake-game", "fake-game DIR [--reference STOCK_DATA_DIR] [--mod-loader]", mv::tool::cmd_fake_game},
+    {"fake-model", "fake-model FILE.dff|FILE.txd|FILE.col [--size BYTES] [--label TEXT]", mv::tool::cmd_fake_model},
     {"catalogue", "catalogue [--json]", mv::tool::cmd_catalogue},
     {"img", "img list|get|put|delete ARCHIVE [NAME] [FILE] [--game 1|2|3] [--in-place]", mv::tool::cmd_img},
     {"manual", "manual INSTALLER.exe --target DIR [--replace \"Display Name\"] [--language ru|en|fr|de] [--game-folder PATH]",
