@@ -26,6 +26,7 @@
 #include "marvenko/fake_game.h"
 #include "marvenko/hostile.h"
 #include "marvenko/manifest.h"
+#include "models/model_writer.h"
 #include "package/package.h"
 #include "package/stub.h"
 #include "package_builder.h"
@@ -426,6 +427,65 @@ TEST_F(EngineTest, RefusedPackagesChangeNothing) {
     }
 }
 
+// A model file the game could not load stops the installation before the folder is touched (not
+// even the journal is begun), with a message in the player's language naming the file; warnings
+// let it through, and an uninstaller puts the game's own files back whatever they hold.
+TEST_F(EngineTest, ModelsTheGameCannotLoadAreRefusedBeforeAnyChange) {
+    const std::string img = "models\\gta3.img";
+    const std::string cut_model = [] {
+        std::string m = model("admiral.dff", "a download cut short", 6000);
+        return m.substr(0, 4000);
+    }();
+    Bytes ps2 = models::make_model_file("paint.txd", "console");
+    store_u32(ps2.data() + 52, 0x00325350);  // the texture's platform: "PS2"
+    Bytes vice_city = models::make_model_file("admiral.dff", "older game");
+    for (std::size_t at : {std::size_t{8}, std::size_t{20}}) store_u32(vice_city.data() + at, 0x1003FFFF);
+    struct Case {
+        const char* what;
+        std::function<void(PackageBuilder&)> make;
+        const char* message;  // English; empty: installs
+    } cases[] = {
+        {"a model cut short", [&](PackageBuilder& p) { p.imports = {{img, "admiral.dff", cut_model}}; },
+         "The mod's file \"admiral.dff\" is incomplete"},
+        {"text named as textures", [&](PackageBuilder& p) { p.imports = {{img, "admiral.txd", "not a texture dictionary"}}; },
+         "\"admiral.txd\" is not what its name says"},
+        {"textures for PlayStation 2, copied loose",
+         [&](PackageBuilder& p) { p.copies = {{"models\\generic\\paint.txd", std::string(ps2.begin(), ps2.end()), 1}}; },
+         "\"paint.txd\" are made for a console"},
+        {"a model of another game's stamp", [&](PackageBuilder& p) {
+             p.imports = {{img, "admiral.dff", std::string(vice_city.begin(), vice_city.end())}};
+         }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir fresh;
+        game = fresh.file("game");
+        ASSERT_TRUE(tool::make_fake_game(native_file_system(), game));
+        PackageBuilder p;
+        c.make(p);
+        const std::string exe = p.write(dir.file("models.exe"));
+        const Snapshot before = snapshot(fresh.native(), false);
+        EngineResult r = run(exe, "Admiral");
+        if (!*c.message) {
+            EXPECT_TRUE(r) << r.failure().message;
+            continue;
+        }
+        ASSERT_FALSE(r);
+        EXPECT_TRUE(r.failure().refused);
+        EXPECT_NE(r.failure().message.find(c.message), std::string::npos) << r.failure().message;
+        EXPECT_EQ(differences(snapshot(fresh.native(), false), before), "");
+    }
+    // The same cut model as a file the game owns: an uninstaller puts it back.
+    TempDir last;
+    game = last.file("game");
+    ASSERT_TRUE(tool::make_fake_game(native_file_system(), game));
+    PackageBuilder back;
+    back.mode = kUninstallerMode;
+    back.imports = {{img, "admiral.dff", cut_model}};
+    EngineResult r = run(back.write(dir.file("back.exe")), "Admiral");
+    EXPECT_TRUE(r) << r.failure().message;
+}
+
 TEST_F(EngineTest, AFailureHalfWayPutsEverythingBackByteForByte) {
     // The last loose file cannot be written (its folder would have to be where a file is) after
     // the archive, the uninstaller and other files were already changed.
@@ -562,7 +622,7 @@ TEST_F(EngineTest, AThreeCharacterGameFolderGetsNoSecondBackslash) {
     EXPECT_TRUE(fs::exists(dir.native() / "gm" / "data" / "short.txt"));
     auto got = img_get_file(native_file_system(), dir.file("gm\\models\\gta3.img"), "admiral.dff");
     ASSERT_TRUE(got && *got);
-    EXPECT_EQ(std::string((*got)->begin(), (*got)->end()), padded("short"));
+    EXPECT_EQ(std::string((*got)->begin(), (*got)->end()), padded(model("admiral.dff", "short")));
 }
 
 // Every file and folder under a folder with its exact bytes (archives included byte for byte).
@@ -985,7 +1045,7 @@ TEST_F(EngineTest, UninstallerBytesAreTheRecordedOnes) {
         {"settings lines replaced and added", "097363f5dd43c9a014116b3751d2b0af05c8e5684855a3dbab88e9777248c351"},
         {"every section at once", "87048defcef6770c074b80b7b9471c360ae04a70f081434aa243b96356308b6f"},
         {"every change", "1941dec9f238e778e8d34c75a148a7775776240cd8b38598bd70e30fa4943d4a"},
-        {"the sample's installer", "115ecb0f2a8f3dc86eca4f6348e9b59061f48f81b3d5ac37a8d0e716c0982960"},
+        {"the sample's installer", "a7116b7e3ee94dd95af6546f25320b1bf110c887d476b664c8ab8c45f0bc0228"},
         {"the sample for its own model", "1388192927b6a2dea630f171cdb56559d2b710b7e7c4bcdc337b25d3717eb8a4"},
         {"the sample for another model", "e96ee0d4d5d4c01b04658cd7e8b3fc09bb647933fd42be2028e07e9ee2119713"},
     };
@@ -1056,7 +1116,7 @@ PackageBuilder mod_loader_package() {
     p.imports = {{"models\\gta3.img", "admiral.dff", model("admiral.dff", "the mod's model")},
                  {"models\\gta3.img", "admiral.txd", model("admiral.txd", std::string(5000, 't'))},
                  {"models/GTA3.IMG", "sportwheel.dff", model("sportwheel.dff", "a part of its own")}};
-    p.copies = {{"models\\generic\\wheels.dff", "wheels", 1}};
+    p.copies = {{"models\\generic\\wheels.dff", model("wheels.dff", "wheels"), 1}};
     p.lines = {{0, z("infernus, infernus, car, INFERNUS, INFERNU, null, executive, 5, 0, 0, -1, 0.7, 0.7, 0")},
                {1, z("1000.0 2000.0 1.0")},
                {2, z("3,3, 4,4")},
@@ -1087,10 +1147,10 @@ TEST_F(EngineTest, AModLoaderModChangesNothingOutsideItsFolderAndGoesWithItsUnin
     EXPECT_EQ(differences(outside_mod(raw_snapshot(dir.native()), "Sport Car"), outside_mod(with_installer, "Sport Car")),
               "");
     const std::string mod = "modloader\\Sport Car\\";
-    EXPECT_EQ(file(mod + "gta3.img\\infernus.dff"), "the mod's model");
-    EXPECT_EQ(file(mod + "gta3.img\\infernus.txd"), std::string(5000, 't'));
-    EXPECT_EQ(file(mod + "gta3.img\\sportwheel.dff"), "a part of its own");
-    EXPECT_EQ(file(mod + "models\\generic\\wheels.dff"), "wheels");
+    EXPECT_EQ(file(mod + "gta3.img\\infernus.dff"), model("infernus.dff", "the mod's model"));
+    EXPECT_EQ(file(mod + "gta3.img\\infernus.txd"), model("infernus.txd", std::string(5000, 't')));
+    EXPECT_EQ(file(mod + "gta3.img\\sportwheel.dff"), model("sportwheel.dff", "a part of its own"));
+    EXPECT_EQ(file(mod + "models\\generic\\wheels.dff"), model("wheels.dff", "wheels"));
     EXPECT_EQ(file(mod + "Sport Car.txt"),
               "411, \tinfernus, \tinfernus, \tcar, \t\tINFERNUS, \tINFERNU,\tinfernus, infernus, car, INFERNUS, INFERNU, "
               "null, executive, 5, 0, 0, -1, 0.7, 0.7, 0\r\n"
@@ -1164,7 +1224,7 @@ TEST_F(EngineTest, AModLoaderInstallationThatCannotBeIsRefusedBeforeAnyChange) {
         PackageBuilder p = mod_loader_package();
         c.make(p);
         const std::string exe = p.write(dir.file("installer.exe"));
-        const Snapshot before = raw_snapshot(fresh.native());
+        const Snapshot before = snapshot(fresh.native(), false);
         EngineResult r = run(exe, "Admiral");
         ASSERT_FALSE(r);
         EXPECT_TRUE(r.failure().refused);

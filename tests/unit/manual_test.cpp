@@ -250,6 +250,7 @@ TEST_F(ManualTest, ADamagedOrHostilePackageIsRefusedWithNothingWritten) {
         {"an entry name of dots", [](Mod& m) { m.imports = {{"m.img", ".", "x"}}; }, "is not a file name"},
         {"a settings line for no data file", [](Mod& m) { m.lines = {line(4, "x")}; }, "file type 4"},
         {"an uninstaller", [](Mod& m) { m.mode = kUninstallerMode; }, "this is an uninstaller"},
+        {"a model cut short", [](Mod& m) { m.imports[2].data.resize(m.imports[2].data.size() - 1); }, "\"admiral.dff\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -292,7 +293,7 @@ TEST_F(ManualTest, ASecondRunIntoTheSameFolderLeavesItsOwnFiles) {
     fs::permissions(native_path(in_target("Import into IMG\\infernus.dff")), fs::perms::owner_write,
                     fs::perm_options::remove);
     m.mod_name = "Second";
-    m.imports[0].data = "2";
+    m.imports[0].data = model("admiral.dff", "2");
     auto out = manual_install(request(m.write(dir.file("Mod.exe"))));
     ASSERT_TRUE(out) << out.message();
     EXPECT_TRUE(out->complete());

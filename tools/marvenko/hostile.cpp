@@ -183,7 +183,7 @@ std::vector<HostileCase> hostile_cases() {
         refused(count_names[f], std::string(count_names[f]) + " 65535", patched_u16(ordinary(), count_at(f), 0xFFFF),
                 "damaged package");
     // Lengths beyond the end of the file. Offsets in ordinary(): header 959 bytes (L = 8), picture
-    // 11, import 51, copy 30, text edit 55, toolbars 10.
+    // 11, import 46 and its model's bytes, copy 30, text edit 55, toolbars 10.
     {
         const std::size_t body = 951 + 8;
         // Thumbnail: extension (4), size at +4.
@@ -197,7 +197,7 @@ std::vector<HostileCase> hostile_cases() {
         const std::size_t import_size = import + 2 + 16;
         refused("import-size", "an entry of 4 GiB - 1 bytes", patched_u32(ordinary(), import_size, 0xFFFFFFFF),
                 "damaged package");
-        const std::size_t copy = import_size + 4 + 24 + 5;
+        const std::size_t copy = import_size + 4 + 24 + entry_bytes("admiral.dff", "model").size();
         refused("copy-path-length", "a file path length of 65535", patched_u16(ordinary(), copy, 0xFFFF),
                 "damaged package");
         const std::size_t copy_size = copy + 2 + 17;
