@@ -236,9 +236,8 @@ private:
                 // What follows the tree is an archive sector's padding, or garbage.
                 if ((whole && !read(pos, h, kHeader)) || stopped()) return;
                 if (!whole || !plausible_stamp(load_u32(h + 8))) {
-                    if (!zeros_from(pos) && !stopped())
-                        stop(State::damaged, pos, "bytes after the last chunk, at " + std::to_string(pos) +
-                                                      ", are neither a chunk nor padding");
+                    // The game stops reading after the tree: what follows only costs room.
+                    if (!zeros_from(pos) && !stopped()) r_.trailing_at = pos;
                     return;
                 }
             }
@@ -343,14 +342,17 @@ private:
         while (!stopped() && pos < size()) {
             std::uint8_t h[8 + kColHeader] = {};
             if (size() - pos < 8) {
-                if (!zeros_from(pos) && !stopped()) cut_short();
+                // The start of another model's tag is a cut; anything else, bytes the game passes over.
+                const std::size_t n = static_cast<std::size_t>(size() - pos);
+                if (!read(pos, h, n) || zeros_from(pos)) return;
+                if (std::memcmp(h, "COL", std::min<std::size_t>(n, 3)) == 0) cut_short();
+                else r_.trailing_at = pos;
                 return;
             }
             if (!read(pos, h, 8)) return;
             if (!is_col_tag(h)) {
-                if (pos > 0 && load_u32(h) == 0 && zeros_from(pos)) return;
-                if (!stopped())
-                    stop(State::damaged, pos, "bytes at " + std::to_string(pos) + " are no collision model");
+                // The game stops at the first block that is no collision model.
+                if (!zeros_from(pos) && !stopped()) r_.trailing_at = pos;
                 return;
             }
             const std::uint32_t body = load_u32(h + 4);
@@ -531,6 +533,10 @@ std::vector<Verdict> judge(const Report& r, FileKind expected, bool san_andreas)
                      ": the game may fail to load it or show it wrong");
         }
     }
+    if (r.ok() && r.trailing_at)
+        warn(Problem::trailing_bytes, std::to_string(r.file_size - r.trailing_at) + " bytes from byte " +
+                                          std::to_string(r.trailing_at) +
+                                          " on are neither part of the file nor padding: the game does not read them");
     if (expected == FileKind::model && r.ok()) {
         if (vehicle_model(r) && !r.collision)
             warn(Problem::vehicle_without_collision,

@@ -120,6 +120,10 @@ struct Report {
     // Collision files.
     std::vector<ColModel> col_models;
 
+    // Where bytes begin that follow the tree (or the last collision model) and are not an archive
+    // sector's zero padding; 0 when there are none. The game does not read them.
+    std::uint64_t trailing_at = 0;
+
     std::vector<Node> tree;      // in file order, at most Limits::tree_nodes
     std::uint32_t chunks = 0;    // every chunk read
     bool names_cut = false;      // more names than Limits::names
@@ -152,6 +156,7 @@ enum class Problem {
     other_game_stamp,      // warning: another game's (or version's) library stamp
     vehicle_without_collision,  // warning: a vehicle model with no collision block inside
     long_name,             // warning: a name longer than the field the game keeps it in
+    trailing_bytes,        // warning: bytes after the tree that are not padding
 };
 
 struct Verdict {

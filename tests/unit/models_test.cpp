@@ -222,8 +222,8 @@ TEST(ModelReader, CraftedFiles) {
          State::damaged, {Problem::damaged}, {}},
         {"a huge claimed size", "a.dff", with(ok_clump, 4, 0xFFFFFFF0u), State::cut_short, {Problem::cut_short}, {}},
         {"a clump cut inside its header", "a.dff", cut(ok_clump, 30), State::cut_short, {Problem::cut_short}, {}},
-        {"garbage after the clump", "a.dff", plus(ok_clump, Bytes(13, 'x')),
-         State::damaged, {Problem::damaged}, {}},
+        {"bytes after the clump", "a.dff", plus(ok_clump, Bytes(13, 'x')), State::complete, {},
+         {Problem::trailing_bytes}},
         {"a few bytes in a container that hold no chunk", "a.dff",
          clump_of({chunk(kStruct, Bytes(12, 0)), chunk(kExtension, Bytes{1, 2, 3})}), State::damaged,
          {Problem::damaged}, {}},
@@ -258,8 +258,10 @@ TEST(ModelReader, CraftedFiles) {
          State::complete, {}, {Problem::long_name}},
         {"a collision model shorter than its header", "a.col", with(make_model_file("a.col", "x"), 4, 10),
          State::damaged, {Problem::damaged}, {}},
-        {"garbage after a collision model", "a.col", plus(make_model_file("a.col", "x"), Bytes{'x', 'y', 'z', 'w', 1, 2, 3, 4}),
-         State::damaged, {Problem::damaged}, {}},
+        {"bytes after a collision model", "a.col", plus(make_model_file("a.col", "x"), Bytes{'x', 'y', 'z', 'w', 1, 2, 3, 4}),
+         State::complete, {}, {Problem::trailing_bytes}},
+        {"a collision file cut inside the next model's tag", "a.col", plus(make_model_file("a.col", "x"), Bytes{'C', 'O', 'L'}),
+         State::cut_short, {Problem::cut_short}, {}},
     };
     for (const Crafted& c : cases) {
         SCOPED_TRACE(c.what);

@@ -43,6 +43,7 @@ ordered_json to_json(const std::string& path, const Report& r) {
     j["size"] = r.file_size;
     j["state"] = state_name(r.state);
     if (!r.ok()) j["problem"] = {{"at", r.where}, {"in", r.path}, {"message", r.problem}};
+    if (r.trailing_at) j["trailing_at"] = r.trailing_at;
     if (r.kind() != FileKind::collision && r.root_type) {
         j["root"] = chunk_name(r.root_type);
         j["stamp"] = hex(r.stamp);
