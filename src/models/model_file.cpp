@@ -226,28 +226,29 @@ private:
         return true;
     }
 
+    // The file's chunks up to its root (animation dictionaries may come before a model's clump).
+    // The game reads nothing after the root: what follows is an archive sector's padding, or bytes
+    // that only cost room.
     void top_level() {
         std::uint64_t pos = 0;
-        bool first = true;
+        bool first = true, root_read = false;
         while (!stopped() && pos < size()) {
-            std::uint8_t h[kHeader] = {};
-            const bool whole = size() - pos >= kHeader;
             if (!first) {
-                // What follows the tree is an archive sector's padding, or garbage.
-                if ((whole && !read(pos, h, kHeader)) || stopped()) return;
-                if (!whole || !plausible_stamp(load_u32(h + 8))) {
-                    // The game stops reading after the tree: what follows only costs room.
-                    if (!zeros_from(pos) && !stopped()) r_.trailing_at = pos;
+                if (zeros_from(pos) || stopped()) return;
+                if (root_read) {
+                    r_.trailing_at = pos;
                     return;
                 }
+                // After animation dictionaries, the root must follow.
             }
             std::uint32_t type = 0, body = 0, stamp = 0;
             if (!header(pos, UINT64_MAX, type, body, stamp)) return;
-            if (first || (r_.root_type == kAnimDictionary && type != kAnimDictionary)) {
+            if (first || type != kAnimDictionary) {
                 r_.root_type = type;
                 r_.stamp = stamp;
             }
             first = false;
+            root_read = type != kAnimDictionary;
             if (!enter(type, body, stamp, pos, 0)) return;
             const std::uint64_t end = pos + kHeader + body;
             stack_.push_back(type);

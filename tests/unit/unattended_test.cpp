@@ -208,6 +208,17 @@ TEST_F(Unattended, WhatCannotBeDoneIsRefusedWithNothingChanged) {
         EXPECT_NE(r.message.find(c.says), std::string::npos) << r.message;
         EXPECT_TRUE(state() == before);
     }
+    // A model cut short: refused in the player's language, naming the file.
+    {
+        test::PackageBuilder p;
+        std::string cut = test::model("admiral.dff", "cut short", 4000);
+        cut.resize(3000);
+        p.imports = {{"models\\gta3.img", "admiral.dff", cut}};
+        UnattendedResult r = run(p.write(dir.file("cut.exe")), {"/S", "/LANG=fr", "/D=" + game});
+        EXPECT_EQ(r.status, kUnattendedRefused);
+        EXPECT_NE(r.message.find("Le fichier \"admiral.dff\" du mod est incomplet"), std::string::npos) << r.message;
+        EXPECT_TRUE(state() == before);
+    }
     // A failure half-way is put back and says so.
     test::FaultyFileSystem faulty(native_file_system());
     faulty.fail_changes_at({30});
