@@ -5,6 +5,9 @@
 // installation's own time. Prints its figures; checks nothing.
 //
 //   model_bench [--reference DIR] [--dir FOLDER]
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

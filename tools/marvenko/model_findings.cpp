@@ -1,5 +1,6 @@
 #include "marvenko/model_findings.h"
 
+#include <cctype>
 #include <map>
 #include <set>
 
