@@ -13,6 +13,7 @@
 #include "games/games.h"
 #include "install/engine.h"
 #include "language/extra_texts.h"
+#include "install/model_check.h"
 #include "language/language.h"
 #include "package/package.h"
 #include "package/paths.h"
@@ -60,6 +61,7 @@ Result<ManualPackage> read_manual_package(File& exe, std::uint64_t offset, int g
     c.header = std::move(*header);
     MV_TRY(read_sections(r, c));
     MV_TRY(validate_package(c));
+    if (auto model = unloadable_model_file(exe, c, game_index)) return make_error(*model);
     for (std::size_t i = 0; i < c.img_imports.size(); ++i)
         MV_TRY(check_entry_file_name(entry_name_text(c.img_imports[i].entry_name),
                                      record_name(CountField::img_import, i) + ": entry name"));

@@ -288,9 +288,47 @@ constexpr std::string_view kExtraTexts[][kLanguageCount] = {
         "L'installateur n'a pas compris sa ligne de commande.",
         "Das Installationsprogramm hat seine Befehlszeile nicht verstanden.",
     },
+    {
+        "Файл мода %s неполон (обрезан, например, при прерванной загрузке): игра не сможет его прочитать и "
+        "вылетит. Скачайте мод заново.",
+        "The mod's file %s is incomplete (cut short, as by an interrupted download): the game could not read it "
+        "and would crash. Download the mod again.",
+        "Le fichier %s du mod est incomplet (tronqué, par exemple par un téléchargement interrompu) : le jeu ne "
+        "pourrait pas le lire et planterait. Téléchargez le mod à nouveau.",
+        "Die Datei %s des Mods ist unvollständig (abgeschnitten, etwa durch einen abgebrochenen Download): Das "
+        "Spiel könnte sie nicht lesen und würde abstürzen. Laden Sie den Mod erneut herunter.",
+    },
+    {
+        "Файл мода %s повреждён: его части не сходятся по размерам. Игра не сможет его прочитать и вылетит.",
+        "The mod's file %s is damaged: its parts do not fit together. The game could not read it and would crash.",
+        "Le fichier %s du mod est endommagé : ses parties ne s'emboîtent pas. Le jeu ne pourrait pas le lire et "
+        "planterait.",
+        "Die Datei %s des Mods ist beschädigt: Ihre Teile passen nicht zusammen. Das Spiel könnte sie nicht lesen "
+        "und würde abstürzen.",
+    },
+    {
+        "Файл мода %s не является тем, что обещает его имя (моделью, словарём текстур или файлом коллизий): "
+        "игра не сможет его прочитать и вылетит.",
+        "The mod's file %s is not what its name says (a model, a texture dictionary or a collision file): the "
+        "game could not read it and would crash.",
+        "Le fichier %s du mod n'est pas ce que son nom annonce (un modèle, un dictionnaire de textures ou un "
+        "fichier de collision) : le jeu ne pourrait pas le lire et planterait.",
+        "Die Datei %s des Mods ist nicht, was ihr Name verspricht (ein Modell, ein Texturwörterbuch oder eine "
+        "Kollisionsdatei): Das Spiel könnte sie nicht lesen und würde abstürzen.",
+    },
+    {
+        "Текстуры в файле мода %s сделаны для консольной или мобильной версии игры: версия для ПК не сможет их "
+        "загрузить.",
+        "The textures in the mod's file %s are made for a console or mobile version of the game: the PC game "
+        "cannot load them.",
+        "Les textures du fichier %s du mod sont faites pour une version console ou mobile du jeu : le jeu sur PC "
+        "ne peut pas les charger.",
+        "Die Texturen in der Datei %s des Mods sind für eine Konsolen- oder Mobilversion des Spiels gemacht: Die "
+        "PC-Version kann sie nicht laden.",
+    },
 };
 
-static_assert(std::size(kExtraTexts) == static_cast<std::size_t>(ExtraText::bad_command_line) + 1);
+static_assert(std::size(kExtraTexts) == static_cast<std::size_t>(ExtraText::model_console_textures) + 1);
 
 }  // namespace
 

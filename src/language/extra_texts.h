@@ -1,5 +1,7 @@
 // Texts the program needs beyond the language table: what the player is told about interrupted,
 // refused and undone runs, about administrators and about Mod Loader. Kept apart so the table itself stays exactly as it is, in the same four
+// Texts the program needs beyond the language table: what the player is told about interrupted
+// and undone runs, about administrators, about Mod Loader and about model files the game cannot load. Kept apart so the table itself stays exactly as it is, in the same four
 // languages and order.
 #pragma once
 
@@ -77,6 +79,11 @@ enum class ExtraText {
     no_package,
     damaged_package,
     bad_command_line,
+    // A model file of the package the game could not load; %s: the file's name, quoted.
+    model_cut_short,
+    model_damaged,
+    model_unreadable,
+    model_console_textures,
 };
 
 // The text in the current language (UTF-8), with every "%s" replaced by `detail`.

@@ -41,12 +41,12 @@ else
   cp "$src/tests/kill/mod.json" "$root/fixture/"
 fi
 cp "$src/tests/kill/files/"* "$root/fixture/files/"
-# Model files: a few sectors of bytes that differ from the fake game's.
-blob() { awk -v n="$2" -v tag="$1" 'BEGIN { s = "kill-points " tag " "; while (length(s) < n) s = s sprintf("%c", 33 + (length(s) * 7 + length(tag)) % 90); printf "%s", substr(s, 1, n) }'; }
-blob admiral.dff 5000 >"$root/fixture/files/admiral.dff"
-blob admiral.txd 2600 >"$root/fixture/files/admiral.txd"
-blob exh_a_l.dff 1500 >"$root/fixture/files/exh_a_l.dff"
-blob killpt_badge.txd 700 >"$root/fixture/files/killpt_badge.txd"
+# Model files the game reads, a few sectors each, whose bytes differ from the fake game's.
+blob() { "$tool" fake-model "$root/fixture/files/$1" --size "$2" --label "kill-points $1" || { echo "FAIL: no model $1"; exit 1; }; }
+blob admiral.dff 5000
+blob admiral.txd 2600
+blob exh_a_l.dff 1500
+blob killpt_badge.txd 700
 write_stub "$root/fixture/stub.exe"
 "$tool" build --stub "$root/fixture/stub.exe" --manifest "$root/fixture/mod.json" -o "$pristine/installers/kill.exe" \
   >"$root/build.out" 2>&1 || { echo "FAIL: the installer was not built"; cat "$root/build.out"; exit 1; }

@@ -28,7 +28,7 @@ cd "$root" || fail "no root"
 
 # ---- the installer ----
 mkdir -p "$root/fixture/files"
-printf 'the layouts model' >"$root/fixture/files/infernus.dff"
+"$tool" fake-model "$root/fixture/files/infernus.dff" --label "the layouts model" >/dev/null || fail "no model file"
 # A stand-in for the Windows stub: the marker, game 2, and its own length (64) as the package offset.
 . "$(dirname "$0")/preload-lib.sh"
 write_stub "$root/fixture/stub.exe"
@@ -74,7 +74,7 @@ printf '%s\r\n' \
   'infernus, nto_b_l, nto_b_s' >"$root/want.txt"
 cmp -s "$readme" "$root/want.txt" || fail "the data lines are not the ones Mod Loader takes:
 $(cat -A "$readme")"
-[ "$(cat "$root/game/modloader/Layouts/gta3.img/infernus.dff")" = "the layouts model" ] || fail "the model is not in gta3.img\\"
+cmp -s "$root/game/modloader/Layouts/gta3.img/infernus.dff" "$root/fixture/files/infernus.dff" || fail "the model is not in gta3.img\\"
 diff -r "$root/stock-data" "$root/game/data" >/dev/null || fail "the game's data files changed"
 echo "the text file of data lines:"
 sed 's/\r$//; s/^/  /' "$readme"

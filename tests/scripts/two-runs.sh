@@ -25,7 +25,7 @@ require_preload "$tool" "$lib" "$root"
 mkdir -p "$root/fixture/files" "$root/pristine/installers" "$root/pristine/home" "$root/pristine/temp"
 cp "$src/tests/kill/files/"* "$root/fixture/files/"
 for f in admiral.dff admiral.txd exh_a_l.dff killpt_badge.txd; do
-  head -c 3000 /dev/urandom >"$root/fixture/files/$f"
+  "$tool" fake-model "$root/fixture/files/$f" --size 3000 --label "two runs $f" >/dev/null || { echo "FAIL: no model $f"; exit 1; }
 done
 write_stub "$root/fixture/stub.exe"
 cp "$src/tests/kill/mod.json" "$root/fixture/first.json"

@@ -11,6 +11,7 @@
 #include "catalogue/pickers.h"
 #include "extras/toolbar_presence.h"
 #include "fake_backend.h"
+#include "package_builder.h"
 #include "fake_shell.h"
 #include "faulty_fs.h"
 #include "install/journal.h"
@@ -69,7 +70,8 @@ struct InstallerSpec {
             Bytes pic(16, static_cast<std::uint8_t>('a' + i));
             ASSERT_TRUE(w.thumbnail(ext, ByteSource::of(pic)));
         }
-        Bytes dff(2048, 'M');
+        const std::string model = test::model("admiral.dff", "M", 2048);
+        Bytes dff(model.begin(), model.end());
         ASSERT_TRUE(w.img_import(LengthText::composed("models\\gta3.img"), fixed_entry_name("admiral.dff"),
                                  ByteSource::of(dff)));
         ASSERT_TRUE(w.settings_line({1, std::string("1650.0 4200.0 2.2 0.0 0.0 -0.15 75 0.75 0.85 0.52 5 190.0 24.0 "
@@ -565,7 +567,7 @@ TEST(UiInstall, InstallFinishAndRemoveThroughTheWindow) {
     f.main().change_model("Mesa");
     f.click("Label_finish");
     ASSERT_TRUE(f.backend.messages.empty()) << f.backend.messages[0];
-    EXPECT_EQ(f.entry("mesa.dff"), std::string(2048, 'M'));
+    EXPECT_EQ(f.entry("mesa.dff"), test::model("mesa.dff", "M", 2048));
     EXPECT_EQ(f.app->state().install_stage, 2);
     for (const char* shown : {"Label2", "LabelToolbar", "Label_about_toolbar", "CheckBoxToolbar", "LabelFavorites",
                               "CheckBoxFavorites", "LabelDesktop", "CheckBoxDesktop"})
@@ -842,7 +844,7 @@ TEST(UiInstall, AFileTheGameHoldsOffersRetryAndCancel) {
         EXPECT_NE(f.backend.messages[0].find("gta_sa.exe"), std::string::npos) << f.backend.messages[0];
         EXPECT_EQ(running.refusals, 1);
         if (retry) {
-            EXPECT_EQ(f.entry("mesa.dff"), std::string(2048, 'M'));
+            EXPECT_EQ(f.entry("mesa.dff"), test::model("mesa.dff", "M", 2048));
             EXPECT_EQ(f.app->state().install_stage, 2);
         } else {
             EXPECT_EQ(f.entry("mesa.dff"), stock);
@@ -859,7 +861,7 @@ TEST(UiInstall, StartedAgainAsAdministratorItInstallsAtOnce) {
     ASSERT_TRUE(line);
     f.main().continue_run(*line);
     EXPECT_TRUE(f.backend.messages.empty()) << f.backend.messages[0];
-    EXPECT_EQ(f.entry("mesa.dff"), std::string(2048, 'M'));
+    EXPECT_EQ(f.entry("mesa.dff"), test::model("mesa.dff", "M", 2048));
     EXPECT_EQ(f.app->state().install_stage, 2);
     EXPECT_TRUE(fs::exists(f.dir.native() / "game" / "Marvenko" / "Uninstall mod445 Mesa.exe"));
 }
