@@ -74,7 +74,11 @@ Mod full_mod() {
 
 class ManualTest : public ::testing::Test {
 protected:
-    ManualTest() { settings.set_value("Marvenko", "GTASAInstallPath", "C:\\Games\\GTA SA"); }
+    // The window's messages are in the language of the interface, whatever earlier tests left.
+    ManualTest() {
+        settings.set_value("Marvenko", "GTASAInstallPath", "C:\\Games\\GTA SA");
+        set_language_index(kEnglish);
+    }
 
     ManualRequest request(const std::string& exe, int language = kEnglish, std::string chosen = "Infernus") {
         ManualRequest r;
