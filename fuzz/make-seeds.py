@@ -100,3 +100,44 @@ put("manifest", "rules", b'{"mod_name": "m", "text_edits": [{"path": "data/carco
     b'{"match": 1, "action": 3, "pattern": "car", "new_text": "admiral, 1,1"},'
     b'{"match": "contains", "action": "delete"}]}], "settings_lines": [{"file_type": 3, "text": "x"}],'
     b' "file_copies": [{"path": "a/b.txt", "file": "empty.txt", "delete_on_uninstall": 255}]}')
+
+# ---- model: one control byte (the kind for the verdicts, pulled or in memory), then the file ----
+SA = 0x1803FFFF
+
+
+def chunk(kind, body, stamp=SA):
+    return struct.pack("<III", kind, len(body), stamp) + body
+
+
+def model_seed(control, data):
+    return bytes([control]) + data
+
+
+frame = struct.pack("<I", 2) + (struct.pack("<12f", 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0) + struct.pack("<iI", -1, 0)) * 2
+frames = chunk(0x0E, chunk(0x01, frame) + chunk(0x03, chunk(0x0253F2FE, b"car")) + chunk(0x03, chunk(0x0253F2FE, b"chassis_dummy")))
+texture = chunk(0x06, chunk(0x01, b"\x02\x11\0\0") + chunk(0x02, b"paint\0\0\0") + chunk(0x02, b"\0\0\0\0") + chunk(0x03, b""))
+material = chunk(0x07, chunk(0x01, b"\0" * 28) + texture + chunk(0x03, b""))
+geometry = chunk(0x0F, chunk(0x01, b"\0" * 16) + chunk(0x08, chunk(0x01, struct.pack("<Ii", 1, -1)) + material) + chunk(0x03, b""))
+col3 = b"COL3" + struct.pack("<I", 112) + fixed("car", 22) + struct.pack("<H", 0) + b"\0" * 88
+clump = chunk(0x10, chunk(0x01, struct.pack("<III", 1, 0, 0)) + frames
+              + chunk(0x1A, chunk(0x01, struct.pack("<I", 1)) + geometry)
+              + chunk(0x14, chunk(0x01, struct.pack("<IIII", 0, 0, 5, 0)) + chunk(0x03, b""))
+              + chunk(0x03, chunk(0x0253F2FA, col3)))
+put("model", "vehicle-clump", model_seed(0, clump + b"\0" * 40))
+put("model", "vehicle-clump-pulled", model_seed(4, clump))
+
+
+def native(platform, name):
+    if platform == 0x00325350:  # PlayStation 2: the names are chunks of their own
+        body = chunk(0x01, struct.pack("<II", platform, 0)) + chunk(0x02, name + b"\0") + chunk(0x02, b"\0") \
+            + chunk(0x01, chunk(0x01, b"\0" * 64) + chunk(0x01, b"\0" * 16))
+    else:
+        raster = struct.pack("<II", platform, 0x1102) + fixed(name.decode(), 32) + fixed("", 32)
+        raster += struct.pack("<IIHHBBBB", 0x200, 0x31545844, 4, 4, 16, 1, 4, 8) + struct.pack("<I", 8) + b"\0" * 8
+        body = chunk(0x01, raster)
+    return chunk(0x15, body + chunk(0x03, b""))
+
+
+put("model", "textures-pc", model_seed(1, chunk(0x16, chunk(0x01, struct.pack("<HH", 2, 2)) + native(9, b"paint") + native(8, b"glass") + chunk(0x03, b""))))
+put("model", "textures-ps2", model_seed(1, chunk(0x16, chunk(0x01, struct.pack("<HH", 1, 6)) + native(0x00325350, b"paint") + chunk(0x03, b""))))
+put("model", "collision", model_seed(2, col3 + b"COL2" + struct.pack("<I", 112) + fixed("other", 22) + b"\0" * 90))

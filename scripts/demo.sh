@@ -24,6 +24,17 @@ reference=""
 [ -d ../shared/reference/gta-sa-data ] && reference="--reference ../shared/reference/gta-sa-data"
 build/native/marvenko fake-game "$game" $reference >/dev/null
 export WINEPREFIX="$(pwd)/build/demo/wine-prefix" WINEDEBUG=-all
+# The prefix's desktop, documents and favourites stay inside build/demo: Wine links them to the
+# home folder it is given, so it is given one of the demo's own, and links an earlier run made
+# into the real home are replaced by plain folders. Finish with its boxes ticked then writes its
+# shortcuts there, never into the home of whoever runs the demo.
+mkdir -p build/demo/home/Desktop build/demo/home/Documents
+export HOME="$(pwd)/build/demo/home" XDG_DESKTOP_DIR="$(pwd)/build/demo/home/Desktop" \
+  XDG_DOCUMENTS_DIR="$(pwd)/build/demo/home/Documents" XDG_CONFIG_HOME="$(pwd)/build/demo/home/.config"
+for link in "$WINEPREFIX"/drive_c/users/*/*; do
+  [ -L "$link" ] || continue
+  rm -f "$link" && mkdir -p "$link"
+done
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
 if [ -x /usr/lib/wine/wine64 ]; then wine=/usr/lib/wine/wine64; else wine=wine; fi
 xvfb_pid=""

@@ -9,7 +9,7 @@ set -u
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 [ $# -gt 0 ] && shift
-targets="${*:-package img text_edit manifest}"
+targets="${*:-package img text_edit manifest model}"
 build="${FUZZ_BUILD_DIR:-build/fuzz}"
 
 count=$(echo $targets | wc -w)

@@ -21,6 +21,7 @@
 #include "platform/settings_store.h"
 #include "platform/shell.h"
 #include "platform/win32/wide.h"
+#include "settings/settings.h"
 #include "ui/application.h"
 #include "ui/command_line.h"
 #include "ui/messages.h"
@@ -99,7 +100,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
             mv::ui::append_unattended_log(mv::native_file_system(), mv::ui::unattended_log_path(mv::native_shell()),
                                           self, {mv::ui::kUnattendedRefused, "refused, nothing changed: " + line.message()});
         } else {
-            MessageBoxW(nullptr, mv::win::widen(std::string(mv::ui::kBadCommandLine) + "\n\n" + line.message()).c_str(),
+            std::optional<int> stored = mv::read_language(mv::native_settings_store());
+            const std::string said = mv::ui::startup_message(
+                mv::ui::kBadCommandLine, mv::ExtraText::bad_command_line,
+                stored ? std::optional<unsigned>(static_cast<unsigned>(*stored)) : std::nullopt);
+            MessageBoxW(nullptr, mv::win::widen(said + "\n\n" + line.message()).c_str(),
                         mv::win::widen(mv::ui::kMessageCaption).c_str(), MB_OK | MB_ICONWARNING);
         }
         return mv::ui::kUnattendedRefused;

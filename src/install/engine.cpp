@@ -17,6 +17,7 @@
 #include "games/games.h"
 #include "install/apps_entry.h"
 #include "install/journal.h"
+#include "install/model_check.h"
 #include "install/messages.h"
 #include "install/mod_loader.h"
 #include "language/extra_texts.h"
@@ -791,6 +792,7 @@ EngineResult apply_package(const EngineRequest& req) {
     // Its paths stay inside the game folder before any of them is looked at there (the access
     // check below tries each target's folder).
     if (Status valid = validate_package(*contents); !valid) return refusal(valid.error());
+    if (auto model = unloadable_model_file(**exe, *contents, req.game_index)) return refusal(make_error(*model));
 
     // One run at a time on a game folder, from the first look into it to the last change: the
     // lock is made in the folder, which must be there (a missing one is not made for it).

@@ -12,6 +12,8 @@
 #include "extras/site_shortcut.h"
 #include "games/games.h"
 #include "install/engine.h"
+#include "language/extra_texts.h"
+#include "install/model_check.h"
 #include "language/language.h"
 #include "package/package.h"
 #include "package/paths.h"
@@ -59,6 +61,7 @@ Result<ManualPackage> read_manual_package(File& exe, std::uint64_t offset, int g
     c.header = std::move(*header);
     MV_TRY(read_sections(r, c));
     MV_TRY(validate_package(c));
+    if (auto model = unloadable_model_file(exe, c, game_index)) return make_error(*model);
     for (std::size_t i = 0; i < c.img_imports.size(); ++i)
         MV_TRY(check_entry_file_name(entry_name_text(c.img_imports[i].entry_name),
                                      record_name(CountField::img_import, i) + ": entry name"));
@@ -425,14 +428,11 @@ Result<ManualOutcome> manual_install(const ManualRequest& req) {
 }
 
 std::string manual_failure_message(const std::string& detail) {
-    return "Ручная установка невозможна.\n"
-           "The manual installation cannot be done.\n\n" +
-           detail;
+    return extra_text(ExtraText::manual_refused) + "\n\n" + detail;
 }
 
 std::string manual_report_message(const ManualOutcome& outcome) {
-    std::string m = "Ручная установка выполнена не полностью: эти файлы и папки не удалось создать.\n"
-                    "The manual installation is incomplete: these files and folders could not be created.\n\n";
+    std::string m = extra_text(ExtraText::manual_incomplete) + "\n\n";
     for (std::size_t i = 0; i < outcome.problems.size() && i < kListedProblems; ++i) m += outcome.problems[i] + "\n";
     if (outcome.problems.size() > kListedProblems)
         m += "... (+" + std::to_string(outcome.problems.size() - kListedProblems) + ")\n";

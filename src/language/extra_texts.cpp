@@ -218,6 +218,115 @@ constexpr std::string_view kExtraTexts[][kLanguageCount] = {
         "abgeschlossen markiert und macht nichts rückgängig; Sie können es löschen:\n%s",
     },
     {
+        "Установка невозможна, в папке игры ничего не изменено.",
+        "The installation cannot be done; nothing in the game folder was changed.",
+        "L'installation est impossible ; rien n'a été modifié dans le dossier du jeu.",
+        "Die Installation ist nicht möglich; im Spielordner wurde nichts geändert.",
+    },
+    {
+        "Установка прервана из-за ошибки. Все изменения в папке игры отменены.",
+        "The installation stopped because of an error. Every change to the game folder was undone.",
+        "L'installation s'est arrêtée à cause d'une erreur. Toutes les modifications du dossier du jeu ont été "
+        "annulées.",
+        "Die Installation wurde wegen eines Fehlers abgebrochen. Alle Änderungen am Spielordner wurden rückgängig "
+        "gemacht.",
+    },
+    {
+        "Установка прервана из-за ошибки, и не все изменения удалось отменить.",
+        "The installation stopped because of an error, and not every change could be undone.",
+        "L'installation s'est arrêtée à cause d'une erreur, et toutes les modifications n'ont pas pu être annulées.",
+        "Die Installation wurde wegen eines Fehlers abgebrochen, und nicht alle Änderungen konnten rückgängig "
+        "gemacht werden.",
+    },
+    {
+        "Ручная установка невозможна.",
+        "The manual installation cannot be done.",
+        "L'installation manuelle est impossible.",
+        "Die manuelle Installation ist nicht möglich.",
+    },
+    {
+        "Ручная установка выполнена не полностью: эти файлы и папки не удалось создать.",
+        "The manual installation is incomplete: these files and folders could not be created.",
+        "L'installation manuelle est incomplète : ces fichiers et dossiers n'ont pas pu être créés.",
+        "Die manuelle Installation ist unvollständig: Diese Dateien und Ordner konnten nicht erstellt werden.",
+    },
+    {
+        "Файлы мода и инструкция по установке (ReadMe) сохранены в папке:\n%s",
+        "The mod's files and the installation instructions (ReadMe) were saved in this folder:\n%s",
+        "Les fichiers du mod et les instructions d'installation (ReadMe) ont été enregistrés dans ce dossier :\n%s",
+        "Die Dateien des Mods und die Installationsanleitung (ReadMe) wurden in diesem Ordner gespeichert:\n%s",
+    },
+    {
+        "Такой папки нет:\n%s\n\nУкажите папку, в которую установлена игра.",
+        "This folder does not exist:\n%s\n\nPlease choose the folder the game is installed in.",
+        "Ce dossier n'existe pas :\n%s\n\nChoisissez le dossier dans lequel le jeu est installé.",
+        "Diesen Ordner gibt es nicht:\n%s\n\nBitte wählen Sie den Ordner, in dem das Spiel installiert ist.",
+    },
+    {
+        "Установщик не может прочитать собственный файл.",
+        "The installer cannot read its own file.",
+        "L'installateur ne peut pas lire son propre fichier.",
+        "Das Installationsprogramm kann seine eigene Datei nicht lesen.",
+    },
+    {
+        "В этом установщике нет мода: файл неполный или собран неправильно.",
+        "This installer carries no mod: the file is incomplete or was built wrongly.",
+        "Cet installateur ne contient aucun mod : le fichier est incomplet ou mal construit.",
+        "Dieses Installationsprogramm enthält keinen Mod: Die Datei ist unvollständig oder falsch erstellt.",
+    },
+    {
+        "Установщик повреждён (возможно, файл скачан не полностью). Скачайте его заново.",
+        "The installer is damaged (perhaps it was not downloaded completely). Please download it again.",
+        "L'installateur est endommagé (peut-être n'a-t-il pas été téléchargé entièrement). Téléchargez-le à "
+        "nouveau.",
+        "Das Installationsprogramm ist beschädigt (vielleicht wurde es nicht vollständig heruntergeladen). Bitte "
+        "laden Sie es erneut herunter.",
+    },
+    {
+        "Установщик не понял свою командную строку.",
+        "The installer did not understand its command line.",
+        "L'installateur n'a pas compris sa ligne de commande.",
+        "Das Installationsprogramm hat seine Befehlszeile nicht verstanden.",
+    },
+    {
+        "Файл мода %s неполон (обрезан, например, при прерванной загрузке): игра не сможет его прочитать и "
+        "вылетит. Скачайте мод заново.",
+        "The mod's file %s is incomplete (cut short, as by an interrupted download): the game could not read it "
+        "and would crash. Download the mod again.",
+        "Le fichier %s du mod est incomplet (tronqué, par exemple par un téléchargement interrompu) : le jeu ne "
+        "pourrait pas le lire et planterait. Téléchargez le mod à nouveau.",
+        "Die Datei %s des Mods ist unvollständig (abgeschnitten, etwa durch einen abgebrochenen Download): Das "
+        "Spiel könnte sie nicht lesen und würde abstürzen. Laden Sie den Mod erneut herunter.",
+    },
+    {
+        "Файл мода %s повреждён: его части не сходятся по размерам. Игра не сможет его прочитать и вылетит.",
+        "The mod's file %s is damaged: its parts do not fit together. The game could not read it and would crash.",
+        "Le fichier %s du mod est endommagé : ses parties ne s'emboîtent pas. Le jeu ne pourrait pas le lire et "
+        "planterait.",
+        "Die Datei %s des Mods ist beschädigt: Ihre Teile passen nicht zusammen. Das Spiel könnte sie nicht lesen "
+        "und würde abstürzen.",
+    },
+    {
+        "Файл мода %s не является тем, что обещает его имя (моделью, словарём текстур или файлом коллизий): "
+        "игра не сможет его прочитать и вылетит.",
+        "The mod's file %s is not what its name says (a model, a texture dictionary or a collision file): the "
+        "game could not read it and would crash.",
+        "Le fichier %s du mod n'est pas ce que son nom annonce (un modèle, un dictionnaire de textures ou un "
+        "fichier de collision) : le jeu ne pourrait pas le lire et planterait.",
+        "Die Datei %s des Mods ist nicht, was ihr Name verspricht (ein Modell, ein Texturwörterbuch oder eine "
+        "Kollisionsdatei): Das Spiel könnte sie nicht lesen und würde abstürzen.",
+    },
+    {
+        "Текстуры в файле мода %s сделаны для консольной или мобильной версии игры: версия для ПК не сможет их "
+        "загрузить.",
+        "The textures in the mod's file %s are made for a console or mobile version of the game: the PC game "
+        "cannot load them.",
+        "Les textures du fichier %s du mod sont faites pour une version console ou mobile du jeu : le jeu sur PC "
+        "ne peut pas les charger.",
+        "Die Texturen in der Datei %s des Mods sind für eine Konsolen- oder Mobilversion des Spiels gemacht: Die "
+        "PC-Version kann sie nicht laden.",
+    },
+    {
         "Игра запускает Mod Loader, и его моды содержат файлы, которые игра возьмёт вместо устанавливаемых, "
         "так что мод не будет виден в игре:%s\n\nПродолжить установку?",
         "The game runs Mod Loader, and its mods hold files the game will take in place of what this installs, so "

@@ -1,5 +1,7 @@
+// Texts the program needs beyond the language table: what the player is told about interrupted,
+// refused and undone runs, about administrators and about Mod Loader. Kept apart so the table itself stays exactly as it is, in the same four
 // Texts the program needs beyond the language table: what the player is told about interrupted
-// and undone runs, about administrators and about Mod Loader. Kept apart so the table itself stays exactly as it is, in the same four
+// and undone runs, about administrators, about Mod Loader and about model files the game cannot load. Kept apart so the table itself stays exactly as it is, in the same four
 // languages and order.
 #pragma once
 
@@ -57,6 +59,31 @@ enum class ExtraText {
     link_in_game_folder,
     // The run is complete but its undo journal stays, marked finished; %s: where it is.
     journal_left_finished,
+    // The headlines of an installation or removal that failed; the technical reason follows them.
+    // Refused before anything was changed:
+    engine_refused,
+    // Stopped half-way, and every change was undone:
+    engine_failed_undone,
+    // Stopped half-way, and not every change could be undone:
+    engine_failed_not_undone,
+    // The manual installation could not be done; the reason follows.
+    manual_refused,
+    // It made only part of its files; the list of those it could not make follows.
+    manual_incomplete,
+    // It is done; %s: the folder its files and instructions went into.
+    manual_done,
+    // The game folder given does not exist at all; %s: the folder.
+    folder_missing,
+    // The start-up's refusals, in the stored language where one is stored (src/ui/messages.h).
+    cannot_read_self,
+    no_package,
+    damaged_package,
+    bad_command_line,
+    // A model file of the package the game could not load; %s: the file's name, quoted.
+    model_cut_short,
+    model_damaged,
+    model_unreadable,
+    model_console_textures,
     // Other Mod Loader mods hold files the game takes in place of what this installation writes;
     // %s: one line per file ("<mod>\\<file>: <what it hides>"). Asked with Continue and Cancel.
     mod_loader_hides,

@@ -33,10 +33,11 @@ Status Application::create_windows(const StartupEnvironment& env,
 
     main_->attach_progress(*progress_, *progress_);
     main_->retitle_other_windows = [this] { retitle_pickers(); };
-    main_->show_language_chooser = [this] { language_window_->show(); };
+    main_->show_language_chooser = [this] { language_window_->show_for(main_->language_index()); };
     main_->open_picker = [this](int window, int page) {
         PickerWindow& p = *pickers_.at(static_cast<std::size_t>(window));
         p.set_page(page);
+        p.mark(main_->layout().Label_model_name->caption());
         p.show_modal();
     };
     return {};

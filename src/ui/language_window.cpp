@@ -6,6 +6,7 @@ LanguageWindow::LanguageWindow(Backend& backend, MainWindow& main, SettingsAcces
     : Form(backend, "TForm_language", "Form_language", {116, 111}), main_(main), settings_(std::move(settings)) {
     set_border(BorderStyle::none);
     set_color(colors::gradient_active_caption);
+    std::vector<Control*> order;
     const struct {
         int top;
         const char* image;
@@ -30,7 +31,17 @@ LanguageWindow::LanguageWindow(Backend& backend, MainWindow& main, SettingsAcces
             c->set_cursor(Cursor::hand);
             c->on_click = [this, index](Control&) { Chose_language(index); };
         }
+        order.push_back(&label);
     }
+    // The keyboard: the arrows and Tab walk the rows, Enter chooses, Escape goes back to the main
+    // window when there is one to go back to.
+    set_tab_order(order);
+    set_arrow_walk(true);
+    on_key = [this](Key k) {
+        if (k != Key::escape) return false;
+        if (main_.visible()) hide();
+        return true;
+    };
     on_close = [this](Form&) { FormClose(); };
     center_on_desktop();
 }
@@ -55,6 +66,19 @@ void LanguageWindow::Chose_language(unsigned index) {
     main_.show();
 }
 
-void LanguageWindow::FormClose() { backend().exit_process(0); }
+// Closed by the system (Alt+F4): on the first start, with nothing chosen and no window behind
+// it, the program ends; opened from the main window's flag, only the chooser goes.
+void LanguageWindow::FormClose() {
+    if (!main_.visible()) backend().exit_process(0);
+}
+
+void LanguageWindow::show_for(unsigned current) {
+    // The current language is marked, so that Enter keeps it and the arrows start from it.
+    const char* labels[4] = {"Label2", "Label1", "Label4", "Label3"};  // by language index
+    if (current < 4) set_key_target(&require(labels[current], ControlKind::label));
+    show();
+    // It takes the keys at once: the arrows, Enter and Escape are for it now.
+    set_focus();
+}
 
 }  // namespace mv::ui

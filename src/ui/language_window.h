@@ -14,6 +14,8 @@ public:
     bool apply_stored_language();
     void Chose_language(unsigned index);
     void FormClose();
+    // Shown from the main window's flag, with the language in use marked.
+    void show_for(unsigned current);
 
 private:
     MainWindow& main_;

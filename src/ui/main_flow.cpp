@@ -70,6 +70,19 @@ void MainWindow::bind_handlers() {
     c.Image_arrow_down2->on_mouse_down = [this](Control&, const MouseEvent&) { Image_arrow_downMouseDown(); };
     c.Image_arrow_up->on_mouse_move = [this](Control&, const MouseEvent&) { Image_arrow_upMouseMove(); };
     c.Image_arrow_down->on_mouse_move = [this](Control&, const MouseEvent&) { Image_arrow_downMouseMove(); };
+
+    // The keyboard: Tab walks from the path box over the buttons and the finished screen's
+    // options to the exit button; Enter anywhere else presses the main button; Escape does
+    // nothing here (the installer ends only by its exit button or Finish).
+    const std::array<Control*, 4> flags = c.flags();
+    set_tab_order({c.Edit1, button(ButtonId::browse).label, c.LabelToolbar, c.Label_about_toolbar, c.LabelFavorites,
+                   c.LabelDesktop, button(ButtonId::finish).label, button(ButtonId::change).label,
+                   c.Label_install_type_save, button(ButtonId::install_type).label, flags[0], flags[1], flags[2],
+                   flags[3], button(ButtonId::exit).label});
+    set_default_control(button(ButtonId::finish).label);
+    on_key = [](Key k) { return k == Key::escape; };
+    // A button lit by the pointer goes dark when the pointer leaves the window or a dialog covers it.
+    on_mouse_leave = [this](Form&) { end_hovers(); };
 }
 
 // ---- the gallery ----
@@ -161,6 +174,7 @@ void MainWindow::change_model(const std::string& display_name) {
 }
 
 void MainWindow::Label_button_changeClick() {
+    end_hovers();
     int row = find_vehicle_index(layout_.Label_model_name->caption());
     if (row < 0) return;
     PickerChoice choice = picker_for_category(kVehicleCatalogue[static_cast<std::size_t>(row)].category);
@@ -191,6 +205,7 @@ void MainWindow::Label_install_typeClick() {
         set_main_button(MainButtonAction::install);
         c.Label1->set_caption(text(Text::select_game_folder));
     }
+    fit_panel_texts();
     const GameRecord* game = game_record(services_.game_index);
     if (!services_.settings || !services_.shell || !services_.fs || !game) return;
     std::optional<std::string> folder = folder_for_switched_type(*services_.settings, *services_.shell,
@@ -204,6 +219,7 @@ void MainWindow::Label_install_type_saveClick() {
 }
 
 void MainWindow::Label_browseClick() {
+    end_hovers();
     Control& edit = *layout_.Edit1;
     std::optional<std::string> chosen = backend().browse_folder(*this, text(Text::select_game_folder), edit.caption());
     if (!chosen || chosen->empty()) return;
@@ -223,19 +239,58 @@ void MainWindow::enter_finished_stage() {
     if (services_.settings && toolbar_already_installed(*services_.settings, static_cast<int>(language_index_)))
         c.CheckBoxToolbar->set_checked(false);
     state_.install_stage = 2;
+    offer_toolbar();
     SkinnedButton& browse = button(ButtonId::browse);
     for (Control* c : {browse.label, browse.normal, browse.highlight}) c->hide();
     button(ButtonId::finish).label->set_caption(text(Text::finish));
     set_main_button(MainButtonAction::finish);
     button(ButtonId::install_type).label->on_click = nullptr;
+    fit_panel_texts();
+}
+
+bool MainWindow::toolbar_carried() const {
+    if (!package_) return true;
+    const ToolbarProgram& program = language_index_ != kRussian ? package_->toolbar_a : package_->toolbar_b;
+    return program.data.size > 0;
+}
+
+void MainWindow::offer_toolbar() {
+    if (state_.install_stage != 2) return;
+    const MainControls& c = layout_;
+    const bool offered = toolbar_carried();
+    for (Control* line : {c.CheckBoxToolbar, c.LabelToolbar, c.Label_about_toolbar}) line->set_visible(offered);
+    // What is not offered is not done at Finish either, whatever the box said before.
+    if (!offered) c.CheckBoxToolbar->set_checked(false);
 }
 
 void MainWindow::Image_install2_ruClick() {
+    end_hovers();
     if (!services_.fs) return;
     const std::string folder = layout_.Edit1->caption();
+    // A folder that is not there at all is told apart from one without the game in it.
+    if (!folder.empty() && !services_.fs->folder_exists(folder)) {
+        backend().message_box(extra_text(ExtraText::folder_missing, folder), kMessageCaption);
+        return;
+    }
     if (auto problem = check_game_folder(*services_.fs, folder, services_.game_index)) {
         backend().message_box(text(*problem), kMessageCaption);
         return;
+    }
+    // Asked first: a player who cancels finds the window, the folder and the settings unchanged.
+    bool mod_loader = false;
+    if (state_.install_mode != kUninstallerMode) {
+        std::optional<bool> answer = install_as_mod_loader_mod(folder);
+        if (!answer) return;
+        mod_loader = *answer;
+    }
+    // Into the game's files of a game that runs Mod Loader: other mods' copies may hide the mod.
+    if (state_.install_mode != kUninstallerMode && !mod_loader && package_) {
+        auto shadows = mod_loader_shadows_of(*services_.fs, folder, *package_, services_.game_index,
+                                             utf8_to_cp1251(layout_.Label_model_name->caption()));
+        if (!shadows.empty() &&
+            !backend().ask_ok_cancel(extra_text(ExtraText::mod_loader_hides, describe_mod_loader_shadows(shadows)),
+                                     kMessageCaption))
+            return;
     }
     // No second run can start from this button while the first one works.
     set_main_button(MainButtonAction::none);
@@ -254,18 +309,7 @@ void MainWindow::Image_install2_ruClick() {
     request.progress = progress_sink_;
     request.window = &window;
     request.settings = services_.settings;
-    if (state_.install_mode != kUninstallerMode) request.mod_loader = install_as_mod_loader_mod(folder);
-    // Into the game's files of a game that runs Mod Loader: other mods' copies may hide the mod.
-    if (state_.install_mode != kUninstallerMode && !request.mod_loader && package_) {
-        auto shadows = mod_loader_shadows_of(*services_.fs, folder, *package_, services_.game_index, request.chosen_model);
-        if (!shadows.empty() &&
-            !backend().ask_continue(extra_text(ExtraText::mod_loader_hides, describe_mod_loader_shadows(shadows)),
-                                    kMessageCaption)) {
-            set_main_button(state_.install_type == kAutomaticInstall ? MainButtonAction::install
-                                                                     : MainButtonAction::manual_install);
-            return;
-        }
-    }
+    request.mod_loader = mod_loader;
     EngineResult result = apply_package(request);
     if (!result) {
         if (progress_ && progress_->visible()) progress_->hide();
@@ -295,14 +339,15 @@ void MainWindow::Image_install2_ruClick() {
     button(ButtonId::change).label->on_click = nullptr;
 }
 
-bool MainWindow::install_as_mod_loader_mod(const std::string& game_folder) {
+std::optional<bool> MainWindow::install_as_mod_loader_mod(const std::string& game_folder) {
     if (mod_loader_answer_) return *mod_loader_answer_;
     if (!package_) return false;
     ModLoaderOffer offer = mod_loader_offer(*services_.fs, game_folder, *package_, services_.game_index,
                                             utf8_to_cp1251(layout_.Label_model_name->caption()));
     if (!offer.found) return false;
     if (!offer.possible) {
-        backend().message_box(offer.reason, kMessageCaption);
+        // The mod would go into the game's files after all: the player may still step back.
+        if (!backend().ask_ok_cancel(offer.reason, kMessageCaption)) return std::nullopt;
         return false;
     }
     if (services_.settings)
@@ -310,6 +355,7 @@ bool MainWindow::install_as_mod_loader_mod(const std::string& game_folder) {
     Backend::Choice choice =
         backend().ask_choice(extra_text(ExtraText::ask_mod_loader), kMessageCaption, extra_text(ExtraText::mod_loader_answer),
                              extra_text(ExtraText::game_files_answer), extra_text(ExtraText::remember_answer));
+    if (choice.cancelled) return std::nullopt;
     if (choice.remember && services_.settings) (void)store_mod_loader_choice(*services_.settings, choice.first);
     mod_loader_answer_ = choice.first;
     return choice.first;
@@ -361,6 +407,11 @@ void MainWindow::continue_run(const CommandLine& line) {
 }
 
 void MainWindow::recover_interrupted() {
+    if (!language_applied_) {
+        recovery_pending_ = true;
+        return;
+    }
+    recovery_pending_ = false;
     if (!services_.fs) return;
     const std::string folder = layout_.Edit1->caption();
     // Only a folder that holds the game is looked into; a manual installation's folder is not one.
@@ -370,6 +421,7 @@ void MainWindow::recover_interrupted() {
 }
 
 void MainWindow::Manual_install() {
+    end_hovers();
     if (!services_.fs) return;
     set_main_button(MainButtonAction::none);
     ManualRequest request;
@@ -393,6 +445,8 @@ void MainWindow::Manual_install() {
         return;
     }
     toolbar_ = outcome->toolbar;
+    // Nothing went into the game: the player is told where the files and the ReadMe are.
+    backend().message_box(extra_text(ExtraText::manual_done, outcome->target_folder), kMessageCaption);
     enter_finished_stage();
 }
 

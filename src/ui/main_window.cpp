@@ -32,6 +32,23 @@ constexpr int kCreditsInset = 12, kCreditsFirstRow = 10, kCreditsRow = 16;
 constexpr int kNameStrip = 16;
 constexpr int kFrameInset = 8;  // from a panel's left or right edge to its text
 
+// The skin's panels (art/make-skin.sh) inside their one-pixel edges: the content panel, the
+// folder and finished-screen panel at the bottom left, the type panel at the bottom right. A text
+// keeps inside the panel it lies on.
+constexpr Rect kContentPanel{271, 7, 361, 391};
+constexpr Rect kLowerLeftPanel{13, 455, 380, 111};
+constexpr Rect kLowerRightPanel{401, 547, 389, 49};
+// Texts are never made smaller than this (pixels, the font's height).
+constexpr int kSmallestFont = 10;
+// A skinned button's caption keeps this far from the button's left and right ends.
+constexpr int kButtonPadding = 4;
+
+Font smaller(Font f) {
+    f.height += f.height < 0 ? 1 : -1;
+    return f;
+}
+int font_size(const Font& f) { return f.height < 0 ? -f.height : f.height; }
+
 // The text as it fits into `width` pixels: whole, or cut after as many characters as leave room
 // for an ellipsis (blanks before the ellipsis dropped).
 std::string fit_text(Backend& backend, const Font& font, const std::string& text, int width) {
@@ -290,12 +307,13 @@ void MainWindow::build_layout() {
     bind_drag(about);
 
     // The installation-type switch.
-    bind_drag(label("Label_install_type_text", 504, 554, arial(15, true)));
-    make_button(ButtonId::install_type, "install_type", {512, 572, 121, 26}, {512, 572, 121, 26}, "button_type", -13);
-    Control& type_box = add("CheckBox_install_type", ControlKind::check_box, {406, 576, 17, 17});
+    // Inside the type panel (547 to 595): the button's bottom edge clear of the window's.
+    bind_drag(label("Label_install_type_text", 504, 550, arial(15, true)));
+    make_button(ButtonId::install_type, "install_type", {512, 569, 121, 26}, {512, 569, 121, 26}, "button_type", -13);
+    Control& type_box = add("CheckBox_install_type", ControlKind::check_box, {406, 574, 17, 17});
     type_box.set_color(colors::skin_panel);
     type_box.hide();
-    Control& type_save = label("Label_install_type_save", 424, 576, arial(15, true));
+    Control& type_save = label("Label_install_type_save", 424, 574, arial(15, true));
     type_save.hide();
     type_save.set_cursor(Cursor::hand);
 
@@ -322,6 +340,7 @@ void MainWindow::build_layout() {
         f.set_cursor(Cursor::hand);
         f.hide();
         f.on_click = [this](Control&) {
+            end_hovers();
             if (show_language_chooser) show_language_chooser();
         };
     }
@@ -389,6 +408,7 @@ void MainWindow::bind_controls() {
     MV_BIND(Label1, label);
     MV_BIND(Label2, label);
     MV_BIND(Edit1, edit);
+    MV_BIND(Label7, label);
     MV_BIND(Label8, label);
     MV_BIND(CheckBoxToolbar, check_box);
     MV_BIND(LabelToolbar, label);
@@ -460,6 +480,13 @@ void MainWindow::Image1MouseMove(Control& sender, const MouseEvent& e) {
 void MainWindow::start_hover(ButtonId id) {
     SkinnedButton& b = button(id);
     if (b.hover) return;
+    // One button is lit at a time: straight from one onto the next, the first goes dark.
+    for (SkinnedButton& other : buttons_)
+        if (other.hover) {
+            other.hover = false;
+            other.normal->show();
+            other.label->set_font_color(colors::black);
+        }
     b.hover = true;
     b.normal->hide();
     b.label->set_font_color(colors::white);
@@ -648,6 +675,7 @@ void MainWindow::change_language(unsigned index) {
     } else if (state_.install_stage == 2) {
         finish.set_caption(text(Text::finish));
         set_main_button(MainButtonAction::finish);
+        offer_toolbar();
     }
 
     c.Label_install_type_text->set_caption(text(Text::install_type));
@@ -665,6 +693,137 @@ void MainWindow::change_language(unsigned index) {
         f->set_hint(text(Text::change_language), true);
     }
     flags[index]->show();
+    fit_panel_texts();
+    language_applied_ = true;
+    if (recovery_pending_) recover_interrupted();
+}
+
+// A label's text inside `area`: on one line at the designed font where it fits, else broken into
+// lines where `lines` allows more than one, else a step smaller until it fits (down to the
+// smallest font). The label starts at the area's left edge and keeps its top, or its bottom with
+// `keep_bottom`.
+// Returns the label's new bounds.
+Rect MainWindow::fit_label(Control& c, const Font& designed, Rect area, int lines, bool keep_bottom) {
+    Font font = designed;
+    font.color = c.font().color;
+    Backend& b = backend();
+    const int bottom = c.bounds().bottom();
+    for (;;) {
+        const Size one = b.measure_text(font, c.caption());
+        const bool smallest = font_size(font) <= kSmallestFont;
+        if (one.width <= area.width || (smallest && lines <= 1)) {
+            c.set_font(font);
+            c.set_word_wrap(false);
+            c.set_auto_size(true);
+            break;
+        }
+        if (lines > 1) {
+            const Size wrapped = b.measure_wrapped(font, c.caption(), area.width);
+            const int line = one.height;
+            if ((wrapped.height <= line * lines && wrapped.height <= area.height && wrapped.width <= area.width) ||
+                smallest) {
+                c.set_font(font);
+                c.set_auto_size(false);
+                c.set_word_wrap(true);
+                c.set_bounds({area.left, c.bounds().top, area.width, wrapped.height});
+                break;
+            }
+        }
+        font = smaller(font);
+    }
+    Rect r = c.bounds();
+    r.left = area.left;
+    if (keep_bottom) r.top = bottom - r.height;
+    r.top = std::max(r.top, area.top);
+    if (r.bottom() > area.bottom()) r.top = std::max(area.top, area.bottom() - r.height);
+    c.set_bounds(r);
+    return c.bounds();
+}
+
+// A skinned button's caption in its button: the designed size where it fits, else smaller.
+void MainWindow::fit_button_caption(SkinnedButton& button, const Font& designed) {
+    Control& label = *button.label;
+    Font font = designed;
+    font.color = label.font().color;
+    while (font_size(font) > kSmallestFont &&
+           backend().measure_text(font, label.caption()).width > label.bounds().width - 2 * kButtonPadding)
+        font = smaller(font);
+    label.set_font(font);
+}
+
+void MainWindow::fit_panel_texts() {
+    const MainControls& c = layout_;
+    for (Control* t : {c.Label1, c.Label2, c.LabelToolbar, c.Label_about_toolbar, c.LabelFavorites, c.LabelDesktop})
+        t->set_frame(kLowerLeftPanel);
+    for (Control* t : {c.Label_install_type_text, c.Label_install_type_save, c.Label7, c.Label8})
+        t->set_frame(kLowerRightPanel);
+    for (Control* t : {c.Label_mode_name, c.Label16, c.Label_model_name, c.Label_mode_description})
+        t->set_frame(kContentPanel);
+    for (Control* t : c.credit_captions()) t->set_frame(kCreditsBlock);
+    for (Control* t : c.credit_values()) t->set_frame(kCreditsBlock);
+    for (ButtonId id : {ButtonId::exit, ButtonId::browse, ButtonId::finish, ButtonId::change, ButtonId::install_type})
+        fit_button_caption(button(id), comic(id == ButtonId::exit ? -12 : -13));
+
+    // The folder line above the path box, which it must not reach: on one line where it fits,
+    // else on two, ending where the one line would.
+    Control& label1 = *c.Label1;
+    const int line1 = backend().measure_text(arial(15, true), "Ag").height;
+    label1.set_bounds({32, 472, 0, line1});
+    const int path_top = 494;
+    const int right = kLowerLeftPanel.right() - 4;
+    if (backend().measure_text(arial(15, true), label1.caption()).width <= right - 32)
+        fit_label(label1, arial(15, true), {32, 472, right - 32, line1}, 1, false);
+    else
+        fit_label(label1, arial(15, true), {24, kLowerLeftPanel.top + 2, right - 24, path_top - kLowerLeftPanel.top - 2}, 2,
+                  true);
+
+    // The finished screen: its line (two where it needs them), then the options one under the
+    // other, then the main button, which goes down as far as the panel lets it when the lines
+    // above need the room.
+    Control& label2 = *c.Label2;
+    const int line2 = backend().measure_text(arial(16, true), "Ag").height;
+    label2.set_bounds({24, 464, 0, line2});
+    Rect line;
+    if (backend().measure_text(arial(16, true), label2.caption()).width <= right - 24) {
+        line = fit_label(label2, arial(16, true), {24, 464, right - 24, line2}, 1, false);
+    } else {
+        label2.set_top(kLowerLeftPanel.top + 2);
+        line = fit_label(label2, arial(16, true), {24, kLowerLeftPanel.top + 2, right - 24, 2 * line2 + 2}, 2, false);
+    }
+    int top = std::max(480, line.bottom());
+    const struct {
+        Control* box;
+        Control* text;
+    } rows[3] = {{c.CheckBoxToolbar, c.LabelToolbar}, {c.CheckBoxFavorites, c.LabelFavorites},
+                 {c.CheckBoxDesktop, c.LabelDesktop}};
+    Control& about = *c.Label_about_toolbar;
+    for (const auto& row : rows) {
+        if (!row.text->visible() && state_.install_stage == 2) continue;
+        row.box->set_top(top);
+        row.text->set_bounds({72, top, row.text->bounds().width, row.text->bounds().height});
+        int room = right - 72;
+        if (row.text == c.LabelToolbar) {
+            about.set_font(arial(16, true));
+            room -= backend().measure_text(about.font(), about.caption()).width + 5;
+        }
+        fit_label(*row.text, arial(16, true), {72, top, room, 16}, 1, false);
+        if (row.text == c.LabelToolbar) {
+            about.set_font(row.text->font());
+            about.set_bounds({row.text->bounds().right() + 5, top, about.bounds().width, about.bounds().height});
+        }
+        top += 16;
+    }
+    SkinnedButton& finish = button(ButtonId::finish);
+    const int lowest = kLowerLeftPanel.bottom() - 1 - finish.normal->bounds().height;
+    const int button_top = state_.install_stage == 2 ? std::clamp(top + 1, 532, lowest) : 532;
+    finish.normal->set_top(button_top);
+    finish.highlight->set_top(button_top);
+    finish.label->set_top(button_top);
+
+    // The type panel: its title and "remember?".
+    fit_label(*c.Label_install_type_text, arial(15, true),
+              {504, kLowerRightPanel.top + 2, kLowerRightPanel.right() - 504 - 4, 18}, 1, false);
+    fit_label(*c.Label_install_type_save, arial(15, true), {424, 574, 512 - 4 - 424, 18}, 1, false);
 }
 
 void MainWindow::set_label_auto_size() {

@@ -78,8 +78,8 @@ struct MainControls {
     std::array<Control*, 5> credit_values() const {
         return {Label_author, Label_email, Label_site, Label_converter, Label_uploader};
     }
-    // The folder line, the finished screen's text, the site link.
-    Control *Label1 = nullptr, *Label2 = nullptr, *Edit1 = nullptr, *Label8 = nullptr;
+    // The folder line, the finished screen's text, the version and the site link.
+    Control *Label1 = nullptr, *Label2 = nullptr, *Edit1 = nullptr, *Label7 = nullptr, *Label8 = nullptr;
     // The extras offered after installation.
     Control *CheckBoxToolbar = nullptr, *LabelToolbar = nullptr, *CheckBoxFavorites = nullptr,
             *LabelFavorites = nullptr, *CheckBoxDesktop = nullptr, *LabelDesktop = nullptr,
@@ -201,7 +201,8 @@ public:
     void Image_install2_ruClick();
     void Manual_install();
     // At start: puts back what an interrupted installation or removal left in the stored game
-    // folder and tells the player so.
+    // folder and tells the player so. The notice is in the player's language, so when none is
+    // applied yet (the chooser is up) the recovery waits for the first one.
     void recover_interrupted();
     // Started again as administrator (/CONTINUE): the folder, the model and the type as they were,
     // and the main button pressed at once.
@@ -223,7 +224,8 @@ private:
     bool offer_administrator(const std::string& refusal);
     // Whether the installation goes into the game folder as a Mod Loader mod: asked once when the
     // folder runs Mod Loader and the package can go there, unless the answer is remembered.
-    bool install_as_mod_loader_mod(const std::string& game_folder);
+    // Nothing when the player cancels the question or the notice that it cannot go there.
+    std::optional<bool> install_as_mod_loader_mod(const std::string& game_folder);
     void build_layout();
     void bind_controls();
     Control& image(const std::string& name, Rect r);
@@ -234,6 +236,15 @@ private:
     void fade_tick(FadeState& f, Timer& t, Form& w);
     void bind_handlers();
     void enter_finished_stage();
+    // The toolbar is offered on the finished screen only when the package carries the program
+    // Finish would start for the current language (A for every language but Russian, B for it).
+    bool toolbar_carried() const;
+    void offer_toolbar();
+    // Every text of the bottom panels inside its panel and every button's caption inside its
+    // button, in whatever language (see fit_label).
+    void fit_panel_texts();
+    Rect fit_label(Control& c, const Font& designed, Rect area, int lines, bool keep_bottom);
+    void fit_button_caption(SkinnedButton& button, const Font& designed);
     void open_address(const std::string& address);
     std::string text(Text t) const { return language_.text ? language_.text(static_cast<int>(t)) : std::string(); }
 
@@ -261,6 +272,8 @@ private:
     ToolbarPositions toolbar_;
     // The answer to the Mod Loader question, once given (or brought by /MODLOADER=).
     std::optional<bool> mod_loader_answer_;
+    bool language_applied_ = false;
+    bool recovery_pending_ = false;
     std::optional<PackageContents> package_;
     std::array<Picture, kVehicleCount> catalogue_pictures_{};
 };

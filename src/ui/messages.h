@@ -1,6 +1,12 @@
-// The few messages the windows show before a language is known. Each says it in the program's
-// two main languages, since no choice of language has been made yet.
+// The few messages the windows show before a language is applied. Each is said in the stored
+// language where the player has chosen one (startup_message), and otherwise in the program's two
+// main languages, since no choice has been made yet.
 #pragma once
+
+#include <optional>
+#include <string>
+
+#include "language/extra_texts.h"
 
 namespace mv::ui {
 
@@ -27,5 +33,11 @@ inline constexpr const char* kDamagedPackage =
 inline constexpr const char* kBrokenWindow =
     "Установщик собран с ошибкой: в окне нет нужного элемента.\n"
     "The installer was built wrongly: a window lacks one of its controls.";
+
+// `both` (one of the texts above) in the stored language when there is one.
+inline std::string startup_message(const char* both, ExtraText which, std::optional<unsigned> stored) {
+    if (!stored || *stored > 3) return both;
+    return extra_text(static_cast<int>(*stored), which);
+}
 
 }  // namespace mv::ui

@@ -348,6 +348,7 @@ static MouseEvent local_event(const Form& f, const Control& c, int x, int y, boo
 }
 
 void Form::mouse_down(int x, int y) {
+    set_key_target(nullptr);
     Control* c = control_at(x, y);
     captured_ = c;
     if (c && c->on_mouse_down) MouseHandler(c->on_mouse_down)(*c, local_event(*this, *c, x, y, true));
@@ -384,6 +385,8 @@ void Form::mouse_wheel(int x, int y, int notches) {
 }
 
 void Form::child_mouse_down(Control& c, int x, int y) {
+    // A text box clicked into is where the next Tab starts from.
+    set_key_target(reachable(c) ? &c : nullptr);
     if (c.on_mouse_down) MouseHandler(c.on_mouse_down)(c, {x, y, true});
 }
 
@@ -391,7 +394,149 @@ void Form::child_mouse_move(Control& c, int x, int y, bool left_down) {
     if (c.on_mouse_move) MouseHandler(c.on_mouse_move)(c, {x, y, left_down});
 }
 
+bool Form::reachable(const Control& c) const {
+    if (std::find(tab_order_.begin(), tab_order_.end(), &c) == tab_order_.end()) return false;
+    if (!shown_in_form(c)) return false;
+    // A tile scrolled out of its box is reached all the same: reaching it scrolls it in.
+    return c.kind() == ControlKind::edit || c.kind() == ControlKind::check_box || bool(c.on_click);
+}
+
+void Form::set_key_target(Control* c) {
+    if (c == key_target_) return;
+    Control* was = key_target_;
+    key_target_ = c;
+    if (was) control_changed(*was);
+    if (!c) return;
+    // Reached inside a scroll box: the box scrolls so that the whole control shows.
+    for (Control* box = c->parent(); box; box = box->parent()) {
+        if (box->kind() != ControlKind::scroll_box) continue;
+        const Rect r = c->bounds();
+        if (r.top < box->scroll_top())
+            scroll_to(*box, r.top);
+        else if (r.bottom() > box->scroll_top() + box->bounds().height)
+            scroll_to(*box, r.bottom() - box->bounds().height);
+    }
+    control_changed(*c);
+}
+
+void Form::walk(int step) {
+    const int n = static_cast<int>(tab_order_.size());
+    int at = -1;
+    for (int i = 0; i < n; ++i)
+        if (tab_order_[static_cast<std::size_t>(i)] == key_target_) at = i;
+    // Nothing reached yet: the first control going on, the last going back.
+    if (at < 0) step = step > 0 ? 1 : -1, at = step > 0 ? -1 : n;
+    // Tab wraps round; a step of a whole row stops at the ends of the grid.
+    const bool wraps = step == 1 || step == -1;
+    for (int tries = 0, i = at; tries < n; ++tries) {
+        i += step;
+        if (wraps) i = ((i % n) + n) % n;
+        if (i < 0 || i >= n) return;
+        Control* c = tab_order_[static_cast<std::size_t>(i)];
+        if (reachable(*c)) {
+            set_key_target(c);
+            return;
+        }
+    }
+}
+
+namespace {
+
+void press(Control& c) {
+    if (c.kind() == ControlKind::check_box) {
+        c.set_checked(!c.checked());
+        if (c.on_click) ClickHandler(c.on_click)(c);
+        return;
+    }
+    if (c.on_click) {
+        ClickHandler handler = c.on_click;  // the handler may unbind itself
+        handler(c);
+    }
+}
+
+}  // namespace
+
+bool Form::key_down(Key k) {
+    if (on_key) {
+        std::function<bool(Key)> handler = on_key;
+        if (handler(k)) return true;
+    }
+    if (key_target_ && !reachable(*key_target_)) key_target_ = nullptr;
+    switch (k) {
+    case Key::tab: walk(1); return true;
+    case Key::back_tab: walk(-1); return true;
+    case Key::left:
+    case Key::right:
+    case Key::up:
+    case Key::down: {
+        if (!arrow_walk_) return false;
+        const int row = std::max(1, arrow_row_);
+        walk(k == Key::left ? -1 : k == Key::right ? 1 : k == Key::up ? -row : row);
+        return true;
+    }
+    case Key::enter:
+        if (key_target_ && key_target_->kind() != ControlKind::edit) {
+            press(*key_target_);
+            return true;
+        }
+        if (default_control_ && shown_in_form(*default_control_) && default_control_->on_click) {
+            press(*default_control_);
+            return true;
+        }
+        return false;
+    case Key::space:
+        if (key_target_ && key_target_->kind() != ControlKind::edit) {
+            press(*key_target_);
+            return true;
+        }
+        return false;
+    case Key::escape: return false;
+    }
+    return false;
+}
+
+void Form::mouse_leave() {
+    if (on_mouse_leave) {
+        FormHandler handler = on_mouse_leave;
+        handler(*this);
+    }
+}
+
 void Form::control_changed(Control& c) { backend_->control_changed(*this, c); }
+
+Size Backend::measure_wrapped(const Font& font, std::string_view text, int width) {
+    Size all{0, 0};
+    const int line_height = measure_text(font, "Ag").height;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        std::string_view paragraph = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string line;
+        auto flush = [&] {
+            all.width = std::max(all.width, measure_text(font, line).width);
+            all.height += line_height;
+            line.clear();
+        };
+        std::size_t at = 0;
+        while (at < paragraph.size()) {
+            std::size_t blank = paragraph.find(' ', at);
+            std::string_view word = paragraph.substr(at, blank == std::string_view::npos ? std::string_view::npos : blank - at);
+            std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
+            if (!line.empty() && measure_text(font, candidate).width > width) {
+                flush();
+                line = std::string(word);
+            } else {
+                line = std::move(candidate);
+            }
+            if (blank == std::string_view::npos) break;
+            at = blank + 1;
+        }
+        flush();
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return all;
+}
 void Form::timer_changed(Timer& t) { backend_->timer_changed(*this, t); }
 
 }  // namespace mv::ui

@@ -72,6 +72,9 @@ public:
 };
 using Picture = std::shared_ptr<const PictureData>;
 
+// The keys the windows answer; the backend maps the system's keys to these.
+enum class Key { tab, back_tab, enter, space, escape, left, right, up, down };
+
 struct MouseEvent {
     int x = 0, y = 0;        // in the coordinates of the control that receives the event
     bool left_down = false;  // the shift state holds the left button
@@ -130,6 +133,11 @@ public:
     void set_transparent(bool on) { transparent_ = on; }
     Color color() const { return color_; }
     void set_color(Color c) { color_ = c; }
+
+    // The panel of the skin a text must stay inside (form coordinates); empty: the form's client
+    // area. The layout fits texts into it and the text-fit check measures against it.
+    const Rect& frame() const { return frame_; }
+    void set_frame(Rect r) { frame_ = r; }
 
     const std::string& hint() const { return hint_; }
     bool show_hint() const { return show_hint_; }
@@ -192,6 +200,7 @@ private:
     bool vertical_center_ = false;
     bool transparent_ = true;
     Color color_ = colors::white;
+    Rect frame_;
     std::string hint_;
     bool show_hint_ = false;
     Cursor cursor_ = Cursor::arrow;
@@ -340,11 +349,37 @@ public:
     void child_mouse_down(Control& c, int x, int y);
     void child_mouse_move(Control& c, int x, int y, bool left_down);
 
+    // The keyboard. Tab and Shift+Tab walk the tab order over the controls shown in it (the
+    // arrows too where the form lets them), Enter and Space press the control walked to (Enter
+    // in a text box presses the default control), and a form's own keys (on_key, which returns
+    // true for a key it took) come first, so Escape does whatever the window means by it.
+    void set_tab_order(std::vector<Control*> order) { tab_order_ = std::move(order); }
+    const std::vector<Control*>& tab_order() const { return tab_order_; }
+    // Left/up walk back and right/down on, `row` controls at a time up and down (a grid).
+    void set_arrow_walk(bool on, int row = 1) {
+        arrow_walk_ = on;
+        arrow_row_ = row;
+    }
+    void set_default_control(Control* c) { default_control_ = c; }
+    Control* default_control() const { return default_control_; }
+    std::function<bool(Key)> on_key;
+    // Runs when the pointer leaves the window (or a dialog comes over it).
+    FormHandler on_mouse_leave;
+    bool key_down(Key k);
+    void mouse_leave();
+    // The control the keyboard reached, which the skin marks; nullptr when none (the pointer's
+    // press clears it, as the system hides its focus marks until the keyboard is used).
+    Control* key_target() const { return key_target_; }
+    void set_key_target(Control* c);
+    // Whether a control can be walked to now: in the tab order and shown.
+    bool reachable(const Control& c) const;
+
     void control_changed(Control& c);
     void timer_changed(Timer& t);
 
 private:
     void changed();
+    void walk(int step);
 
     Backend* backend_;
     std::string class_name_, name_, caption_;
@@ -363,6 +398,11 @@ private:
     std::vector<std::unique_ptr<Timer>> timers_;
     Control* captured_ = nullptr;
     Control* focused_ = nullptr;
+    std::vector<Control*> tab_order_;
+    bool arrow_walk_ = false;
+    int arrow_row_ = 1;
+    Control* default_control_ = nullptr;
+    Control* key_target_ = nullptr;
 };
 
 // What the model needs from a window system.
@@ -379,6 +419,9 @@ public:
 
     // Size of a text drawn in one line with a font (UTF-8).
     virtual Size measure_text(const Font& font, std::string_view text) = 0;
+    // Size of a text broken into lines at blanks to fit `width` (a word wider than that stands
+    // alone on its line and is as wide as it is). The default breaks with measure_text.
+    virtual Size measure_wrapped(const Font& font, std::string_view text, int width);
     virtual Size desktop_size() = 0;
 
     // A picture file decoded by its extension; nullptr when it cannot be read or decoded.
@@ -392,11 +435,16 @@ public:
     virtual void message_box(const std::string& text, const std::string& caption) = 0;
     // A modal question with Yes and No: true for Yes.
     virtual bool ask_yes_no(const std::string& text, const std::string& caption) = 0;
-    // A modal question with two answers, the first the default, and a tick box under them (UTF-8).
-    // Without such a dialog it is a Yes/No question whose answer is not remembered.
+    // A modal notice the player may go on from (OK, true) or step back from (Cancel or Escape).
+    virtual bool ask_ok_cancel(const std::string& text, const std::string& caption) {
+        return ask_yes_no(text, caption);
+    }
+    // A modal question with two answers, the first the default, a tick box under them and Cancel
+    // (UTF-8). Without such a dialog it is a Yes/No question whose answer is not remembered.
     struct Choice {
         bool first = false;
         bool remember = false;
+        bool cancelled = false;  // Cancel or Escape: neither answer
     };
     virtual Choice ask_choice(const std::string& text, const std::string& caption, const std::string& first,
                               const std::string& second, const std::string& remember) {
@@ -406,8 +454,6 @@ public:
     // A modal message with Retry and Cancel (a file held by another program): true for Retry.
     // Without such a box it is a Yes/No question.
     virtual bool ask_retry(const std::string& text, const std::string& caption) { return ask_yes_no(text, caption); }
-    // A warning with Continue and Cancel (UTF-8): true to go on.
-    virtual bool ask_continue(const std::string& text, const std::string& caption) { return ask_yes_no(text, caption); }
     // Ends the process at once with this exit status.
     virtual void exit_process(int status) = 0;
 

@@ -60,6 +60,17 @@ PickerWindow::PickerWindow(Backend& backend, const PickerSpec& spec, const mv::P
         build_page(table.pages[0], nullptr, true, number);
     }
     on_show = [this](Form&) { FormShow(); };
+    // The keyboard: the arrows walk the grid (up and down a row of three), Tab walks the pictures,
+    // Enter chooses the one reached, Escape closes without a choice.
+    std::vector<Control*> order;
+    for (auto& tile : tiles_) order.push_back(tile.first);
+    set_tab_order(std::move(order));
+    set_arrow_walk(true, 3);
+    on_key = [this](Key k) {
+        if (k != Key::escape) return false;
+        close();
+        return true;
+    };
     // The scroll box fills the client area, also when the player resizes a sizeable picker.
     if (!spec.tabs)
         on_resize = [this](Form&) {
@@ -105,6 +116,7 @@ void PickerWindow::build_page(const PickerPage& page, Control* parent, bool hand
         label.set_alignment(Align::center);
         label.set_caption(std::string(entry.caption));
         if (hand_over && row >= 0) hand_over_.push_back({row, &image});
+        tiles_.push_back({&image, name});
     }
 }
 
@@ -114,6 +126,15 @@ Control& PickerWindow::scroll_box(int page) const {
 
 void PickerWindow::set_page(int page) {
     if (PageControl1_) set_active_page(*PageControl1_, page);
+}
+
+void PickerWindow::mark(const std::string& display_name) {
+    set_key_target(nullptr);
+    for (auto& [image, name] : tiles_)
+        if (name == display_name && reachable(*image)) {
+            set_key_target(image);
+            return;
+        }
 }
 
 void PickerWindow::ImageClick(const std::string& display_name) {

@@ -54,6 +54,8 @@ public:
     Control& scroll_box(int page) const;
     // Opens the car picker on a page before it is shown.
     void set_page(int page);
+    // Marks the picture of the model in use on the page shown (the keyboard starts from it).
+    void mark(const std::string& display_name);
     // The car picker's tab sheets TabSheet1 to TabSheet5, in page order; none for the others.
     const std::vector<Control*>& tab_sheets() const { return sheets_; }
 
@@ -73,6 +75,8 @@ private:
     std::vector<Control*> sheets_;
     std::vector<Control*> boxes_;
     std::vector<HandOver> hand_over_;
+    // Every picture with its model's display name, in the grid's order page by page.
+    std::vector<std::pair<Control*, std::string>> tiles_;
 };
 
 }  // namespace mv::ui

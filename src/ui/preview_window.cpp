@@ -53,6 +53,21 @@ PreviewWindow::PreviewWindow(Backend& backend, int number, MainWindow& main, Sha
 
     layout_ = {&picture, &close2, &close, &caption};
     insert_shadow_controls();
+
+    // The keyboard: Escape closes as the button does, which Tab reaches and Enter presses.
+    set_tab_order({&caption});
+    set_default_control(&caption);
+    on_key = [this](Key k) {
+        if (k != Key::escape) return false;
+        if (fade().step > 0) Image_close2Click();
+        return true;
+    };
+    on_mouse_leave = [this](Form&) {
+        if (!close_hover_) return;
+        close_hover_ = false;
+        layout_.Image_close->show();
+        layout_.Label_close->set_font_color(colors::black);
+    };
 }
 
 void PreviewWindow::insert_shadow_controls() {

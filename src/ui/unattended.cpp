@@ -75,6 +75,7 @@ UnattendedResult run_unattended(const UnattendedRequest& req) {
     if (!folder && removal) folder = folder_above_marvenko(req.executable);
     if (!folder) folder = stored_game_folder(req.settings, *game);
     if (!folder) return refused("no game folder is known; name it with /D=<folder>");
+    if (!fs.folder_exists(*folder)) return refused(extra_text(ExtraText::folder_missing, *folder));
     if (auto problem = check_game_folder(fs, *folder, req.game_index))
         return refused(cp1251_to_utf8(lang_text(*problem)) + " (" + *folder + ")");
 

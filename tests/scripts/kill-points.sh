@@ -27,23 +27,8 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 replace=Sultan
 
-if [ ! -f "$lib" ]; then
-  echo "SKIP: the kill library $lib was not built"
-  exit 77
-fi
-# The library must load into the tool and see the tool's changes: a static or otherwise blind build
-# makes every k "finish" and proves nothing.
-mkdir "$root/probe"
-MV_KILL_COUNT="$root/probe/count" LD_PRELOAD="$lib" "$tool" fake-game "$root/probe/game" >/dev/null 2>&1
-if [ ! -s "$root/probe/count" ]; then
-  echo "SKIP: the preloaded library does not reach $tool (statically linked, or LD_PRELOAD is not honoured)"
-  exit 77
-fi
-if [ "$(cat "$root/probe/count")" -eq 0 ]; then
-  echo "FAIL: the library is loaded but saw none of the tool's file changes: does it still change files through libc?"
-  exit 1
-fi
-rm -rf "$root/probe"
+. "$(dirname "$0")/preload-lib.sh"
+require_preload "$tool" "$lib" "$root"
 
 # ---- the pristine prefix: a game, a home, a temporary folder and the installer ----
 pristine=$root/pristine
@@ -56,14 +41,13 @@ else
   cp "$src/tests/kill/mod.json" "$root/fixture/"
 fi
 cp "$src/tests/kill/files/"* "$root/fixture/files/"
-# Model files: a few sectors of bytes that differ from the fake game's.
-blob() { awk -v n="$2" -v tag="$1" 'BEGIN { s = "kill-points " tag " "; while (length(s) < n) s = s sprintf("%c", 33 + (length(s) * 7 + length(tag)) % 90); printf "%s", substr(s, 1, n) }'; }
-blob admiral.dff 5000 >"$root/fixture/files/admiral.dff"
-blob admiral.txd 2600 >"$root/fixture/files/admiral.txd"
-blob exh_a_l.dff 1500 >"$root/fixture/files/exh_a_l.dff"
-blob killpt_badge.txd 700 >"$root/fixture/files/killpt_badge.txd"
-# A stand-in for the Windows stub: the marker, game 2, and its own length (64) as the package offset.
-{ printf 'MZ stub '; printf 'MARVENKO-STUB\000\000\000'; printf '\002\000\000\000\100\000\000\000'; printf '%32s' ''; } >"$root/fixture/stub.exe"
+# Model files the game reads, a few sectors each, whose bytes differ from the fake game's.
+blob() { "$tool" fake-model "$root/fixture/files/$1" --size "$2" --label "kill-points $1" || { echo "FAIL: no model $1"; exit 1; }; }
+blob admiral.dff 5000
+blob admiral.txd 2600
+blob exh_a_l.dff 1500
+blob killpt_badge.txd 700
+write_stub "$root/fixture/stub.exe"
 "$tool" build --stub "$root/fixture/stub.exe" --manifest "$root/fixture/mod.json" -o "$pristine/installers/kill.exe" \
   >"$root/build.out" 2>&1 || { echo "FAIL: the installer was not built"; cat "$root/build.out"; exit 1; }
 

@@ -30,9 +30,10 @@ cd "$root" || fail "no root"
 
 # ---- the installer ----
 mkdir -p "$root/fixture/files"
-printf 'the layouts model' >"$root/fixture/files/infernus.dff"
+"$tool" fake-model "$root/fixture/files/infernus.dff" --label "the layouts model" >/dev/null || fail "no model file"
 # A stand-in for the Windows stub: the marker, game 2, and its own length (64) as the package offset.
-{ printf 'MZ stub '; printf 'MARVENKO-STUB\000\000\000'; printf '\002\000\000\000\100\000\000\000'; printf '%32s' ''; } >"$root/fixture/stub.exe"
+. "$(dirname "$0")/preload-lib.sh"
+write_stub "$root/fixture/stub.exe"
 handling='1400.0 2725.3 1.5 0.0 0.0 -.25 70 .70,.8,.50 5 240.0 30.0 10.0 4 P 11.0 .51 0 30.0 1.2 .19 0.0 .25 -.10 .5 .4 .37 .72 95000 40002004 C04000 1 1 1'
 build() { # NAME COLOURS
   cat >"$root/fixture/$1.json" <<EOF
@@ -75,7 +76,7 @@ printf '%s\r\n' \
   'infernus, nto_b_l, nto_b_s' >"$root/want.txt"
 cmp -s "$readme" "$root/want.txt" || fail "the data lines are not the ones Mod Loader takes:
 $(cat -A "$readme")"
-[ "$(cat "$root/game/modloader/Layouts/gta3.img/infernus.dff")" = "the layouts model" ] || fail "the model is not in gta3.img\\"
+cmp -s "$root/game/modloader/Layouts/gta3.img/infernus.dff" "$root/fixture/files/infernus.dff" || fail "the model is not in gta3.img\\"
 diff -r "$root/stock-data" "$root/game/data" >/dev/null || fail "the game's data files changed"
 echo "the text file of data lines:"
 sed 's/\r$//; s/^/  /' "$readme"

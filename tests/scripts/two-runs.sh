@@ -18,24 +18,16 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 slow=${TWO_RUNS_SLOW_MS:-40}
 
-if [ ! -f "$lib" ]; then
-  echo "SKIP: the kill library $lib was not built"
-  exit 77
-fi
-mkdir "$root/probe"
-MV_KILL_COUNT="$root/probe/count" LD_PRELOAD="$lib" "$tool" fake-game "$root/probe/game" >/dev/null 2>&1
-if [ ! -s "$root/probe/count" ]; then
-  echo "SKIP: the preloaded library does not reach $tool (statically linked, or LD_PRELOAD is not honoured)"
-  exit 77
-fi
+. "$(dirname "$0")/preload-lib.sh"
+require_preload "$tool" "$lib" "$root"
 
 # Two mods for the same vehicle, built from the kill-points package.
 mkdir -p "$root/fixture/files" "$root/pristine/installers" "$root/pristine/home" "$root/pristine/temp"
 cp "$src/tests/kill/files/"* "$root/fixture/files/"
 for f in admiral.dff admiral.txd exh_a_l.dff killpt_badge.txd; do
-  head -c 3000 /dev/urandom >"$root/fixture/files/$f"
+  "$tool" fake-model "$root/fixture/files/$f" --size 3000 --label "two runs $f" >/dev/null || { echo "FAIL: no model $f"; exit 1; }
 done
-{ printf 'MZ stub '; printf 'MARVENKO-STUB\000\000\000'; printf '\002\000\000\000\100\000\000\000'; printf '%32s' ''; } >"$root/fixture/stub.exe"
+write_stub "$root/fixture/stub.exe"
 cp "$src/tests/kill/mod.json" "$root/fixture/first.json"
 sed 's/"mod_name": "Kill Points Admiral"/"mod_name": "Second Runner"/' "$src/tests/kill/mod.json" >"$root/fixture/second.json"
 for m in first second; do

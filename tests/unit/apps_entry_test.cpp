@@ -136,7 +136,7 @@ TEST(AppsEntry, TheEngineListsRunsThatStand) {
     test::PackageBuilder p;
     p.mod_name = utf8_to_cp1251("Жигули");
     p.site = "https://mods.example/";
-    p.imports = {{"models\\gta3.img", "admiral.dff", std::string(5000, 'm')}};
+    p.imports = {{"models\\gta3.img", "admiral.dff", test::model("admiral.dff", std::string(5000, 'm'))}};
     p.copies = {{"data\\note.txt", std::string(300, 'n'), 1}};
     const std::string exe = p.write(dir.file("mod445.exe"));
     MemorySettingsStore store;

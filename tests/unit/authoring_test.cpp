@@ -5,6 +5,7 @@
 #include "catalogue/vehicles.h"
 #include "marvenko/authoring.h"
 #include "marvenko/self_path.h"
+#include "models/model_writer.h"
 #include "test_support.h"
 
 namespace mv {
@@ -47,8 +48,8 @@ std::string bmp(std::int32_t w, std::int32_t h) {
 class AuthoringTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::write_file(dir.file("files\\admiral.dff"), std::string("dff"));
-        test::write_file(dir.file("files\\admiral.txd"), std::string("txd"));
+        test::write_file(dir.file("files\\admiral.dff"), models::make_model_file("admiral.dff", "dff"));
+        test::write_file(dir.file("files\\admiral.txd"), models::make_model_file("admiral.txd", "txd"));
         test::write_file(dir.file("pictures\\ok.jpg"), jpeg(640, 480));
     }
 
@@ -80,7 +81,8 @@ TEST_F(AuthoringTest, EachFindingNamesItsJsonPathAndSeverity) {
     test::write_file(dir.file("pictures\\big.jpg"), jpeg(1920, 1080));
     test::write_file(dir.file("pictures\\fits.bmp"), bmp(792, 592));
     test::write_file(dir.file("pictures\\p.tga"), std::string("tga"));
-    test::write_file(dir.file("files\\x.dff"), std::string("x"));
+    test::write_file(dir.file("files\\x.dff"), models::make_model_file("x.dff", "x"));
+    test::write_file(dir.file("files\\x.txd"), models::make_model_file("x.txd", "x"));
     struct Case {
         std::string extra;
         Severity severity;
@@ -88,7 +90,7 @@ TEST_F(AuthoringTest, EachFindingNamesItsJsonPathAndSeverity) {
         const char* message;
     } cases[] = {
         {R"({"img_imports": [{"archive": "m.img", "name": "admiral.dff", "file": "files/x.dff"},
-                             {"archive": "m.img", "name": "mybadge.txd", "file": "files/x.dff"}]})",
+                             {"archive": "m.img", "name": "mybadge.txd", "file": "files/x.txd"}]})",
          Severity::warning, "img_imports[1].name", "not named after the files of Admiral (admiral.dff, admiral.txd)"},
         {R"({"img_imports": [{"archive": "m.img", "name": "exh_z_l.dff", "file": "files/x.dff"}]})",
          Severity::warning, "img_imports[0].name", "looks like a tuning part"},
@@ -202,7 +204,8 @@ TEST_F(AuthoringTest, NewModWritesAManifestTheCheckFindsCleanOnceItsFilesAreTher
         EXPECT_EQ(j["settings_lines"].size(), settings);
         // Until the author puts the files in, the build cannot read them.
         EXPECT_TRUE(tool::has_errors(tool::check_manifest_file(native_file_system(), folder + "\\mod.json", "")));
-        for (const auto& i : j["img_imports"]) test::write_file(folder + "\\" + i["file"].get<std::string>(), std::string("m"));
+        for (const auto& i : j["img_imports"])
+            test::write_file(folder + "\\" + i["file"].get<std::string>(), models::make_model_file(i["file"].get<std::string>(), "m"));
         test::write_file(folder + "\\pictures\\1.jpg", jpeg(640, 480));
         auto findings = tool::check_manifest_file(native_file_system(), folder + "\\mod.json", "");
         EXPECT_TRUE(findings.empty()) << describe(findings);
@@ -269,6 +272,70 @@ TEST(StubBeside, TheStubIsInstallerExeInTheToolsFolder) {
                  {"", ""}};
     for (const auto& c : cases) EXPECT_EQ(tool::stub_beside(c.tool), c.stub) << c.tool;
     EXPECT_FALSE(tool::own_executable_path().empty());
+}
+
+// Model files: what the installer would refuse is an error, what an author should look at a
+// warning, each at the JSON path of the file.
+TEST_F(AuthoringTest, ModelFilesAreCheckedAsTheInstallerWould) {
+    using models::chunk;
+    using models::joined;
+    Bytes cut = models::make_model_file("admiral.dff", "cut", 4000);
+    cut.resize(3000);
+    test::write_file(dir.file("files\\cut.dff"), cut);
+    Bytes ps2 = models::make_model_file("admiral.txd", "console");
+    store_u32(ps2.data() + 52, 0x00325350);
+    test::write_file(dir.file("files\\ps2.txd"), ps2);
+    // A vehicle (its frames hang on chassis_dummy) naming a texture its dictionary lacks, and one
+    // the game's shared vehicle dictionary gives.
+    auto material = [](const std::string& texture) {
+        return chunk(models::kMaterial,
+                     joined({chunk(models::kStruct, Bytes(28, 0)),
+                             chunk(models::kTexture, joined({chunk(models::kStruct, Bytes(4, 0)),
+                                                             chunk(models::kString, texture + '\0'),
+                                                             chunk(models::kString, std::string(4, '\0'))}))}));
+    };
+    Bytes frames(4 + 56, 0);
+    frames[0] = 1;
+    const Bytes car = chunk(
+        models::kClump,
+        joined({chunk(models::kStruct, Bytes(12, 0)),
+                chunk(models::kFrameList, joined({chunk(models::kStruct, frames),
+                                                  chunk(models::kExtension, chunk(models::kFrameNamePlugin, "chassis_dummy"))})),
+                chunk(models::kGeometryList,
+                      joined({chunk(models::kStruct, Bytes(4, 0)),
+                              chunk(models::kGeometry,
+                                    joined({chunk(models::kStruct, Bytes(16, 0)),
+                                            chunk(models::kMaterialList,
+                                                  joined({chunk(models::kStruct, Bytes(8, 0)), material("admiral"),
+                                                          material("decals"), material("vehiclegrunge256")}))}))}))}));
+    test::write_file(dir.file("files\\car.dff"), car);
+    struct Case {
+        std::string extra;
+        std::vector<std::tuple<Severity, std::string, std::string>> findings;
+    } cases[] = {
+        {R"({"img_imports": [{"archive": "models\\gta3.img", "name": "admiral.dff", "file": "files/cut.dff"}]})",
+         {{Severity::error, "img_imports[0].file", "\"admiral.dff\": cut short: the file ends at byte 3000 inside Clump/Extension"}}},
+        {R"({"img_imports": [{"archive": "models\\gta3.img", "name": "admiral.txd", "file": "files/admiral.dff"}]})",
+         {{Severity::error, "img_imports[0].file", "not a texture dictionary but a RenderWare file whose first chunk is Clump"}}},
+        {R"({"img_imports": [], "file_copies": [{"path": "models\\generic\\admiral.txd", "file": "files/ps2.txd"}]})",
+         {{Severity::error, "file_copies[0].file", "textures for PlayStation 2"}}},
+        {R"({"img_imports": [{"archive": "models\\gta3.img", "name": "admiral.dff", "file": "files/car.dff"},
+                             {"archive": "models\\gta3.img", "name": "admiral.txd", "file": "files/admiral.txd"}]})",
+         {{Severity::warning, "img_imports[0].file", "a vehicle model without collision"},
+          {Severity::warning, "img_imports[0].file", "names the texture \"decals\", which \"admiral.txd\" does not hold"}}},
+        {R"({"img_imports": [], "file_copies": [{"path": "modloader\\my\\a_name_longer_than_an_entry.dff", "file": "files/admiral.dff"}]})",
+         {{Severity::warning, "file_copies[0].file", "an archive entry's name holds at most 24"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extra);
+        auto findings = check(c.extra);
+        ASSERT_EQ(findings.size(), c.findings.size()) << describe(findings);
+        for (std::size_t i = 0; i < findings.size(); ++i) {
+            EXPECT_EQ(findings[i].severity, std::get<0>(c.findings[i]));
+            EXPECT_EQ(findings[i].where, std::get<1>(c.findings[i]));
+            EXPECT_NE(findings[i].message.find(std::get<2>(c.findings[i])), std::string::npos) << findings[i].message;
+        }
+    }
 }
 
 }  // namespace

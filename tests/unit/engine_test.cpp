@@ -27,6 +27,7 @@
 #include "marvenko/fake_game.h"
 #include "marvenko/hostile.h"
 #include "marvenko/manifest.h"
+#include "models/model_writer.h"
 #include "package/package.h"
 #include "package/stub.h"
 #include "package_builder.h"
@@ -39,6 +40,7 @@ namespace {
 using test::PackageBuilder;
 using test::TempDir;
 using test::edit;
+using test::model;
 namespace fs = std::filesystem;
 
 // Files of a folder with their bytes; an IMG archive as its entries in directory order with their
@@ -191,33 +193,33 @@ std::vector<RoundTrip> round_trips() {
     std::vector<RoundTrip> cases;
     {
         RoundTrip c{"entries for the package's own model", {}, "Admiral", nullptr, nullptr};
-        c.package.imports = {{img, "admiral.dff", "new model"}, {img, "admiral.txd", std::string(5000, 't')}};
+        c.package.imports = {{img, "admiral.dff", model("admiral.dff", "new model")}, {img, "admiral.txd", model("admiral.txd", std::string(5000, 't'))}};
         c.check = [](EngineTest& t) {
-            EXPECT_EQ(t.entry("admiral.dff"), padded("new model"));
-            EXPECT_EQ(t.entry("admiral.txd"), padded(std::string(5000, 't')));
+            EXPECT_EQ(t.entry("admiral.dff"), padded(model("admiral.dff", "new model")));
+            EXPECT_EQ(t.entry("admiral.txd"), padded(model("admiral.txd", std::string(5000, 't'))));
         };
         cases.push_back(c);
     }
     {
         RoundTrip c{"entries renamed for another model", {}, "Infernus", nullptr, nullptr};
-        c.package.imports = {{img, "admiral.dff", "M"}, {img, "admiral.txd", "T"}, {img, "admiral2.txd", "T2"},
-                             {img, "ADMIRAL.DFF", "upper"}, {img, "newpart.dff", "N"}};
+        c.package.imports = {{img, "admiral.dff", model("admiral.dff", "M")}, {img, "admiral.txd", model("admiral.txd", "T")}, {img, "admiral2.txd", model("admiral2.txd", "T2")},
+                             {img, "ADMIRAL.DFF", model("ADMIRAL.DFF", "upper")}, {img, "newpart.dff", model("newpart.dff", "N")}};
         c.check = [](EngineTest& t) {
-            EXPECT_EQ(t.entry("infernus.dff"), padded("M"));
-            EXPECT_EQ(t.entry("infernus.txd"), padded("T"));
-            EXPECT_EQ(t.entry("infernus2.txd"), padded("T2"));
-            EXPECT_EQ(t.entry("newpart.dff"), padded("N"));
+            EXPECT_EQ(t.entry("infernus.dff"), padded(model("infernus.dff", "M")));
+            EXPECT_EQ(t.entry("infernus.txd"), padded(model("infernus.txd", "T")));
+            EXPECT_EQ(t.entry("infernus2.txd"), padded(model("infernus2.txd", "T2")));
+            EXPECT_EQ(t.entry("newpart.dff"), padded(model("newpart.dff", "N")));
             // Other case is another name; matched without case in the archive, it is the Admiral's.
-            EXPECT_EQ(t.entry("admiral.dff"), padded("upper"));
+            EXPECT_EQ(t.entry("admiral.dff"), padded(model("admiral.dff", "upper")));
         };
         cases.push_back(c);
     }
     {
         RoundTrip c{"tuning parts follow the chosen vehicle or stay out", {}, "Sultan", nullptr, nullptr};
         c.package.model = "Flash";
-        c.package.imports = {{img, "exh_a_f.dff", "flash exhaust"}, {img, "nto_b_l.dff", "nitro"}};
+        c.package.imports = {{img, "exh_a_f.dff", model("exh_a_f.dff", "flash exhaust")}, {img, "nto_b_l.dff", model("nto_b_l.dff", "nitro")}};
         c.check = [](EngineTest& t) {
-            EXPECT_EQ(t.entry("exh_a_s.dff"), padded("flash exhaust"));
+            EXPECT_EQ(t.entry("exh_a_s.dff"), padded(model("exh_a_s.dff", "flash exhaust")));
             EXPECT_EQ(t.entry("nto_b_l.dff"), "<missing>");
         };
         cases.push_back(c);
@@ -240,8 +242,8 @@ std::vector<RoundTrip> round_trips() {
     }
     {
         RoundTrip c{"removals and deletions are not undone", {}, "Admiral", nullptr, nullptr};
-        c.package.imports = {{img, "admiral.dff", "x"}};
-        c.package.removes = {{img, "infernus.txd", ""}};
+        c.package.imports = {{img, "admiral.dff", model("admiral.dff", "x")}};
+        c.package.removes = {{img, "infernus.txd", model("infernus.txd", "")}};
         c.package.deletes = {"data\\handling.cfg"};
         c.check = [](EngineTest& t) { EXPECT_EQ(t.entry("infernus.txd"), "<missing>"); };
         c.not_undone = [](Snapshot& s) {
@@ -298,12 +300,12 @@ std::vector<RoundTrip> round_trips() {
     {
         RoundTrip c{"every section at once", {}, "Infernus", nullptr, nullptr};
         c.package.thumbnails = {"picture one", "picture two"};
-        c.package.imports = {{img, "admiral.dff", "M"}, {img, "admiral.txd", "T"}, {img, "extra.txd", "E"}};
+        c.package.imports = {{img, "admiral.dff", model("admiral.dff", "M")}, {img, "admiral.txd", model("admiral.txd", "T")}, {img, "extra.txd", model("extra.txd", "E")}};
         c.package.copies = {{"data\\note.txt", "note", 1}};
         c.package.edits = {edit("data\\vehicles.ide", {{2, 3, z("infernus"), z("# infernus was here")}})};
         c.package.lines = {{1, z("9.0")}, {2, z("1,1")}};
         c.check = [](EngineTest& t) {
-            EXPECT_EQ(t.entry("infernus.dff"), padded("M"));
+            EXPECT_EQ(t.entry("infernus.dff"), padded(model("infernus.dff", "M")));
             EXPECT_EQ(t.file("data\\note.txt"), "note");
         };
         cases.push_back(c);
@@ -369,7 +371,7 @@ TEST_F(EngineTest, AnInstallerThatChangesNothingWritesNoUninstaller) {
 TEST_F(EngineTest, ProgressWeightsAndThreshold) {
     // Counts 2, 0, 3, 0, 1, 4: total 29, step 100/29; an entry adds 17, a file 10, the rest 3.
     PackageBuilder p;
-    p.imports = {{"models\\gta3.img", "admiral.dff", "a"}, {"models\\gta3.img", "admiral.txd", "b"}};
+    p.imports = {{"models\\gta3.img", "admiral.dff", model("admiral.dff", "a")}, {"models\\gta3.img", "admiral.txd", model("admiral.txd", "b")}};
     p.copies = {{"x\\1.txt", "1", 1}, {"x\\2.txt", "2", 1}, {"x\\3.txt", "3", 1}};
     p.edits = {edit("data\\carmods.dat", {{0, 0, z("admiral,"), z("admiral, x")}})};
     p.lines = {{1, z("1.0")}, {2, z("1,1")}, {0, z("null")}, {3, z("x")}};
@@ -405,7 +407,7 @@ TEST_F(EngineTest, RefusedPackagesChangeNothing) {
         {"climbing path", [](PackageBuilder& p) { p.copies = {{"..\\outside.txt", "x", 1}}; }, "climbs out", false},
         {"absolute path", [](PackageBuilder& p) { p.deletes = {"\\windows\\win.ini"}; }, "is absolute", false},
         {"drive letter", [](PackageBuilder& p) { p.edits = {edit("C:\\boot.ini", {{0, 0, z("a"), z("b")}})}; }, "names a drive", false},
-        {"missing archive", [](PackageBuilder& p) { p.imports = {{"models\\none.img", "a.dff", "x"}}; }, "none.img", false},
+        {"missing archive", [](PackageBuilder& p) { p.imports = {{"models\\none.img", "a.dff", model("a.dff", "x")}}; }, "none.img", false},
         {"missing text file", [](PackageBuilder& p) { p.edits = {edit("data\\gta.dat", {{0, 0, z("a"), z("b")}})}; },
          "Нет доступа к файлу", true},
         {"mode byte 0", [](PackageBuilder& p) { p.mode = 0; p.copies = {{"a.txt", "a", 1}}; }, "mode byte is 0", false},
@@ -414,7 +416,7 @@ TEST_F(EngineTest, RefusedPackagesChangeNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PackageBuilder p;
-        p.imports = {{"models\\gta3.img", "admiral.dff", "first"}};
+        p.imports = {{"models\\gta3.img", "admiral.dff", model("admiral.dff", "first")}};
         c.make(p);
         std::string exe = p.write(dir.file("hostile.exe"));
         Snapshot before = snapshot(dir.native());
@@ -426,11 +428,70 @@ TEST_F(EngineTest, RefusedPackagesChangeNothing) {
     }
 }
 
+// A model file the game could not load stops the installation before the folder is touched (not
+// even the journal is begun), with a message in the player's language naming the file; warnings
+// let it through, and an uninstaller puts the game's own files back whatever they hold.
+TEST_F(EngineTest, ModelsTheGameCannotLoadAreRefusedBeforeAnyChange) {
+    const std::string img = "models\\gta3.img";
+    const std::string cut_model = [] {
+        std::string m = model("admiral.dff", "a download cut short", 6000);
+        return m.substr(0, 4000);
+    }();
+    Bytes ps2 = models::make_model_file("paint.txd", "console");
+    store_u32(ps2.data() + 52, 0x00325350);  // the texture's platform: "PS2"
+    Bytes vice_city = models::make_model_file("admiral.dff", "older game");
+    for (std::size_t at : {std::size_t{8}, std::size_t{20}}) store_u32(vice_city.data() + at, 0x1003FFFF);
+    struct Case {
+        const char* what;
+        std::function<void(PackageBuilder&)> make;
+        const char* message;  // English; empty: installs
+    } cases[] = {
+        {"a model cut short", [&](PackageBuilder& p) { p.imports = {{img, "admiral.dff", cut_model}}; },
+         "The mod's file \"admiral.dff\" is incomplete"},
+        {"text named as textures", [&](PackageBuilder& p) { p.imports = {{img, "admiral.txd", "not a texture dictionary"}}; },
+         "\"admiral.txd\" is not what its name says"},
+        {"textures for PlayStation 2, copied loose",
+         [&](PackageBuilder& p) { p.copies = {{"models\\generic\\paint.txd", std::string(ps2.begin(), ps2.end()), 1}}; },
+         "\"paint.txd\" are made for a console"},
+        {"a model of another game's stamp", [&](PackageBuilder& p) {
+             p.imports = {{img, "admiral.dff", std::string(vice_city.begin(), vice_city.end())}};
+         }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir fresh;
+        game = fresh.file("game");
+        ASSERT_TRUE(tool::make_fake_game(native_file_system(), game));
+        PackageBuilder p;
+        c.make(p);
+        const std::string exe = p.write(dir.file("models.exe"));
+        const Snapshot before = snapshot(fresh.native(), false);
+        EngineResult r = run(exe, "Admiral");
+        if (!*c.message) {
+            EXPECT_TRUE(r) << r.failure().message;
+            continue;
+        }
+        ASSERT_FALSE(r);
+        EXPECT_TRUE(r.failure().refused);
+        EXPECT_NE(r.failure().message.find(c.message), std::string::npos) << r.failure().message;
+        EXPECT_EQ(differences(snapshot(fresh.native(), false), before), "");
+    }
+    // The same cut model as a file the game owns: an uninstaller puts it back.
+    TempDir last;
+    game = last.file("game");
+    ASSERT_TRUE(tool::make_fake_game(native_file_system(), game));
+    PackageBuilder back;
+    back.mode = kUninstallerMode;
+    back.imports = {{img, "admiral.dff", cut_model}};
+    EngineResult r = run(back.write(dir.file("back.exe")), "Admiral");
+    EXPECT_TRUE(r) << r.failure().message;
+}
+
 TEST_F(EngineTest, AFailureHalfWayPutsEverythingBackByteForByte) {
     // The last loose file cannot be written (its folder would have to be where a file is) after
     // the archive, the uninstaller and other files were already changed.
     PackageBuilder p;
-    p.imports = {{"models\\gta3.img", "admiral.dff", "new"}, {"models\\gta3.img", "brandnew.dff", "n"}};
+    p.imports = {{"models\\gta3.img", "admiral.dff", model("admiral.dff", "new")}, {"models\\gta3.img", "brandnew.dff", model("brandnew.dff", "n")}};
     p.copies = {{"data\\carcols.dat", "changed", 1}, {"new\\file.txt", "x", 1}, {"data\\handling.cfg\\in.txt", "y", 1}};
     p.edits = {edit("data\\carmods.dat", {{0, 0, z("admiral,"), z("admiral, x")}})};
     std::string exe = p.write(dir.file("installer.exe"));
@@ -450,14 +511,14 @@ TEST_F(EngineTest, AFailureHalfWayPutsEverythingBackByteForByte) {
 TEST_F(EngineTest, AReinstallationKeepsTheGamesOriginalsForItsUninstaller) {
     const std::string img = "models\\gta3.img";
     PackageBuilder a;
-    a.imports = {{img, "admiral.dff", "mod A model"}, {img, "extra_a.dff", "A only"}};
+    a.imports = {{img, "admiral.dff", model("admiral.dff", "mod A model")}, {img, "extra_a.dff", model("extra_a.dff", "A only")}};
     a.copies = {{"data\\shared.txt", "from A", 1}, {"data\\a.txt", "A", 1}};
     a.edits = {edit("data\\carmods.dat", {{0, 0, z("admiral,"), z("admiral, nto_b_l")}})};
     a.lines = {{1, "1000.0 2000.0 1.0"}};
     PackageBuilder b;
     b.mod_name = "Other mod";
     b.model = "Infernus";
-    b.imports = {{img, "infernus.dff", "mod B model"}, {img, "extra_a.dff", "B's version"}};
+    b.imports = {{img, "infernus.dff", model("infernus.dff", "mod B model")}, {img, "extra_a.dff", model("extra_a.dff", "B's version")}};
     b.copies = {{"data\\shared.txt", "from B", 1}};
     const std::string exe_a = a.write(dir.file("installer.exe"));
     const std::string exe_b = b.write(dir.file("other.exe"));
@@ -505,8 +566,9 @@ TEST_F(EngineTest, TheModGoesIntoTheEntryTheGameReadsAndComesOutByteForByte) {
     };
     PackageBuilder p;
     p.model = "Infernus";
-    p.imports = {{"models\\gta3.img", "infernus.dff", std::string(3000, 'M')},
-                 {"models\\gta3.img", "infernus.txd", "new texture"}};
+    const std::string mod_model = model("infernus.dff", "the mod's model", 3000);
+    p.imports = {{"models\\gta3.img", "infernus.dff", mod_model},
+                 {"models\\gta3.img", "infernus.txd", model("infernus.txd", "new texture")}};
     const std::string exe = p.write(dir.file("installer.exe"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -544,7 +606,7 @@ TEST_F(EngineTest, TheModGoesIntoTheEntryTheGameReadsAndComesOutByteForByte) {
         for (std::size_t i = 0; i < 5; ++i) {
             const bool read = i == c.at[0];
             if (read) {
-                EXPECT_EQ(test::block_of(with_mod, dir_after[i]), test::padded(test::bytes_of(std::string(3000, 'M'))));
+                EXPECT_EQ(test::block_of(with_mod, dir_after[i]), test::padded(test::bytes_of(mod_model)));
             } else {
                 EXPECT_EQ(std::memcmp(&dir_after[i], &dir_before[i], sizeof dir_before[i]), 0) << "entry " << i;
                 EXPECT_EQ(test::block_of(with_mod, dir_after[i]), test::block_of(before, dir_before[i]))
@@ -582,7 +644,7 @@ TEST_F(EngineTest, ARemovedEntryIsGoneWhateverItsDuplicates) {
 // holds would be lost. Nothing changes, and the player is told what to do.
 TEST_F(EngineTest, AnUnreadableEarlierUninstallerStopsAReinstallation) {
     PackageBuilder p;
-    p.imports = {{"models\\gta3.img", "admiral.dff", "mod model"}};
+    p.imports = {{"models\\gta3.img", "admiral.dff", model("admiral.dff", "mod model")}};
     std::string exe = p.write(dir.file("installer.exe"));
     EngineResult first = run(exe, "Admiral");
     ASSERT_TRUE(first);
@@ -602,9 +664,9 @@ TEST_F(EngineTest, EveryPackagePathIsTakenAsWindowsWouldTakeIt) {
     const std::string cyrillic = "data\\Пример.txt";
     test::write_file(game + "\\" + cyrillic, std::string("old line\r\nkeep\r\n"));
     PackageBuilder p;
-    p.imports = {{"models\\gta3.img", "admiral.dff", "first spelling"},
-                 {"MODELS/GTA3.IMG", "extra.dff", "second spelling"},
-                 {"models//gta3.img", "admiral.txd", "third spelling"}};
+    p.imports = {{"models\\gta3.img", "admiral.dff", model("admiral.dff", "first spelling")},
+                 {"MODELS/GTA3.IMG", "extra.dff", model("extra.dff", "second spelling")},
+                 {"models//gta3.img", "admiral.txd", model("admiral.txd", "third spelling")}};
     p.copies = {{"data/sub/deep/x.txt", "deep", 1}};
     p.edits = {edit(utf8_to_cp1251(cyrillic), {{0, 0, z("old line"), z("new line")}}),
                edit("data/carmods.dat", {{0, 0, z("admiral,"), z("admiral, x")}})};
@@ -612,9 +674,9 @@ TEST_F(EngineTest, EveryPackagePathIsTakenAsWindowsWouldTakeIt) {
     Snapshot before = snapshot(dir.native(), false);
     EngineResult r = run(exe, "Admiral");
     ASSERT_TRUE(r) << r.failure().message;
-    EXPECT_EQ(entry("admiral.dff"), padded("first spelling"));
-    EXPECT_EQ(entry("extra.dff"), padded("second spelling"));
-    EXPECT_EQ(entry("admiral.txd"), padded("third spelling"));
+    EXPECT_EQ(entry("admiral.dff"), padded(model("admiral.dff", "first spelling")));
+    EXPECT_EQ(entry("extra.dff"), padded(model("extra.dff", "second spelling")));
+    EXPECT_EQ(entry("admiral.txd"), padded(model("admiral.txd", "third spelling")));
     auto list = img_list(native_file_system(), game + "\\models\\gta3.img");
     ASSERT_TRUE(list) << "the archive is whole: " << list.message();
     EXPECT_EQ(file("data\\sub\\deep\\x.txt"), "deep");
@@ -642,7 +704,7 @@ TEST_F(EngineTest, AThreeCharacterGameFolderGetsNoSecondBackslash) {
     EXPECT_EQ(check_game_folder(native_file_system(), "", kSanAndreas), Text::no_folder);
     EXPECT_EQ(check_game_folder(native_file_system(), dir.file("nothing"), kSanAndreas), Text::no_game);
     PackageBuilder p;
-    p.imports = {{"models\\gta3.img", "admiral.dff", "short"}};
+    p.imports = {{"models\\gta3.img", "admiral.dff", model("admiral.dff", "short")}};
     p.copies = {{"data\\short.txt", "s", 1}};
     EngineResult r = run(p.write(dir.file("installer.exe")), "Admiral", nullptr, "gm\\");
     fs::current_path(old);
@@ -650,7 +712,7 @@ TEST_F(EngineTest, AThreeCharacterGameFolderGetsNoSecondBackslash) {
     EXPECT_TRUE(fs::exists(dir.native() / "gm" / "data" / "short.txt"));
     auto got = img_get_file(native_file_system(), dir.file("gm\\models\\gta3.img"), "admiral.dff");
     ASSERT_TRUE(got && *got);
-    EXPECT_EQ(std::string((*got)->begin(), (*got)->end()), padded("short"));
+    EXPECT_EQ(std::string((*got)->begin(), (*got)->end()), padded(model("admiral.dff", "short")));
 }
 
 // Every file and folder under a folder with its exact bytes (archives included byte for byte).
@@ -702,10 +764,10 @@ TEST_F(EngineTest, HostilePackagesAreRefusedAndChangeNothing) {
 PackageBuilder every_change() {
     PackageBuilder p;
     p.thumbnails = {"picture"};
-    p.imports = {{"models\\gta3.img", "admiral.dff", "replaced model"},
-                 {"models\\gta3.img", "admiral.txd", std::string(7000, 'x')},
-                 {"models\\gta3.img", "brandnew.dff", "added"}};
-    p.removes = {{"models\\gta3.img", "infernus.txd", ""}};
+    p.imports = {{"models\\gta3.img", "admiral.dff", model("admiral.dff", "replaced model")},
+                 {"models\\gta3.img", "admiral.txd", model("admiral.txd", std::string(7000, 'x'))},
+                 {"models\\gta3.img", "brandnew.dff", model("brandnew.dff", "added")}};
+    p.removes = {{"models\\gta3.img", "infernus.txd", model("infernus.txd", "")}};
     p.copies = {{"readme.txt", "overwritten", 1}, {"mod\\sub\\new.txt", "created", 1}};
     p.deletes = {"old.txt"};
     p.edits = {edit("data\\carmods.dat", {{0, 0, z("admiral,"), z("admiral, x")}, {1, 3, z("mods"), z("# added")}})};
@@ -834,7 +896,7 @@ TEST_F(EngineTest, AFailureWhilePuttingBackIsReportedNotHidden) {
 
 TEST_F(EngineTest, AFailedReinstallationKeepsTheEarlierShortcut) {
     PackageBuilder p;
-    p.imports = {{"models\\gta3.img", "admiral.dff", "mod model"}};
+    p.imports = {{"models\\gta3.img", "admiral.dff", model("admiral.dff", "mod model")}};
     p.copies = {{"data\\handling.cfg\\in.txt", "cannot be written", 1}};  // fails after the shortcut
     PackageBuilder ok = p;
     ok.copies.clear();
@@ -855,7 +917,7 @@ TEST_F(EngineTest, AFailedReinstallationKeepsTheEarlierShortcut) {
 TEST_F(EngineTest, APowerCutAtAnyChangeIsPutBackByTheNextStart) {
     const std::string img = "models\\gta3.img";
     PackageBuilder p;
-    p.imports = {{img, "admiral.dff", std::string(5000, 'm')}, {img, "admiral.txd", "T"}, {img, "newpart.dff", "N"}};
+    p.imports = {{img, "admiral.dff", model("admiral.dff", std::string(5000, 'm'))}, {img, "admiral.txd", model("admiral.txd", "T")}, {img, "newpart.dff", model("newpart.dff", "N")}};
     p.copies = {{"data\\marvenko\\note.txt", "note", 1}, {"data\\carmods.dat", "replaced carmods", 1}};
     p.edits = {edit("data\\handling.cfg", {{0, 0, z("INFERNUS"), z("INFERNUS 1.0")}})};
     p.lines = {{0, z("null,\tnormal, \t1,\t0,\t0,\t\t-1, 0.6, 0.6,\t\t0")}, {1, z("9.0")}, {2, z("1,1")}};
@@ -930,7 +992,7 @@ TEST_F(EngineTest, DataThatWouldLieBeyondFourGibIsRefusedBeforeAnythingChanges) 
         ASSERT_TRUE((*f)->close());
     }
     PackageBuilder p;
-    p.imports = {{"models\\gta3.img", "admiral.dff", std::string(3 * kImgSectorSize, 'n')}};
+    p.imports = {{"models\\gta3.img", "admiral.dff", model("admiral.dff", std::string(3 * kImgSectorSize, 'n'))}};
     const std::string exe = p.write(dir.file("installer.exe"));
     // The archive is too large to read whole: its directory and its length stand for it.
     auto archive_head = [&] {
@@ -955,7 +1017,7 @@ TEST_F(EngineTest, DataThatWouldLieBeyondFourGibIsRefusedBeforeAnythingChanges) 
 // and the failure says an administrator could do it; as administrator the same run goes through.
 TEST_F(EngineTest, AProtectedGameFolderIsRefusedAsAccessDeniedBeforeAnyChange) {
     PackageBuilder p;
-    p.imports = {{"models\\gta3.img", "admiral.dff", "mod model"}};
+    p.imports = {{"models\\gta3.img", "admiral.dff", model("admiral.dff", "mod model")}};
     p.copies = {{"data\\note.txt", "note", 1}};
     const std::string exe = p.write(dir.file("installer.exe"));
     struct Case {
@@ -990,8 +1052,8 @@ TEST_F(EngineTest, AFullDiskHalfWayPutsEverythingBack) {
     // The archive may not grow: the process's file size limit is its present length. Putting a
     // large entry into it must fail with the disk's error, and everything is put back.
     PackageBuilder p;
-    p.imports = {{"models\\gta3.img", "admiral.dff", "fits in place"},
-                 {"models\\gta3.img", "huge.dff", std::string(3 << 20, 'h')}};
+    p.imports = {{"models\\gta3.img", "admiral.dff", model("admiral.dff", "fits in place")},
+                 {"models\\gta3.img", "huge.dff", model("huge.dff", std::string(3 << 20, 'h'))}};
     p.copies = {{"data\\note.txt", "note", 1}};
     std::string exe = p.write(dir.file("installer.exe"));
     const std::uint64_t limit = fs::file_size(dir.native() / "game" / "models" / "gta3.img");
@@ -1073,7 +1135,7 @@ TEST_F(EngineTest, UninstallerBytesAreTheRecordedOnes) {
         {"settings lines replaced and added", "097363f5dd43c9a014116b3751d2b0af05c8e5684855a3dbab88e9777248c351"},
         {"every section at once", "87048defcef6770c074b80b7b9471c360ae04a70f081434aa243b96356308b6f"},
         {"every change", "1941dec9f238e778e8d34c75a148a7775776240cd8b38598bd70e30fa4943d4a"},
-        {"the sample's installer", "115ecb0f2a8f3dc86eca4f6348e9b59061f48f81b3d5ac37a8d0e716c0982960"},
+        {"the sample's installer", "a7116b7e3ee94dd95af6546f25320b1bf110c887d476b664c8ab8c45f0bc0228"},
         {"the sample for its own model", "1388192927b6a2dea630f171cdb56559d2b710b7e7c4bcdc337b25d3717eb8a4"},
         {"the sample for another model", "e96ee0d4d5d4c01b04658cd7e8b3fc09bb647933fd42be2028e07e9ee2119713"},
     };
@@ -1146,10 +1208,10 @@ PackageBuilder mod_loader_package() {
     PackageBuilder p;
     p.mod_name = "Sport Car";
     p.model = "Admiral";
-    p.imports = {{"models\\gta3.img", "admiral.dff", "the mod's model"},
-                 {"models\\gta3.img", "admiral.txd", std::string(5000, 't')},
-                 {"models/GTA3.IMG", "sportwheel.dff", "a part of its own"}};
-    p.copies = {{"models\\generic\\sportcar_rim.dff", "rim", 1}};
+    p.imports = {{"models\\gta3.img", "admiral.dff", model("admiral.dff", "the mod's model")},
+                 {"models\\gta3.img", "admiral.txd", model("admiral.txd", std::string(5000, 't'))},
+                 {"models/GTA3.IMG", "sportwheel.dff", model("sportwheel.dff", "a part of its own")}};
+    p.copies = {{"models\\generic\\sportcar_rim.dff", model("sportcar_rim.dff", "rim"), 1}};
     p.lines = {{0, z("null, executive, 5, 0, 0, -1, .7, .7, 0")},
                {1, z(kSportCarHandling)},
                {2, z("3,3,4,4")},
@@ -1180,10 +1242,10 @@ TEST_F(EngineTest, AModLoaderModChangesNothingOutsideItsFolderAndGoesWithItsUnin
     EXPECT_EQ(differences(outside_mod(raw_snapshot(dir.native()), "Sport Car"), outside_mod(with_installer, "Sport Car")),
               "");
     const std::string mod = "modloader\\Sport Car\\";
-    EXPECT_EQ(file(mod + "gta3.img\\infernus.dff"), "the mod's model");
-    EXPECT_EQ(file(mod + "gta3.img\\infernus.txd"), std::string(5000, 't'));
-    EXPECT_EQ(file(mod + "gta3.img\\sportwheel.dff"), "a part of its own");
-    EXPECT_EQ(file(mod + "models\\generic\\sportcar_rim.dff"), "rim");
+    EXPECT_EQ(file(mod + "gta3.img\\infernus.dff"), model("infernus.dff", "the mod's model"));
+    EXPECT_EQ(file(mod + "gta3.img\\infernus.txd"), model("infernus.txd", std::string(5000, 't')));
+    EXPECT_EQ(file(mod + "gta3.img\\sportwheel.dff"), model("sportwheel.dff", "a part of its own"));
+    EXPECT_EQ(file(mod + "models\\generic\\sportcar_rim.dff"), model("sportcar_rim.dff", "rim"));
     // Each line in the layout Mod Loader's readers take: colours in pairs, reals with a digit first.
     EXPECT_EQ(file(mod + "Sport Car.txt"),
               "411, infernus, infernus, car, INFERNUS, INFERNU, null, executive, 5, 0, 0, -1, 0.7, 0.7, 0\r\n"
@@ -1241,17 +1303,17 @@ TEST_F(EngineTest, AModLoaderInstallationThatCannotBeIsRefusedBeforeAnyChange) {
         const char* says;
     } cases[] = {
         {"no Mod Loader", false, [](PackageBuilder&) {}, "modloader.asi"},
-        {"an entry removed", true, [](PackageBuilder& p) { p.removes = {{"models\\gta3.img", "infernus.txd", ""}}; },
+        {"an entry removed", true, [](PackageBuilder& p) { p.removes = {{"models\\gta3.img", "infernus.txd", model("infernus.txd", "")}}; },
          "removes entries"},
         {"a text edit", true,
          [](PackageBuilder& p) { p.edits = {edit("data\\carmods.dat", {{0, 0, z("admiral,"), z("admiral, x")}})}; },
          "edits text files"},
         {"an entry name no file takes", true,
-         [](PackageBuilder& p) { p.imports = {{"models\\gta3.img", "bad:name.dff", "x"}}; }, "entry name"},
+         [](PackageBuilder& p) { p.imports = {{"models\\gta3.img", "bad:name.dff", model("bad:name.dff", "x")}}; }, "entry name"},
         {"colours Mod Loader would read otherwise", true, [](PackageBuilder& p) { p.lines = {{2, z("3,3,4")}}; },
          "carcols.dat"},
         {"a file Mod Loader's effects plugin takes", true,
-         [](PackageBuilder& p) { p.copies = {{"models\\generic\\wheels.dff", "wheels", 1}}; }, "wheels.dff"},
+         [](PackageBuilder& p) { p.copies = {{"models\\generic\\wheels.dff", model("wheels.dff", "wheels"), 1}}; }, "wheels.dff"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1262,7 +1324,7 @@ TEST_F(EngineTest, AModLoaderInstallationThatCannotBeIsRefusedBeforeAnyChange) {
         PackageBuilder p = mod_loader_package();
         c.make(p);
         const std::string exe = p.write(dir.file("installer.exe"));
-        const Snapshot before = raw_snapshot(fresh.native());
+        const Snapshot before = snapshot(fresh.native(), false);
         EngineResult r = run(exe, "Admiral");
         ASSERT_FALSE(r);
         EXPECT_TRUE(r.failure().refused);

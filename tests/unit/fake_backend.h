@@ -64,6 +64,12 @@ public:
         return choice;
     }
     Choice choice;
+    // Records the notice like a question and goes on (OK) unless `cancel_notice` is set.
+    bool ask_ok_cancel(const std::string& text, const std::string& caption) override {
+        messages.push_back(caption + "? " + text);
+        return !cancel_notice;
+    }
+    bool cancel_notice = false;
     // Records the status and throws ProcessExit, as the real process would not come back.
     void exit_process(int status) override;
     // A modal showing returns at once, leaving the form shown for the test to work with.

@@ -20,6 +20,7 @@ namespace {
 
 using test::TempDir;
 using test::edit;
+using test::model;
 using test::native_path;
 using test::read_text;
 namespace fs = std::filesystem;
@@ -56,11 +57,11 @@ Mod full_mod() {
     m.converter = "Conv";
     m.uploader = "upl";
     m.thumbnails = {"JPEG1"};
-    m.imports = {{"models\\gta3.img", "admiral.txd", "TXD"},
-                 {"models\\cutscene.img", "csbox.dff", "CS"},
-                 {"models\\gta3.img", "admiral.dff", "DFF"},
-                 {"models\\gta3.img", "admiral2.txd", "TXD2"}};
-    m.removes = {{"models\\gta3.img", "old.dff", ""}};
+    m.imports = {{"models\\gta3.img", "admiral.txd", model("admiral.txd", "TXD")},
+                 {"models\\cutscene.img", "csbox.dff", model("csbox.dff", "CS")},
+                 {"models\\gta3.img", "admiral.dff", model("admiral.dff", "DFF")},
+                 {"models\\gta3.img", "admiral2.txd", model("admiral2.txd", "TXD2")}};
+    m.removes = {{"models\\gta3.img", "old.dff", model("old.dff", "")}};
     m.copies = {{"data\\paths\\note.txt", "NOTE"}};
     m.deletes = {"data\\old.txt"};
     m.edits = {edit("data\\carmods.dat", {rule(0, 0, "admiral,", "admiral, nto_b_l"), rule(1, 1, "infernus, nto_b_s", "")}),
@@ -73,7 +74,11 @@ Mod full_mod() {
 
 class ManualTest : public ::testing::Test {
 protected:
-    ManualTest() { settings.set_value("Marvenko", "GTASAInstallPath", "C:\\Games\\GTA SA"); }
+    // The window's messages are in the language of the interface, whatever earlier tests left.
+    ManualTest() {
+        settings.set_value("Marvenko", "GTASAInstallPath", "C:\\Games\\GTA SA");
+        set_language_index(kEnglish);
+    }
 
     ManualRequest request(const std::string& exe, int language = kEnglish, std::string chosen = "Infernus") {
         ManualRequest r;
@@ -126,10 +131,10 @@ TEST_F(ManualTest, WritesEntriesUnderTheChosenVehiclesNamesLooseFilesAndTheShort
     ASSERT_TRUE(out) << out.message();
     EXPECT_TRUE(out->complete());
     EXPECT_EQ(out->target_folder, dir.file("out\\Mod"));
-    EXPECT_EQ(read_text(in_target("Import into IMG\\infernus.dff")), "DFF");
-    EXPECT_EQ(read_text(in_target("Import into IMG\\infernus.txd")), "TXD");
-    EXPECT_EQ(read_text(in_target("Import into IMG\\infernus2.txd")), "TXD2");
-    EXPECT_EQ(read_text(in_target("Import into IMG\\csbox.dff")), "CS");
+    EXPECT_EQ(read_text(in_target("Import into IMG\\infernus.dff")), model("Import into IMG\\infernus.dff", "DFF"));
+    EXPECT_EQ(read_text(in_target("Import into IMG\\infernus.txd")), model("Import into IMG\\infernus.txd", "TXD"));
+    EXPECT_EQ(read_text(in_target("Import into IMG\\infernus2.txd")), model("Import into IMG\\infernus2.txd", "TXD2"));
+    EXPECT_EQ(read_text(in_target("Import into IMG\\csbox.dff")), model("Import into IMG\\csbox.dff", "CS"));
     EXPECT_FALSE(fs::exists(native_path(in_target("Import into IMG\\admiral.dff"))));
     EXPECT_EQ(read_text(in_target("Copy into the folder\\data\\paths\\note.txt")), "NOTE");
     EXPECT_EQ(read_text(in_target("Marvenko.url")), "[InternetShortcut]\r\nURL=" + std::string(site_address()));
@@ -167,13 +172,13 @@ TEST_F(ManualTest, ReadmeEdgeCases) {
          kSep + head + kSep + kSep + "All contents of the folder"},
         {"two archives: two list lines, the second after text 36",
          [](Mod& m) {
-             m.imports = {{"models\\gta3.img", "b.dff", "1"}, {"models\\x.img", "c.dff", "2"},
-                          {"models\\gta3.img", "a.dff", "3"}};
+             m.imports = {{"models\\gta3.img", "b.dff", model("b.dff", "1")}, {"models\\x.img", "c.dff", model("c.dff", "2")},
+                          {"models\\gta3.img", "a.dff", model("a.dff", "3")}};
          },
          "file(s) a.dff, b.dff into the archive C:\\Games\\GTA SA\\models\\gta3.img;\r\n"
          "file(s) c.dff into the archive C:\\Games\\GTA SA\\models\\x.img;\r\n\r\nYou can download"},
         {"entries ordered as unsigned bytes",
-         [](Mod& m) { m.imports = {{"m.img", "\xE0.dff", "1"}, {"m.img", "z.dff", "2"}}; },
+         [](Mod& m) { m.imports = {{"m.img", "\xE0.dff", model("\xE0.dff", "1")}, {"m.img", "z.dff", model("z.dff", "2")}}; },
          "file(s) z.dff, \xE0.dff into the archive"},
         {"an empty author with an e-mail: the credits begin with text 52's line break",
          [](Mod& m) { m.email = "a@b.c"; },
@@ -201,7 +206,7 @@ TEST_F(ManualTest, NothingToImportMeansNoImportFolderAndNoImportTexts) {
 TEST_F(ManualTest, AGameFolderTypedWithItsBackslashIsQuotedWithoutASecondOne) {
     settings.set_value("Marvenko", "GTASAInstallPath", "D:\\GTA\\");
     Mod m;
-    m.imports = {{"models\\gta3.img", "a.dff", "1"}};
+    m.imports = {{"models\\gta3.img", "a.dff", model("a.dff", "1")}};
     m.lines = {line(1, "x")};
     std::string readme = readme_of(m);
     EXPECT_NE(readme.find(" into the archive D:\\GTA\\models\\gta3.img;"), std::string::npos) << readme;
@@ -244,11 +249,12 @@ TEST_F(ManualTest, ADamagedOrHostilePackageIsRefusedWithNothingWritten) {
     const std::vector<Case> cases = {
         {"truncated", [](Mod&) {}, "damaged package: toolbar program B"},
         {"a loose file outside its folder", [](Mod& m) { m.copies = {{"..\\..\\evil.txt", "x"}}; }, "climbs out"},
-        {"an absolute archive path", [](Mod& m) { m.imports = {{"C:\\x.img", "a.dff", "x"}}; }, "names a drive"},
-        {"an entry name with a path", [](Mod& m) { m.imports = {{"m.img", "..\\a.dff", "x"}}; }, "path separator"},
+        {"an absolute archive path", [](Mod& m) { m.imports = {{"C:\\x.img", "a.dff", model("a.dff", "x")}}; }, "names a drive"},
+        {"an entry name with a path", [](Mod& m) { m.imports = {{"m.img", "..\\a.dff", model("..\\a.dff", "x")}}; }, "path separator"},
         {"an entry name of dots", [](Mod& m) { m.imports = {{"m.img", ".", "x"}}; }, "is not a file name"},
         {"a settings line for no data file", [](Mod& m) { m.lines = {line(4, "x")}; }, "file type 4"},
         {"an uninstaller", [](Mod& m) { m.mode = kUninstallerMode; }, "this is an uninstaller"},
+        {"a model cut short", [](Mod& m) { m.imports[2].data.resize(m.imports[2].data.size() - 1); }, "\"admiral.dff\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -285,17 +291,17 @@ TEST_F(ManualTest, FilesThatCannotBeCreatedAreReportedTogetherAndTheRestIsWritte
 
 TEST_F(ManualTest, ASecondRunIntoTheSameFolderLeavesItsOwnFiles) {
     Mod m;
-    m.imports = {{"models\\gta3.img", "admiral.dff", "FIRST"}};
+    m.imports = {{"models\\gta3.img", "admiral.dff", model("admiral.dff", "FIRST")}};
     ASSERT_TRUE(manual_install(request(m.write(dir.file("Mod.exe")))));
     fs::permissions(native_path(in_target("ReadMe.txt")), fs::perms::owner_write, fs::perm_options::remove);
     fs::permissions(native_path(in_target("Import into IMG\\infernus.dff")), fs::perms::owner_write,
                     fs::perm_options::remove);
     m.mod_name = "Second";
-    m.imports[0].data = "2";
+    m.imports[0].data = model("admiral.dff", "2");
     auto out = manual_install(request(m.write(dir.file("Mod.exe"))));
     ASSERT_TRUE(out) << out.message();
     EXPECT_TRUE(out->complete());
-    EXPECT_EQ(read_text(in_target("Import into IMG\\infernus.dff")), "2");
+    EXPECT_EQ(read_text(in_target("Import into IMG\\infernus.dff")), model("Import into IMG\\infernus.dff", "2"));
     EXPECT_EQ(read_text(in_target("ReadMe.txt")).substr(0, 6), "Second");
 }
 
@@ -317,7 +323,7 @@ public:
 
 TEST_F(ManualTest, ProgressFollowsTheWeightsOnlyForInstallersOver40MiB) {
     Mod m;
-    m.imports = {{"m.img", "a.dff", "1"}, {"m.img", "b.dff", "2"}};
+    m.imports = {{"m.img", "a.dff", model("a.dff", "1")}, {"m.img", "b.dff", model("b.dff", "2")}};
     m.copies = {{"c.txt", "3"}};
     m.edits = {edit("data\\x.dat", {rule(0, 1, "p", "")})};
     m.lines = {line(1, "x")};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "models/model_writer.h"
 #include "package/stub.h"
 #include "platform/files.h"
 #include "platform/memory_file.h"
@@ -73,6 +74,11 @@ std::string PackageBuilder::write(const std::string& path, std::uint64_t stub_si
 
 TextEditRecord edit(const std::string& path, std::vector<TextEditRule> rules) {
     return {LengthText::composed(path), std::move(rules)};
+}
+
+std::string model(const std::string& name, const std::string& label, std::size_t size) {
+    const Bytes b = models::make_model_file(models::kind_of_name(name), "model", label, size);
+    return std::string(b.begin(), b.end());
 }
 
 }  // namespace mv::test

@@ -46,6 +46,11 @@ struct PackageBuilder {
                       std::uint64_t total_size = 0) const;
 };
 
+// The bytes of a file the game reads under `name`: for a model file's name (.dff, .txd, .col), a
+// small one of that kind labelled with `label` (the installer refuses anything else under such a
+// name), the same for every name of the kind, at least `size` bytes; for other names `label` itself.
+std::string model(const std::string& name, const std::string& label, std::size_t size = 0);
+
 // A text-edit record for the data file at `path`.
 TextEditRecord edit(const std::string& path, std::vector<TextEditRule> rules);
 

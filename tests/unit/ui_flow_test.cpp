@@ -11,6 +11,7 @@
 #include "catalogue/pickers.h"
 #include "extras/toolbar_presence.h"
 #include "fake_backend.h"
+#include "package_builder.h"
 #include "fake_shell.h"
 #include "faulty_fs.h"
 #include "install/journal.h"
@@ -69,7 +70,8 @@ struct InstallerSpec {
             Bytes pic(16, static_cast<std::uint8_t>('a' + i));
             ASSERT_TRUE(w.thumbnail(ext, ByteSource::of(pic)));
         }
-        Bytes dff(2048, 'M');
+        const std::string model = test::model("admiral.dff", "M", 2048);
+        Bytes dff(model.begin(), model.end());
         ASSERT_TRUE(w.img_import(LengthText::composed("models\\gta3.img"), fixed_entry_name("admiral.dff"),
                                  ByteSource::of(dff)));
         ASSERT_TRUE(w.settings_line({1, std::string("1650.0 4200.0 2.2 0.0 0.0 -0.15 75 0.75 0.85 0.52 5 190.0 24.0 "
@@ -96,6 +98,8 @@ struct Flow {
     FakeShell shell{native_file_system()};
     std::unique_ptr<Application> app;
     std::string game, exe;
+    // Looks for an interrupted run where the program does: after the services, before the language.
+    bool recover_at_start = false;
 
     Flow() {
         game = dir.file("game");
@@ -137,6 +141,7 @@ struct Flow {
         StartupEnvironment env{&native_file_system(), path, static_cast<std::int64_t>(kStub), 2, nullptr};
         ASSERT_TRUE(app->create_windows(env, [this](const std::string& p) { return expand(p); }));
         main().set_services({&native_file_system(), &shell, &store, path, kStub, 2});
+        if (recover_at_start) main().recover_interrupted();
         app->start();
     }
 
@@ -530,11 +535,16 @@ TEST(UiInstallType, BrowsingFillsThePathBoxOnlyOnAChoice) {
 
 // ---- the main button ----
 
+// An empty path, a folder that does not exist and a folder without the game each get their own
+// message, and nothing is changed.
 TEST(UiInstall, TheFolderIsCheckedFirst) {
+    Flow f0;  // a folder that exists but holds no game: the scratch folder itself
     const struct {
-        const char* folder;
-        const char* message;
-    } cases[] = {{"", "T10"}, {"/nonexistent/folder", "T11"}};
+        std::string folder;
+        std::string message;
+    } cases[] = {{"", "T10"},
+                 {"/nonexistent/folder", extra_text(kEnglish, ExtraText::folder_missing, "/nonexistent/folder")},
+                 {f0.dir.path(), "T11"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
         Flow f;
@@ -557,7 +567,7 @@ TEST(UiInstall, InstallFinishAndRemoveThroughTheWindow) {
     f.main().change_model("Mesa");
     f.click("Label_finish");
     ASSERT_TRUE(f.backend.messages.empty()) << f.backend.messages[0];
-    EXPECT_EQ(f.entry("mesa.dff"), std::string(2048, 'M'));
+    EXPECT_EQ(f.entry("mesa.dff"), test::model("mesa.dff", "M", 2048));
     EXPECT_EQ(f.app->state().install_stage, 2);
     for (const char* shown : {"Label2", "LabelToolbar", "Label_about_toolbar", "CheckBoxToolbar", "LabelFavorites",
                               "CheckBoxFavorites", "LabelDesktop", "CheckBoxDesktop"})
@@ -628,24 +638,35 @@ TEST(UiInstall, AFailedInstallationLeavesTheWindowUsable) {
 }
 
 // A run killed half-way left its journal in the stored game folder: the next start puts the game
-// back before the window is used and says so in the player's language; then Install works as ever.
+// back before the window is used and says so in the player's language, the stored one or, on a
+// first start, the one chosen; then Install works as ever.
 TEST(UiInstall, AnInterruptedRunFoundAtStartIsUndoneAndThePlayerIsTold) {
-    Flow f;
-    const std::string handling = f.file(f.game + "\\data\\handling.cfg");
-    {
-        JournalFileSystem abandoned(native_file_system(), f.game);
-        ASSERT_TRUE(write_whole_file(abandoned, f.game + "\\data\\handling.cfg", "half", 4));
-    }  // dropped as a killed process drops it
-    f.start();
-    f.main().recover_interrupted();
-    ASSERT_EQ(f.backend.messages.size(), 1u);
-    EXPECT_EQ(f.backend.messages[0], std::string(kMessageCaption) + ": " + extra_text(kEnglish, ExtraText::interrupted_undone));
-    EXPECT_EQ(f.file(f.game + "\\data\\handling.cfg"), handling);
-    EXPECT_FALSE(fs::exists(f.dir.native() / "game" / "Marvenko"));
-    f.main().recover_interrupted();
-    EXPECT_EQ(f.backend.messages.size(), 1u) << "nothing is found twice";
-    f.click("Label_finish");
-    EXPECT_EQ(f.app->state().install_stage, 2);
+    for (const bool first_start : {false, true}) {
+        SCOPED_TRACE(first_start);
+        Flow f;
+        f.recover_at_start = true;
+        f.store.set_value(kSettingsKey, kLanguageValue, first_start ? "" : "2");
+        const std::string handling = f.file(f.game + "\\data\\handling.cfg");
+        {
+            JournalFileSystem abandoned(native_file_system(), f.game);
+            ASSERT_TRUE(write_whole_file(abandoned, f.game + "\\data\\handling.cfg", "half", 4));
+        }  // dropped as a killed process drops it
+        f.start();
+        if (first_start) {
+            EXPECT_TRUE(f.backend.messages.empty()) << "no language yet to tell it in";
+            f.app->language_window().Chose_language(kGerman);
+        }
+        const int language = first_start ? kGerman : kFrench;
+        ASSERT_EQ(f.backend.messages.size(), 1u);
+        EXPECT_EQ(f.backend.messages[0], std::string(kMessageCaption) + ": " + extra_text(language, ExtraText::interrupted_undone));
+        EXPECT_EQ(f.file(f.game + "\\data\\handling.cfg"), handling);
+        EXPECT_FALSE(fs::exists(f.dir.native() / "game" / "Marvenko"));
+        f.main().recover_interrupted();
+        f.main().change_language(kEnglish);
+        EXPECT_EQ(f.backend.messages.size(), 1u) << "nothing is found twice";
+        f.click("Label_finish");
+        EXPECT_EQ(f.app->state().install_stage, 2);
+    }
 }
 
 // A game folder this user may not change: the window asks whether to go on as administrator. No,
@@ -751,7 +772,7 @@ TEST(UiInstall, AnotherModLoaderModsCopyIsNamedBeforeTheInstallation) {
         f.store.set_value(kSettingsKey, "GTASAModLoader", "0");  // into the game's files, remembered
         f.start();
         const std::string stock = f.entry("admiral.dff");
-        f.backend.answer_yes = go_on;
+        f.backend.cancel_notice = !go_on;
         f.click("Label_finish");
         ASSERT_EQ(f.backend.messages.size(), 1u);
         EXPECT_EQ(f.backend.messages[0],
@@ -765,6 +786,101 @@ TEST(UiInstall, AnotherModLoaderModsCopyIsNamedBeforeTheInstallation) {
     }
 }
 
+// Cancel on the Mod Loader question, or on the notice that the mod goes into the game's files
+// after all, returns to the window with nothing changed: no file, no stored folder or answer, and
+// Install ready again.
+TEST(UiInstall, TheModLoaderQuestionAndNoticeCanBeCancelled) {
+    for (const bool notice : {false, true}) {
+        SCOPED_TRACE(notice ? "notice" : "question");
+        Flow f;
+        ASSERT_TRUE(tool::add_fake_mod_loader(native_file_system(), f.game));
+        if (notice) test::write_file(f.game + "\\modloader\\modloader.ini", "[Profiles.Default.Config]\nIgnoreAllMods = true\n");
+        f.store.set_value(kSettingsKey, kInstallPathValue, f.game + "\\");
+        f.start();
+        const std::string stock = f.entry("admiral.dff");
+        f.backend.choice.cancelled = true;
+        f.backend.cancel_notice = true;
+        f.click("Label_finish");
+        ASSERT_EQ(f.backend.messages.size(), 1u);
+        EXPECT_EQ(f.backend.messages[0].find(notice ? "IgnoreAllMods" : extra_text(kEnglish, ExtraText::ask_mod_loader)) !=
+                      std::string::npos,
+                  true)
+            << f.backend.messages[0];
+        EXPECT_EQ(f.app->state().install_stage, 1);
+        EXPECT_EQ(f.main().main_button_action(), MainButtonAction::install);
+        EXPECT_EQ(f.entry("admiral.dff"), stock);
+        EXPECT_FALSE(fs::exists(f.dir.native() / "game" / "Marvenko"));
+        EXPECT_FALSE(fs::exists(f.dir.native() / "game" / "modloader" / "Sample"));
+        EXPECT_EQ(f.store.value(kSettingsKey, kInstallPathValue), f.game + "\\") << "the folder is not stored again";
+        EXPECT_FALSE(f.store.value(kSettingsKey, "GTASAModLoader"));
+    }
+}
+
+// The machine's file system while the game runs: the archive does not open for writing. The
+// player closes the game at the first refusal when `closed_when_asked` says so.
+class GameRunningFileSystem final : public FileSystem {
+public:
+    GameRunningFileSystem(FileSystem& inner, std::string archive) : inner_(inner), archive_(file_key(archive)) {}
+    bool closed_when_asked = false;
+    int refusals = 0;
+
+    Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override {
+        if (mode != OpenMode::read && file_key(path) == archive_ && !closed_) {
+            ++refusals;
+            closed_ = closed_when_asked;
+            Error e = make_error("cannot open \"" + path + "\": The process cannot access the file (gta_sa.exe)");
+            e.in_use = true;
+            return e;
+        }
+        return inner_.open(path, mode);
+    }
+    bool file_exists(const std::string& path) override { return inner_.file_exists(path); }
+    bool folder_exists(const std::string& path) override { return inner_.folder_exists(path); }
+    Result<std::uint64_t> size_of(const std::string& path) override { return inner_.size_of(path); }
+    Status create_folders(const std::string& path) override { return inner_.create_folders(path); }
+    Status remove_file(const std::string& path) override { return inner_.remove_file(path); }
+    Status replace_file(const std::string& from, const std::string& to) override { return inner_.replace_file(from, to); }
+    Status set_normal_attributes(const std::string& path) override { return inner_.set_normal_attributes(path); }
+    Status remove_folder(const std::string& path) override { return inner_.remove_folder(path); }
+    Result<std::vector<std::string>> list_folder(const std::string& path) override { return inner_.list_folder(path); }
+
+private:
+    FileSystem& inner_;
+    std::string archive_;
+    bool closed_ = false;
+};
+
+// The running game holds the archive: the window says so and offers Retry and Cancel. Cancel
+// leaves the game and the window as they were; Retry, once the game is closed, installs.
+TEST(UiInstall, AFileTheGameHoldsOffersRetryAndCancel) {
+    for (bool retry : {false, true}) {
+        SCOPED_TRACE(retry ? "retry" : "cancel");
+        Flow f;
+        f.start();
+        GameRunningFileSystem running(native_file_system(), f.game + "\\models\\gta3.img");
+        running.closed_when_asked = retry;
+        f.main().set_services({&running, &f.shell, &f.store, f.exe, kStub, 2});
+        f.main().change_model("Mesa");
+        const std::string stock = f.entry("mesa.dff");
+        f.backend.answer_yes = retry;
+        f.click("Label_finish");
+        ASSERT_GE(f.backend.messages.size(), 1u);
+        EXPECT_NE(f.backend.messages[0].find(std::string(kMessageCaption) + "? "), std::string::npos) << f.backend.messages[0];
+        EXPECT_NE(f.backend.messages[0].find("The game or another program is using a file"), std::string::npos)
+            << f.backend.messages[0];
+        EXPECT_NE(f.backend.messages[0].find("gta_sa.exe"), std::string::npos) << f.backend.messages[0];
+        EXPECT_EQ(running.refusals, 1);
+        if (retry) {
+            EXPECT_EQ(f.entry("mesa.dff"), test::model("mesa.dff", "M", 2048));
+            EXPECT_EQ(f.app->state().install_stage, 2);
+        } else {
+            EXPECT_EQ(f.entry("mesa.dff"), stock);
+            EXPECT_FALSE(fs::exists(f.dir.native() / "game" / "Marvenko"));
+            EXPECT_EQ(f.main().main_button_action(), MainButtonAction::install);
+        }
+    }
+}
+
 TEST(UiInstall, StartedAgainAsAdministratorItInstallsAtOnce) {
     Flow f;
     f.start();
@@ -772,7 +888,7 @@ TEST(UiInstall, StartedAgainAsAdministratorItInstallsAtOnce) {
     ASSERT_TRUE(line);
     f.main().continue_run(*line);
     EXPECT_TRUE(f.backend.messages.empty()) << f.backend.messages[0];
-    EXPECT_EQ(f.entry("mesa.dff"), std::string(2048, 'M'));
+    EXPECT_EQ(f.entry("mesa.dff"), test::model("mesa.dff", "M", 2048));
     EXPECT_EQ(f.app->state().install_stage, 2);
     EXPECT_TRUE(fs::exists(f.dir.native() / "game" / "Marvenko" / "Uninstall mod445 Mesa.exe"));
 }
@@ -785,8 +901,10 @@ TEST(UiInstall, ManualInstallationRemembersTheTypeAtFinish) {
     f.at("Edit1").set_caption(f.dir.file("out"));
     f.main().change_model("Infernus");
     f.click("Label_finish");
-    ASSERT_TRUE(f.backend.messages.empty()) << f.backend.messages[0];
     const std::string target = f.dir.file("out\\mod445");
+    ASSERT_EQ(f.backend.messages.size(), 1u);
+    EXPECT_EQ(f.backend.messages[0], std::string(kMessageCaption) + ": " + extra_text(kEnglish, ExtraText::manual_done, target))
+        << "the player is told where the files went";
     EXPECT_TRUE(native_file_system().file_exists(target + "\\ReadMe.txt"));
     EXPECT_TRUE(native_file_system().file_exists(target + "\\Marvenko.url"));
     EXPECT_EQ(f.app->state().install_stage, 2);
@@ -809,6 +927,161 @@ TEST(UiInstall, ManualInstallationRemembersTheTypeAtFinish) {
     EXPECT_EQ(f.store.value(kSettingsKey, kInstallTypeValue), "2");
     EXPECT_TRUE(f.shell.opened.empty());
     EXPECT_EQ(f.backend.advance(1000), 1);
+}
+
+// A package without the toolbar program of the current language offers none: the line is gone
+// and Finish starts nothing; in the language whose program it carries, the line is back.
+TEST(UiInstall, TheToolbarIsOfferedOnlyWhenThePackageCarriesIt) {
+    Flow f;
+    InstallerSpec spec;
+    spec.toolbar_a.clear();
+    f.start(spec);
+    f.click("Label_finish");
+    ASSERT_TRUE(f.backend.messages.empty()) << f.backend.messages[0];
+    ASSERT_EQ(f.app->state().install_stage, 2);
+    for (const char* line : {"CheckBoxToolbar", "LabelToolbar", "Label_about_toolbar"}) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(f.at(line).visible());
+    }
+    EXPECT_FALSE(f.at("CheckBoxToolbar").checked());
+    f.main().change_language(kRussian);  // toolbar B is carried
+    EXPECT_TRUE(f.at("LabelToolbar").visible());
+    EXPECT_TRUE(f.at("CheckBoxToolbar").visible());
+    f.main().change_language(kEnglish);
+    EXPECT_FALSE(f.at("LabelToolbar").visible());
+    f.click("Label_finish");
+    EXPECT_EQ(f.backend.advance(1000), 1);
+    EXPECT_TRUE(f.shell.opened.empty()) << f.shell.opened[0];
+}
+
+// ---- the keyboard ----
+
+std::string target_name(const Form& form) { return form.key_target() ? form.key_target()->name() : "<none>"; }
+
+// Tab walks the main window from the path box to the exit button and round, over what is shown
+// (the finished screen's options only there); Enter in the path box installs, Space ticks an
+// option, Escape ends nothing, and a press of the pointer takes the mark away.
+TEST(UiKeyboard, TabWalksTheMainWindowAndEnterInstalls) {
+    Flow f;
+    f.start();
+    MainWindow& m = f.main();
+    std::vector<std::string> walked;
+    for (int i = 0; i < 8; ++i) {
+        m.key_down(Key::tab);
+        walked.push_back(target_name(m));
+    }
+    EXPECT_EQ(walked, (std::vector<std::string>{"Edit1", "Label_browse", "Label_finish", "Label_button_change",
+                                                "Label_install_type", "flag_en", "Label_exit", "Edit1"}));
+    m.key_down(Key::back_tab);
+    EXPECT_EQ(target_name(m), "Label_exit");
+    EXPECT_TRUE(m.key_down(Key::escape));
+    EXPECT_FALSE(f.backend.exit_status) << "Escape ends nothing";
+    m.mouse_down(700, 300);
+    m.mouse_up(700, 300);
+    EXPECT_EQ(m.key_target(), nullptr);
+
+    m.key_down(Key::tab);
+    ASSERT_EQ(target_name(m), "Edit1");
+    m.key_down(Key::enter);  // the default button: Install
+    ASSERT_TRUE(f.backend.messages.empty()) << f.backend.messages[0];
+    ASSERT_EQ(f.app->state().install_stage, 2);
+    walked.clear();
+    for (int i = 0; i < 5; ++i) {
+        m.key_down(Key::tab);
+        walked.push_back(target_name(m));
+    }
+    EXPECT_EQ(walked, (std::vector<std::string>{"LabelToolbar", "Label_about_toolbar", "LabelFavorites", "LabelDesktop",
+                                                "Label_finish"}));
+    m.key_down(Key::back_tab);
+    ASSERT_EQ(target_name(m), "LabelDesktop");
+    m.key_down(Key::space);
+    EXPECT_FALSE(f.at("CheckBoxDesktop").checked());
+}
+
+// The picker opens with the model in use marked; the arrows walk its grid (a row is three),
+// Escape closes it with nothing changed, Enter chooses what is marked.
+TEST(UiKeyboard, ThePickerIsWalkedWithTheArrowsAndClosedWithEscape) {
+    Flow f;
+    f.start();
+    PickerWindow& p = f.app->picker(5);
+    f.click("Label_button_change");
+    ASSERT_TRUE(p.visible());
+    ASSERT_NE(p.key_target(), nullptr);
+    const auto tile_name = [&] {
+        const std::string image = p.key_target()->name();
+        return p.at("Label" + image.substr(5)).caption();
+    };
+    EXPECT_EQ(tile_name(), "Admiral");
+    p.key_down(Key::right);
+    const std::string right = tile_name();
+    EXPECT_NE(right, "Admiral");
+    p.key_down(Key::down);
+    p.key_down(Key::up);
+    EXPECT_EQ(tile_name(), right);
+    p.key_down(Key::up);  // the first row: no row above
+    EXPECT_EQ(tile_name(), right);
+    EXPECT_TRUE(p.key_down(Key::escape));
+    EXPECT_FALSE(p.visible());
+    EXPECT_EQ(f.at("Label_model_name").caption(), "Admiral");
+
+    f.click("Label_button_change");
+    EXPECT_EQ(tile_name(), "Admiral") << "marked afresh as it opens";
+    for (int i = 0; i < 4; ++i) p.key_down(Key::down);  // scrolled along to what is reached
+    const Control& box = *p.key_target()->parent();
+    const Rect reached = p.client_rect_of(*p.key_target());
+    EXPECT_GT(box.scroll_top(), 0);
+    EXPECT_GE(reached.top, p.client_rect_of(box).top);
+    EXPECT_LE(reached.bottom(), p.client_rect_of(box).bottom());
+    const std::string chosen = tile_name();
+    p.key_down(Key::enter);
+    EXPECT_FALSE(p.visible());
+    EXPECT_EQ(f.at("Label_model_name").caption(), chosen);
+}
+
+// The chooser opened from the flag marks the language in use; the arrows and Enter choose, and
+// Escape or the system's close go back to the window without ending the installer.
+TEST(UiKeyboard, TheLanguageChooserTakesArrowsEnterAndEscape) {
+    Flow f;
+    f.start();
+    LanguageWindow& chooser = f.app->language_window();
+    f.click("flag_en");
+    ASSERT_TRUE(chooser.visible());
+    EXPECT_EQ(target_name(chooser), "Label1");  // English
+    chooser.key_down(Key::down);
+    EXPECT_EQ(target_name(chooser), "Label2");  // Russian
+    EXPECT_TRUE(chooser.key_down(Key::escape));
+    EXPECT_FALSE(chooser.visible());
+    EXPECT_TRUE(f.main().visible());
+    EXPECT_EQ(f.main().language_index(), 1u);
+    f.click("flag_en");
+    chooser.close();  // Alt+F4
+    EXPECT_FALSE(f.backend.exit_status);
+    EXPECT_TRUE(f.main().visible());
+    f.click("flag_en");
+    chooser.key_down(Key::down);
+    chooser.key_down(Key::down);
+    chooser.key_down(Key::enter);
+    EXPECT_FALSE(chooser.visible());
+    EXPECT_EQ(f.main().language_index(), static_cast<unsigned>(kGerman));
+}
+
+// A lit button goes dark when the pointer leaves the window (a dialog over it does the same),
+// and only one button is lit at a time.
+TEST(UiKeyboard, HoverEndsWhenThePointerLeaves) {
+    Flow f;
+    f.start();
+    MainWindow& m = f.main();
+    auto over = [&](const char* name) {
+        Rect r = m.client_rect_of(f.at(name));
+        m.mouse_move(r.left + 2, r.top + 2, false);
+    };
+    over("Label_exit");
+    over("Label_browse");
+    EXPECT_FALSE(m.button(ButtonId::exit).hover);
+    EXPECT_TRUE(m.button(ButtonId::browse).hover);
+    m.mouse_leave();
+    EXPECT_FALSE(m.button(ButtonId::browse).hover);
+    EXPECT_TRUE(m.button(ButtonId::browse).normal->visible());
 }
 
 TEST(UiInstall, LinksOpenTheSitesPages) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "base/diagnostics.h"
 #include "fake_backend.h"
@@ -13,6 +14,7 @@
 #include "ui/application.h"
 #include "ui/key_colour.h"
 #include "ui/messages.h"
+#include "ui/text_fit.h"
 
 namespace mv::ui {
 namespace {
@@ -228,26 +230,32 @@ TEST(UiStartup, UnsafeExtensionIsNotWrittenOutsideTheTemporaryFolder) {
     EXPECT_FALSE(f.at("Image_thumb2").picture());
 }
 
+// Said in the stored language; on a first start, with none stored, in both main languages.
 TEST(UiStartup, DamagedOrMissingPackageIsRefusedWithAClearMessage) {
     Bytes good = Installer{}.bytes();
     struct Case {
         const char* what;
         Bytes exe;
-        const char* message;
+        const char* both;
+        ExtraText which;
     } cases[] = {
-        {"stub alone", Bytes(good.begin(), good.begin() + kStubSize), kNoPackage},
-        {"header cut short", Bytes(good.begin(), good.begin() + kStubSize + 300), kDamagedPackage},
-        {"last picture cut short", Bytes(good.begin(), good.end() - 12), kDamagedPackage},
+        {"stub alone", Bytes(good.begin(), good.begin() + kStubSize), kNoPackage, ExtraText::no_package},
+        {"header cut short", Bytes(good.begin(), good.begin() + kStubSize + 300), kDamagedPackage,
+         ExtraText::damaged_package},
+        {"last picture cut short", Bytes(good.begin(), good.end() - 12), kDamagedPackage, ExtraText::damaged_package},
     };
-    for (auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        Fixture f;
-        Status s = f.start(c.exe);
-        ASSERT_FALSE(s);
-        EXPECT_EQ(s.message().rfind(c.message, 0), 0u) << s.message();
-        // Nothing was unpacked from a package that failed the check.
-        EXPECT_FALSE(native_file_system().file_exists(f.dir.file("0.jpg")));
-    }
+    for (auto& c : cases)
+        for (std::optional<unsigned> stored : {std::optional<unsigned>(kFrench), std::optional<unsigned>()}) {
+            SCOPED_TRACE(std::string(c.what) + (stored ? " French" : " none stored"));
+            Fixture f;
+            f.stored_language = stored;
+            Status s = f.start(c.exe);
+            ASSERT_FALSE(s);
+            const std::string expected = stored ? extra_text(kFrench, c.which) : std::string(c.both);
+            EXPECT_EQ(s.message().rfind(expected, 0), 0u) << s.message();
+            // Nothing was unpacked from a package that failed the check.
+            EXPECT_FALSE(native_file_system().file_exists(f.dir.file("0.jpg")));
+        }
 }
 
 // ---- the language step ----
@@ -606,15 +614,14 @@ TEST(UiHover, ButtonsSwapUntilASurfaceEndsIt) {
     };
     move_over("Label_exit");
     EXPECT_TRUE(hot(ButtonId::exit));
-    // Straight onto another button: both stay lit.
+    // Straight onto another button: that one is lit, the first goes dark.
     move_over("Label_browse");
-    EXPECT_TRUE(hot(ButtonId::exit));
+    EXPECT_TRUE(cold(ButtonId::exit));
     EXPECT_TRUE(hot(ButtonId::browse));
     // Labels bound to MouseMove end no hover; the background does.
     move_over("Label_author");
     EXPECT_TRUE(hot(ButtonId::browse));
     move_over("Label_model_name");
-    EXPECT_TRUE(cold(ButtonId::exit));
     EXPECT_TRUE(cold(ButtonId::browse));
     // The change button lights from its picture as well; the path box ends it.
     m.mouse_move(308, 87, false);  // the picture's top row, above the caption
@@ -763,6 +770,49 @@ TEST(UiProgress, TheWindowShowsTheProtocol) {
     EXPECT_GT(backend.repaints, before);
     EXPECT_TRUE(w.repaint_at_once());
     EXPECT_EQ(w.client_size(), (Size{443, 100}));
+}
+
+}  // namespace
+}  // namespace mv::ui
+
+namespace mv::ui {
+namespace {
+
+// The text-fit check: the room a text leaves on its tightest side, against its own control, the
+// panel it lies on, and the scroll bar of a scroll box it scrolls in (7 pixels a character here,
+// the font's height + 3 high).
+TEST(UiTextFit, MeasuresRoomAgainstControlPanelAndScrollBar) {
+    FakeBackend backend;
+    Form form(backend, "TTest", "Test", {300, 200});
+    auto label = [&](const char* name, Rect r, const char* text) -> Control& {
+        Control& c = form.add(name, ControlKind::label, r);
+        c.set_font({"Arial", 10, false, colors::black});
+        c.set_caption(text);
+        return c;
+    };
+    label("fixed_fits", {10, 5, 80, 20}, "ten chars.");         // 70 wide, 13 high; 5 below the top
+    label("fixed_too_narrow", {0, 20, 60, 20}, "ten chars.");   // 10 short
+    Control& centred = label("centred", {100, 0, 64, 20}, "ten chars.");
+    centred.set_alignment(Align::center);                       // 3 out on either side
+    Control& framed = label("auto_past_panel", {200, 50, 0, 0}, "ten chars.");
+    framed.set_auto_size(true);
+    framed.set_frame({190, 40, 75, 40});                        // the text ends at 270, the panel at 265
+    Control& wrapped = label("wrapped_too_tall", {0, 60, 80, 20}, "one two three four");
+    wrapped.set_word_wrap(true);                                // two lines of 13: 6 too tall
+    Control& box = form.add("box", ControlKind::scroll_box, {0, 100, 200, 100});
+    Control& tile = label("under_scroll_bar", {120, 500, 70, 20}, "ten chars.");
+    tile.set_parent(&box);                                      // scrolled far down; ends 7 under the bar
+    Control& hidden = label("hidden", {0, 0, 1, 1}, "not shown");
+    hidden.hide();
+
+    std::map<std::string, int> room;
+    for (const TextFit& fit : measure_text_fit(form)) room[fit.control] = fit.room;
+    EXPECT_EQ(room, (std::map<std::string, int>{{"fixed_fits", 5},
+                                                {"fixed_too_narrow", -10},
+                                                {"centred", -3},
+                                                {"auto_past_panel", -5},
+                                                {"wrapped_too_tall", -6},
+                                                {"under_scroll_bar", -7}}));
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ struct Unattended : ::testing::Test {
         shell.set_folder(SpecialFolder::programs, dir.file("programs"));
         shell.set_folder(SpecialFolder::temp, dir.file("temp"));
         test::PackageBuilder p;
-        p.imports = {{"models\\gta3.img", "admiral.dff", "mod model"}, {"models\\gta3.img", "admiral.txd", "mod txd"}};
+        p.imports = {{"models\\gta3.img", "admiral.dff", test::model("admiral.dff", "mod model")}, {"models\\gta3.img", "admiral.txd", test::model("admiral.txd", "mod txd")}};
         p.copies = {{"data\\note.txt", "note", 1}};
         exe = p.write(dir.file("mod445.exe"));
     }
@@ -152,7 +152,7 @@ struct Unattended : ::testing::Test {
     }
     std::string entry(const std::string& name) {
         auto r = img_get_file(native_file_system(), game + "\\models\\gta3.img", name);
-        return r && *r ? std::string((*r)->begin(), (*r)->end()).c_str() : std::string("<missing>");
+        return r && *r ? std::string((*r)->begin(), (*r)->end()) : std::string("<missing>");
     }
     void add_mod_loader() { ASSERT_TRUE(tool::add_fake_mod_loader(native_file_system(), game)); }
     std::map<std::string, std::string> state() {
@@ -170,7 +170,8 @@ TEST_F(Unattended, InstallsAndRemovesWithNoWindowAndLogsEachRun) {
     const auto before = state();
     UnattendedResult installed = run(exe, {"/S", "/LANG=en", "/REPLACE=Infernus", "/D=" + game});
     ASSERT_EQ(installed.status, kUnattendedDone) << installed.message;
-    EXPECT_EQ(entry("infernus.dff"), "mod model");
+    const std::string model = test::model("infernus.dff", "mod model");
+    EXPECT_EQ(entry("infernus.dff").substr(0, model.size()), model);
     EXPECT_EQ(read_game_folder(store, *game_record(2)), game) << "stored as the window stores it";
     const std::string uninstaller = game + "\\Marvenko\\Uninstall mod445 Infernus.exe";
     ASSERT_TRUE(native_file_system().file_exists(uninstaller));
@@ -207,6 +208,17 @@ TEST_F(Unattended, WhatCannotBeDoneIsRefusedWithNothingChanged) {
         EXPECT_NE(r.message.find(c.says), std::string::npos) << r.message;
         EXPECT_TRUE(state() == before);
     }
+    // A model cut short: refused in the player's language, naming the file.
+    {
+        test::PackageBuilder p;
+        std::string cut = test::model("admiral.dff", "cut short", 4000);
+        cut.resize(3000);
+        p.imports = {{"models\\gta3.img", "admiral.dff", cut}};
+        UnattendedResult r = run(p.write(dir.file("cut.exe")), {"/S", "/LANG=fr", "/D=" + game});
+        EXPECT_EQ(r.status, kUnattendedRefused);
+        EXPECT_NE(r.message.find("Le fichier \"admiral.dff\" du mod est incomplet"), std::string::npos) << r.message;
+        EXPECT_TRUE(state() == before);
+    }
     // A failure half-way is put back and says so.
     test::FaultyFileSystem faulty(native_file_system());
     faulty.fail_changes_at({30});
@@ -232,7 +244,7 @@ TEST_F(Unattended, AModLoaderModWhenTheSwitchOrTheRememberedAnswerSaysSo) {
     add_mod_loader();
     test::PackageBuilder p;
     p.mod_name = "Quiet Car";
-    p.imports = {{"models\\gta3.img", "admiral.dff", "mod model"}};
+    p.imports = {{"models\\gta3.img", "admiral.dff", test::model("admiral.dff", "mod model")}};
     const std::string quiet = p.write(dir.file("quiet.exe"));
     const std::string stock = entry("admiral.dff");
     struct Case {
@@ -271,7 +283,7 @@ TEST_F(Unattended, AnotherModLoaderModsCopyIsNamedInTheLog) {
     test::write_file(game + "\\modloader\\Other Mod\\infernus.dff", "their model");
     UnattendedResult r = run(exe, {"/S", "/LANG=en", "/MODLOADER=no", "/REPLACE=Infernus", "/D=" + game});
     ASSERT_EQ(r.status, kUnattendedDone) << r.message;
-    EXPECT_EQ(entry("infernus.dff"), "mod model");
+    EXPECT_EQ(entry("infernus.dff").rfind(test::model("infernus.dff", "mod model"), 0), 0u) << "the mod's model went in";
     const std::string log = test::read_text(dir.file("temp\\Marvenko.log"));
     EXPECT_NE(log.find("\t0\tMod Loader: the game takes files of other mods in place of what this installs: Other "
                        "Mod\\infernus.dff: infernus.dff installed into " + game),

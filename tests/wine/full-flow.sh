@@ -10,7 +10,8 @@
 #            the archive's layout); Wine's list of installed programs shows "Sample Admiral 1985
 #            (Mesa)" from the installation until the removal
 #   manual   the type is switched to manual and remembered, the installation writes the mod's
-#            folder with its ReadMe into the documents folder, Finish stores "GTASAInstallType" 2
+#            folder with its ReadMe into the documents folder and says where, Finish stores
+#            "GTASAInstallType" 2
 #   modloader  the game folder runs Mod Loader and the mod can go there: Install asks (a task dialog)
 #            and its default answer installs the mod as a Mod Loader mod: its folder under
 #            modloader\ holds the entries and the data lines, the game's archive and data files
@@ -287,7 +288,13 @@ press 430 584  # "remember?"
 sleep 0.5
 shot manual
 press 168 544
-sleep 3
+# The player is told where the files went; OK leads on to the finished screen.
+box=$(find_window Marvenko --onlyvisible) || fail "no notice of where the manual installation put the files"
+sleep 1
+shot manual-where
+xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
+xdotool key --window "$box" Return
+sleep 2
 shot manual-done
 readme=$(find "$HOME/Documents" "$WINEPREFIX/drive_c/users" -path '*Marvenko mods/sample/ReadMe.txt' 2>/dev/null | head -n 1)
 [ -n "$readme" ] || fail "no ReadMe.txt in the documents folder's Marvenko mods\\sample"

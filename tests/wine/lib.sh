@@ -10,6 +10,7 @@
 #   wine         the Wine loader  [/usr/lib/wine/wine64 where it is, else wine]
 #   wineserver   the Wine server that the clean-up stops  [wineserver]
 #   WINEARCH     exported as it stands when set (win32 for a 32-bit prefix)
+#   xvfb_screen  the virtual screen's size and depth  [1280x1024x24]
 # and sets app_pid to the program under test once it starts it: find_window gives up when that
 # process is gone, await_exit waits for it, the clean-up stops it.
 
@@ -70,7 +71,7 @@ start_display() { # first
   tries=0
   while :; do
     while [ -e "/tmp/.X$d-lock" ] || [ -e "/tmp/.X11-unix/X$d" ]; do d=$((d + 1)); done
-    Xvfb ":$d" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$d" -screen 0 "${xvfb_screen:-1280x1024x24}" -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
     sleep 1
     kill -0 "$xvfb_pid" 2>/dev/null && break

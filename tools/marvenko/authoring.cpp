@@ -11,6 +11,7 @@
 #include "datafiles/text_edit.h"
 #include "datafiles/vehicle_lines.h"
 #include "marvenko/manifest.h"
+#include "marvenko/model_findings.h"
 #include "package/paths.h"
 
 namespace mv::tool {
@@ -239,9 +240,17 @@ public:
         each(j, "img_imports", [&](const json& r, const std::string& where) {
             game_path(r, "archive", where);
             if (r.contains("name") && r["name"].is_string()) import_name(r["name"].get<std::string>(), where + ".name");
+            model_file(r, r.is_object() && r.contains("name") ? r["name"] : json(), where, false);
         });
         each(j, "img_removes", [&](const json& r, const std::string& where) { game_path(r, "archive", where); });
-        each(j, "file_copies", [&](const json& r, const std::string& where) { game_path(r, "path", where); });
+        each(j, "file_copies", [&](const json& r, const std::string& where) {
+            game_path(r, "path", where);
+            if (r.is_object() && r.contains("path") && r["path"].is_string()) {
+                std::string path = r["path"].get<std::string>();
+                model_file(r, path.substr(path.find_last_of("\\/") == std::string::npos ? 0 : path.find_last_of("\\/") + 1),
+                           where, true);
+            }
+        });
         each(j, "file_deletes", [&](const json& r, const std::string& where) {
             if (r.is_string()) game_path_value(r.get<std::string>(), where);
             else game_path(r, "path", where);
@@ -251,6 +260,7 @@ public:
             text_edit(r, where);
         });
         each(j, "settings_lines", [&](const json& r, const std::string& where) { settings_line(r, where); });
+        for (Finding& f : check_model_files(fs_, models_)) findings_.push_back(std::move(f));
         return std::move(findings_);
     }
 
@@ -259,6 +269,18 @@ private:
     void each(const json& j, const char* name, F f) {
         if (!j.contains(name) || !j[name].is_array()) return;
         for (std::size_t i = 0; i < j[name].size(); ++i) f(j[name][i], std::string(name) + "[" + std::to_string(i) + "]");
+    }
+
+    // A file the record puts into the game under `name`, for the model files' check.
+    void model_file(const json& r, const json& name, const std::string& where, bool loose) {
+        if (!name.is_string() || !r.contains("file") || !r["file"].is_string()) return;
+        models_.push_back({where + ".file", name.get<std::string>(), resolve(r["file"].get<std::string>()), loose});
+    }
+
+    std::string resolve(const std::string& file) const {
+        return (!file.empty() && (file[0] == '/' || file[0] == '\\' || (file.size() > 1 && file[1] == ':')))
+                   ? file
+                   : join_path(base_, file);
     }
 
     void warn(const std::string& where, const std::string& message) {
@@ -430,9 +452,7 @@ private:
         else if (auto dot = file.find_last_of('.'); dot != std::string::npos) ext = file.substr(dot + 1);
         ext = lower(ext);
         if (ext == "jpeg" || ext == "jpe") ext = "jpg";
-        std::string path = (!file.empty() && (file[0] == '/' || file[0] == '\\' || (file.size() > 1 && file[1] == ':')))
-                               ? file
-                               : join_path(base_, file);
+        std::string path = resolve(file);
         auto size = fs_.size_of(path);
         if (!fs_.file_exists(path) || !size || *size > (64u << 20)) return;  // the build reports it
         auto bytes = read_whole_file(fs_, path);
@@ -460,6 +480,7 @@ private:
     PartList parts_;
     std::string model_;
     std::vector<Finding> findings_;
+    std::vector<ModelFileRef> models_;
 };
 
 }  // namespace

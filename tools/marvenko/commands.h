@@ -27,6 +27,8 @@ int cmd_hostile(const Args& args);
 int cmd_recover(const Args& args);
 int cmd_check(const Args& args);
 int cmd_new(const Args& args);
+int cmd_inspect(const Args& args);
+int cmd_fake_model(const Args& args);
 
 // Puts back what an interrupted installation or removal left in the game folder, telling the user
 // on standard output; false when not everything could be put back (the reason printed).

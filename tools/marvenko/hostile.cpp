@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "models/model_writer.h"
 #include "package/package.h"
 #include "package/stub.h"
 #include "platform/memory_file.h"
@@ -40,12 +41,18 @@ void toolbars(ByteWriter& w, std::uint32_t a_size = 1, std::uint32_t b_size = 1)
     if (b_size == 1) w.u8('B');
 }
 
+// The bytes a package carries for `name`: a model file the game reads, labelled with `data`, for
+// a model's name (the model check would refuse anything else before the trouble a case is about);
+// `data` itself for other names.
+Bytes entry_bytes(const std::string& name, const std::string& data) { return models::make_model_file(name, data); }
+
 // Records of each section, in package form.
 void import_record(ByteWriter& w, const std::string& archive, const std::string& name, const std::string& data) {
+    const Bytes bytes = entry_bytes(name, data);
     length_text(w, archive);
-    w.u32(static_cast<std::uint32_t>(data.size()));
+    w.u32(static_cast<std::uint32_t>(bytes.size()));
     w.fixed(name, kEntryNameFieldSize);
-    w.raw(data);
+    w.raw(bytes);
 }
 void remove_record(ByteWriter& w, const std::string& archive, const std::string& name) {
     length_text(w, archive);
@@ -176,7 +183,7 @@ std::vector<HostileCase> hostile_cases() {
         refused(count_names[f], std::string(count_names[f]) + " 65535", patched_u16(ordinary(), count_at(f), 0xFFFF),
                 "damaged package");
     // Lengths beyond the end of the file. Offsets in ordinary(): header 959 bytes (L = 8), picture
-    // 11, import 51, copy 30, text edit 55, toolbars 10.
+    // 11, import 46 and its model's bytes, copy 30, text edit 55, toolbars 10.
     {
         const std::size_t body = 951 + 8;
         // Thumbnail: extension (4), size at +4.
@@ -190,7 +197,7 @@ std::vector<HostileCase> hostile_cases() {
         const std::size_t import_size = import + 2 + 16;
         refused("import-size", "an entry of 4 GiB - 1 bytes", patched_u32(ordinary(), import_size, 0xFFFFFFFF),
                 "damaged package");
-        const std::size_t copy = import_size + 4 + 24 + 5;
+        const std::size_t copy = import_size + 4 + 24 + entry_bytes("admiral.dff", "model").size();
         refused("copy-path-length", "a file path length of 65535", patched_u16(ordinary(), copy, 0xFFFF),
                 "damaged package");
         const std::size_t copy_size = copy + 2 + 17;
@@ -294,9 +301,22 @@ std::vector<HostileCase> hostile_cases() {
         import_record(w, kArchive, name, "replaced under the same full-width name");
         toolbars(w);
         b.insert(b.end(), w.bytes().begin(), w.bytes().end());
-        std::string data = "replaced under the same full-width name";
         cases.push_back({"name-24", "an entry name of 24 characters without a terminator, put twice", b, true, "",
-                         name, Bytes(data.begin(), data.end())});
+                         name, entry_bytes(name, "replaced under the same full-width name")});
+    }
+    // A model cut short, as by an interrupted download: refused before any change, naming the file.
+    {
+        Bytes b = header(kInstallerMode, 0, {1, 0, 0, 0, 0, 0});
+        ByteWriter w;
+        Bytes model = entry_bytes("admiral.dff", "a download cut short");
+        model.resize(model.size() / 2);
+        length_text(w, kArchive);
+        w.u32(static_cast<std::uint32_t>(model.size()));
+        w.fixed("admiral.dff", kEntryNameFieldSize);
+        w.raw(model);
+        toolbars(w);
+        b.insert(b.end(), w.bytes().begin(), w.bytes().end());
+        refused("model-cut-short", "a model file cut short", b, "\"admiral.dff\"");
     }
     return cases;
 }

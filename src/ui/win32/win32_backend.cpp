@@ -12,6 +12,7 @@
 
 #include "platform/win32/wide.h"
 #include "ui/key_colour.h"
+#include "ui/text_fit.h"
 #include "ui/win32/gdiplus_api.h"
 
 namespace mv::ui::win32 {
@@ -102,6 +103,67 @@ Rect visible_rect(const Form& f, const Control& c) {
 
 constexpr int kScrollLine = 15;  // a click on a scroll bar's arrow moves as far as a wheel notch
 
+// The model is laid out in the units of a 96-DPI screen; each window is drawn at its monitor's DPI,
+// so everything (layout, fonts, artwork, pictures) grows with it. Pixels and units convert here.
+constexpr int kDesignDpi = 96;
+int to_px(int units, int dpi) { return MulDiv(units, dpi, kDesignDpi); }
+int to_units(int px, int dpi) { return MulDiv(px, kDesignDpi, dpi); }
+// Rounded up: a measured text never comes out narrower than it is drawn.
+int to_units_up(int px, int dpi) { return (px * kDesignDpi + dpi - 1) / dpi; }
+Rect to_px(const Rect& r, int dpi) {
+    const int l = to_px(r.left, dpi), t = to_px(r.top, dpi);
+    return {l, t, to_px(r.right(), dpi) - l, to_px(r.bottom(), dpi) - t};
+}
+
+// The DPI of the screen the program starts on (all the system offers before Windows 10).
+int system_dpi() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : kDesignDpi;
+    if (screen) ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : kDesignDpi;
+}
+
+// A window's DPI: its monitor's where the system tells it per window (Windows 10 and later,
+// looked up so that older systems still start), else the system's.
+int window_dpi(HWND hwnd) {
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    static const auto get = reinterpret_cast<GetDpiForWindowFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    const UINT dpi = get && hwnd ? get(hwnd) : 0;
+    return dpi > 0 ? static_cast<int>(dpi) : system_dpi();
+}
+
+// The keys the model answers, from a key-down message's virtual key.
+std::optional<Key> key_of(WPARAM vk) {
+    switch (vk) {
+    case VK_TAB: return GetKeyState(VK_SHIFT) < 0 ? Key::back_tab : Key::tab;
+    case VK_RETURN: return Key::enter;
+    case VK_SPACE: return Key::space;
+    case VK_ESCAPE: return Key::escape;
+    case VK_LEFT: return Key::left;
+    case VK_RIGHT: return Key::right;
+    case VK_UP: return Key::up;
+    case VK_DOWN: return Key::down;
+    default: return std::nullopt;
+    }
+}
+
+// The characters of those keys, which must not reach a text box (a beep, a tab in the text).
+bool key_character(WPARAM ch) { return ch == '\t' || ch == '\r' || ch == 0x1B; }
+
+// The skin's focus mark: a two-pixel amber frame just inside the control, the colour of the
+// skin's own accents.
+void draw_focus_mark(HDC dc, const Rect& r, int dpi) {
+    HBRUSH amber = CreateSolidBrush(RGB(232, 160, 48));
+    const int t = std::max(2, to_px(2, dpi));
+    const RECT edges[4] = {{r.left, r.top, r.right(), r.top + t},
+                           {r.left, r.bottom() - t, r.right(), r.bottom()},
+                           {r.left, r.top, r.left + t, r.bottom()},
+                           {r.right() - t, r.top, r.right(), r.bottom()}};
+    for (const RECT& e : edges) FillRect(dc, &e, amber);
+    DeleteObject(amber);
+}
+
 }  // namespace
 
 struct Win32Backend::Native {
@@ -117,6 +179,8 @@ struct Win32Backend::Native {
     HWND tooltip = nullptr;
     const Control* hinted = nullptr;
     std::wstring hint_text;
+    bool tracking_leave = false;  // asked to be told when the pointer leaves
+    int dpi = 96;                 // the DPI the window is drawn at
 };
 
 Win32Backend::Win32Backend(HINSTANCE instance) : instance_(instance) {
@@ -131,6 +195,7 @@ Win32Backend::Win32Backend(HINSTANCE instance) : instance_(instance) {
     wc.lpszClassName = kWindowClass;
     RegisterClassExW(&wc);
     measure_dc_ = CreateCompatibleDC(nullptr);
+    dpi_ = system_dpi();
 }
 
 Win32Backend::~Win32Backend() {
@@ -160,8 +225,12 @@ void Win32Backend::form_created(Form& form) {
     n->form = &form;
     Native* raw = n.get();
     natives_[&form] = std::move(n);
-    raw->hwnd = CreateWindowExW(0, kWindowClass, L"", WS_POPUP | WS_SYSMENU, 0, 0, 1, 1, nullptr, nullptr,
+    // Every window after the first (the main window) is owned by it: one program, one button in
+    // the taskbar, and the pickers and previews stay above the window they belong to.
+    raw->hwnd = CreateWindowExW(0, kWindowClass, L"", WS_POPUP | WS_SYSMENU, 0, 0, 1, 1, first_window_, nullptr,
                                 instance_, raw);
+    if (!first_window_) first_window_ = raw->hwnd;
+    raw->dpi = window_dpi(raw->hwnd);
     sync_window(*raw);
 }
 
@@ -200,7 +269,8 @@ void Win32Backend::sync_window(Native& n) {
     GetWindowTextW(n.hwnd, current, 512);
     if (caption != current) SetWindowTextW(n.hwnd, caption.c_str());
 
-    RECT r{0, 0, f.client_size().width, f.client_size().height};
+    const int dpi = n.dpi;
+    RECT r{0, 0, to_px(f.client_size().width, dpi), to_px(f.client_size().height, dpi)};
     AdjustWindowRectEx(&r, style, FALSE, ex);
     UINT flags = SWP_NOACTIVATE | (frame_changed ? SWP_FRAMECHANGED : 0);
     HWND after = f.always_on_top() ? HWND_TOPMOST : HWND_NOTOPMOST;
@@ -208,9 +278,10 @@ void Win32Backend::sync_window(Native& n) {
     RECT now;
     GetWindowRect(n.hwnd, &now);
     const int w = r.right - r.left, h = r.bottom - r.top;
-    if (now.left != f.left() || now.top != f.top() || now.right - now.left != w || now.bottom - now.top != h ||
-        frame_changed || !(flags & SWP_NOZORDER))
-        SetWindowPos(n.hwnd, after, f.left(), f.top(), w, h, flags);
+    const int x = to_px(f.left(), dpi), y = to_px(f.top(), dpi);
+    if (now.left != x || now.top != y || now.right - now.left != w || now.bottom - now.top != h || frame_changed ||
+        !(flags & SWP_NOZORDER))
+        SetWindowPos(n.hwnd, after, x, y, w, h, flags);
 
     const bool visible = IsWindowVisible(n.hwnd);
     if (f.visible() && !visible) {
@@ -233,9 +304,16 @@ void Win32Backend::control_changed(Form& form, Control& control) {
     if (is_native_child(control.kind())) {
         sync_child(n, control);
     } else {
-        Rect r = form.client_rect_of(control);
-        RECT rc{r.left, r.top, r.right(), r.bottom()};
+        Rect r = to_px(form.client_rect_of(control), n.dpi);
+        RECT rc{r.left - 1, r.top - 1, r.right() + 1, r.bottom() + 1};
         InvalidateRect(n.hwnd, &rc, FALSE);
+    }
+    // The keyboard's place: the text box takes the system's focus (its caret is its mark); any
+    // other control leaves it with the window, which passes the keys to the model.
+    if (&control == form.key_target() && GetActiveWindow() == n.hwnd) {
+        auto child = n.children.find(&control);
+        HWND want = child != n.children.end() && child->second ? child->second : n.hwnd;
+        if (GetFocus() != want) SetFocus(want);
     }
     const ControlKind k = control.kind();
     if (k == ControlKind::scroll_box || k == ControlKind::tab_sheet || k == ControlKind::page_control)
@@ -254,17 +332,17 @@ void Win32Backend::sync_child(Native& n, Control& c) {
         case ControlKind::progress_bar: cls = PROGRESS_CLASSW; style |= PBS_SMOOTH; break;
         default: return;
         }
-        Rect r = n.form->client_rect_of(c);
+        Rect r = to_px(n.form->client_rect_of(c), n.dpi);
         child = CreateWindowExW(0, cls, L"", style, r.left, r.top, r.width, r.height, n.hwnd, nullptr, instance_,
                                 nullptr);
         if (!child) return;
         SetWindowSubclass(child, child_proc, 1, reinterpret_cast<DWORD_PTR>(&c));
         if (c.kind() == ControlKind::progress_bar) SendMessageW(child, PBM_SETRANGE32, 0, c.range_max());
-        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_of(c.font())), FALSE);
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_of(c.font(), n.dpi)), FALSE);
     }
-    Rect r = n.form->client_rect_of(c);
+    Rect r = to_px(n.form->client_rect_of(c), n.dpi);
     SetWindowPos(child, nullptr, r.left, r.top, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
-    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_of(c.font())), FALSE);
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_of(c.font(), n.dpi)), FALSE);
     switch (c.kind()) {
     case ControlKind::edit: {
         std::wstring text = win::widen(c.caption());
@@ -289,7 +367,8 @@ void Win32Backend::sync_child(Native& n, Control& c) {
 // A native scroll bar along the right edge of every scroll box whose content is taller than it.
 void Win32Backend::sync_scroll_bars(Native& n) {
     Form& f = *n.form;
-    const int width = GetSystemMetrics(SM_CXVSCROLL);
+    // As wide as the model keeps clear for it, at the window's DPI.
+    const int width = to_px(kScrollBarWidth, n.dpi);
     for (auto& owned : f.controls()) {
         Control& box = *owned;
         if (box.kind() != ControlKind::scroll_box) continue;
@@ -297,7 +376,7 @@ void Win32Backend::sync_scroll_bars(Native& n) {
         const int extent = f.scroll_extent(box);
         const bool shown = shown_in_form(box) && extent > box.bounds().height;
         if (!bar && !shown) continue;
-        const Rect r = f.client_rect_of(box);
+        const Rect r = to_px(f.client_rect_of(box), n.dpi);
         if (!bar) {
             bar = CreateWindowExW(0, L"SCROLLBAR", L"", WS_CHILD | SBS_VERT, r.right() - width, r.top, width, r.height,
                                   n.hwnd, nullptr, instance_, nullptr);
@@ -333,11 +412,12 @@ void Win32Backend::focus(Form& form) {
 
 // ---- measuring, pictures, messages ----
 
-HFONT Win32Backend::font_of(const Font& f) {
-    auto key = std::make_tuple(f.family, f.height, f.bold);
+HFONT Win32Backend::font_of(const Font& f, int dpi) {
+    const int height = to_px(f.height, dpi);
+    auto key = std::make_tuple(f.family, height, f.bold);
     auto it = fonts_.find(key);
     if (it != fonts_.end()) return it->second;
-    HFONT font = CreateFontW(f.height, 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+    HFONT font = CreateFontW(height, 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH,
                              win::widen(f.family).c_str());
     fonts_[key] = font;
@@ -353,18 +433,31 @@ HBRUSH Win32Backend::brush_of(Color c) {
     return b;
 }
 
+// Texts are measured as they are drawn, at the screen's DPI, and given back in the model's units.
 Size Win32Backend::measure_text(const Font& font, std::string_view text) {
-    HGDIOBJ old = SelectObject(measure_dc_, font_of(font));
+    HGDIOBJ old = SelectObject(measure_dc_, font_of(font, dpi_));
     std::wstring w = win::widen(std::string(text));
     RECT r{0, 0, 0, 0};
     TEXTMETRICW tm{};
     GetTextMetricsW(measure_dc_, &tm);
     if (!w.empty()) DrawTextW(measure_dc_, w.c_str(), static_cast<int>(w.size()), &r, DT_CALCRECT | DT_NOPREFIX | DT_SINGLELINE);
     SelectObject(measure_dc_, old);
-    return {static_cast<int>(r.right - r.left), static_cast<int>(tm.tmHeight)};
+    return {to_units_up(static_cast<int>(r.right - r.left), dpi_), to_units_up(static_cast<int>(tm.tmHeight), dpi_)};
 }
 
-Size Win32Backend::desktop_size() { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+Size Win32Backend::measure_wrapped(const Font& font, std::string_view text, int width) {
+    HGDIOBJ old = SelectObject(measure_dc_, font_of(font, dpi_));
+    std::wstring w = win::widen(std::string(text));
+    RECT r{0, 0, to_px(width, dpi_), 0};
+    if (!w.empty())
+        DrawTextW(measure_dc_, w.c_str(), static_cast<int>(w.size()), &r, DT_CALCRECT | DT_NOPREFIX | DT_WORDBREAK);
+    SelectObject(measure_dc_, old);
+    return {to_units_up(static_cast<int>(r.right - r.left), dpi_), to_units_up(static_cast<int>(r.bottom - r.top), dpi_)};
+}
+
+Size Win32Backend::desktop_size() {
+    return {to_units(GetSystemMetrics(SM_CXSCREEN), dpi_), to_units(GetSystemMetrics(SM_CYSCREEN), dpi_)};
+}
 
 Picture Win32Backend::load_picture(const std::string& path) {
     std::wstring w = win::widen(path);
@@ -424,8 +517,8 @@ bool Win32Backend::ask_retry(const std::string& text, const std::string& caption
            IDRETRY;
 }
 
-bool Win32Backend::ask_continue(const std::string& text, const std::string& caption) {
-    return MessageBoxW(nullptr, win::widen(text).c_str(), win::widen(caption).c_str(), MB_OKCANCEL | MB_ICONWARNING) ==
+bool Win32Backend::ask_ok_cancel(const std::string& text, const std::string& caption) {
+    return MessageBoxW(nullptr, win::widen(text).c_str(), win::widen(caption).c_str(), MB_OKCANCEL | MB_ICONINFORMATION) ==
            IDOK;
 }
 
@@ -445,7 +538,9 @@ Backend::Choice Win32Backend::ask_choice(const std::string& text, const std::str
     const TASKDIALOG_BUTTON buttons[] = {{IDYES, wfirst.c_str()}, {IDNO, wsecond.c_str()}};
     TASKDIALOGCONFIG config{};
     config.cbSize = sizeof config;
-    config.dwFlags = TDF_USE_COMMAND_LINKS | TDF_POSITION_RELATIVE_TO_WINDOW;
+    // Cancel (and Escape) steps back from the installation altogether.
+    config.dwFlags = TDF_USE_COMMAND_LINKS | TDF_POSITION_RELATIVE_TO_WINDOW | TDF_ALLOW_DIALOG_CANCELLATION;
+    config.dwCommonButtons = TDCBF_CANCEL_BUTTON;
     config.hwndParent = GetActiveWindow();
     config.pszWindowTitle = wcaption.c_str();
     config.pszMainIcon = TD_INFORMATION_ICON;
@@ -457,7 +552,8 @@ Backend::Choice Win32Backend::ask_choice(const std::string& text, const std::str
     int pressed = 0;
     BOOL ticked = FALSE;
     if (FAILED(task_dialog(&config, &pressed, nullptr, &ticked))) return {ask_yes_no(text, caption), false};
-    return {pressed == IDYES, pressed == IDYES || pressed == IDNO ? ticked != FALSE : false};
+    if (pressed != IDYES && pressed != IDNO) return {false, false, true};
+    return {pressed == IDYES, ticked != FALSE, false};
 }
 
 void Win32Backend::exit_process(int status) { ExitProcess(static_cast<UINT>(status)); }
@@ -524,8 +620,43 @@ std::optional<std::string> Win32Backend::browse_folder(Form& owner, const std::s
 
 // ---- painting ----
 
+// A picture shown at less than half its size is first halved step by step (each step averages
+// its pixels), so that the last, bicubic step samples no more than twice over: a photograph's
+// fine lines and a caption in it stay readable instead of breaking into stray pixels. The
+// reduced copies are kept for the next paint.
+Picture Win32Backend::reduced(const Picture& picture, int width, int height) {
+    const int w0 = picture->width(), h0 = picture->height();
+    if (width <= 0 || height <= 0 || (w0 < 2 * width && h0 < 2 * height)) return picture;
+    auto key = std::make_tuple(picture.get(), width, height);
+    if (auto it = reduced_.find(key); it != reduced_.end()) return it->second.second;
+    Picture step = picture;
+    const GdiplusApi& gp = gdiplus();
+    while (step->width() >= 2 * width || step->height() >= 2 * height) {
+        const int w = std::max(width, (step->width() + 1) / 2), h = std::max(height, (step->height() + 1) / 2);
+        if (w == step->width() && h == step->height()) break;
+        Bitmap half = new_bitmap(w, h, PixelFormat32bppPARGB);
+        if (!half) break;
+        Gdiplus::GpGraphics* raw = nullptr;
+        if (gp.GdipGetImageGraphicsContext(half.get(), &raw) != Gdiplus::Ok) break;
+        {
+            Graphics g(raw);
+            gp.GdipSetCompositingMode(g.get(), Gdiplus::CompositingModeSourceCopy);
+            gp.GdipSetPixelOffsetMode(g.get(), Gdiplus::PixelOffsetModeHalf);
+            gp.GdipSetInterpolationMode(g.get(), Gdiplus::InterpolationModeHighQualityBilinear);
+            auto* from = static_cast<const Win32Picture*>(step.get());
+            gp.GdipDrawImageRectRectI(g.get(), from->bitmap(), 0, 0, w, h, 0, 0, from->width(), from->height(),
+                                      Gdiplus::UnitPixel, nullptr, nullptr, nullptr);
+        }
+        step = std::make_shared<Win32Picture>(std::move(half), w, h);
+    }
+    // The source is held with its copy, so that its address cannot come back for another picture.
+    reduced_[key] = {picture, step};
+    return step;
+}
+
 void Win32Backend::draw_control(Native& n, HDC dc, Control& c, const Rect& clip) {
-    const Rect r = n.form->client_rect_of(c);
+    const Rect units = n.form->client_rect_of(c);
+    const Rect r = to_px(units, n.dpi);
     if (r.width <= 0 || r.height <= 0 || clip.width <= 0 || clip.height <= 0) return;
     SaveDC(dc);
     IntersectClipRect(dc, clip.left, clip.top, clip.right(), clip.bottom());
@@ -536,8 +667,9 @@ void Win32Backend::draw_control(Native& n, HDC dc, Control& c, const Rect& clip)
     switch (c.kind()) {
     case ControlKind::image: {
         if (!c.picture()) return;
-        auto* pic = static_cast<const Win32Picture*>(c.picture().get());
-        Rect p = c.picture_rect();
+        const Rect in = c.picture_rect();
+        const Rect p = to_px({units.left + in.left, units.top + in.top, in.width, in.height}, n.dpi);
+        auto* pic = static_cast<const Win32Picture*>(reduced(c.picture(), p.width, p.height).get());
         const GdiplusApi& gp = gdiplus();
         Gdiplus::GpGraphics* raw_graphics = nullptr;
         if (gp.GdipCreateFromHDC(dc, &raw_graphics) != Gdiplus::Ok) return;
@@ -553,7 +685,7 @@ void Win32Backend::draw_control(Native& n, HDC dc, Control& c, const Rect& clip)
         if (gp.GdipCreateImageAttributes(&raw_clamp) != Gdiplus::Ok) return;
         ImageAttributes clamp(raw_clamp);
         gp.GdipSetImageAttributesWrapMode(clamp.get(), Gdiplus::WrapModeTileFlipXY, Gdiplus::Color::Black, FALSE);
-        gp.GdipDrawImageRectRectI(g.get(), pic->bitmap(), r.left + p.left, r.top + p.top, p.width, p.height, 0, 0,
+        gp.GdipDrawImageRectRectI(g.get(), pic->bitmap(), p.left, p.top, p.width, p.height, 0, 0,
                                   pic->width(), pic->height(), Gdiplus::UnitPixel, clamp.get(), nullptr, nullptr);
         break;
     }
@@ -564,7 +696,7 @@ void Win32Backend::draw_control(Native& n, HDC dc, Control& c, const Rect& clip)
         }
         std::wstring text = win::widen(c.caption());
         if (text.empty()) return;
-        HGDIOBJ old = SelectObject(dc, font_of(c.font()));
+        HGDIOBJ old = SelectObject(dc, font_of(c.font(), n.dpi));
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, colorref(c.font().color));
         UINT flags = DT_NOPREFIX;
@@ -593,19 +725,22 @@ void Win32Backend::draw_control(Native& n, HDC dc, Control& c, const Rect& clip)
 // and joins the sheet below it.
 void Win32Backend::draw_tabs(Native& n, HDC dc, Control& pc) {
     Form& f = *n.form;
+    const int dpi = n.dpi;
     const Rect r = f.client_rect_of(pc);
-    RECT face{r.left, r.top, r.right(), r.bottom()};
+    const Rect whole = to_px(r, dpi);
+    RECT face{whole.left, whole.top, whole.right(), whole.bottom()};
     FillRect(dc, &face, brush_of(n.form->color()));
     std::vector<Control*> sheets = f.tab_sheets(pc);
     const int count = static_cast<int>(sheets.size());
-    HGDIOBJ old_font = SelectObject(dc, font_of(pc.font()));
+    HGDIOBJ old_font = SelectObject(dc, font_of(pc.font(), dpi));
     SetBkMode(dc, TRANSPARENT);
     HPEN edge = CreatePen(PS_SOLID, 1, RGB(137, 140, 149));
     HGDIOBJ old_pen = SelectObject(dc, edge);
     for (int i = 0; i < count; ++i) {
         Rect h = Form::tab_header_rect(pc, i, count);
         const bool active = i == pc.active_page();
-        RECT tab{r.left + h.left, r.top + h.top + (active ? 0 : 2), r.left + h.right(), r.top + h.bottom() + (active ? 2 : 0)};
+        const Rect t = to_px({r.left + h.left, r.top + h.top + (active ? 0 : 2), h.width, h.height + (active ? 2 : -2)}, dpi);
+        RECT tab{t.left, t.top, t.right(), t.bottom()};
         FillRect(dc, &tab, brush_of(active ? colors::white : Color{225, 228, 234}));
         MoveToEx(dc, tab.left, tab.bottom - (active ? 0 : 1), nullptr);
         LineTo(dc, tab.left, tab.top);
@@ -613,7 +748,7 @@ void Win32Backend::draw_tabs(Native& n, HDC dc, Control& pc) {
         LineTo(dc, tab.right - 1, tab.bottom - (active ? 0 : 1));
         SetTextColor(dc, colorref(active ? colors::black : colors::dark_shadow));
         std::wstring caption = win::widen(sheets[i]->caption());
-        RECT text{tab.left + 2, tab.top, tab.right - 2, tab.bottom};
+        RECT text{tab.left + to_px(2, dpi), tab.top, tab.right - to_px(2, dpi), tab.bottom};
         DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
                   DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     }
@@ -624,7 +759,7 @@ void Win32Backend::draw_tabs(Native& n, HDC dc, Control& pc) {
 
 void Win32Backend::paint(Native& n, HDC target) {
     Form& f = *n.form;
-    const int w = std::max(1, f.client_size().width), h = std::max(1, f.client_size().height);
+    const int w = std::max(1, to_px(f.client_size().width, n.dpi)), h = std::max(1, to_px(f.client_size().height, n.dpi));
     if (!n.buffer || n.buffer_w != w || n.buffer_h != h) {
         if (n.buffer) DeleteObject(n.buffer);
         BITMAPINFO bi{};
@@ -649,7 +784,7 @@ void Win32Backend::paint(Native& n, HDC target) {
     for (auto& owned : f.controls()) {
         Control& c = *owned;
         if (is_native_child(c.kind()) || !shown_in_form(c)) continue;
-        Rect r = visible_rect(f, c);
+        Rect r = to_px(visible_rect(f, c), n.dpi);
         const int x0 = std::max(0, r.left), y0 = std::max(0, r.top);
         const int x1 = std::min(w, r.right()), y1 = std::min(h, r.bottom());
         if (x0 >= x1 || y0 >= y1) continue;
@@ -662,6 +797,12 @@ void Win32Backend::paint(Native& n, HDC target) {
                 std::copy(px + y * w + x0, px + y * w + x1, before.begin() + (y - y0) * (x1 - x0));
         }
         draw_control(n, dc, c, r);
+        if (&c == f.key_target()) {
+            SaveDC(dc);
+            IntersectClipRect(dc, r.left, r.top, r.right(), r.bottom());
+            draw_focus_mark(dc, to_px(f.client_rect_of(c), n.dpi), n.dpi);
+            RestoreDC(dc, -1);
+        }
         if (keyed) {
             GdiFlush();
             for (int y = y0; y < y1; ++y) {
@@ -737,10 +878,25 @@ LRESULT Win32Backend::handle(Native& n, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
         SetCapture(n.hwnd);
-        f.mouse_down(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+        f.mouse_down(to_units(GET_X_LPARAM(lp), n.dpi), to_units(GET_Y_LPARAM(lp), n.dpi));
+        return 0;
+    case WM_KEYDOWN:
+        if (auto key = key_of(wp); key && f.key_down(*key)) return 0;
+        break;
+    case WM_CHAR:
+        if (key_character(wp)) return 0;
+        break;
+    case WM_MOUSELEAVE:
+        n.tracking_leave = false;
+        update_hint(n, nullptr);
+        f.mouse_leave();
         return 0;
     case WM_MOUSEMOVE: {
-        const int x = GET_X_LPARAM(lp), y = GET_Y_LPARAM(lp);
+        const int x = to_units(GET_X_LPARAM(lp), n.dpi), y = to_units(GET_Y_LPARAM(lp), n.dpi);
+        if (!n.tracking_leave) {
+            TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, n.hwnd, 0};
+            n.tracking_leave = TrackMouseEvent(&t) != FALSE;
+        }
         update_hint(n, f.control_at(x, y));
         f.mouse_move(x, y, (wp & MK_LBUTTON) != 0);
         return 0;
@@ -756,12 +912,12 @@ LRESULT Win32Backend::handle(Native& n, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_LBUTTONUP:
         if (GetCapture() == n.hwnd) ReleaseCapture();
-        f.mouse_up(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+        f.mouse_up(to_units(GET_X_LPARAM(lp), n.dpi), to_units(GET_Y_LPARAM(lp), n.dpi));
         return 0;
     case WM_MOUSEWHEEL: {
         POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
         ScreenToClient(n.hwnd, &p);
-        f.mouse_wheel(p.x, p.y, GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA);
+        f.mouse_wheel(to_units(p.x, n.dpi), to_units(p.y, n.dpi), GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA);
         return 0;
     }
     case WM_VSCROLL: {
@@ -792,7 +948,7 @@ LRESULT Win32Backend::handle(Native& n, UINT msg, WPARAM wp, LPARAM lp) {
             POINT p;
             GetCursorPos(&p);
             ScreenToClient(n.hwnd, &p);
-            Control* c = f.control_at(p.x, p.y);
+            Control* c = f.control_at(to_units(p.x, n.dpi), to_units(p.y, n.dpi));
             SetCursor(LoadCursorW(nullptr, c && c->cursor() == Cursor::hand ? IDC_HAND : IDC_ARROW));
             return TRUE;
         }
@@ -809,13 +965,24 @@ LRESULT Win32Backend::handle(Native& n, UINT msg, WPARAM wp, LPARAM lp) {
         // Only a sizeable border lets the player resize; the model's own changes come back here
         // with the size it already has.
         if (f.border() == BorderStyle::sizeable && wp != SIZE_MINIMIZED && !n.syncing)
-            f.take_client_size({LOWORD(lp), HIWORD(lp)});
+            f.take_client_size({to_units(LOWORD(lp), n.dpi), to_units(HIWORD(lp), n.dpi)});
         return 0;
     case WM_MOVE: {
         // The system moved the window (keyboard, another program): the model follows.
         RECT r;
         GetWindowRect(n.hwnd, &r);
-        f.set_position(r.left, r.top);
+        f.set_position(to_units(r.left, n.dpi), to_units(r.top, n.dpi));
+        return 0;
+    }
+    case 0x02E0: {  // WM_DPICHANGED: moved onto a monitor of another DPI, or its DPI changed
+        n.dpi = HIWORD(wp) ? HIWORD(wp) : n.dpi;
+        const RECT* suggested = reinterpret_cast<const RECT*>(lp);
+        f.set_position(to_units(suggested->left, n.dpi), to_units(suggested->top, n.dpi));
+        sync_window(n);
+        for (auto& owned : f.controls())
+            if (is_native_child(owned->kind())) sync_child(n, *owned);
+        sync_scroll_bars(n);
+        InvalidateRect(n.hwnd, nullptr, FALSE);
         return 0;
     }
     case WM_COMMAND: {
@@ -864,8 +1031,27 @@ LRESULT CALLBACK Win32Backend::child_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM
     auto* c = reinterpret_cast<Control*>(data);
     switch (msg) {
     case WM_MOUSEWHEEL: return SendMessageW(GetParent(hwnd), msg, wp, lp);
-    case WM_LBUTTONDOWN: c->form().child_mouse_down(*c, GET_X_LPARAM(lp), GET_Y_LPARAM(lp)); break;
-    case WM_MOUSEMOVE: c->form().child_mouse_move(*c, GET_X_LPARAM(lp), GET_Y_LPARAM(lp), (wp & MK_LBUTTON) != 0); break;
+    case WM_KEYDOWN:
+        // Tab, Enter and Escape belong to the window, not to the text being typed.
+        if (wp == VK_TAB || wp == VK_RETURN || wp == VK_ESCAPE) {
+            if (auto key = key_of(wp)) c->form().key_down(*key);
+            return 0;
+        }
+        break;
+    case WM_CHAR:
+        if (key_character(wp)) return 0;
+        break;
+    case WM_LBUTTONDOWN: {
+        const int dpi = window_dpi(hwnd);
+        c->form().child_mouse_down(*c, to_units(GET_X_LPARAM(lp), dpi), to_units(GET_Y_LPARAM(lp), dpi));
+        break;
+    }
+    case WM_MOUSEMOVE: {
+        const int dpi = window_dpi(hwnd);
+        c->form().child_mouse_move(*c, to_units(GET_X_LPARAM(lp), dpi), to_units(GET_Y_LPARAM(lp), dpi),
+                                   (wp & MK_LBUTTON) != 0);
+        break;
+    }
     default: break;
     }
     return DefSubclassProc(hwnd, msg, wp, lp);

@@ -2,7 +2,9 @@
 // back buffer; pictures are GDI+ bitmaps alpha-blended into it, captions are drawn with GDI. GDI+
 // is reached through the table of ui/win32/gdiplus_api.h, never imported.
 // Real child controls exist only where a player types or ticks (edit box, check boxes) and for
-// the progress bar. Pointer, wheel and timer messages are passed back to the model.
+// the progress bar. Pointer, wheel, key and timer messages are passed back to the model. The model
+// is laid out for 96 DPI; every window is drawn scaled to its monitor's DPI and re-drawn when that
+// changes, and pointer positions come back in the model's units.
 #pragma once
 
 #include <windows.h>
@@ -31,6 +33,7 @@ public:
     void timer_changed(Form& form, Timer& timer) override;
     void focus(Form& form) override;
     Size measure_text(const Font& font, std::string_view text) override;
+    Size measure_wrapped(const Font& font, std::string_view text, int width) override;
     Size desktop_size() override;
     Picture load_picture(const std::string& path) override;
     Picture skin_picture(std::string_view name) override;
@@ -38,7 +41,7 @@ public:
     void message_box(const std::string& text, const std::string& caption) override;
     bool ask_yes_no(const std::string& text, const std::string& caption) override;
     bool ask_retry(const std::string& text, const std::string& caption) override;
-    bool ask_continue(const std::string& text, const std::string& caption) override;
+    bool ask_ok_cancel(const std::string& text, const std::string& caption) override;
     Choice ask_choice(const std::string& text, const std::string& caption, const std::string& first,
                       const std::string& second, const std::string& remember) override;
     void exit_process(int status) override;
@@ -61,7 +64,9 @@ private:
     void draw_control(Native& n, HDC dc, Control& c, const Rect& clip);
     void draw_tabs(Native& n, HDC dc, Control& page_control);
     void update_hint(Native& n, const Control* c);
-    HFONT font_of(const Font& f);
+    Picture reduced(const Picture& picture, int width, int height);
+    // The font at a DPI (the model's heights are for 96).
+    HFONT font_of(const Font& f, int dpi);
     HBRUSH brush_of(Color c);
 
     HINSTANCE instance_;
@@ -69,7 +74,10 @@ private:
     std::map<std::tuple<std::string, int, bool>, HFONT> fonts_;
     std::map<std::uint32_t, HBRUSH> brushes_;
     std::map<std::string, Picture, std::less<>> skin_;
+    std::map<std::tuple<const PictureData*, int, int>, std::pair<Picture, Picture>> reduced_;
     HDC measure_dc_ = nullptr;
+    int dpi_ = 96;  // the screen's, for measuring and the desktop's size
+    HWND first_window_ = nullptr;  // the owner of every later window
 };
 
 }  // namespace mv::ui::win32
