@@ -51,15 +51,6 @@ write_stub "$root/fixture/stub.exe"
 "$tool" build --stub "$root/fixture/stub.exe" --manifest "$root/fixture/mod.json" -o "$pristine/installers/kill.exe" \
   >"$root/build.out" 2>&1 || { echo "FAIL: the installer was not built"; cat "$root/build.out"; exit 1; }
 
-# Every file with its checksum and every entry with its type and mode, as "PATH<TAB>what", relative
-# to the prefix.
-tab=$(printf '\t')
-state() {
-  (cd "$1" && {
-    find . -type f -exec sha256sum {} + | sed "s/^\([0-9a-f]*\)  \(.*\)\$/\2${tab}sha256 \1/"
-    find . -printf "%p${tab}%y %m\\n"
-  } | LC_ALL=C sort)
-}
 # The paths that differ between two states, as "changed", "left behind" and "missing".
 differences() {
   LC_ALL=C diff "$1" "$2" | awk -F "$tab" '

@@ -24,3 +24,13 @@ require_preload() {
 write_stub() { # FILE
   { printf 'MZ stub '; printf 'MARVENKO-STUB\000\000\000'; printf '\002\000\000\000\100\000\000\000'; printf '%32s' ''; } >"$1"
 }
+
+# Every file with its checksum and every entry with its type and mode, as "PATH<TAB>what", relative
+# to the folder given.
+tab=$(printf '\t')
+state() { # FOLDER
+  (cd "$1" && {
+    find . -type f -exec sha256sum {} + | sed "s/^\([0-9a-f]*\)  \(.*\)\$/\2${tab}sha256 \1/"
+    find . -printf "%p${tab}%y %m\\n"
+  } | LC_ALL=C sort)
+}

@@ -36,13 +36,6 @@ for m in first second; do
 done
 "$tool" fake-game "$root/pristine/game" >/dev/null || { echo "FAIL: no fake game"; exit 1; }
 
-tab=$(printf '\t')
-state() {
-  (cd "$1" && {
-    find . -type f -exec sha256sum {} + | sed "s/^\([0-9a-f]*\)  \(.*\)\$/\2${tab}sha256 \1/"
-    find . -printf "%p${tab}%y %m\\n"
-  } | LC_ALL=C sort)
-}
 # What one installation and its removal leave, with nothing beside them: the folder to come back to
 # (a removal keeps the folders the installation made, and the used uninstallers).
 cp -a "$root/pristine" "$root/reference"
