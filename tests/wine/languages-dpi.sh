@@ -36,15 +36,7 @@ window_shot() { # name: the main window alone, at its geometry X, Y, WIDTH, HEIG
 }
 
 for dpi in $dpis; do
-  # The DPI is read when Wine starts: the server is stopped before each new value.
-  "$wineserver" -k 2>/dev/null || true
-  "$wineserver" -w 2>/dev/null || true
-  hex=$(printf '0x%x' "$dpi")
-  "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$hex" /f >/dev/null 2>&1
-  "$wine" reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' /v LogPixels \
-    /t REG_DWORD /d "$hex" /f >/dev/null 2>&1
-  "$wineserver" -k 2>/dev/null || true
-  "$wineserver" -w 2>/dev/null || true
+  set_dpi "$dpi"
   for lang in 0 1 2 3; do
     case $lang in 0) name=ru ;; 1) name=en ;; 2) name=fr ;; 3) name=de ;; esac
     label="languages-dpi $dpi $name"

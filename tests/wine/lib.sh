@@ -66,6 +66,19 @@ make_prefix() {
 
 # A display of its own, from number first + PID % 200 up: scripts run side by side, so a number
 # another one took meanwhile is given up for the next.
+# Sets the DPI Wine reports (LogPixels, user and machine) for the next start of the server, which
+# reads it only when it starts: the server is stopped before and after.
+set_dpi() { # dpi
+  "$wineserver" -k 2>/dev/null || true
+  "$wineserver" -w 2>/dev/null || true
+  hex=$(printf '0x%x' "$1")
+  "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$hex" /f >/dev/null 2>&1
+  "$wine" reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' /v LogPixels \
+    /t REG_DWORD /d "$hex" /f >/dev/null 2>&1
+  "$wineserver" -k 2>/dev/null || true
+  "$wineserver" -w 2>/dev/null || true
+}
+
 start_display() { # first
   d=$(($1 + $$ % 200))
   tries=0

@@ -24,12 +24,7 @@ grep -q '"toolbar_b": "toolbar.exe"' "$work/mod/mod.json" || fail "could not add
 "$wine" "$tool" build --stub "$(winpath "$stub")" --manifest "$(winpath "$work/mod/mod.json")" \
   -o "$(winpath "$work/sample.exe")" >/dev/null || fail "the sample installer could not be built"
 "$wine" "$tool" fake-game "$(winpath "$work/game")" >/dev/null || fail "no fake game folder"
-hex=$(printf '0x%x' "$dpi")
-"$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$hex" /f >/dev/null 2>&1
-"$wine" reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' /v LogPixels \
-  /t REG_DWORD /d "$hex" /f >/dev/null 2>&1
-"$wineserver" -k 2>/dev/null || true
-"$wineserver" -w 2>/dev/null || true
+set_dpi "$dpi"
 cp "$fit" "$work/text_fit.exe"
 status=0
 "$wine" "$work/text_fit.exe" "$(winpath "$work/sample.exe")" "$(winpath "$work/game")" >"$work/table.txt" 2>/dev/null ||
