@@ -17,6 +17,8 @@
 #include "games/games.h"
 #include "install/apps_entry.h"
 #include "install/journal.h"
+#include "install/ledger.h"
+#include "install/ledger_removal.h"
 #include "install/model_check.h"
 #include "install/messages.h"
 #include "install/mod_loader.h"
@@ -74,6 +76,9 @@ public:
         return writer_.header(header_);
     }
     PackageWriter& writer() { return writer_; }
+    // How many records of each kind are written so far: the index of the next one.
+    int entries_saved() const { return entries_saved_; }
+    int files_saved() const { return files_saved_; }
 
     Status saved_entry(const LengthText& archive, const std::string& name, ImgSession& img) {
         const std::string key = entry_name_text(name);
@@ -264,8 +269,16 @@ public:
           mod_loader_(mod_loader) {}
 
     Status go(EngineOutcome& out);
+    // What the installation wrote, for the ledger; `ledger` tells whose content each piece replaced.
+    void record_pieces(const Ledger* ledger) {
+        ledger_ = ledger;
+        pieces_on_ = true;
+    }
+    const std::vector<LedgerPiece>& pieces() const { return pieces_; }
 
 private:
+    void add_piece(LedgerPiece piece);
+    Status folders_made(const std::string& relative_file);
     Status create_uninstaller(EngineOutcome& out);
     Status section1();
     Status section2();
@@ -291,7 +304,44 @@ private:
     // One session per archive file, however the package spells its path.
     std::map<std::string, std::unique_ptr<ImgSession>> archives_;
     const ModLoaderPlan* mod_loader_;
+    bool pieces_on_ = false;
+    const Ledger* ledger_ = nullptr;
+    std::vector<LedgerPiece> pieces_;
 };
+
+// A name written twice by one installation is one piece: the original is the first one's, what
+// stands is the last.
+void Run::add_piece(LedgerPiece piece) {
+    for (auto& p : pieces_)
+        if (same_place(p, piece)) {
+            p.written = piece.written;
+            return;
+        }
+    piece.from = ledger_ ? ledger_->owner_of(piece, piece.replaced == ContentDigest{} && piece.original.kind ==
+                                                               PieceOriginal::Kind::absent
+                                                           ? std::nullopt
+                                                           : std::optional<ContentDigest>(piece.replaced))
+                         : 0;
+    pieces_.push_back(std::move(piece));
+}
+
+// The folders a loose file needs that are not there yet, each a piece of its own.
+Status Run::folders_made(const std::string& relative_file) {
+    std::vector<std::string> missing;
+    for (std::size_t cut = relative_file.find_last_of('\\'); cut != std::string::npos && cut > 0;
+         cut = relative_file.find_last_of('\\', cut - 1)) {
+        const std::string folder = relative_file.substr(0, cut);
+        if (fs_.folder_exists(loose_full_path(req_.game_folder, folder))) break;
+        missing.push_back(folder);
+    }
+    for (const auto& folder : missing) {
+        LedgerPiece p;
+        p.kind = PieceKind::folder;
+        p.where = folder;
+        pieces_.push_back(p);
+    }
+    return {};
+}
 
 Result<ImgSession*> Run::archive(const LengthText& path) {
     std::string full = archive_full_path(req_.game_folder, package_path(path));
@@ -353,11 +403,30 @@ Status Run::section1() {
         const std::string& name = target.name;
         const std::string& text = target.text;
         const bool import = target.import;
+        LedgerPiece piece;
+        piece.kind = PieceKind::entry;
+        piece.where = package_path(r.archive_path);
+        piece.what = text;
         if (recording_) {
-            if ((*img)->find(text)) MV_TRY(uninstaller_->saved_entry(r.archive_path, name, **img));
-            else uninstaller_->added_entry(r.archive_path, name);
+            if ((*img)->find(text)) {
+                if (pieces_on_ && import) {
+                    auto before = entry_digest(**img, text);
+                    if (!before) return before.error();
+                    piece.replaced = *before;
+                    piece.original = {PieceOriginal::Kind::own, "img_import", uninstaller_->entries_saved(), 0, {}};
+                }
+                MV_TRY(uninstaller_->saved_entry(r.archive_path, name, **img));
+            } else {
+                uninstaller_->added_entry(r.archive_path, name);
+            }
         }
         if (import) MV_TRY((*img)->put(name, ByteSource::of(exe_, r.data.offset, r.data.size)));
+        if (import && recording_ && pieces_on_) {
+            auto written = entry_digest(**img, text);
+            if (!written) return written.error();
+            piece.written = *written;
+            add_piece(std::move(piece));
+        }
         progress_.advance(5);
     }
     if (recording_ && c > 0) MV_TRY(uninstaller_->finish_entries());
@@ -389,8 +458,21 @@ Status Run::section3() {
         progress_.item(lang_text(Text::copying), static_cast<int>(i), static_cast<int>(c));
         std::string target = loose_full_path(req_.game_folder, package_path(r.path));
         std::string folder = target.substr(0, target.find_last_of('\\'));
-        if (!fs_.folder_exists(folder)) MV_TRY(fs_.create_folders(folder));
+        const bool pieces = recording_ && pieces_on_;
+        if (!fs_.folder_exists(folder)) {
+            if (pieces) MV_TRY(folders_made(package_path(r.path)));
+            MV_TRY(fs_.create_folders(folder));
+        }
         bool existed = fs_.file_exists(target);
+        LedgerPiece piece;
+        piece.kind = PieceKind::file;
+        piece.where = package_path(r.path);
+        if (existed && pieces) {
+            auto before = file_digest(fs_, target);
+            if (!before) return before.error();
+            piece.replaced = **before;
+            piece.original = {PieceOriginal::Kind::own, "file_copy", uninstaller_->files_saved(), 0, {}};
+        }
         if (existed && recording_) MV_TRY(uninstaller_->saved_file(r.path, fs_, target));
         if (existed) MV_TRY(fs_.set_normal_attributes(target));
         auto f = fs_.open(target, OpenMode::create_truncate);
@@ -398,6 +480,13 @@ Status Run::section3() {
         MV_TRY(copy_bytes(data_in(exe_, r.data), **f, 0, "the installer"));
         MV_TRY((*f)->close());
         if (r.delete_on_uninstall == 1 && recording_ && !existed) uninstaller_->added_file(r.path);
+        // A new file the uninstaller leaves (delete_on_uninstall 0) is the player's from now on.
+        if (pieces && (existed || r.delete_on_uninstall == 1)) {
+            auto written = digest_of(data_in(exe_, r.data), "the installer");
+            if (!written) return written.error();
+            piece.written = *written;
+            add_piece(std::move(piece));
+        }
         progress_.advance(3);
     }
     if (recording_ && c > 0) MV_TRY(uninstaller_->finish_files());
@@ -503,6 +592,24 @@ Status Run::section5() {
         auto reversed = apply_text_edit(fs_, req_.game_folder, p_.text_edits[i], recording_);
         if (!reversed) return reversed.error();
         if (recording_) MV_TRY(uninstaller_->writer().text_edit(*reversed));
+        if (recording_ && pieces_on_) {
+            for (std::size_t j = 0; j < reversed->rules.size(); ++j) {
+                const auto& rule = reversed->rules[j];
+                const std::string line = until_nul(rule.pattern);
+                // A rule that found nothing to change wrote nothing.
+                if (line.empty() || (rule.action == 0 && until_nul(rule.new_text) == line)) continue;
+                LedgerPiece piece;
+                piece.kind = PieceKind::edit;
+                piece.where = package_path(reversed->path);
+                piece.what = line;
+                piece.written = digest_of(line);
+                if (rule.action == 0) {
+                    piece.replaced = digest_of(until_nul(rule.new_text));
+                    piece.original = {PieceOriginal::Kind::own, "text_edit", static_cast<int>(i), static_cast<int>(j), {}};
+                }
+                add_piece(std::move(piece));
+            }
+        }
         progress_.advance(1);
     }
     return {};
@@ -522,6 +629,21 @@ Status Run::section6() {
             return make_error("the former " + std::string(data_file_path(r.file_type)) +
                               " line holds a zero byte, which the uninstaller could not restore");
         results.emplace_back(r.file_type, *old);
+        LedgerPiece piece;
+        piece.kind = PieceKind::line;
+        piece.where = std::to_string(r.file_type);
+        piece.what = req_.chosen_model;
+        if (!old->empty()) {
+            piece.replaced = digest_of(*old);
+            int saved = 0;
+            for (std::size_t k = 0; k + 1 < results.size(); ++k) saved += !results[k].second.empty();
+            piece.original = {PieceOriginal::Kind::own, "settings_line", saved, 0, {}};
+            auto line = compose_vehicle_line(req_.chosen_model, r.file_type, text);
+            if (recording_ && pieces_on_ && line) {
+                piece.written = digest_of(*line);
+                add_piece(std::move(piece));
+            }
+        }
         if (recording_ && old->empty()) {
             // Only a line that is now in the file was added; a vehicle without a line and without
             // a section to put one in got none, and its uninstaller has nothing to take away.
@@ -529,8 +651,13 @@ Status Run::section6() {
             if (line) {
                 auto lines = read_text_file(fs_, join_path(req_.game_folder, std::string(data_file_path(r.file_type))));
                 if (!lines) return lines.error();
-                if (std::find(lines->begin(), lines->end(), *line) != lines->end())
+                if (std::find(lines->begin(), lines->end(), *line) != lines->end()) {
                     MV_TRY(uninstaller_->added_line(r.file_type, *line));
+                    if (pieces_on_) {
+                        piece.written = digest_of(*line);
+                        add_piece(std::move(piece));
+                    }
+                }
             }
         }
         progress_.advance(1);
@@ -743,6 +870,7 @@ Status check_write_access(FileSystem& real, FileSystem& journal, const EngineReq
 
 // A package read from a program file of its own (an earlier installation's uninstaller).
 struct LoadedPackage {
+    std::string path;
     std::unique_ptr<File> file;
     std::uint64_t size = 0;
     StubInfo stub;
@@ -765,10 +893,92 @@ Result<LoadedPackage> load_program_package(FileSystem& fs, const std::string& pa
     if (!contents) return contents.error();
     if (contents->header.install_mode != kUninstallerMode) return make_error("it is not an uninstaller");
     out.contents = std::move(*contents);
+    out.path = path;
     return out;
 }
 
+
+std::string file_name_of(const std::string& path) {
+    std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Takes out an installation the ledger lists, in the run's journal. A Mod Loader mod only deletes
+// the files it wrote into its own folder: its uninstaller does that as it always did.
+// A refusal of its checks comes back in `refused`, with nothing changed.
+Status remove_listed(JournalFileSystem& journal, const EngineRequest& req, Ledger& ledger, int number,
+                     LoadedPackage& uninstaller, std::vector<std::string>& kept, bool shown,
+                     std::optional<EngineFailure>& refused) {
+    LedgerInstallation* inst = ledger.find(number);
+    EngineRequest removal = req;
+    removal.executable = uninstaller.path;
+    removal.package_offset = static_cast<std::uint64_t>(uninstaller.stub.package_offset);
+    removal.game_index = uninstaller.stub.game_index;
+    removal.chosen_model = uninstaller.contents.header.model_name.text();
+    removal.mod_loader = false;
+    if (!shown) {
+        removal.window = nullptr;
+        removal.progress = nullptr;
+    }
+    refused = preflight(journal, removal, uninstaller.contents);
+    if (refused) return {};
+    if (inst->mod_loader) {
+        Run run(removal, journal, *uninstaller.file, uninstaller.contents, uninstaller.size);
+        EngineOutcome ignored;
+        MV_TRY(run.go(ignored));
+        inst->installed = false;
+        return {};
+    }
+    Progress progress(removal.progress, uninstaller.size);
+    progress.begin(lang_text(Text::installing), lang_text(Text::removing_files),
+                   static_cast<int>(inst->pieces.size()) + 1);
+    if (removal.window) removal.window->set_finished_text(lang_text(Text::removed));
+    auto report = remove_installation(journal, req.game_folder, ledger, number, *uninstaller.file,
+                                      uninstaller.contents, removal.game_index,
+                                      executable_stem(uninstaller.path), progress);
+    if (!report) return report.error();
+    kept.insert(kept.end(), report->kept.begin(), report->kept.end());
+    // Its Start-menu link goes with it, and the program's folder of links when it is left empty.
+    const std::string links = links_folder_of(req.shell);
+    if (!links.empty()) {
+        const std::string link = links + "\\" + executable_stem(uninstaller.path) + ".lnk";
+        if (journal.file_exists(link)) MV_TRY(journal.remove_file(link));
+    }
+    if (removal.window) removal.window->hide_change_button();
+    progress.end();
+    return {};
+}
+
+// Uninstallers of removed installations still on the disk (a removal that could not delete its
+// own program, a running one on Windows) go at the next run: the ledger says they are used up.
+void delete_used_uninstallers(FileSystem& fs, const std::string& game_folder, const Ledger& ledger) {
+    for (const auto& i : ledger.installations) {
+        if (i.installed) continue;
+        const std::string path = marvenko_folder(game_folder) + "\\" + i.uninstaller;
+        if (!fs.regular_file(path) || ledger.installed_named(i.uninstaller)) continue;
+        auto d = file_digest(fs, path);
+        if (d && *d && **d == i.uninstaller_digest) (void)fs.remove_file(path);
+    }
+}
+
+// The Start-menu folder of the program's links goes when the last link in it has.
+void remove_empty_links_folder(FileSystem& fs, Shell* shell) {
+    const std::string links = links_folder_of(shell);
+    if (links.empty() || !fs.folder_exists(links)) return;
+    auto names = fs.list_folder(links);
+    if (names && names->empty()) (void)fs.remove_folder(links);
+}
+
 }  // namespace
+
+std::optional<std::string> uninstaller_game_folder(const std::string& uninstaller_path) {
+    std::size_t name = uninstaller_path.find_last_of("\\/");
+    if (name == std::string::npos) return std::nullopt;
+    std::string folder = uninstaller_path.substr(0, name);
+    std::size_t up = folder.find_last_of("\\/");
+    if (up == std::string::npos || file_key(folder.substr(up + 1)) != "marvenko") return std::nullopt;
+    return folder.substr(0, up);
+}
 
 EngineResult apply_package(const EngineRequest& req) {
     FileSystem& real = *req.fs;
@@ -793,6 +1003,14 @@ EngineResult apply_package(const EngineRequest& req) {
     // check below tries each target's folder).
     if (Status valid = validate_package(*contents); !valid) return refusal(valid.error());
     if (auto model = unloadable_model_file(**exe, *contents, req.game_index)) return refusal(make_error(*model));
+    const bool removal = contents->header.install_mode == kUninstallerMode;
+    // An uninstaller in a game's Marvenko folder removes from that game only.
+    const std::string home = req.uninstaller_home.empty() ? req.executable : req.uninstaller_home;
+    if (removal) {
+        auto own = uninstaller_game_folder(home);
+        if (own && file_key(*own) != file_key(req.game_folder))
+            return refusal(make_error(extra_text(ExtraText::uninstaller_other_game, *own)));
+    }
 
     // One run at a time on a game folder, from the first look into it to the last change: the
     // lock is made in the folder, which must be there (a missing one is not made for it).
@@ -807,6 +1025,24 @@ EngineResult apply_package(const EngineRequest& req) {
     RecoveryNotice notice = recover_locked(real, req.game_folder, links);
     if (notice.failed) return EngineFailure{notice.message, false, true};
     if (!notice.message.empty() && req.window) req.window->notify(notice.message);
+
+    // The ledger of installations decides what a removal puts back; one that cannot be read
+    // stops the run, since guessing could put back the wrong things.
+    auto read = read_ledger(real, req.game_folder);
+    if (!read) return refusal(read.error());
+    Ledger ledger = read->value_or(Ledger{});
+    delete_used_uninstallers(real, req.game_folder, ledger);
+    // The installation this uninstaller takes out, when the ledger lists it.
+    int listed = 0;
+    if (removal) {
+        auto digest = file_digest(real, req.executable);
+        if (!digest) return refusal(digest.error());
+        const std::string name = file_name_of(home);
+        const LedgerInstallation* mine = ledger.of_uninstaller(name, **digest);
+        if ((mine && !mine->installed) || (!mine && ledger.installed_named(name)))
+            return refusal(make_error(extra_text(ExtraText::uninstaller_used)));
+        if (mine) listed = mine->number;
+    }
 
     JournalFileSystem journal(real, req.game_folder);
     journal.set_links_folder(links);
@@ -825,38 +1061,58 @@ EngineResult apply_package(const EngineRequest& req) {
     outcome.recovery_notice = notice.message;
     std::optional<EngineFailure> refused;
     Status s;
+    std::vector<std::string> kept;
+    bool ledger_changed = false;
     // The run's files (archives, uninstallers) are closed when each part ends, before anything is
     // put back: Windows lets no one write to a file another handle holds open for writing.
     if (records_uninstaller(contents->header)) {
         // The same mod installed for the same model before: its uninstaller takes it out first,
         // or the new uninstaller would keep the modded files as the originals.
         const std::string earlier_path = uninstaller_path_for(req);
+        const LedgerInstallation* earlier_listed = ledger.installed_named(file_name_of(earlier_path));
         if (real.file_exists(earlier_path)) {
             auto earlier = load_program_package(real, earlier_path);
+            auto digest = file_digest(real, earlier_path);
             if (!earlier) {
                 refused = EngineFailure{engine_message_refused(
                     "an earlier installation of this mod left the uninstaller \"" + earlier_path +
                     "\", which cannot be used (" + earlier.message() +
                     "). Run it, or delete it if the mod is no longer installed.")};
-            } else {
-                EngineRequest removal = req;
-                removal.executable = earlier_path;
-                removal.package_offset = static_cast<std::uint64_t>(earlier->stub.package_offset);
-                removal.game_index = earlier->stub.game_index;
-                removal.chosen_model = earlier->contents.header.model_name.text();
-                removal.window = nullptr;
-                removal.progress = nullptr;
-                removal.mod_loader = false;
-                refused = preflight(journal, removal, earlier->contents);
+            } else if (earlier_listed && digest && *digest && **digest == earlier_listed->uninstaller_digest) {
+                s = remove_listed(journal, req, ledger, earlier_listed->number, *earlier, kept, false, refused);
+                ledger_changed = true;
+            } else if (!earlier_listed && !ledger.of_uninstaller(file_name_of(earlier_path), digest && *digest ? **digest : ContentDigest{})) {
+                EngineRequest removal_req = req;
+                removal_req.executable = earlier_path;
+                removal_req.package_offset = static_cast<std::uint64_t>(earlier->stub.package_offset);
+                removal_req.game_index = earlier->stub.game_index;
+                removal_req.chosen_model = earlier->contents.header.model_name.text();
+                removal_req.window = nullptr;
+                removal_req.progress = nullptr;
+                removal_req.mod_loader = false;
+                refused = preflight(journal, removal_req, earlier->contents);
                 if (!refused) {
-                    Run run(removal, journal, *earlier->file, earlier->contents, earlier->size);
+                    Run run(removal_req, journal, *earlier->file, earlier->contents, earlier->size);
                     EngineOutcome ignored;
                     s = run.go(ignored);
                 }
             }
         }
     }
-    if (!refused && s) {
+    if (!refused && s && listed) {
+        LoadedPackage self;
+        self.path = req.executable;
+        self.file = std::move(*exe);
+        self.size = *exe_size;
+        self.stub.package_offset = static_cast<std::int64_t>(req.package_offset);
+        self.stub.game_index = req.game_index;
+        self.contents = std::move(*contents);
+        s = remove_listed(journal, req, ledger, listed, self, kept, true, refused);
+        ledger_changed = true;
+        outcome.install_mode = kUninstallerMode;
+        *exe = std::move(self.file);
+        *contents = std::move(self.contents);
+    } else if (!refused && s) {
         // The checks try whether each text file's folder takes a new file; through the journal, a
         // probe whose removal fails is removed again below.
         // A Mod Loader mod's folder is named now, after an earlier installation has taken its own
@@ -865,15 +1121,45 @@ EngineResult apply_package(const EngineRequest& req) {
         refused = req.mod_loader ? preflight_mod_loader(journal, req, *contents, plan) : preflight(journal, req, *contents);
         if (!refused) {
             Run run(req, journal, **exe, *contents, *exe_size, req.mod_loader ? &plan : nullptr);
+            if (records_uninstaller(contents->header)) run.record_pieces(&ledger);
             s = run.go(outcome);
+            if (s && !outcome.uninstaller.empty()) {
+                // The installation joins the ledger, with what it wrote.
+                auto digest = file_digest(journal, outcome.uninstaller);
+                if (!digest) s = digest.error();
+                else {
+                    LedgerInstallation inst;
+                    inst.number = ledger.next_number();
+                    inst.uninstaller = file_name_of(outcome.uninstaller);
+                    inst.uninstaller_digest = **digest;
+                    inst.mod_loader = req.mod_loader;
+                    inst.pieces = run.pieces();
+                    ledger.installations.push_back(std::move(inst));
+                    ledger_changed = true;
+                }
+            }
         }
     }
+    if (!refused && s && ledger_changed) s = write_ledger(journal, req.game_folder, ledger);
     if (!refused && s) s = journal.commit();
     if (!refused && s && !journal.left_behind().empty()) {
         outcome.notice = extra_text(ExtraText::journal_left_finished, journal.left_behind());
         if (req.window) req.window->notify(outcome.notice);
     }
     if (!refused && s) {
+        if (!kept.empty()) {
+            std::string lines;
+            for (const auto& k : kept) lines += "\n" + k;
+            const std::string text = extra_text(ExtraText::removal_left_changed, lines.substr(1));
+            outcome.notice = outcome.notice.empty() ? text : outcome.notice + "\n\n" + text;
+        }
+        if (listed) {
+            // The removal stands: its uninstaller is used up. A program that cannot delete itself
+            // (a running one on Windows) is deleted by the next run; the ledger refuses it till then.
+            exe->reset();
+            (void)real.remove_file(home);
+            remove_empty_links_folder(real, req.shell);
+        }
         // Only a run that stands is listed or unlisted; the list is a convenience, and a registry
         // that refuses it does not make the run a failure.
         if (req.settings)
@@ -883,19 +1169,21 @@ EngineResult apply_package(const EngineRequest& req) {
     }
 
     if (!refused && req.progress) req.progress->hide();
+    exe->reset();
     Status undone = journal.roll_back();
-    std::string kept;
-    if (!undone) kept = "\n" + undone.message() + "\n\n" + extra_text(ExtraText::undo_kept, journal.journal_path());
+    std::string kept_message;
+    if (!undone)
+        kept_message = "\n" + undone.message() + "\n\n" + extra_text(ExtraText::undo_kept, journal.journal_path());
     if (refused) {
         refused->refused = undone.is_ok();
         if (!undone) {
             refused->restore_failed = true;
-            refused->message += kept;
+            refused->message += kept_message;
         }
         return *refused;
     }
     EngineFailure f{engine_message_failed(s.message(), undone.is_ok()), false, !undone.is_ok()};
-    f.message += kept;
+    f.message += kept_message;
     return f;
 }
 

@@ -58,6 +58,9 @@ struct EngineRequest {
     bool mod_loader = false;
     // How long the run waits for another run that holds the game folder (install/journal.h).
     int lock_wait_ms = 5000;
+    // Where the uninstaller lives when `executable` is a copy of it (run from the temporary folder
+    // so that the uninstaller itself can go); empty: `executable` is the uninstaller.
+    std::string uninstaller_home;
 };
 
 struct EngineOutcome {
@@ -157,6 +160,9 @@ std::string describe_mod_loader_shadows(const std::vector<ModLoaderShadow>& shad
 std::vector<std::string> game_read_warnings(FileSystem& fs, const std::string& game_folder,
                                             const PackageContents& package, int game_index,
                                             const std::string& chosen_model);
+
+// The game folder of an uninstaller that lies in a game's Marvenko folder: the folder above.
+std::optional<std::string> uninstaller_game_folder(const std::string& uninstaller_path);
 
 // The running executable's file name without its last four characters ("mod445.exe" -> "mod445").
 std::string executable_stem(const std::string& executable_path);

@@ -342,9 +342,34 @@ constexpr std::string_view kExtraTexts[][kLanguageCount] = {
         "Mod Loader : le jeu prend des fichiers d'autres mods à la place de ce qui est installé :%s",
         "Mod Loader: Das Spiel nimmt Dateien anderer Mods anstelle des hier Installierten:%s",
     },
+    {
+        "Этот деинсталлятор удаляет мод только из своей игры: %s. Ничего не изменено.",
+        "This uninstaller removes its mod from its own game only: %s. Nothing was changed.",
+        "Ce programme de désinstallation ne retire son mod que de son propre jeu : %s. Rien n'a été modifié.",
+        "Dieses Deinstallationsprogramm entfernt seinen Mod nur aus seinem eigenen Spiel: %s. Nichts wurde geändert.",
+    },
+    {
+        "Мод этого деинсталлятора уже удалён: деинсталлятор (или его копия) больше не используется. Ничего не "
+        "изменено.",
+        "This uninstaller's mod has been removed already: the uninstaller (or a copy of it) cannot be used again. "
+        "Nothing was changed.",
+        "Le mod de ce programme de désinstallation a déjà été retiré : ce programme (ou une copie) ne peut plus "
+        "servir. Rien n'a été modifié.",
+        "Der Mod dieses Deinstallationsprogramms wurde bereits entfernt: Das Programm (oder eine Kopie davon) kann "
+        "nicht erneut verwendet werden. Nichts wurde geändert.",
+    },
+    {
+        "Мод удалён, но следующее после его установки изменила другая программа, и оно оставлено как есть:\n%s",
+        "The mod was removed, but something else changed the following since it was installed, so they were left "
+        "as they are:\n%s",
+        "Le mod a été retiré, mais autre chose a modifié ce qui suit depuis son installation ; ces éléments ont été "
+        "laissés tels quels :\n%s",
+        "Der Mod wurde entfernt, aber etwas anderes hat seit der Installation Folgendes geändert; es blieb, wie es "
+        "ist:\n%s",
+    },
 };
 
-static_assert(std::size(kExtraTexts) == static_cast<std::size_t>(ExtraText::mod_loader_hides_note) + 1);
+static_assert(std::size(kExtraTexts) == static_cast<std::size_t>(ExtraText::removal_left_changed) + 1);
 
 }  // namespace
 

@@ -1,8 +1,7 @@
 // Texts the program needs beyond the language table: what the player is told about interrupted,
-// refused and undone runs, about administrators and about Mod Loader. Kept apart so the table itself stays exactly as it is, in the same four
-// Texts the program needs beyond the language table: what the player is told about interrupted
-// and undone runs, about administrators, about Mod Loader and about model files the game cannot load. Kept apart so the table itself stays exactly as it is, in the same four
-// languages and order.
+// refused and undone runs, about administrators, about Mod Loader, about model files the game
+// cannot load and about removals among other installations. Kept apart so the table itself stays
+// exactly as it is, in the same four languages and order.
 #pragma once
 
 #include <string>
@@ -89,6 +88,13 @@ enum class ExtraText {
     mod_loader_hides,
     // The same for the log of an unattended run and the tool's warning.
     mod_loader_hides_note,
+    // An uninstaller removes its mod from its own game only; %s: that game's folder.
+    uninstaller_other_game,
+    // This uninstaller's mod was removed already (the uninstaller, or a copy of it, is used up).
+    uninstaller_used,
+    // A removal left pieces something else had changed since; %s: one line per piece, then where
+    // their originals are kept.
+    removal_left_changed,
 };
 
 // The text in the current language (UTF-8), with every "%s" replaced by `detail`.

@@ -27,22 +27,6 @@ public:
 
 UnattendedResult refused(const std::string& why) { return {kUnattendedRefused, "refused, nothing changed: " + why}; }
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-// An uninstaller lies in the game's Marvenko folder: its game folder is the one above.
-std::optional<std::string> folder_above_marvenko(const std::string& executable) {
-    std::size_t name = executable.find_last_of("\\/");
-    if (name == std::string::npos) return std::nullopt;
-    std::string folder = executable.substr(0, name);
-    std::size_t up = folder.find_last_of("\\/");
-    if (up == std::string::npos || lower(folder.substr(up + 1)) != "marvenko") return std::nullopt;
-    return folder.substr(0, up);
-}
-
 std::optional<std::string> stored_game_folder(SettingsStore* store, const GameRecord& game) {
     if (!store) return std::nullopt;
     auto key = store->open_key(kSettingsKey, false);
@@ -72,7 +56,7 @@ UnattendedResult run_unattended(const UnattendedRequest& req) {
     const bool removal = contents->header.install_mode == kUninstallerMode;
 
     std::optional<std::string> folder = req.line.game_folder;
-    if (!folder && removal) folder = folder_above_marvenko(req.executable);
+    if (!folder && removal) folder = uninstaller_game_folder(req.executable);
     if (!folder) folder = stored_game_folder(req.settings, *game);
     if (!folder) return refused("no game folder is known; name it with /D=<folder>");
     if (!fs.folder_exists(*folder)) return refused(extra_text(ExtraText::folder_missing, *folder));

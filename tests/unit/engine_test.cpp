@@ -351,9 +351,11 @@ TEST_F(EngineTest, InstallThenUninstallPutsTheGameBack) {
         EXPECT_EQ(window.finished, lang_text(13));
         EXPECT_FALSE(native_file_system().file_exists(out.shortcut)) << "the shortcut is removed";
 
+        // The used uninstaller is gone; the ledger that says so stays.
+        EXPECT_FALSE(native_file_system().file_exists(uninstaller));
         Snapshot after = snapshot(fresh.native() / "game");
         after.erase("Marvenko/");
-        after.erase("Marvenko/Uninstall installer " + c.chosen + ".exe");
+        after.erase("Marvenko/installations.ledger");
         if (c.not_undone) c.not_undone(before);
         EXPECT_EQ(differences(after, before), "");
     }
@@ -534,7 +536,12 @@ TEST_F(EngineTest, AReinstallationKeepsTheGamesOriginalsForItsUninstaller) {
     Snapshot once = snapshot(dir.native());
     EngineResult again = run(exe_a, "Admiral");
     ASSERT_TRUE(again) << again.failure().message;
-    EXPECT_EQ(differences(snapshot(dir.native()), once), "") << "a reinstallation changes nothing";
+    auto without_ledger = [](Snapshot s) {
+        s.erase("game/Marvenko/installations.ledger");
+        return s;
+    };
+    EXPECT_EQ(differences(without_ledger(snapshot(dir.native())), without_ledger(once)), "")
+        << "a reinstallation changes nothing but the ledger";
     ASSERT_TRUE(run(again.outcome().uninstaller, "Admiral"));
     EXPECT_EQ(differences(without_installers(snapshot(dir.native())), without_installers(original)), "");
 
@@ -808,6 +815,10 @@ FailurePoints fail_every_change(EngineTest& t, const std::string& exe, const fs:
         if (r) {
             ++points.passed_over;
             Snapshot want = done;
+            // A used uninstaller and an empty folder of links are deleted once the removal stands;
+            // one that cannot be is inert (the ledger refuses it) and goes at the next run.
+            for (const char* left : {"game/Marvenko/Uninstall installer Admiral.exe", "programs/Marvenko/"})
+                if (!want.count(left)) after.erase(left);
             if (r.outcome().shortcut.empty() && !full.outcome().shortcut.empty())
                 for (auto it = want.begin(); it != want.end();)
                     it = it->first.rfind("programs/Marvenko", 0) == 0 ? want.erase(it) : std::next(it);
@@ -888,10 +899,15 @@ TEST_F(EngineTest, AFailureWhilePuttingBackIsReportedNotHidden) {
     EXPECT_TRUE(later.kept.empty()) << later.problem;
     EXPECT_EQ(differences(snapshot(dir.native(), false), before), "");
     EXPECT_NE(r.failure().message.find("not every change could be undone"), std::string::npos) << r.failure().message;
-    EXPECT_NE(r.failure().message.find("(change " + std::to_string(n / 2) + ")"), std::string::npos) << r.failure().message;
+    // The failure that stopped the run is named (a scratch name that cannot be made is stepped
+    // round, the next name tried, so it may come some changes after the first injected one)...
     const std::string& m = r.failure().message;
-    EXPECT_NE(m.find("injected fault", m.find("(change " + std::to_string(n / 2) + ")") + 1), std::string::npos)
-        << "the failed restore is named too: " << m;
+    const std::size_t first = m.find("(change ");
+    ASSERT_NE(first, std::string::npos) << m;
+    const std::uint64_t failed_at = std::stoull(m.substr(first + 8));
+    EXPECT_GE(failed_at, n / 2) << m;
+    // ...and so is the failed restore.
+    EXPECT_NE(m.find("injected fault", first + 1), std::string::npos) << "the failed restore is named too: " << m;
 }
 
 TEST_F(EngineTest, AFailedReinstallationKeepsTheEarlierShortcut) {
@@ -955,7 +971,15 @@ TEST_F(EngineTest, APowerCutAtAnyChangeIsPutBackByTheNextStart) {
             ASSERT_TRUE(cut.cut());
             Recovery r = recover_game_folder(native_file_system(), game, links_folder_of(&shell));
             EXPECT_TRUE(r.kept.empty()) << r.problem;
-            std::string diff = differences(snapshot(dir.native(), false), before);
+            Snapshot now = snapshot(dir.native(), false);
+            std::string diff = differences(now, before);
+            if (!diff.empty() && r.undone == 0) {
+                // Cut after the removal stood: the used uninstaller (inert, the ledger refuses it)
+                // or the empty folder of links could not be deleted yet.
+                for (const char* left : {"game/Marvenko/Uninstall installer Infernus.exe", "programs/Marvenko/"})
+                    if (!done.count(left)) now.erase(left);
+                diff = differences(now, done);
+            }
             EXPECT_EQ(diff, "");
             if (diff.empty()) ++exact;
         }

@@ -179,8 +179,9 @@ TEST_F(Unattended, InstallsAndRemovesWithNoWindowAndLogsEachRun) {
     // The uninstaller finds its game folder from where it lies.
     UnattendedResult removed = run(uninstaller, {"/S"});
     ASSERT_EQ(removed.status, kUnattendedDone) << removed.message;
+    EXPECT_FALSE(native_file_system().file_exists(uninstaller)) << "a used uninstaller goes";
     auto after = state();
-    after.erase(test::native_path(uninstaller).string());
+    after.erase(test::native_path(game + "\\Marvenko\\installations.ledger").string());
     EXPECT_TRUE(after == before);
 
     const std::string log = test::read_text(dir.file("temp\\Marvenko.log"));

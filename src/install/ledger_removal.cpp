@@ -1,0 +1,451 @@
+#include "install/ledger_removal.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "archive/img.h"
+#include "base/codepage.h"
+#include "catalogue/vehicles.h"
+#include "datafiles/line_file.h"
+#include "datafiles/text_edit.h"
+#include "datafiles/vehicle_lines.h"
+#include "install/journal.h"
+#include "language/language.h"
+#include "package/paths.h"
+
+namespace mv {
+namespace {
+
+bool is_ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+int line_kind(const LedgerPiece& p) { return p.where.size() == 1 ? p.where[0] - '0' : -1; }
+
+// The vehicle's line in its data file, found as the installation finds it: the first non-empty
+// line that begins with the key (a bare name followed by neither a letter nor a digit).
+Result<std::optional<std::string>> vehicle_line_now(FileSystem& fs, const std::string& game_folder,
+                                                    const LedgerPiece& piece) {
+    const int kind = line_kind(piece);
+    auto key = vehicle_key_for(piece.what, kind);
+    if (!key || key->empty()) return make_error("the ledger names a line of \"" + cp1251_to_utf8(piece.what) + "\", which has none");
+    auto lines = read_text_file(fs, join_path(game_folder, std::string(data_file_path(kind))));
+    if (!lines) return lines.error();
+    const bool boundary = kind != static_cast<int>(DataFileKind::vehicles_ide);
+    for (const auto& line : *lines) {
+        if (line.empty() || !line.starts_with(*key)) continue;
+        if (boundary && line.size() > key->size() && is_ascii_alnum(line[key->size()])) continue;
+        return std::optional<std::string>(line);
+    }
+    return std::optional<std::string>();
+}
+
+}  // namespace
+
+Result<ContentDigest> entry_digest(ImgSession& img, const std::string& name) {
+    auto index = img.find(name);
+    const std::uint64_t size = std::uint64_t(img.entries()[*index].size) * kImgSectorSize;
+    auto pull = [&img, name](std::uint64_t at, std::uint8_t* out, std::size_t n) { return img.read(name, at, out, n); };
+    return digest_of(ByteSource::pulled(size, pull), "the archive entry \"" + cp1251_to_utf8(name) + "\"");
+}
+
+Result<std::optional<ContentDigest>> file_digest(FileSystem& fs, const std::string& path) {
+    if (!fs.file_exists(path)) return std::optional<ContentDigest>();
+    auto f = fs.open(path, OpenMode::read);
+    if (!f) return f.error();
+    auto size = (*f)->size();
+    if (!size) return size.error();
+    auto d = digest_of(ByteSource::of(**f, 0, *size), "\"" + path + "\"");
+    if (!d) return d.error();
+    return std::optional<ContentDigest>(*d);
+}
+
+namespace {
+
+Result<bool> has_line(FileSystem& fs, const std::string& path, const std::string& line) {
+    if (!fs.file_exists(path)) return false;
+    auto lines = read_text_file(fs, path);
+    if (!lines) return lines.error();
+    return std::find(lines->begin(), lines->end(), line) != lines->end();
+}
+
+// One rule applied to a text file, through the engine's text-edit code.
+Status edit_line(FileSystem& fs, const std::string& game_folder, const std::string& relative, std::uint16_t action,
+                 const std::string& pattern, const std::string& new_text) {
+    TextEditRecord r;
+    r.path = LengthText::composed(utf8_to_cp1251(relative));
+    r.rules.push_back({1, action, pattern + '\0', action == 0 ? new_text + '\0' : std::string()});
+    auto done = apply_text_edit(fs, game_folder, r, false);
+    if (!done) return done.error();
+    return {};
+}
+
+class Removal {
+public:
+    Removal(FileSystem& fs, const std::string& game, Ledger& ledger, LedgerInstallation& inst, File& exe,
+            const PackageContents& p, int game_index, const std::string& stem)
+        : fs_(fs), game_(game), ledger_(ledger), inst_(inst), exe_(exe), p_(p), game_index_(game_index),
+          stem_(stem) {}
+
+    Status piece(LedgerPiece& piece);
+    Status folders();
+    Status close() {
+        for (auto& [k, img] : archives_) MV_TRY(img->close());
+        archives_.clear();
+        return {};
+    }
+    RemovalReport report;
+
+private:
+    Result<ImgSession*> archive(const std::string& relative);
+    Result<std::optional<ContentDigest>> current(const LedgerPiece& piece, std::string* line);
+    // The bytes of an original held by the uninstaller or stored: `fill` gets them as a source.
+    Status with_bytes(const LedgerPiece& piece, const std::function<Status(const ByteSource&)>& use);
+    Status restore(const LedgerPiece& piece, const std::string& line_now);
+    Status hand_over(const LedgerPiece& piece, const LedgerInstallation& to, LedgerPiece& theirs);
+    Status keep(const LedgerPiece& piece);
+    Status write_file(const std::string& path, const ByteSource& data);
+
+    FileSystem& fs_;
+    const std::string& game_;
+    Ledger& ledger_;
+    LedgerInstallation& inst_;
+    File& exe_;
+    const PackageContents& p_;
+    int game_index_;
+    std::string stem_;
+    std::map<std::string, std::unique_ptr<ImgSession>> archives_;
+};
+
+Result<ImgSession*> Removal::archive(const std::string& relative) {
+    const std::string full = game_path(game_, relative);
+    auto it = archives_.find(file_key(full));
+    if (it != archives_.end()) return it->second.get();
+    auto s = ImgSession::open(fs_, full, ImgSession::Access::write, ImgOptions{game_index_});
+    if (!s) return s.error();
+    ImgSession* raw = s->get();
+    archives_.emplace(file_key(full), std::move(*s));
+    return raw;
+}
+
+Result<std::optional<ContentDigest>> Removal::current(const LedgerPiece& piece, std::string* line) {
+    if (piece.kind == PieceKind::entry) {
+        auto img = archive(piece.where);
+        if (!img) return img.error();
+        if (!(*img)->find(piece.what)) return std::optional<ContentDigest>();
+        auto d = entry_digest(**img, piece.what);
+        if (!d) return d.error();
+        return std::optional<ContentDigest>(*d);
+    }
+    return current_content(fs_, game_, piece, game_index_, line);
+}
+
+Status Removal::with_bytes(const LedgerPiece& piece, const std::function<Status(const ByteSource&)>& use) {
+    const PieceOriginal& o = piece.original;
+    if (o.kind == PieceOriginal::Kind::stored) {
+        const std::string path = originals_folder(game_) + "\\" + o.value;
+        auto f = fs_.open(path, OpenMode::read);
+        if (!f) return make_error("the original kept in \"" + path + "\" cannot be read: " + f.message());
+        auto size = (*f)->size();
+        if (!size) return size.error();
+        return use(ByteSource::of(**f, 0, *size));
+    }
+    const std::size_t i = static_cast<std::size_t>(o.index);
+    if (o.section == "img_import" && i < p_.img_imports.size()) return use(data_in(exe_, p_.img_imports[i].data));
+    if (o.section == "file_copy" && i < p_.file_copies.size()) return use(data_in(exe_, p_.file_copies[i].data));
+    return make_error("the ledger names record " + std::to_string(i) + " of " + o.section +
+                      ", which the uninstaller does not hold");
+}
+
+// The former line an original stands for; none: the line was not there.
+Result<std::optional<std::string>> original_line(const LedgerPiece& piece, const PackageContents& p) {
+    const PieceOriginal& o = piece.original;
+    if (o.kind == PieceOriginal::Kind::absent) return std::optional<std::string>();
+    if (o.kind == PieceOriginal::Kind::text) return std::optional<std::string>(o.value);
+    const std::size_t i = static_cast<std::size_t>(o.index);
+    const std::size_t rule = static_cast<std::size_t>(o.rule);
+    if (o.section == "settings_line" && i < p.settings_lines.size())
+        return std::optional<std::string>(until_nul(p.settings_lines[i].text));
+    if (o.section == "text_edit" && i < p.text_edits.size() && rule < p.text_edits[i].rules.size()) {
+        const auto& r = p.text_edits[i].rules[rule];
+        if (r.action != 0) return std::optional<std::string>();
+        return std::optional<std::string>(until_nul(r.new_text));
+    }
+    return make_error("the ledger names a line of record " + std::to_string(i) + " of " + o.section +
+                      ", which the uninstaller does not hold");
+}
+
+Status Removal::write_file(const std::string& path, const ByteSource& data) {
+    const std::string folder = path.substr(0, path.find_last_of('\\'));
+    if (!fs_.folder_exists(folder)) MV_TRY(fs_.create_folders(folder));
+    if (fs_.file_exists(path)) MV_TRY(fs_.set_normal_attributes(path));
+    auto f = fs_.open(path, OpenMode::create_truncate);
+    if (!f) return f.error();
+    MV_TRY(copy_bytes(data, **f, 0, "the original of \"" + path + "\""));
+    return (*f)->close();
+}
+
+Status Removal::restore(const LedgerPiece& piece, const std::string& line_now) {
+    const bool absent = piece.original.kind == PieceOriginal::Kind::absent;
+    switch (piece.kind) {
+        case PieceKind::entry: {
+            auto img = archive(piece.where);
+            if (!img) return img.error();
+            if (absent) return (*img)->remove(piece.what);
+            return with_bytes(piece, [&](const ByteSource& s) { return (*img)->put(fixed_entry_name(piece.what), s); });
+        }
+        case PieceKind::file: {
+            const std::string path = game_path(game_, piece.where);
+            if (absent) {
+                MV_TRY(fs_.set_normal_attributes(path));
+                return fs_.remove_file(path);
+            }
+            return with_bytes(piece, [&](const ByteSource& s) { return write_file(path, s); });
+        }
+        case PieceKind::line: {
+            auto former = original_line(piece, p_);
+            if (!former) return former.error();
+            const std::string file(data_file_path(line_kind(piece)));
+            if (!*former) return edit_line(fs_, game_, file, 1, line_now, {});
+            auto done = apply_vehicle_line(fs_, game_, piece.what, line_kind(piece), **former, kUninstallerMode);
+            if (!done) return done.error();
+            return {};
+        }
+        case PieceKind::edit: {
+            auto former = original_line(piece, p_);
+            if (!former) return former.error();
+            return *former ? edit_line(fs_, game_, piece.where, 0, piece.what, **former)
+                           : edit_line(fs_, game_, piece.where, 1, piece.what, {});
+        }
+        case PieceKind::folder:
+            return {};
+    }
+    return {};
+}
+
+Status Removal::hand_over(const LedgerPiece& piece, const LedgerInstallation& to, LedgerPiece& theirs) {
+    theirs.from = piece.from;
+    PieceOriginal o = piece.original;
+    if (o.kind == PieceOriginal::Kind::own) {
+        if (piece.kind == PieceKind::line || piece.kind == PieceKind::edit) {
+            auto former = original_line(piece, p_);
+            if (!former) return former.error();
+            o = {};
+            if (*former) {
+                o.kind = PieceOriginal::Kind::text;
+                o.value = **former;
+            }
+        } else {
+            // The uninstaller goes with this removal: its bytes move to a file of their own.
+            const std::string folder = originals_folder(game_);
+            if (!fs_.folder_exists(folder)) MV_TRY(fs_.create_folders(folder));
+            std::string name;
+            for (int n = 0; name.empty() || fs_.file_exists(folder + "\\" + name); ++n)
+                name = std::to_string(to.number) + "-" + std::to_string(n) + ".original";
+            const std::string path = folder + "\\" + name;
+            MV_TRY(with_bytes(piece, [&](const ByteSource& s) -> Status {
+                auto f = fs_.open(path, OpenMode::create_exclusive);
+                if (!f) return f.error();
+                MV_TRY(copy_bytes(s, **f, 0, "the original of \"" + piece.where + "\""));
+                return (*f)->close();
+            }));
+            o = {};
+            o.kind = PieceOriginal::Kind::stored;
+            o.value = name;
+        }
+    }
+    // A stored original changes hands whole; the file stays.
+    theirs.original = o;
+    return {};
+}
+
+std::string safe_name(std::string s) {
+    for (char& c : s)
+        if (c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|' ||
+            static_cast<unsigned char>(c) < 0x20)
+            c = '_';
+    return s;
+}
+
+Status Removal::keep(const LedgerPiece& piece) {
+    const std::string folder = kept_folder(game_) + "\\" + stem_;
+    std::string shown = piece.where;
+    if (piece.kind == PieceKind::entry) shown += "\\" + cp1251_to_utf8(piece.what);
+    if (piece.kind == PieceKind::line) shown = std::string(data_file_path(line_kind(piece))) + ": " + cp1251_to_utf8(piece.what);
+    if (piece.kind == PieceKind::edit) shown += ": \"" + cp1251_to_utf8(piece.what) + "\"";
+    std::string where;
+    if (piece.original.kind != PieceOriginal::Kind::absent) {
+        if (piece.kind == PieceKind::entry || piece.kind == PieceKind::file) {
+            const std::string path = folder + "\\" +
+                                     (piece.kind == PieceKind::entry
+                                          ? piece.where + "\\" + safe_name(cp1251_to_utf8(piece.what))
+                                          : piece.where);
+            MV_TRY(with_bytes(piece, [&](const ByteSource& s) { return write_file(path, s); }));
+            where = path;
+        } else {
+            auto former = original_line(piece, p_);
+            if (!former) return former.error();
+            if (*former) {
+                const std::string path = folder + "\\" +
+                                         (piece.kind == PieceKind::line ? std::string(data_file_path(line_kind(piece)))
+                                                                        : piece.where) +
+                                         ".lines.txt";
+                std::string text;
+                if (fs_.file_exists(path)) {
+                    auto old = read_text_file(fs_, path);
+                    if (!old) return old.error();
+                    for (const auto& l : *old) text += l + "\r\n";
+                }
+                text += **former + "\r\n";
+                MV_TRY(write_file(path, ByteSource::of(text.data(), text.size())));
+                where = path;
+            }
+        }
+    }
+    report.kept.push_back(shown + (where.empty() ? std::string() : " -> " + where));
+    return {};
+}
+
+Status Removal::piece(LedgerPiece& piece) {
+    if (piece.kind == PieceKind::folder) return {};
+    // Who wrote over this piece since: an installation that replaced exactly this content.
+    LedgerInstallation* successor = nullptr;
+    LedgerPiece* theirs = nullptr;
+    bool overwritten = false;
+    bool after = false;
+    for (auto& i : ledger_.installations) {
+        if (i.number == inst_.number) {
+            after = true;
+            continue;
+        }
+        if (!after || !i.installed || successor) continue;
+        for (auto& p : i.pieces) {
+            const bool same = piece.kind == PieceKind::edit
+                                  ? p.kind == PieceKind::edit && file_key(p.where) == file_key(piece.where) &&
+                                        p.replaced == piece.written && p.from == inst_.number
+                                  : same_place(p, piece);
+            if (!same) continue;
+            if (p.from == inst_.number) {
+                successor = &i;
+                theirs = &p;
+            } else {
+                overwritten = true;
+            }
+            break;
+        }
+    }
+    if (successor) return hand_over(piece, *successor, *theirs);
+    std::string line_now;
+    auto now = current(piece, &line_now);
+    if (!now) return now.error();
+    if (!overwritten && *now && **now == piece.written) return restore(piece, line_now);
+    return keep(piece);
+}
+
+// Folders the installation made go when nothing is left in them, the deepest first; one that still
+// holds a later installation's file is handed to it.
+Status Removal::folders() {
+    std::vector<LedgerPiece*> made;
+    for (auto& p : inst_.pieces)
+        if (p.kind == PieceKind::folder) made.push_back(&p);
+    std::sort(made.begin(), made.end(), [](const LedgerPiece* a, const LedgerPiece* b) {
+        return a->where.size() != b->where.size() ? a->where.size() > b->where.size() : a->where < b->where;
+    });
+    for (LedgerPiece* p : made) {
+        const std::string path = game_path(game_, p->where);
+        if (!fs_.folder_exists(path)) continue;
+        auto names = fs_.list_folder(path);
+        if (!names) return names.error();
+        if (names->empty()) {
+            MV_TRY(fs_.remove_folder(path));
+            continue;
+        }
+        const std::string prefix = file_key(p->where) + "\\";
+        LedgerInstallation* heir = nullptr;
+        for (auto& i : ledger_.installations) {
+            if (!i.installed || i.number == inst_.number) continue;
+            for (const auto& q : i.pieces)
+                if ((q.kind == PieceKind::file || q.kind == PieceKind::folder) && file_key(q.where).rfind(prefix, 0) == 0)
+                    heir = &i;
+        }
+        if (heir) heir->pieces.push_back(*p);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string game_path(const std::string& game_folder, const std::string& relative) {
+    return game_folder.size() > 3 ? game_folder + "\\" + relative : game_folder + relative;
+}
+
+Result<std::optional<ContentDigest>> current_content(FileSystem& fs, const std::string& game_folder,
+                                                     const LedgerPiece& piece, int game_index, std::string* line) {
+    using Out = std::optional<ContentDigest>;
+    switch (piece.kind) {
+        case PieceKind::entry: {
+            auto img = ImgSession::open(fs, game_path(game_folder, piece.where), ImgSession::Access::read,
+                                        ImgOptions{game_index});
+            if (!img) return img.error();
+            if (!(*img)->find(piece.what)) return Out();
+            auto d = entry_digest(**img, piece.what);
+            if (!d) return d.error();
+            return Out(*d);
+        }
+        case PieceKind::file:
+            return file_digest(fs, game_path(game_folder, piece.where));
+        case PieceKind::line: {
+            auto now = vehicle_line_now(fs, game_folder, piece);
+            if (!now) return now.error();
+            if (!*now) return Out();
+            if (line) *line = **now;
+            return Out(digest_of(**now));
+        }
+        case PieceKind::edit: {
+            auto there = has_line(fs, game_path(game_folder, piece.where), piece.what);
+            if (!there) return there.error();
+            return *there ? Out(digest_of(piece.what)) : Out();
+        }
+        case PieceKind::folder:
+            return Out();
+    }
+    return Out();
+}
+
+Result<RemovalReport> remove_installation(FileSystem& fs, const std::string& game_folder, Ledger& ledger, int number,
+                                          File& uninstaller, const PackageContents& contents, int game_index,
+                                          const std::string& stem, Progress& progress) {
+    LedgerInstallation* inst = ledger.find(number);
+    if (!inst || !inst->installed) return make_error("installation " + std::to_string(number) + " is not installed");
+    Removal removal(fs, game_folder, ledger, *inst, uninstaller, contents, game_index, stem);
+    // Newest first, as an undo goes: a piece the installation itself wrote over later (a text
+    // edit's line that its own data line replaced) comes back before the older one is looked at.
+    const int count = static_cast<int>(inst->pieces.size());
+    for (int i = 0; i < count; ++i) {
+        progress.item(lang_text(Text::removing_files), i, count);
+        MV_TRY(removal.piece(inst->pieces[static_cast<std::size_t>(count - 1 - i)]));
+        progress.advance(1);
+    }
+    MV_TRY(removal.close());
+    MV_TRY(removal.folders());
+    // Originals this installation held that no one took over are not needed any more.
+    std::vector<std::string> still_used;
+    for (const auto& i : ledger.installations)
+        if (i.installed && i.number != number)
+            for (const auto& p : i.pieces)
+                if (p.original.kind == PieceOriginal::Kind::stored) still_used.push_back(p.original.value);
+    for (const auto& p : inst->pieces) {
+        if (p.original.kind != PieceOriginal::Kind::stored) continue;
+        if (std::find(still_used.begin(), still_used.end(), p.original.value) != still_used.end()) continue;
+        const std::string path = originals_folder(game_folder) + "\\" + p.original.value;
+        if (fs.file_exists(path)) MV_TRY(fs.remove_file(path));
+    }
+    const std::string originals = originals_folder(game_folder);
+    if (fs.folder_exists(originals)) {
+        auto names = fs.list_folder(originals);
+        if (names && names->empty()) MV_TRY(fs.remove_folder(originals));
+    }
+    inst->installed = false;
+    return removal.report;
+}
+
+}  // namespace mv

@@ -1,0 +1,46 @@
+// Taking one installation out of a game that may hold others written over it (install/ledger.h):
+// each piece the installation wrote is put back, handed over to the installation that wrote over
+// it, or, when something else changed it since, left as it is with its original kept in a file.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "install/ledger.h"
+#include "install/progress.h"
+#include "package/package.h"
+#include "platform/files.h"
+
+namespace mv {
+
+// The game folder joined to a path relative to it: a backslash only when the folder is longer
+// than three characters, so "C:\" is not followed by a second one.
+std::string game_path(const std::string& game_folder, const std::string& relative);
+
+// What the game holds at a piece's place now: a digest of the entry, file or line there; none when
+// there is nothing. An edit's place holds its line or nothing. `line` receives a data line's text.
+Result<std::optional<ContentDigest>> current_content(FileSystem& fs, const std::string& game_folder,
+                                                     const LedgerPiece& piece, int game_index,
+                                                     std::string* line = nullptr);
+
+class ImgSession;
+// A digest of an archive entry's whole sectors (it must be there), and of a file (none: no file).
+Result<ContentDigest> entry_digest(ImgSession& img, const std::string& name);
+Result<std::optional<ContentDigest>> file_digest(FileSystem& fs, const std::string& path);
+
+struct RemovalReport {
+    // What was left as something else changed it, one line each (UTF-8), and where its original is.
+    std::vector<std::string> kept;
+};
+
+// Takes installation `number` out of the game through `fs` (the run's journal), reading the
+// originals it saved from its uninstaller (`uninstaller`, whose package is `contents`), and marks
+// it removed in `ledger` (the caller writes the ledger). `stem` names the folder kept originals go
+// into.
+Result<RemovalReport> remove_installation(FileSystem& fs, const std::string& game_folder, Ledger& ledger, int number,
+                                          File& uninstaller, const PackageContents& contents, int game_index,
+                                          const std::string& stem, Progress& progress);
+
+}  // namespace mv
