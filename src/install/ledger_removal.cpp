@@ -417,12 +417,24 @@ Result<RemovalReport> remove_installation(FileSystem& fs, const std::string& gam
     LedgerInstallation* inst = ledger.find(number);
     if (!inst || !inst->installed) return make_error("installation " + std::to_string(number) + " is not installed");
     Removal removal(fs, game_folder, ledger, *inst, uninstaller, contents, game_index, stem);
-    // Newest first, as an undo goes: a piece the installation itself wrote over later (a text
-    // edit's line that its own data line replaced) comes back before the older one is looked at.
-    const int count = static_cast<int>(inst->pieces.size());
+    // The kinds in the reverse of the order the installation wrote them, so a piece it wrote over
+    // itself (a text edit's line that its own data line replaced) comes back before the older one
+    // is looked at. Within a kind, in the order written, and the entries put back before the added
+    // ones are taken out: the archive then gets every saved entry back into the gap it left, byte
+    // for byte as its uninstaller would.
+    std::vector<std::size_t> order;
+    for (PieceKind kind : {PieceKind::line, PieceKind::edit, PieceKind::file, PieceKind::entry})
+        for (int pass = 0; pass < 2; ++pass)
+            for (std::size_t i = 0; i < inst->pieces.size(); ++i) {
+                const LedgerPiece& p = inst->pieces[i];
+                const bool taken_out = p.original.kind == PieceOriginal::Kind::absent;
+                if (p.kind == kind && (kind != PieceKind::entry ? pass == 0 : taken_out == (pass == 1)))
+                    order.push_back(i);
+            }
+    const int count = static_cast<int>(order.size());
     for (int i = 0; i < count; ++i) {
         progress.item(lang_text(Text::removing_files), i, count);
-        MV_TRY(removal.piece(inst->pieces[static_cast<std::size_t>(count - 1 - i)]));
+        MV_TRY(removal.piece(inst->pieces[order[static_cast<std::size_t>(i)]]));
         progress.advance(1);
     }
     MV_TRY(removal.close());

@@ -695,9 +695,7 @@ TEST_F(EngineTest, EveryPackagePathIsTakenAsWindowsWouldTakeIt) {
     Snapshot after = snapshot(dir.native(), false);
     for (auto it = after.begin(); it != after.end();)
         it = it->first.find("Marvenko") != std::string::npos ? after.erase(it) : std::next(it);
-    // An uninstaller deletes the files it added; the folders made for them stay, empty.
-    after.erase("game/data/sub/");
-    after.erase("game/data/sub/deep/");
+    // An uninstaller deletes the files it added, and the folders made for them.
     EXPECT_EQ(differences(after, before), "");
 }
 
