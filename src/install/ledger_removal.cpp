@@ -223,7 +223,9 @@ Status Removal::restore(const LedgerPiece& piece, const std::string& line_now) {
 }
 
 Status Removal::hand_over(const LedgerPiece& piece, const LedgerInstallation& to, LedgerPiece& theirs) {
+    // The later piece now replaced what this one had replaced, and puts that back in the end.
     theirs.from = piece.from;
+    theirs.replaced = piece.replaced;
     PieceOriginal o = piece.original;
     if (o.kind == PieceOriginal::Kind::own) {
         if (piece.kind == PieceKind::line || piece.kind == PieceKind::edit) {

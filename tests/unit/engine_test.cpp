@@ -23,6 +23,7 @@
 #include "img_archives.h"
 #include "install/engine.h"
 #include "install/journal.h"
+#include "language/extra_texts.h"
 #include "language/language.h"
 #include "marvenko/fake_game.h"
 #include "marvenko/hostile.h"
@@ -1561,6 +1562,191 @@ TEST_F(EngineTest, AFileTheGameHoldsIsRefusedBeforeAnyChange) {
         << r.failure().message;
     EXPECT_NE(r.failure().message.find("gta3.img"), std::string::npos) << r.failure().message;
     EXPECT_EQ(differences(snapshot(dir.native(), false), before), "");
+}
+
+// Several mods on one vehicle, as players stack them: each writes the same entries (a model and a
+// tuning part), data lines, a text-edit line and a loose file.
+PackageBuilder stacked_mod(const std::string& who) {
+    const std::string img = "models\\gta3.img";
+    PackageBuilder p;
+    p.mod_name = "Mod " + who;
+    p.model = "Sultan";
+    p.imports = {{img, "sultan.dff", model("sultan.dff", "model of " + who, 3000 + 2100 * who.size())},
+                 {img, "exh_a_s.dff", model("exh_a_s.dff", "exhaust of " + who)}};
+    p.copies = {{"data\\stacked\\shared.txt", "shared file of " + who, 1}};
+    p.edits = {edit("data\\carmods.dat", {{0, 0, z("sultan,"), z("sultan, nto_" + who)}})};
+    p.lines = {{1, z("1" + who + "00.0 4000.0")}, {2, z(who + "," + who)}};
+    return p;
+}
+
+// The game folder as the game reads it: the program's own folders left out.
+Snapshot game_as_read(const fs::path& root) {
+    Snapshot s = snapshot(root);
+    for (auto it = s.begin(); it != s.end();)
+        it = it->first.rfind("Marvenko", 0) == 0 ? s.erase(it) : std::next(it);
+    return s;
+}
+
+TEST_F(EngineTest, StackedInstallationsComeOutInAnyOrder) {
+    const std::vector<std::string> names = {"a", "b", "c"};
+    std::vector<std::string> installers;
+    for (const auto& n : names) installers.push_back(stacked_mod(n).write(dir.file("installer_" + n + ".exe")));
+    std::printf("stacked removals:\n");
+    for (std::size_t count : {2u, 3u}) {
+        std::vector<std::size_t> order(count);
+        for (std::size_t i = 0; i < count; ++i) order[i] = i;
+        do {
+            std::string shown;
+            for (std::size_t i : order) shown += names[i];
+            SCOPED_TRACE("removed in the order " + shown);
+            TempDir fresh;
+            game = fresh.file("game");
+            ASSERT_TRUE(tool::make_fake_game(native_file_system(), game));
+            // What the game holds with the first k installed, for k = 0 .. count.
+            std::vector<Snapshot> with_first = {game_as_read(fresh.native() / "game")};
+            std::vector<std::string> uninstallers;
+            for (std::size_t i = 0; i < count; ++i) {
+                EngineResult r = run(installers[i], "Sultan");
+                ASSERT_TRUE(r) << r.failure().message;
+                uninstallers.push_back(r.outcome().uninstaller);
+                with_first.push_back(game_as_read(fresh.native() / "game"));
+            }
+            const int failures_before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+            std::set<std::size_t> left(order.begin(), order.end());
+            for (std::size_t i : order) {
+                EngineResult r = run(uninstallers[i], "Sultan");
+                ASSERT_TRUE(r) << r.failure().message;
+                EXPECT_EQ(r.outcome().notice, "") << "nothing was changed by anyone else";
+                EXPECT_FALSE(native_file_system().file_exists(uninstallers[i]));
+                left.erase(i);
+                // The latest installation still there is what the game shows; none: the game.
+                const std::size_t shows = left.empty() ? 0 : *left.rbegin() + 1;
+                EXPECT_EQ(differences(game_as_read(fresh.native() / "game"), with_first[shows]), "")
+                    << "after removing " << names[i] << ", the game shows the first " << shows;
+            }
+            const bool failed =
+                ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != failures_before;
+            std::printf("  %s: %s\n", shown.c_str(), failed ? "FAILED" : "the latest left shown each time, then the original game");
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+}
+
+TEST_F(EngineTest, WhatAnotherToolChangedSinceIsLeftAndItsOriginalKept) {
+    const std::string exe = stacked_mod("a").write(dir.file("installer_a.exe"));
+    const Snapshot original = game_as_read(dir.native() / "game");
+    EngineResult installed = run(exe, "Sultan");
+    ASSERT_TRUE(installed) << installed.failure().message;
+    // Another tool replaces the model; the player edits the loose file and the handling line.
+    {
+        auto img = ImgSession::open(native_file_system(), game + "\\models\\gta3.img", ImgSession::Access::write,
+                                    ImgOptions{kSanAndreas});
+        ASSERT_TRUE(img);
+        const std::string theirs = model("sultan.dff", "another tool's model");
+        ASSERT_TRUE((*img)->put(fixed_entry_name("sultan.dff"), ByteSource::of(theirs.data(), theirs.size())));
+        ASSERT_TRUE((*img)->close());
+    }
+    test::write_file(game + "\\data\\stacked\\shared.txt", std::string("the player's words"));
+    std::string handling = file("data\\handling.cfg");
+    const std::string mine = "SULTAN\t1a00.0 4000.0";
+    ASSERT_NE(handling.find(mine), std::string::npos);
+    handling.replace(handling.find(mine), mine.size(), "SULTAN\tthe player's handling");
+    test::write_file(game + "\\data\\handling.cfg", handling);
+    const Snapshot changed = game_as_read(dir.native() / "game");
+
+    EngineResult removed = run(installed.outcome().uninstaller, "Sultan");
+    ASSERT_TRUE(removed) << removed.failure().message;
+    // The three stay as they are; everything else is the original game.
+    EXPECT_EQ(entry("sultan.dff"), padded(model("sultan.dff", "another tool's model")));
+    EXPECT_EQ(file("data\\stacked\\shared.txt"), "the player's words");
+    EXPECT_NE(file("data\\handling.cfg").find("SULTAN\tthe player's handling"), std::string::npos);
+    Snapshot now = game_as_read(dir.native() / "game");
+    Snapshot want = original;
+    want["data/stacked/"] = "";
+    want["data/stacked/shared.txt"] = "the player's words";
+    want["data/handling.cfg"] = file("data\\handling.cfg");
+    for (auto& [key, value] : changed)
+        if (key.find("|sultan.dff") != std::string::npos) want[key] = value;
+    EXPECT_EQ(differences(now, want), "");
+    // The player is told, and finds the originals the mod had saved.
+    const std::string& notice = removed.outcome().notice;
+    EXPECT_NE(notice.find("changed the following"), std::string::npos) << notice;
+    for (const char* named : {"sultan.dff", "data\\stacked\\shared.txt", "data\\handling.cfg"})
+        EXPECT_NE(notice.find(named), std::string::npos) << named << " in: " << notice;
+    const std::string kept = game + "\\Marvenko\\kept\\Uninstall installer_a Sultan";
+    std::string sultan_before = "<none>";
+    for (const auto& [key, value] : original)
+        if (key.find("|sultan.dff") != std::string::npos) sultan_before = value;
+    EXPECT_EQ(test::read_text(kept + "\\models\\gta3.img\\sultan.dff"), sultan_before);
+    EXPECT_FALSE(native_file_system().file_exists(kept + "\\data\\stacked\\shared.txt"))
+        << "the file was new: there is no original to keep";
+    EXPECT_NE(test::read_text(kept + "\\data\\handling.cfg.lines.txt").find("SULTAN\t1500.0"), std::string::npos);
+}
+
+// An uninstaller acts on its own installation, once: not on another game copy, not again after its
+// removal (a copy of it found elsewhere neither), and not by guesswork over a damaged ledger.
+TEST_F(EngineTest, AnUninstallerActsOnItsOwnInstallationOnce) {
+    const std::string exe = stacked_mod("a").write(dir.file("installer_a.exe"));
+    const std::string other = dir.file("other game");
+    ASSERT_TRUE(tool::make_fake_game(native_file_system(), other));
+    EngineResult installed = run(exe, "Sultan");
+    ASSERT_TRUE(installed) << installed.failure().message;
+    const std::string uninstaller = installed.outcome().uninstaller;
+    const std::string copy = dir.file("copy of the uninstaller.exe");
+    fs::copy_file(test::native_path(uninstaller), test::native_path(copy));
+    fs::rename(test::native_path(copy), test::native_path(dir.file("Uninstall installer_a Sultan.exe")));
+    const std::string copy_elsewhere = dir.file("Uninstall installer_a Sultan.exe");
+
+    // Into another game copy: refused, both games as they were.
+    Snapshot everything = snapshot(dir.native());
+    EngineResult elsewhere = run(uninstaller, "Sultan", nullptr, other);
+    ASSERT_FALSE(elsewhere);
+    EXPECT_TRUE(elsewhere.failure().refused);
+    EXPECT_NE(elsewhere.failure().message.find(extra_text(ExtraText::uninstaller_other_game, game)), std::string::npos)
+        << elsewhere.failure().message;
+    EXPECT_EQ(differences(snapshot(dir.native()), everything), "");
+
+    // A damaged ledger stops it, naming the file.
+    const std::string ledger = game + "\\Marvenko\\installations.ledger";
+    const std::string good = test::read_text(ledger);
+    std::string bad = good;
+    bad[bad.find("installed")] = 'X';
+    test::write_file(ledger, bad);
+    everything = snapshot(dir.native());
+    EngineResult damaged = run(uninstaller, "Sultan");
+    ASSERT_FALSE(damaged);
+    EXPECT_NE(damaged.failure().message.find("installations.ledger"), std::string::npos) << damaged.failure().message;
+    EXPECT_EQ(differences(snapshot(dir.native()), everything), "");
+    test::write_file(ledger, good);
+
+    // Its removal, then the copy: refused, nothing changed.
+    ASSERT_TRUE(run(uninstaller, "Sultan"));
+    EXPECT_FALSE(native_file_system().file_exists(uninstaller));
+    everything = snapshot(dir.native());
+    EngineResult again = run(copy_elsewhere, "Sultan");
+    ASSERT_FALSE(again);
+    EXPECT_TRUE(again.failure().refused);
+    EXPECT_NE(again.failure().message.find(extra_text(ExtraText::uninstaller_used)), std::string::npos)
+        << again.failure().message;
+    EXPECT_EQ(differences(snapshot(dir.native()), everything), "");
+
+    // Put back into the Marvenko folder by hand, the used one is deleted by the next run there.
+    fs::copy_file(test::native_path(copy_elsewhere), test::native_path(uninstaller));
+    ASSERT_TRUE(run(stacked_mod("b").write(dir.file("installer_b.exe")), "Sultan"));
+    EXPECT_FALSE(native_file_system().file_exists(uninstaller));
+}
+
+// Uninstallers made before the ledger existed are in none: they work as they always did.
+TEST_F(EngineTest, AnUninstallerTheLedgerDoesNotKnowWorksAsBefore) {
+    const std::string exe = stacked_mod("a").write(dir.file("installer_a.exe"));
+    const Snapshot original = game_as_read(dir.native() / "game");
+    EngineResult installed = run(exe, "Sultan");
+    ASSERT_TRUE(installed) << installed.failure().message;
+    fs::remove(test::native_path(game + "\\Marvenko\\installations.ledger"));
+    EngineResult removed = run(installed.outcome().uninstaller, "Sultan");
+    ASSERT_TRUE(removed) << removed.failure().message;
+    Snapshot now = game_as_read(dir.native() / "game");
+    EXPECT_EQ(now.erase("data/stacked/"), 1u) << "such an uninstaller leaves the folders made for its files";
+    EXPECT_EQ(differences(now, original), "");
 }
 
 }  // namespace
