@@ -9,6 +9,11 @@
 # temporary folder and the installer itself) must be the one from before the run, byte for byte,
 # every file and folder. The same run is then made again without a kill, so a recovered folder is
 # also one the tool can still work on. The removal is proved the same way from the installed state.
+# A removal that has stood (its journal committed) then deletes its own uninstaller, which the
+# ledger of installations marks used up: a kill there leaves that inert program, and the folder is
+# the finished removal's, less that deletion. Natively a third phase removes the first of two mods
+# stacked on the same vehicle (the second one built from the same manifest with other models): the
+# kill points of a removal that hands its originals over to the later installation.
 # The package (tests/kill/mod.json) replaces and adds archive entries, moves a tuning part, writes
 # loose files new and old, edits a text file and replaces three settings lines, installed over
 # another model than its own so its names are renamed. With "modloader" the game folder runs Mod
@@ -87,6 +92,9 @@ recover() {
   env HOME="$1/home" TMPDIR="$1/temp" XDG_DATA_HOME="$1/home/share" "$tool" recover --game "$1/game"
 }
 
+# STATE without the uninstaller's own lines (a used one may stay, inert, after a kill).
+without_uninstaller() { if [ -n "${uninstaller:-}" ]; then grep -v -F "./$uninstaller$tab" "$1"; else cat "$1"; fi; }
+
 # One worker: every k from FIRST to N in steps of STEP, each on a fresh copy of REF.
 worker() {
   action=$1 ref=$2 n=$3 first=$4 step=$5 out=$6
@@ -108,15 +116,22 @@ worker() {
       rc=$?
       [ "$rc" -eq 0 ] || problems="recover exited $rc ($(head -n 1 "$work.log"))"
       state "$work" >"$work.state"
-      if ! cmp -s "$work.state" "$ref.state"; then
+      stood=no
+      if [ "$action" = uninstall ] && ! cmp -s "$work.state" "$ref.state" &&
+         without_uninstaller "$work.state" | cmp -s - "$ref.done.trimmed"; then
+        stood=yes
+        echo "$k exact stood" >>"$out"
+      elif ! cmp -s "$work.state" "$ref.state"; then
         problems="${problems:+$problems; }not put back: $(differences "$ref.state" "$work.state")"
         echo "$k differs" >>"$out"
       else
         echo "$k exact" >>"$out"
       fi
-      run "$work" none "$action" >"$work.log" 2>&1
-      rc=$?
-      [ "$rc" -eq 0 ] || problems="${problems:+$problems; }the $action afterwards exited $rc ($(tail -n 1 "$work.log"))"
+      if [ "$stood" = no ]; then
+        run "$work" none "$action" >"$work.log" 2>&1
+        rc=$?
+        [ "$rc" -eq 0 ] || problems="${problems:+$problems; }the $action afterwards exited $rc ($(tail -n 1 "$work.log"))"
+      fi
     fi
     [ -z "$problems" ] || echo "$k FAIL $problems" >>"$out"
     k=$((k + step))
@@ -135,6 +150,8 @@ phase() {
   run "$root/count" "count:$root/count.n" "$action" >"$root/count.log" 2>&1 ||
     { echo "FAIL: a clean $action did not succeed"; cat "$root/count.log"; exit 1; }
   n=$(cat "$root/count.n")
+  state "$root/count" >"$ref.done"
+  without_uninstaller "$ref.done" >"$ref.done.trimmed"
   rm -rf "$root/count" "$root/count.n" "$root/count.log"
   i=1
   while [ "$i" -le "$jobs" ]; do
@@ -142,11 +159,12 @@ phase() {
     i=$((i + 1))
   done
   wait
-  exact=$(cat "$root"/result.* | grep -c ' exact$')
+  exact=$(cat "$root"/result.* | grep -c ' exact')
+  stood=$(cat "$root"/result.* | grep -c ' exact stood$')
   bad=$(cat "$root"/result.* | grep -c ' FAIL ')
   cat "$root"/result.* | grep ' FAIL ' | LC_ALL=C sort -n | sed "s/^\([0-9]*\) FAIL /  $action k=\1: /"
   rm -f "$root"/result.*
-  echo "${way:+$way }$action: $n kill points, $exact recovered to the exact bytes, $((n - bad)) without a fault ($(( $(date +%s) - start )) s)"
+  echo "${way:+$way }${label:-$action}: $n kill points, $exact recovered to the exact bytes (${stood} after the removal stood: its finished state), $((n - bad)) without a fault ($(( $(date +%s) - start )) s)"
   failed=$((failed + bad))
 }
 
@@ -167,5 +185,26 @@ uninstaller=$(printf '%s' "${uninstaller#"$installed"/}" | tr '\\' /)
 [ -n "$uninstaller" ] && [ -f "$installed/$uninstaller" ] || { echo "FAIL: no uninstaller"; cat "$root/install.out"; exit 1; }
 
 phase uninstall "$installed"
+
+if [ "$way" != modloader ]; then
+  # A second mod with models of its own, on the same vehicle over the first.
+  mkdir -p "$root/fixture_b/files"
+  cp "$root/fixture/mod.json" "$root/fixture_b/"
+  cp "$root/fixture/files/"* "$root/fixture_b/files/"
+  for m in admiral.dff:5200 admiral.txd:2800 exh_a_l.dff:1700 killpt_badge.txd:900; do
+    "$tool" fake-model "$root/fixture_b/files/${m%%:*}" --size "${m#*:}" --label "second mod ${m%%:*}" ||
+      { echo "FAIL: no model $m"; exit 1; }
+  done
+  sed -i 's/"mod_name": "Kill Points Admiral"/"mod_name": "Kill Points Second"/' "$root/fixture_b/mod.json"
+  stacked=$root/stacked
+  cp -a "$installed" "$stacked"
+  "$tool" build --stub "$root/fixture/stub.exe" --manifest "$root/fixture_b/mod.json" -o "$stacked/installers/second.exe" \
+    >"$root/build.out" 2>&1 || { echo "FAIL: the second installer was not built"; cat "$root/build.out"; exit 1; }
+  env HOME="$stacked/home" TMPDIR="$stacked/temp" XDG_DATA_HOME="$stacked/home/share" \
+    "$tool" install "$stacked/installers/second.exe" --game "$stacked/game" --replace "$replace" >"$root/install.out" 2>&1 ||
+    { echo "FAIL: the second mod was not installed"; cat "$root/install.out"; exit 1; }
+  label="uninstall of the first of two stacked mods"
+  phase uninstall "$stacked"
+fi
 
 [ "$failed" -eq 0 ]
