@@ -29,6 +29,7 @@ int cmd_check(const Args& args);
 int cmd_new(const Args& args);
 int cmd_inspect(const Args& args);
 int cmd_fake_model(const Args& args);
+int cmd_list(const Args& args);
 
 // Puts back what an interrupted installation or removal left in the game folder, telling the user
 // on standard output; false when not everything could be put back (the reason printed).

@@ -33,6 +33,7 @@ const mv::tool::Command kCommands[] = {
      mv::tool::cmd_manual},
     {"hostile", "hostile OUT_DIR [--stub STUB.exe]", mv::tool::cmd_hostile},
     {"recover", "recover --game DIR [--language ru|en|fr|de]", mv::tool::cmd_recover},
+    {"list", "list --game DIR [--json]", mv::tool::cmd_list},
 };
 
 int usage() {
