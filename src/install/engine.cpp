@@ -1152,12 +1152,19 @@ EngineResult apply_package(const EngineRequest& req) {
             for (const auto& k : kept) lines += "\n" + k;
             const std::string text = extra_text(ExtraText::removal_left_changed, lines.substr(1));
             outcome.notice = outcome.notice.empty() ? text : outcome.notice + "\n\n" + text;
+            if (req.window) req.window->notify(text);
         }
         if (listed) {
             // The removal stands: its uninstaller is used up. A program that cannot delete itself
             // (a running one on Windows) is deleted by the next run; the ledger refuses it till then.
+            // The file given as its home goes only when it is that uninstaller in this game.
             exe->reset();
-            (void)real.remove_file(home);
+            auto own = uninstaller_game_folder(home);
+            const LedgerInstallation* removed = ledger.find(listed);
+            auto digest = file_digest(real, home);
+            if (own && file_key(*own) == file_key(req.game_folder) && removed && digest && *digest &&
+                **digest == removed->uninstaller_digest)
+                (void)real.remove_file(home);
             remove_empty_links_folder(real, req.shell);
         }
         // Only a run that stands is listed or unlisted; the list is a convenience, and a registry

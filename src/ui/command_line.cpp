@@ -66,6 +66,11 @@ Result<CommandLine> parse_command_line(const std::vector<std::string>& args) {
             while (i + 1 < args.size() && !is_switch(args[i + 1])) value += " " + args[++i];
             if (value.empty()) return make_error("/D= names no folder");
             line.game_folder = value;
+        } else if (take(arg, "UNINSTALLER", &value)) {
+            // The program's own: an uninstaller runs its removal from a copy, naming itself here.
+            while (i + 1 < args.size() && !is_switch(args[i + 1])) value += " " + args[++i];
+            if (value.empty()) return make_error("/UNINSTALLER= names no program");
+            line.uninstaller_home = value;
         } else if (take(arg, "REPLACE", &value)) {
             if (value.empty()) return make_error("/REPLACE= names no model");
             line.replace = value;
@@ -99,6 +104,7 @@ std::string compose_command_line(const CommandLine& line) {
     if (line.replace) parts.push_back(quote("/REPLACE=" + *line.replace));
     if (line.mod_loader) parts.push_back(*line.mod_loader ? "/MODLOADER=yes" : "/MODLOADER=no");
     if (line.game_folder) parts.push_back(quote("/D=" + *line.game_folder));
+    if (line.uninstaller_home) parts.push_back(quote("/UNINSTALLER=" + *line.uninstaller_home));
     std::string out;
     for (const auto& p : parts) out += (out.empty() ? "" : " ") + p;
     return out;

@@ -30,8 +30,12 @@ struct CommandLine {
     std::optional<std::string> replace;  // UTF-8
     std::optional<int> language;         // 0 to 3
     std::optional<bool> mod_loader;      // true: as a Mod Loader mod
+    // An uninstaller run from a copy of itself (so that it can be deleted): where it lies.
+    std::optional<std::string> uninstaller_home;
 
-    bool empty() const { return !silent && !continue_run && !game_folder && !replace && !language && !mod_loader; }
+    bool empty() const {
+        return !silent && !continue_run && !game_folder && !replace && !language && !mod_loader && !uninstaller_home;
+    }
 };
 
 // Parses the arguments after the program's name (UTF-8).

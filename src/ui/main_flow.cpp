@@ -310,6 +310,7 @@ void MainWindow::Image_install2_ruClick() {
     request.window = &window;
     request.settings = services_.settings;
     request.mod_loader = mod_loader;
+    request.uninstaller_home = services_.uninstaller_home;
     EngineResult result = apply_package(request);
     if (!result) {
         if (progress_ && progress_->visible()) progress_->hide();
@@ -369,6 +370,7 @@ bool MainWindow::offer_administrator(const std::string& refusal) {
         line.continue_run = true;
         line.language = static_cast<int>(language_index_);
         line.game_folder = layout_.Edit1->caption();
+        if (!services_.uninstaller_home.empty()) line.uninstaller_home = services_.uninstaller_home;
         if (state_.install_mode != kUninstallerMode) {
             line.replace = layout_.Label_model_name->caption();
             // The answer given here is not asked for again (a remembered one is read again).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "install/engine.h"
 #include "package/package.h"
 #include "ui/messages.h"
 
@@ -132,6 +133,11 @@ Status load_package(MainWindow& w, const StartupEnvironment& env, const Settings
         for (Control* hidden : {c.Label_install_type_text, type.label, type.normal, type.highlight}) hidden->hide();
     }
     if (read.edit1_text) c.Edit1->set_caption(*read.edit1_text);
+    // An uninstaller in a game's Marvenko folder removes from that game, whatever was stored last.
+    if (h.install_mode == kUninstallerMode) {
+        auto own = uninstaller_game_folder(env.uninstaller_home.empty() ? env.executable_path : env.uninstaller_home);
+        if (own) c.Edit1->set_caption(*own);
+    }
     return {};
 }
 

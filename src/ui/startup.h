@@ -21,6 +21,8 @@ struct StartupEnvironment {
     int game_index = kSanAndreas;
     // Texts of the package arrive in the system's ANSI code page.
     std::function<std::string(const std::string&)> ansi_to_utf8;
+    // An uninstaller running from a copy of itself: where the uninstaller lies (empty otherwise).
+    std::string uninstaller_home;
 };
 
 // The picture file of thumbnail i: "%TEMP%\\<i>.<extension>", unexpanded.

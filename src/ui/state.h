@@ -64,6 +64,8 @@ struct InstallServices {
     std::string executable;
     std::uint64_t package_offset = 0;
     int game_index = kSanAndreas;
+    // An uninstaller running from a copy of itself: where the uninstaller lies (empty otherwise).
+    std::string uninstaller_home;
 };
 
 }  // namespace mv::ui

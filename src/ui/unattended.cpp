@@ -56,7 +56,8 @@ UnattendedResult run_unattended(const UnattendedRequest& req) {
     const bool removal = contents->header.install_mode == kUninstallerMode;
 
     std::optional<std::string> folder = req.line.game_folder;
-    if (!folder && removal) folder = uninstaller_game_folder(req.executable);
+    const std::string home = req.line.uninstaller_home.value_or(req.executable);
+    if (!folder && removal) folder = uninstaller_game_folder(home);
     if (!folder) folder = stored_game_folder(req.settings, *game);
     if (!folder) return refused("no game folder is known; name it with /D=<folder>");
     if (!fs.folder_exists(*folder)) return refused(extra_text(ExtraText::folder_missing, *folder));
@@ -126,6 +127,7 @@ UnattendedResult run_unattended(const UnattendedRequest& req) {
     // Listed among the system's programs (and taken off again) as a run through the window is.
     engine.settings = req.settings;
     engine.mod_loader = mod_loader;
+    if (req.line.uninstaller_home) engine.uninstaller_home = *req.line.uninstaller_home;
     EngineResult r = apply_package(engine);
     if (r) {
         std::string done = removal ? "removed from " + *folder

@@ -14,6 +14,7 @@
 #include "package_builder.h"
 #include "fake_shell.h"
 #include "faulty_fs.h"
+#include "install/engine.h"
 #include "install/journal.h"
 #include "language/extra_texts.h"
 #include "language/language.h"
@@ -604,11 +605,26 @@ TEST(UiInstall, InstallFinishAndRemoveThroughTheWindow) {
     Flow u;
     u.store = f.store;
     u.game = f.game;
+    // The folder stored last is another game copy's: the uninstaller shows its own game's.
+    const std::string other = f.dir.file("another copy");
+    ASSERT_TRUE(tool::make_fake_game(native_file_system(), other));
+    ASSERT_TRUE(store_game_folder(u.store, *game_record(kSanAndreas), other));
     u.start_with({}, uninstaller);
     EXPECT_EQ(u.at("Label_finish").caption(), "T26");
     EXPECT_EQ(u.at("Label_model_name").caption(), "Mesa");
     EXPECT_FALSE(u.at("Label_button_change").visible());
     EXPECT_FALSE(u.at("Label_install_type").visible());
+    EXPECT_EQ(file_key(u.at("Edit1").caption()), file_key(f.game));
+    // Typed over by hand, the other copy is refused and stays as it was.
+    const std::string other_handling = u.file(other + "\\data\\handling.cfg");
+    u.at("Edit1").set_caption(other);
+    u.click("Label_finish");
+    ASSERT_EQ(u.backend.messages.size(), 1u);
+    EXPECT_NE(u.backend.messages[0].find(extra_text(ExtraText::uninstaller_other_game, *uninstaller_game_folder(uninstaller))),
+              std::string::npos) << u.backend.messages[0];
+    EXPECT_EQ(u.file(other + "\\data\\handling.cfg"), other_handling);
+    EXPECT_EQ(u.app->state().install_stage, 1);
+    u.backend.messages.clear();
     u.at("Edit1").set_caption(f.game);
     u.click("Label_finish");
     ASSERT_TRUE(u.backend.messages.empty()) << u.backend.messages[0];
