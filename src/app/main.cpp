@@ -15,7 +15,9 @@
 #include "app/services.h"
 #include "app/stub_constants.h"
 #include "base/codepage.h"
+#include "install/engine.h"
 #include "language/language.h"
+#include "package/package.h"
 #include "platform/files.h"
 #include "platform/win32/dll_search.h"
 #include "platform/settings_store.h"
@@ -65,6 +67,80 @@ std::vector<std::string> arguments() {
     return out;
 }
 
+// The folders in the temporary folder that removals run from.
+constexpr wchar_t kCopyFolderPrefix[] = L"Marvenko-removal-";
+
+std::wstring temp_folder() {
+    auto temp = mv::native_shell().special_folder(mv::SpecialFolder::temp);
+    return temp ? mv::win::widen(*temp) : std::wstring();
+}
+
+// Copies left by earlier removals go once nothing runs them any more (a running one cannot be
+// deleted, and stays for a later start).
+void remove_old_copies() {
+    const std::wstring temp = temp_folder();
+    if (temp.empty()) return;
+    const std::wstring own = std::wstring(kCopyFolderPrefix) + std::to_wstring(GetCurrentProcessId());
+    WIN32_FIND_DATAW found;
+    HANDLE folders = FindFirstFileW((temp + L"\\" + kCopyFolderPrefix + L"*").c_str(), &found);
+    if (folders == INVALID_HANDLE_VALUE) return;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || found.cFileName == own) continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+        const std::wstring folder = temp + L"\\" + found.cFileName;
+        WIN32_FIND_DATAW file;
+        HANDLE files = FindFirstFileW((folder + L"\\*").c_str(), &file);
+        if (files != INVALID_HANDLE_VALUE) {
+            do {
+                if (!(file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((folder + L"\\" + file.cFileName).c_str());
+            } while (FindNextFileW(files, &file));
+            FindClose(files);
+        }
+        RemoveDirectoryW(folder.c_str());
+    } while (FindNextFileW(folders, &found));
+    FindClose(folders);
+}
+
+// An uninstaller in a game's Marvenko folder runs its window from a copy of itself in the
+// temporary folder, naming itself with /UNINSTALLER=: Windows deletes no program while it runs,
+// and the removal deletes the uninstaller once it stands. True when the copy was started (this
+// process then ends); false to go on here (the uninstaller then stays, inert, until the next run
+// in that game folder deletes it).
+bool run_from_a_copy(const std::string& self, mv::ui::CommandLine line) {
+    if (line.uninstaller_home || !mv::uninstaller_game_folder(self)) return false;
+    {
+        auto exe = mv::native_file_system().open(self, mv::OpenMode::read);
+        if (!exe) return false;
+        mv::PackageReader reader(**exe, static_cast<std::uint64_t>(mv::package_offset()), mv::game_index());
+        auto header = reader.read_header();
+        if (!header || header->install_mode != mv::kUninstallerMode) return false;
+    }
+    const std::wstring temp = temp_folder();
+    if (temp.empty()) return false;
+    const std::wstring folder = temp + L"\\" + kCopyFolderPrefix + std::to_wstring(GetCurrentProcessId());
+    const std::wstring wself = mv::win::widen(self);
+    const std::wstring copy = folder + L"\\" + wself.substr(wself.find_last_of(L"\\/") + 1);
+    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    if (!CopyFileW(wself.c_str(), copy.c_str(), FALSE)) {
+        RemoveDirectoryW(folder.c_str());
+        return false;
+    }
+    line.uninstaller_home = self;
+    std::wstring command = L"\"" + copy + L"\" " + mv::win::widen(mv::ui::compose_command_line(line));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(copy.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                        &process)) {
+        DeleteFileW(copy.c_str());
+        RemoveDirectoryW(folder.c_str());
+        return false;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
 bool asks_for_silence(const std::vector<std::string>& args) {
     for (const auto& a : args)
         if (a == "/S" || a == "/s") return true;
@@ -109,6 +185,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         }
         return mv::ui::kUnattendedRefused;
     }
+    remove_old_copies();
+    if (run_from_a_copy(self, *line)) return 0;
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_TAB_CLASSES};
     InitCommonControlsEx(&icc);
     // GDI+ is not imported: loaded only now, with the search narrowed, it comes from the system
@@ -133,13 +211,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     env.package_offset = mv::package_offset();
     env.game_index = mv::game_index();
     env.ansi_to_utf8 = mv::win::ansi_to_utf8;
+    env.uninstaller_home = line->uninstaller_home.value_or("");
     mv::Status created = app.create_windows(env, expand_environment);
     if (!created) {
         backend.message_box(created.message(), mv::ui::kMessageCaption);
         return 0;
     }
     app.main().set_services({&mv::native_file_system(), &mv::native_shell(), &mv::native_settings_store(),
-                             env.executable_path, static_cast<std::uint64_t>(env.package_offset), env.game_index});
+                             env.executable_path, static_cast<std::uint64_t>(env.package_offset), env.game_index,
+                             env.uninstaller_home});
     // Closing the main window by the system (Alt+F4) ends the program, as it would any program.
     app.main().on_close = [&backend](mv::ui::Form&) { backend.exit_process(0); };
     app.main().recover_interrupted();
