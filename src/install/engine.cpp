@@ -258,9 +258,11 @@ std::optional<EngineFailure> preflight_mod_loader(FileSystem& fs, const EngineRe
 
 class Run {
 public:
-    Run(const EngineRequest& req, JournalFileSystem& fs, File& exe, const PackageContents& p, std::uint64_t exe_size,
-        const ModLoaderPlan* mod_loader = nullptr)
-        : req_(req), fs_(fs), journal_(fs), exe_(exe), p_(p), progress_(req.progress, exe_size),
+    // `fs` is the journal, or a view of it that sends the game's files to the copies the game
+    // reads (install/virtual_store.h).
+    Run(const EngineRequest& req, FileSystem& fs, JournalFileSystem& journal, File& exe, const PackageContents& p,
+        std::uint64_t exe_size, const ModLoaderPlan* mod_loader = nullptr)
+        : req_(req), fs_(fs), journal_(journal), exe_(exe), p_(p), progress_(req.progress, exe_size),
           mod_loader_(mod_loader) {}
 
     Status go(EngineOutcome& out);
@@ -617,9 +619,10 @@ std::string links_folder_of(Shell* shell) {
 namespace {
 
 // Recovery by a run that holds the folder's lock.
-RecoveryNotice recover_locked(FileSystem& fs, const std::string& game_folder, const std::string& links_folder) {
+RecoveryNotice recover_locked(FileSystem& fs, const std::string& game_folder, const std::string& links_folder,
+                              const std::string& shadow_folder) {
     RecoveryNotice notice;
-    Recovery r = recover_game_folder(fs, game_folder, links_folder);
+    Recovery r = recover_game_folder(fs, game_folder, links_folder, shadow_folder);
     if (!r.kept.empty() || !r.problem.empty()) {
         std::string where;
         for (const auto& k : r.kept) where += (where.empty() ? "" : "\n") + k;
@@ -654,7 +657,8 @@ RecoveryNotice recover_interrupted_run(FileSystem& fs, const std::string& game_f
         }
         return notice;
     }
-    return recover_locked(fs, game_folder, links_folder_of(shell));
+    return recover_locked(fs, game_folder, links_folder_of(shell),
+                          virtual_store_path(virtual_store_places(shell), game_folder));
 }
 
 namespace {
@@ -768,6 +772,51 @@ Result<LoadedPackage> load_program_package(FileSystem& fs, const std::string& pa
     return out;
 }
 
+// The game's files a run of the package changes, with those of an earlier installation's
+// uninstaller that the run takes out first (see apply_package).
+std::vector<std::string> files_changed(FileSystem& real, const EngineRequest& req, const PackageContents& p) {
+    std::vector<std::string> out;
+    for (const auto& [key, path] : run_targets(req, p)) out.push_back(path);
+    const std::string earlier_path = uninstaller_path_for(req);
+    if (records_uninstaller(p.header) && real.file_exists(earlier_path)) {
+        if (auto earlier = load_program_package(real, earlier_path)) {
+            EngineRequest removal = req;
+            removal.game_index = earlier->stub.game_index;
+            removal.chosen_model = earlier->contents.header.model_name.text();
+            removal.mod_loader = false;
+            for (const auto& [key, path] : run_targets(removal, earlier->contents)) out.push_back(path);
+        }
+    }
+    return out;
+}
+
+// Copies the game reads in place of files the run changes: refused unless the request says to
+// change the copies, and then never through a link below the store's copy of the game folder.
+std::optional<EngineFailure> check_shadows(FileSystem& real, const EngineRequest& req,
+                                           const std::vector<VirtualStoreShadow>& shadows,
+                                           const std::string& shadow_folder) {
+    if (shadows.empty()) return std::nullopt;
+    if (!req.use_virtual_store) {
+        EngineFailure f{engine_message_refused(
+            extra_text(ExtraText::virtual_store_copies, describe_virtual_store_shadows(shadows)))};
+        f.refused = true;
+        f.virtual_store = true;
+        for (const auto& s : shadows) f.shadows.push_back(s.shadow);
+        return f;
+    }
+    for (const auto& s : shadows) {
+        auto link = real.link_below(shadow_folder, s.shadow);
+        std::string why = !link ? link.message()
+                          : link->empty() ? std::string()
+                                          : extra_text(ExtraText::link_in_game_folder, "\"" + *link + "\"");
+        if (why.empty()) continue;
+        EngineFailure f{engine_message_refused(why)};
+        f.refused = true;
+        return f;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 EngineResult apply_package(const EngineRequest& req) {
@@ -804,16 +853,27 @@ EngineResult apply_package(const EngineRequest& req) {
     if (Status linked = check_no_links(real, req, *contents); !linked) return refusal(linked.error());
     // What an interrupted run left is put back before anything else happens to the folder.
     const std::string links = links_folder_of(req.shell);
-    RecoveryNotice notice = recover_locked(real, req.game_folder, links);
+    const VirtualStorePlaces places = virtual_store_places(req.shell);
+    const std::string shadow_folder = virtual_store_path(places, req.game_folder);
+    RecoveryNotice notice = recover_locked(real, req.game_folder, links, shadow_folder);
     if (notice.failed) return EngineFailure{notice.message, false, true};
     if (!notice.message.empty() && req.window) req.window->notify(notice.message);
 
+    // The game reads the user's VirtualStore copies of its files in place of the files: found now,
+    // after recovery has put back any copy an interrupted run changed.
+    const std::vector<VirtualStoreShadow> shadows =
+        find_virtual_store_shadows(real, places, files_changed(real, req, *contents));
+    if (auto refused_copies = check_shadows(real, req, shadows, shadow_folder)) return *refused_copies;
+
+    ShadowFileSystem real_view(real, shadows, shadow_folder);
     JournalFileSystem journal(real, req.game_folder);
     journal.set_links_folder(links);
+    journal.set_shadow_folder(shadow_folder);
+    ShadowFileSystem view(journal, shadows, shadow_folder);
     // Whether this user may change the folder at all: the journal is the first thing the run
     // writes there, and each file the package changes must open for writing.
     if (Status begun = journal.begin(); !begun) return refusal(begun.error());
-    if (Status writable = check_write_access(real, journal, req, *contents); !writable) {
+    if (Status writable = check_write_access(real_view, view, req, *contents); !writable) {
         EngineFailure f = refusal(writable.error());
         if (Status undone = journal.roll_back(); !undone) {
             f.refused = false;
@@ -847,9 +907,9 @@ EngineResult apply_package(const EngineRequest& req) {
                 removal.window = nullptr;
                 removal.progress = nullptr;
                 removal.mod_loader = false;
-                refused = preflight(journal, removal, earlier->contents);
+                refused = preflight(view, removal, earlier->contents);
                 if (!refused) {
-                    Run run(removal, journal, *earlier->file, earlier->contents, earlier->size);
+                    Run run(removal, view, journal, *earlier->file, earlier->contents, earlier->size);
                     EngineOutcome ignored;
                     s = run.go(ignored);
                 }
@@ -862,9 +922,9 @@ EngineResult apply_package(const EngineRequest& req) {
         // A Mod Loader mod's folder is named now, after an earlier installation has taken its own
         // out: a reinstallation gets the same name back.
         ModLoaderPlan plan;
-        refused = req.mod_loader ? preflight_mod_loader(journal, req, *contents, plan) : preflight(journal, req, *contents);
+        refused = req.mod_loader ? preflight_mod_loader(view, req, *contents, plan) : preflight(view, req, *contents);
         if (!refused) {
-            Run run(req, journal, **exe, *contents, *exe_size, req.mod_loader ? &plan : nullptr);
+            Run run(req, view, journal, **exe, *contents, *exe_size, req.mod_loader ? &plan : nullptr);
             s = run.go(outcome);
         }
     }
@@ -922,9 +982,21 @@ std::string describe_mod_loader_shadows(const std::vector<ModLoaderShadow>& shad
     return out;
 }
 
+std::vector<VirtualStoreShadow> virtual_store_shadows_of(FileSystem& fs, Shell* shell, const std::string& game_folder,
+                                                         const PackageContents& package, int game_index,
+                                                         const std::string& chosen_model) {
+    EngineRequest req;
+    req.game_index = game_index;
+    req.game_folder = game_folder;
+    req.chosen_model = chosen_model.empty() ? package.header.model_name.text() : chosen_model;
+    std::vector<std::string> files;
+    for (const auto& [key, path] : run_targets(req, package)) files.push_back(path);
+    return find_virtual_store_shadows(fs, virtual_store_places(shell), files);
+}
+
 std::vector<std::string> game_read_warnings(FileSystem& fs, const std::string& game_folder,
                                             const PackageContents& package, int game_index,
-                                            const std::string& chosen_model) {
+                                            const std::string& chosen_model, Shell* shell) {
     std::vector<std::string> out;
     if (package.header.install_mode != kInstallerMode) return out;
     EngineRequest req;
@@ -967,6 +1039,8 @@ std::vector<std::string> game_read_warnings(FileSystem& fs, const std::string& g
     }
     for (const auto& s : mod_loader_shadows_of(fs, game_folder, package, game_index, req.chosen_model))
         out.push_back("Mod Loader: " + s.mod + "\\" + s.file + " hides " + s.hides);
+    for (const auto& s : virtual_store_shadows_of(fs, shell, game_folder, package, game_index, req.chosen_model))
+        out.push_back("VirtualStore: the game reads " + s.shadow + " in place of " + s.file);
     return out;
 }
 

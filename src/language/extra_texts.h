@@ -89,6 +89,11 @@ enum class ExtraText {
     mod_loader_hides,
     // The same for the log of an unattended run and the tool's warning.
     mod_loader_hides_note,
+    // The game reads the user's VirtualStore copies of files the run would change; %s: the copies,
+    // each after a line break. The reason of a refusal.
+    virtual_store_copies,
+    // The same as the window's question: OK changes the copies, Cancel nothing.
+    virtual_store_ask,
 };
 
 // The text in the current language (UTF-8), with every "%s" replaced by `detail`.

@@ -25,7 +25,7 @@ namespace {
 
 // What installing the manifest's mod into a game folder would leave unseen by the game, as warnings:
 // duplicate archive entries, an archive read after another that holds the name, other Mod Loader
-// mods' copies.
+// mods' copies, the user's VirtualStore copies.
 std::vector<Finding> game_findings(const std::string& manifest_path, const std::string& game,
                                    const std::string& replace) {
     std::vector<Finding> out;
@@ -45,7 +45,7 @@ std::vector<Finding> game_findings(const std::string& manifest_path, const std::
         out.push_back({Severity::error, "--replace", "\"" + replace + "\" is not a model of the catalogue"});
         return out;
     }
-    for (const std::string& w : game_read_warnings(fs, game, p, manifest->game_index, chosen))
+    for (const std::string& w : game_read_warnings(fs, game, p, manifest->game_index, chosen, &native_shell()))
         out.push_back({Severity::warning, "game", w});
     return out;
 }
