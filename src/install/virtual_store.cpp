@@ -27,6 +27,13 @@ bool on_drive(const std::string& path) {
            path[1] == ':' && path[2] == '\\';
 }
 
+// The path below its drive's root, "\..."; empty for a relative path or a share's.
+std::string below_drive(const std::string& whole) {
+    if (on_drive(whole + "\\")) return whole.substr(2);
+    if (!whole.empty() && whole[0] == '\\' && (whole.size() < 2 || whole[1] != '\\')) return whole;
+    return {};
+}
+
 bool below_or_same(const std::string& path_key, const std::string& folder_key) {
     return path_key == folder_key ||
            (path_key.size() > folder_key.size() && path_key.compare(0, folder_key.size(), folder_key) == 0 &&
@@ -42,7 +49,7 @@ VirtualStorePlaces virtual_store_places(Shell* shell) {
     if (!local || local->empty()) return places;
     for (SpecialFolder f : {SpecialFolder::program_files, SpecialFolder::program_files_x86, SpecialFolder::windows}) {
         auto root = shell->special_folder(f);
-        if (root && on_drive(tidy(*root) + "\\")) places.roots.push_back(tidy(*root));
+        if (root && !below_drive(tidy(*root)).empty()) places.roots.push_back(tidy(*root));
     }
     if (!places.roots.empty()) places.store = tidy(*local) + "\\VirtualStore";
     return places;
@@ -51,10 +58,11 @@ VirtualStorePlaces virtual_store_places(Shell* shell) {
 std::string virtual_store_path(const VirtualStorePlaces& places, const std::string& path) {
     if (places.store.empty()) return {};
     const std::string whole = tidy(path);
-    if (!on_drive(whole + "\\")) return {};
+    const std::string below = below_drive(whole);
+    if (below.empty()) return {};
     const std::string key = file_key(whole);
     for (const std::string& root : places.roots)
-        if (below_or_same(key, file_key(root))) return places.store + whole.substr(2);
+        if (below_or_same(key, file_key(root))) return places.store + below;
     return {};
 }
 
