@@ -39,6 +39,10 @@ std::vector<Finding> game_findings(const std::string& manifest_path, const std::
     PackageContents p;
     p.header = manifest->header;
     for (const auto& r : manifest->img_imports) p.img_imports.push_back({r.archive_path, r.entry_name, {}});
+    p.img_removes = manifest->img_removes;
+    for (const auto& r : manifest->file_copies) p.file_copies.push_back({r.path, {}, r.delete_on_uninstall});
+    p.file_deletes = manifest->file_deletes;
+    p.text_edits = manifest->text_edits;
     p.settings_lines = manifest->settings_lines;
     std::string chosen = replace.empty() ? p.header.model_name.text() : utf8_to_cp1251(replace);
     if (find_vehicle_index(chosen) < 0) {
