@@ -53,7 +53,7 @@ Result<std::pair<std::string, std::unique_ptr<File>>> create_scratch_file(FileSy
                                                                           const std::string& path) {
     Error last = make_error("cannot create a scratch file beside \"" + path + "\"");
     for (int i = 0; i < 16; ++i) {
-        std::string name = path + ".mvtmp" + (i ? std::to_string(i) : std::string());
+        std::string name = path + kScratchSuffix + (i ? std::to_string(i) : std::string());
         if (file_exists(fs, name)) continue;
         auto f = fs.open(name, OpenMode::create_exclusive);
         if (f) return std::make_pair(std::move(name), std::move(*f));

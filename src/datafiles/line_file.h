@@ -29,6 +29,10 @@ std::string join_lines(const Lines& lines);
 // refused rather than taken whole into memory.
 constexpr std::uint64_t kMaxTextFileSize = 64ull << 20;
 
+// What a rewrite's scratch file beside "<file>" is called: "<file>" and this, then nothing or a
+// number.
+inline constexpr char kScratchSuffix[] = ".mvtmp";
+
 // Reads the file's lines. Fails, naming the path, when it cannot be read or is larger than
 // kMaxTextFileSize.
 Result<Lines> read_text_file(FileSystem& fs, const std::string& path);

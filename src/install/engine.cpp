@@ -263,9 +263,11 @@ std::optional<EngineFailure> preflight_mod_loader(FileSystem& fs, const EngineRe
 
 class Run {
 public:
-    Run(const EngineRequest& req, JournalFileSystem& fs, File& exe, const PackageContents& p, std::uint64_t exe_size,
-        const ModLoaderPlan* mod_loader = nullptr)
-        : req_(req), fs_(fs), journal_(fs), exe_(exe), p_(p), progress_(req.progress, exe_size),
+    // `fs` is the journal, or a view of it that sends the game's files to the copies the game
+    // reads (install/virtual_store.h).
+    Run(const EngineRequest& req, FileSystem& fs, JournalFileSystem& journal, File& exe, const PackageContents& p,
+        std::uint64_t exe_size, const ModLoaderPlan* mod_loader = nullptr)
+        : req_(req), fs_(fs), journal_(journal), exe_(exe), p_(p), progress_(req.progress, exe_size),
           mod_loader_(mod_loader) {}
 
     Status go(EngineOutcome& out);
@@ -744,9 +746,10 @@ std::string links_folder_of(Shell* shell) {
 namespace {
 
 // Recovery by a run that holds the folder's lock.
-RecoveryNotice recover_locked(FileSystem& fs, const std::string& game_folder, const std::string& links_folder) {
+RecoveryNotice recover_locked(FileSystem& fs, const std::string& game_folder, const std::string& links_folder,
+                              const std::string& shadow_folder) {
     RecoveryNotice notice;
-    Recovery r = recover_game_folder(fs, game_folder, links_folder);
+    Recovery r = recover_game_folder(fs, game_folder, links_folder, shadow_folder);
     if (!r.kept.empty() || !r.problem.empty()) {
         std::string where;
         for (const auto& k : r.kept) where += (where.empty() ? "" : "\n") + k;
@@ -781,7 +784,8 @@ RecoveryNotice recover_interrupted_run(FileSystem& fs, const std::string& game_f
         }
         return notice;
     }
-    return recover_locked(fs, game_folder, links_folder_of(shell));
+    return recover_locked(fs, game_folder, links_folder_of(shell),
+                          virtual_store_path(virtual_store_places(shell), game_folder));
 }
 
 namespace {
@@ -906,7 +910,7 @@ std::string file_name_of(const std::string& path) {
 // Takes out an installation the ledger lists, in the run's journal. A Mod Loader mod only deletes
 // the files it wrote into its own folder: its uninstaller does that as it always did.
 // A refusal of its checks comes back in `refused`, with nothing changed.
-Status remove_listed(JournalFileSystem& journal, const EngineRequest& req, Ledger& ledger, int number,
+Status remove_listed(FileSystem& view, JournalFileSystem& journal, const EngineRequest& req, Ledger& ledger, int number,
                      LoadedPackage& uninstaller, std::vector<std::string>& kept, bool shown,
                      std::optional<EngineFailure>& refused) {
     LedgerInstallation* inst = ledger.find(number);
@@ -920,10 +924,10 @@ Status remove_listed(JournalFileSystem& journal, const EngineRequest& req, Ledge
         removal.window = nullptr;
         removal.progress = nullptr;
     }
-    refused = preflight(journal, removal, uninstaller.contents);
+    refused = preflight(view, removal, uninstaller.contents);
     if (refused) return {};
     if (inst->mod_loader) {
-        Run run(removal, journal, *uninstaller.file, uninstaller.contents, uninstaller.size);
+        Run run(removal, view, journal, *uninstaller.file, uninstaller.contents, uninstaller.size);
         EngineOutcome ignored;
         MV_TRY(run.go(ignored));
         inst->installed = false;
@@ -933,7 +937,7 @@ Status remove_listed(JournalFileSystem& journal, const EngineRequest& req, Ledge
     progress.begin(lang_text(Text::installing), lang_text(Text::removing_files),
                    static_cast<int>(inst->pieces.size()) + 1);
     if (removal.window) removal.window->set_finished_text(lang_text(Text::removed));
-    auto report = remove_installation(journal, req.game_folder, ledger, number, *uninstaller.file,
+    auto report = remove_installation(view, req.game_folder, ledger, number, *uninstaller.file,
                                       uninstaller.contents, removal.game_index,
                                       executable_stem(uninstaller.path), progress);
     if (!report) return report.error();
@@ -967,6 +971,51 @@ void remove_empty_links_folder(FileSystem& fs, Shell* shell) {
     if (links.empty() || !fs.folder_exists(links)) return;
     auto names = fs.list_folder(links);
     if (names && names->empty()) (void)fs.remove_folder(links);
+}
+
+// The game's files a run of the package changes, with those of an earlier installation's
+// uninstaller that the run takes out first (see apply_package).
+std::vector<std::string> files_changed(FileSystem& real, const EngineRequest& req, const PackageContents& p) {
+    std::vector<std::string> out;
+    for (const auto& [key, path] : run_targets(req, p)) out.push_back(path);
+    const std::string earlier_path = uninstaller_path_for(req);
+    if (records_uninstaller(p.header) && real.file_exists(earlier_path)) {
+        if (auto earlier = load_program_package(real, earlier_path)) {
+            EngineRequest removal = req;
+            removal.game_index = earlier->stub.game_index;
+            removal.chosen_model = earlier->contents.header.model_name.text();
+            removal.mod_loader = false;
+            for (const auto& [key, path] : run_targets(removal, earlier->contents)) out.push_back(path);
+        }
+    }
+    return out;
+}
+
+// Copies the game reads in place of files the run changes: refused unless the request says to
+// change the copies, and then never through a link below the store's copy of the game folder.
+std::optional<EngineFailure> check_shadows(FileSystem& real, const EngineRequest& req,
+                                           const std::vector<VirtualStoreShadow>& shadows,
+                                           const std::string& shadow_folder) {
+    if (shadows.empty()) return std::nullopt;
+    if (!req.use_virtual_store) {
+        EngineFailure f{engine_message_refused(
+            extra_text(ExtraText::virtual_store_copies, describe_virtual_store_shadows(shadows)))};
+        f.refused = true;
+        f.virtual_store = true;
+        for (const auto& s : shadows) f.shadows.push_back(s.shadow);
+        return f;
+    }
+    for (const auto& s : shadows) {
+        auto link = real.link_below(shadow_folder, s.shadow);
+        std::string why = !link ? link.message()
+                          : link->empty() ? std::string()
+                                          : extra_text(ExtraText::link_in_game_folder, "\"" + *link + "\"");
+        if (why.empty()) continue;
+        EngineFailure f{engine_message_refused(why)};
+        f.refused = true;
+        return f;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -1022,7 +1071,9 @@ EngineResult apply_package(const EngineRequest& req) {
     if (Status linked = check_no_links(real, req, *contents); !linked) return refusal(linked.error());
     // What an interrupted run left is put back before anything else happens to the folder.
     const std::string links = links_folder_of(req.shell);
-    RecoveryNotice notice = recover_locked(real, req.game_folder, links);
+    const VirtualStorePlaces places = virtual_store_places(req.shell);
+    const std::string shadow_folder = virtual_store_path(places, req.game_folder);
+    RecoveryNotice notice = recover_locked(real, req.game_folder, links, shadow_folder);
     if (notice.failed) return EngineFailure{notice.message, false, true};
     if (!notice.message.empty() && req.window) req.window->notify(notice.message);
 
@@ -1044,12 +1095,21 @@ EngineResult apply_package(const EngineRequest& req) {
         if (mine) listed = mine->number;
     }
 
+    // The game reads the user's VirtualStore copies of its files in place of the files: found now,
+    // after recovery has put back any copy an interrupted run changed.
+    const std::vector<VirtualStoreShadow> shadows =
+        find_virtual_store_shadows(real, places, files_changed(real, req, *contents));
+    if (auto refused_copies = check_shadows(real, req, shadows, shadow_folder)) return *refused_copies;
+
+    ShadowFileSystem real_view(real, shadows, shadow_folder);
     JournalFileSystem journal(real, req.game_folder);
     journal.set_links_folder(links);
+    journal.set_shadow_folder(shadow_folder);
+    ShadowFileSystem view(journal, shadows, shadow_folder);
     // Whether this user may change the folder at all: the journal is the first thing the run
     // writes there, and each file the package changes must open for writing.
     if (Status begun = journal.begin(); !begun) return refusal(begun.error());
-    if (Status writable = check_write_access(real, journal, req, *contents); !writable) {
+    if (Status writable = check_write_access(real_view, view, req, *contents); !writable) {
         EngineFailure f = refusal(writable.error());
         if (Status undone = journal.roll_back(); !undone) {
             f.refused = false;
@@ -1079,7 +1139,7 @@ EngineResult apply_package(const EngineRequest& req) {
                     "\", which cannot be used (" + earlier.message() +
                     "). Run it, or delete it if the mod is no longer installed.")};
             } else if (earlier_listed && digest && *digest && **digest == earlier_listed->uninstaller_digest) {
-                s = remove_listed(journal, req, ledger, earlier_listed->number, *earlier, kept, false, refused);
+                s = remove_listed(view, journal, req, ledger, earlier_listed->number, *earlier, kept, false, refused);
                 ledger_changed = true;
             } else if (!earlier_listed && !ledger.of_uninstaller(file_name_of(earlier_path), digest && *digest ? **digest : ContentDigest{})) {
                 EngineRequest removal_req = req;
@@ -1090,9 +1150,9 @@ EngineResult apply_package(const EngineRequest& req) {
                 removal_req.window = nullptr;
                 removal_req.progress = nullptr;
                 removal_req.mod_loader = false;
-                refused = preflight(journal, removal_req, earlier->contents);
+                refused = preflight(view, removal_req, earlier->contents);
                 if (!refused) {
-                    Run run(removal_req, journal, *earlier->file, earlier->contents, earlier->size);
+                    Run run(removal_req, view, journal, *earlier->file, earlier->contents, earlier->size);
                     EngineOutcome ignored;
                     s = run.go(ignored);
                 }
@@ -1107,7 +1167,7 @@ EngineResult apply_package(const EngineRequest& req) {
         self.stub.package_offset = static_cast<std::int64_t>(req.package_offset);
         self.stub.game_index = req.game_index;
         self.contents = std::move(*contents);
-        s = remove_listed(journal, req, ledger, listed, self, kept, true, refused);
+        s = remove_listed(view, journal, req, ledger, listed, self, kept, true, refused);
         ledger_changed = true;
         outcome.install_mode = kUninstallerMode;
         *exe = std::move(self.file);
@@ -1118,9 +1178,9 @@ EngineResult apply_package(const EngineRequest& req) {
         // A Mod Loader mod's folder is named now, after an earlier installation has taken its own
         // out: a reinstallation gets the same name back.
         ModLoaderPlan plan;
-        refused = req.mod_loader ? preflight_mod_loader(journal, req, *contents, plan) : preflight(journal, req, *contents);
+        refused = req.mod_loader ? preflight_mod_loader(view, req, *contents, plan) : preflight(view, req, *contents);
         if (!refused) {
-            Run run(req, journal, **exe, *contents, *exe_size, req.mod_loader ? &plan : nullptr);
+            Run run(req, view, journal, **exe, *contents, *exe_size, req.mod_loader ? &plan : nullptr);
             if (records_uninstaller(contents->header)) run.record_pieces(&ledger);
             s = run.go(outcome);
             if (s && !outcome.uninstaller.empty()) {
@@ -1217,9 +1277,21 @@ std::string describe_mod_loader_shadows(const std::vector<ModLoaderShadow>& shad
     return out;
 }
 
+std::vector<VirtualStoreShadow> virtual_store_shadows_of(FileSystem& fs, Shell* shell, const std::string& game_folder,
+                                                         const PackageContents& package, int game_index,
+                                                         const std::string& chosen_model) {
+    EngineRequest req;
+    req.game_index = game_index;
+    req.game_folder = game_folder;
+    req.chosen_model = chosen_model.empty() ? package.header.model_name.text() : chosen_model;
+    std::vector<std::string> files;
+    for (const auto& [key, path] : run_targets(req, package)) files.push_back(path);
+    return find_virtual_store_shadows(fs, virtual_store_places(shell), files);
+}
+
 std::vector<std::string> game_read_warnings(FileSystem& fs, const std::string& game_folder,
                                             const PackageContents& package, int game_index,
-                                            const std::string& chosen_model) {
+                                            const std::string& chosen_model, Shell* shell) {
     std::vector<std::string> out;
     if (package.header.install_mode != kInstallerMode) return out;
     EngineRequest req;
@@ -1262,6 +1334,8 @@ std::vector<std::string> game_read_warnings(FileSystem& fs, const std::string& g
     }
     for (const auto& s : mod_loader_shadows_of(fs, game_folder, package, game_index, req.chosen_model))
         out.push_back("Mod Loader: " + s.mod + "\\" + s.file + " hides " + s.hides);
+    for (const auto& s : virtual_store_shadows_of(fs, shell, game_folder, package, game_index, req.chosen_model))
+        out.push_back("VirtualStore: the game reads " + s.shadow + " in place of " + s.file);
     return out;
 }
 

@@ -16,6 +16,7 @@
 #include "games/games.h"
 #include "install/mod_loader.h"
 #include "install/progress.h"
+#include "install/virtual_store.h"
 #include "language/language.h"
 #include "platform/files.h"
 #include "platform/settings_store.h"
@@ -61,6 +62,9 @@ struct EngineRequest {
     // Where the uninstaller lives when `executable` is a copy of it (run from the temporary folder
     // so that the uninstaller itself can go); empty: `executable` is the uninstaller.
     std::string uninstaller_home;
+    // Where the user's VirtualStore holds copies of files the run changes (the game reads those,
+    // install/virtual_store.h): change the copies instead. Without it such a run is refused.
+    bool use_virtual_store = false;
 };
 
 struct EngineOutcome {
@@ -97,6 +101,10 @@ struct EngineFailure {
     // Refused because the game or another program holds a file the run must change: closing it
     // and trying again may work.
     bool in_use = false;
+    // Refused because the game reads VirtualStore copies of files the run would change (the
+    // copies are in `shadows`): the same request with `use_virtual_store` changes them.
+    bool virtual_store = false;
+    std::vector<std::string> shadows;
 };
 
 class EngineResult {
@@ -138,6 +146,14 @@ RecoveryNotice recover_interrupted_run(FileSystem& fs, const std::string& game_f
 // that makes shortcuts.
 std::string links_folder_of(Shell* shell);
 
+// The user's VirtualStore copies of the game's files that running this package (an installer for
+// `chosen_model`, or an uninstaller) changes, as the shell names the store and the folders it
+// keeps copies for: archives, loose files, text files. None without a shell or on a system
+// without a store.
+std::vector<VirtualStoreShadow> virtual_store_shadows_of(FileSystem& fs, Shell* shell, const std::string& game_folder,
+                                                         const PackageContents& package, int game_index,
+                                                         const std::string& chosen_model);
+
 // The folder test of the Install button: nothing when Edit1 names a folder that holds the game's
 // archive, otherwise the text to show (no folder given, or no game there).
 std::optional<Text> check_game_folder(FileSystem& fs, const std::string& edit_text, int game_index);
@@ -155,11 +171,11 @@ std::string describe_mod_loader_shadows(const std::vector<ModLoaderShadow>& shad
 // `chosen_model` writes, one text each (UTF-8): an archive that holds an entry's name more than once
 // (the game reads the first, which the installation replaces; the others stay), an entry put into
 // another archive than the game's first whose name that archive holds too (the game reads that
-// one), and other Mod Loader mods' copies (mod_loader_shadows_of). An archive that cannot be read is
-// said too.
+// one), other Mod Loader mods' copies (mod_loader_shadows_of) and, with a shell, the user's
+// VirtualStore copies (virtual_store_shadows_of). An archive that cannot be read is said too.
 std::vector<std::string> game_read_warnings(FileSystem& fs, const std::string& game_folder,
                                             const PackageContents& package, int game_index,
-                                            const std::string& chosen_model);
+                                            const std::string& chosen_model, Shell* shell = nullptr);
 
 // The game folder of an uninstaller that lies in a game's Marvenko folder: the folder above.
 std::optional<std::string> uninstaller_game_folder(const std::string& uninstaller_path);

@@ -269,7 +269,9 @@ Status JournalFileSystem::save_whole(const std::string& path, Tracked& t) {
 
 Status JournalFileSystem::check_no_link(const std::string& path) {
     if (!on_disk_) return {};
-    auto link = inner_.link_below(game_folder_, path);
+    const std::string shadows = file_key(shadow_folder_) + "\\";
+    const bool shadow = !shadow_folder_.empty() && file_key(path).rfind(shadows, 0) == 0;
+    auto link = inner_.link_below(shadow ? shadow_folder_ : game_folder_, path);
     if (!link) return link.error();
     if (!link->empty())
         return make_error("\"" + *link + "\" is a link to another place; nothing is changed through it");
@@ -582,7 +584,7 @@ bool ends_with_lnk(const std::string& name) {
 // Everything a replay would change must be something a run of this program changes: see the
 // journal's header comment. Returns why not, or nothing.
 Result<std::string> check_entries(FileSystem& fs, const std::vector<Entry>& entries, const std::string& game_folder,
-                                  const std::string& links_folder) {
+                                  const std::string& links_folder, const std::string& shadow_folder) {
     using Kind = JournalFileSystem::Kind;
     struct Extent {
         bool has_length = false;
@@ -610,6 +612,19 @@ Result<std::string> check_entries(FileSystem& fs, const std::vector<Entry>& entr
             bool link = !links.empty() && cut != std::string::npos && file_key(e.path.substr(0, cut)) == links &&
                         (e.kind == Kind::created_file || e.kind == Kind::old_file) && ends_with_lnk(name) &&
                         std::all_of(name.begin(), name.end(), file_name_character) && !is_device_name(name);
+            // A file of the VirtualStore copy of the game folder, checked as one inside the game
+            // folder is.
+            const std::string shadows = file_key(shadow_folder) + "\\";
+            if (!folder && !link && !shadow_folder.empty() && key.size() > shadows.size() &&
+                key.compare(0, shadows.size(), shadows) == 0 && e.kind != Kind::created_folder &&
+                e.kind != Kind::removed_folder) {
+                if (Status ok = check_relative_path(key.substr(shadows.size()), what + ": path"); !ok)
+                    return ok.message();
+                auto through = fs.link_below(shadow_folder, e.path);
+                if (!through) return through.message();
+                if (!through->empty()) return what + " leads through the link \"" + *through + "\"";
+                link = true;
+            }
             if (!folder && !link) return what + " names a place outside the game folder";
         }
         if (e.kind == Kind::old_file) {
@@ -690,10 +705,10 @@ Status undo(FileSystem& fs, File& journal, const Entry& e) {
 
 // `checked`: the journal comes from the disk (not from this process's memory) and is checked first.
 Status replay_parsed(FileSystem& fs, File& journal, const Parsed& parsed, const std::string& game_folder,
-                     const std::string& links_folder, bool checked = true) {
+                     const std::string& links_folder, const std::string& shadow_folder, bool checked = true) {
     if (!parsed.refused.empty()) return make_error("the undo journal is not replayed: " + parsed.refused);
     if (checked) {
-        auto refused = check_entries(fs, parsed.entries, game_folder, links_folder);
+        auto refused = check_entries(fs, parsed.entries, game_folder, links_folder, shadow_folder);
         if (!refused) return refused.error();
         if (!refused->empty()) return make_error("the undo journal is not replayed: " + *refused);
     }
@@ -714,19 +729,21 @@ Status replay_parsed(FileSystem& fs, File& journal, const Parsed& parsed, const 
 
 }  // namespace
 
-Status replay_journal(FileSystem& fs, File& journal, const std::string& game_folder, const std::string& links_folder) {
+Status replay_journal(FileSystem& fs, File& journal, const std::string& game_folder, const std::string& links_folder,
+                      const std::string& shadow_folder) {
     auto parsed = parse_journal(journal, game_folder);
     if (!parsed) return parsed.error();
-    return replay_parsed(fs, journal, *parsed, game_folder, links_folder);
+    return replay_parsed(fs, journal, *parsed, game_folder, links_folder, shadow_folder);
 }
 
 Status JournalFileSystem::replay_own() {
     auto parsed = parse_journal(*journal_, game_folder_);
     if (!parsed) return parsed.error();
-    return replay_parsed(inner_, *journal_, *parsed, game_folder_, links_folder_, on_disk_);
+    return replay_parsed(inner_, *journal_, *parsed, game_folder_, links_folder_, shadow_folder_, on_disk_);
 }
 
-Recovery recover_game_folder(FileSystem& fs, const std::string& game_folder, const std::string& links_folder) {
+Recovery recover_game_folder(FileSystem& fs, const std::string& game_folder, const std::string& links_folder,
+                             const std::string& shadow_folder) {
     Recovery out;
     const std::string folder = marvenko_folder(game_folder);
     if (!fs.folder_exists(folder)) return out;
@@ -786,7 +803,7 @@ Recovery recover_game_folder(FileSystem& fs, const std::string& game_folder, con
                 s = f.status();
             } else {
                 auto parsed = parse_journal(**f, game_folder);
-                s = parsed ? replay_parsed(fs, **f, *parsed, game_folder, links_folder) : parsed.status();
+                s = parsed ? replay_parsed(fs, **f, *parsed, game_folder, links_folder, shadow_folder) : parsed.status();
                 (void)(*f)->close();
             }
         }

@@ -26,8 +26,10 @@
 //
 // A journal is found in a folder others can write, so it is input like a package: before anything
 // is replayed, every record must name a relative path inside the game folder (no drive, colon,
-// "..", device name, nor a link on its way) or the one outside thing a run makes, the Start-menu
-// link in the folder the program computes itself; positions and lengths must stay within what the
+// "..", device name, nor a link on its way) or one of the outside things a run changes: the
+// Start-menu link in the folder the program computes itself, and a file of the user's VirtualStore
+// copy of the game folder (install/virtual_store.h), likewise computed, as a path inside that copy
+// and never a folder; positions and lengths must stay within what the
 // file had, so a replay never grows a file with bytes the journal does not hold. One record that
 // fails leaves the whole journal unreplayed, kept and reported.
 //
@@ -95,6 +97,9 @@ public:
     // The program's own Start-menu folder, the one place outside the game folder whose changes
     // (the shell writing a shortcut) the journal records and a replay may undo.
     void set_links_folder(const std::string& folder) { links_folder_ = folder; }
+    // The user's VirtualStore copy of the game folder, whose files the run changes in place of
+    // those the game reads from there: a change there is checked for links below it.
+    void set_shadow_folder(const std::string& folder) { shadow_folder_ = folder; }
     // Records that something outside this object (the shell writing a shortcut) is about to write
     // `path`: its old bytes when it exists, otherwise that it is new.
     Status before_outside_change(const std::string& path);
@@ -161,6 +166,7 @@ private:
     std::string journal_path_;
     std::string left_behind_;
     std::string links_folder_;
+    std::string shadow_folder_;
     bool made_journal_folder_ = false;
     std::unique_ptr<File> journal_;
     std::uint64_t journal_size_ = 0;
@@ -169,12 +175,13 @@ private:
     std::map<std::string, std::string> spelling_;  // key -> path as first given
 };
 
-// Puts the folder back from one journal; `game_folder` is joined to the relative paths, and
-// `links_folder` is the program's own Start-menu folder (empty: none), the one place outside the
-// game folder a record may name. Checks every record first and changes nothing when one fails;
-// otherwise goes on past failures and returns the first. The journal itself is left alone.
+// Puts the folder back from one journal; `game_folder` is joined to the relative paths,
+// `links_folder` is the program's own Start-menu folder and `shadow_folder` the VirtualStore copy of
+// the game folder (empty: none), the places outside the game folder a record may name. Checks every
+// record first and changes nothing when one fails; otherwise goes on past failures and returns the
+// first. The journal itself is left alone.
 Status replay_journal(FileSystem& fs, File& journal, const std::string& game_folder,
-                      const std::string& links_folder = {});
+                      const std::string& links_folder = {}, const std::string& shadow_folder = {});
 
 struct Recovery {
     int undone = 0;             // interrupted runs put back
@@ -185,7 +192,8 @@ struct Recovery {
 // Finds every unfinished run's journal in the game folder's Marvenko folder and puts the folder
 // back, newest run first. A journal replayed in full is removed; an empty Marvenko folder left
 // behind goes too. Nothing there: nothing happens. The caller holds the folder's lock.
-Recovery recover_game_folder(FileSystem& fs, const std::string& game_folder, const std::string& links_folder = {});
+Recovery recover_game_folder(FileSystem& fs, const std::string& game_folder, const std::string& links_folder = {},
+                             const std::string& shadow_folder = {});
 
 // Whether the Marvenko folder holds anything a recovery would look at (a journal's name).
 bool has_journals(FileSystem& fs, const std::string& game_folder);

@@ -367,9 +367,33 @@ constexpr std::string_view kExtraTexts[][kLanguageCount] = {
         "Der Mod wurde entfernt, aber etwas anderes hat seit der Installation Folgendes geändert; es blieb, wie es "
         "ist:\n%s",
     },
+    {
+        "Windows хранит копии этих файлов игры в папке VirtualStore, и игра читает копии, а не файлы в папке "
+        "игры, так что изменения в папке игры не будут видны в игре:%s",
+        "Windows keeps copies of these files of the game in the VirtualStore folder, and the game reads the "
+        "copies, not the files in the game folder, so a change there would not show in the game:%s",
+        "Windows conserve des copies de ces fichiers du jeu dans le dossier VirtualStore, et le jeu lit ces "
+        "copies, pas les fichiers du dossier du jeu, si bien qu'une modification de ceux-ci ne se verrait pas "
+        "dans le jeu :%s",
+        "Windows bewahrt Kopien dieser Spieldateien im Ordner VirtualStore auf, und das Spiel liest diese "
+        "Kopien, nicht die Dateien im Spielordner, sodass eine Änderung dort im Spiel nicht zu sehen wäre:%s",
+    },
+    {
+        "Windows хранит копии этих файлов игры в папке VirtualStore, и игра читает именно их, а не файлы в "
+        "папке игры:%s\n\nOK — внести изменения в эти копии, которые читает игра. Отмена — ничего не менять.",
+        "Windows keeps copies of these files of the game in the VirtualStore folder, and the game reads them, "
+        "not the files in the game folder:%s\n\nOK: make the changes in these copies, which the game reads. "
+        "Cancel: change nothing.",
+        "Windows conserve des copies de ces fichiers du jeu dans le dossier VirtualStore, et c'est elles que le "
+        "jeu lit, pas les fichiers du dossier du jeu :%s\n\nOK : faire les modifications dans ces copies, que le "
+        "jeu lit. Annuler : ne rien changer.",
+        "Windows bewahrt Kopien dieser Spieldateien im Ordner VirtualStore auf, und das Spiel liest diese, nicht "
+        "die Dateien im Spielordner:%s\n\nOK: Die Änderungen in diesen Kopien vornehmen, die das Spiel liest. "
+        "Abbrechen: Nichts ändern.",
+    },
 };
 
-static_assert(std::size(kExtraTexts) == static_cast<std::size_t>(ExtraText::removal_left_changed) + 1);
+static_assert(std::size(kExtraTexts) == static_cast<std::size_t>(ExtraText::virtual_store_ask) + 1);
 
 }  // namespace
 

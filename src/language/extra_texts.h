@@ -95,6 +95,11 @@ enum class ExtraText {
     // A removal left pieces something else had changed since; %s: one line per piece, then where
     // their originals are kept.
     removal_left_changed,
+    // The game reads the user's VirtualStore copies of files the run would change; %s: the copies,
+    // each after a line break. The reason of a refusal.
+    virtual_store_copies,
+    // The same as the window's question: OK changes the copies, Cancel nothing.
+    virtual_store_ask,
 };
 
 // The text in the current language (UTF-8), with every "%s" replaced by `detail`.

@@ -17,13 +17,22 @@ enum class SpecialFolder {
     favorites,  // the browser's Favorites of the user
     programs,   // the Start menu's Programs folder of the user
     temp,       // the user's temporary folder (%TEMP%)
+    // The user's local application data (%LOCALAPPDATA%), which holds the VirtualStore.
+    local_app_data,
+    // The system's folders whose files a program without a manifest of its own (the game) sees
+    // through the user's VirtualStore when it runs without administrator rights: Program Files
+    // (the system's own, 64-bit where Windows is), Program Files (x86) and the Windows folder.
+    // Systems without them (Linux) fail; they are never created.
+    program_files,
+    program_files_x86,
+    windows,
 };
 
 class Shell {
 public:
     virtual ~Shell() = default;
 
-    // The folder, created when missing.
+    // The folder, created when missing (the system's own folders excepted).
     virtual Result<std::string> special_folder(SpecialFolder which) = 0;
     // Opens a web address (or starts a program) the way the user's system opens it.
     virtual Status open_address(const std::string& address) = 0;

@@ -23,7 +23,8 @@ bool take(const std::string& arg, const char* name, std::string* value) {
 bool is_switch(const std::string& arg) {
     std::string v;
     return take(arg, "S", nullptr) || take(arg, "CONTINUE", nullptr) || take(arg, "D", &v) ||
-           take(arg, "REPLACE", &v) || take(arg, "LANG", &v) || take(arg, "MODLOADER", &v);
+           take(arg, "REPLACE", &v) || take(arg, "LANG", &v) || take(arg, "MODLOADER", &v) ||
+           take(arg, "VIRTUALSTORE", &v);
 }
 
 // Windows' rules for one argument: quotes round it when it is empty or holds a blank, a tab or a
@@ -85,10 +86,13 @@ Result<CommandLine> parse_command_line(const std::vector<std::string>& args) {
             if (upper(value) != "YES" && upper(value) != "NO")
                 return make_error("/MODLOADER= takes yes or no, not \"" + value + "\"");
             line.mod_loader = upper(value) == "YES";
+        } else if (take(arg, "VIRTUALSTORE", &value)) {
+            if (upper(value) != "USE") return make_error("/VIRTUALSTORE= takes use, not \"" + value + "\"");
+            line.use_virtual_store = true;
         } else {
             return make_error("unknown argument \"" + arg +
                               "\"; the installer takes /S, /CONTINUE, /D=<folder>, /REPLACE=<model>, "
-                              "/LANG=ru|en|fr|de and /MODLOADER=yes|no");
+                              "/LANG=ru|en|fr|de, /MODLOADER=yes|no and /VIRTUALSTORE=use");
         }
     }
     if (line.silent && line.continue_run) return make_error("/S and /CONTINUE cannot go together");
@@ -103,6 +107,7 @@ std::string compose_command_line(const CommandLine& line) {
     if (line.language) parts.push_back(std::string("/LANG=") + codes[*line.language]);
     if (line.replace) parts.push_back(quote("/REPLACE=" + *line.replace));
     if (line.mod_loader) parts.push_back(*line.mod_loader ? "/MODLOADER=yes" : "/MODLOADER=no");
+    if (line.use_virtual_store) parts.push_back("/VIRTUALSTORE=use");
     if (line.game_folder) parts.push_back(quote("/D=" + *line.game_folder));
     if (line.uninstaller_home) parts.push_back(quote("/UNINSTALLER=" + *line.uninstaller_home));
     std::string out;

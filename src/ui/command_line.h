@@ -11,6 +11,9 @@
 //   /MODLOADER=yes|no     in a game folder that runs Mod Loader: install as a Mod Loader mod, or
 //                         into the game's files (without it: the remembered answer, else the
 //                         window asks and /S installs into the game's files)
+//   /VIRTUALSTORE=use     where the user's VirtualStore holds copies of files the run changes (the
+//                         game reads those), change the copies; without it /S refuses and the
+//                         window asks
 //
 // Switches are taken without regard to case; anything else is refused with a message.
 #pragma once
@@ -32,9 +35,11 @@ struct CommandLine {
     std::optional<bool> mod_loader;      // true: as a Mod Loader mod
     // An uninstaller run from a copy of itself (so that it can be deleted): where it lies.
     std::optional<std::string> uninstaller_home;
+    bool use_virtual_store = false;      // change the VirtualStore copies the game reads
 
     bool empty() const {
-        return !silent && !continue_run && !game_folder && !replace && !language && !mod_loader && !uninstaller_home;
+        return !silent && !continue_run && !game_folder && !replace && !language && !mod_loader && !uninstaller_home &&
+               !use_virtual_store;
     }
 };
 

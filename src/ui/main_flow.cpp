@@ -311,7 +311,22 @@ void MainWindow::Image_install2_ruClick() {
     request.settings = services_.settings;
     request.mod_loader = mod_loader;
     request.uninstaller_home = services_.uninstaller_home;
+    request.use_virtual_store = use_virtual_store_;
     EngineResult result = apply_package(request);
+    // The game reads the user's VirtualStore copies of files the run changes: nothing has changed
+    // yet, and the player chooses between changing the copies and changing nothing.
+    if (!result && result.failure().virtual_store && result.failure().refused) {
+        std::string copies;
+        for (const std::string& copy : result.failure().shadows) copies += "\n" + copy;
+        if (!backend().ask_ok_cancel(extra_text(ExtraText::virtual_store_ask, copies), kMessageCaption)) {
+            set_main_button(state_.install_mode == kUninstallerMode || state_.install_type == kAutomaticInstall
+                                ? MainButtonAction::install
+                                : MainButtonAction::manual_install);
+            return;
+        }
+        use_virtual_store_ = request.use_virtual_store = true;
+        result = apply_package(request);
+    }
     if (!result) {
         if (progress_ && progress_->visible()) progress_->hide();
         // A folder this user may not change (Program Files): as administrator it may work. The
@@ -376,6 +391,7 @@ bool MainWindow::offer_administrator(const std::string& refusal) {
             // The answer given here is not asked for again (a remembered one is read again).
             line.mod_loader = mod_loader_answer_;
         }
+        line.use_virtual_store = use_virtual_store_;
         Status started = services_.shell->start_elevated(services_.executable, compose_command_line(line));
         if (started) {
             // The new instance shows this window again and carries on; this one is done.
@@ -398,6 +414,7 @@ void MainWindow::continue_run(const CommandLine& line) {
     }
     if (line.game_folder) layout_.Edit1->set_caption(*line.game_folder);
     if (line.mod_loader) mod_loader_answer_ = line.mod_loader;
+    if (line.use_virtual_store) use_virtual_store_ = true;
     if (line.replace && state_.install_mode != kUninstallerMode) {
         if (find_vehicle_index(utf8_to_cp1251(*line.replace)) < 0) {
             backend().message_box("\"" + *line.replace + "\": not a model of the catalogue", kMessageCaption);

@@ -272,6 +272,8 @@ private:
     ToolbarPositions toolbar_;
     // The answer to the Mod Loader question, once given (or brought by /MODLOADER=).
     std::optional<bool> mod_loader_answer_;
+    // The player chose to change the VirtualStore copies the game reads (or /VIRTUALSTORE=use).
+    bool use_virtual_store_ = false;
     bool language_applied_ = false;
     bool recovery_pending_ = false;
     std::optional<PackageContents> package_;

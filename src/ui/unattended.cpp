@@ -128,6 +128,7 @@ UnattendedResult run_unattended(const UnattendedRequest& req) {
     engine.settings = req.settings;
     engine.mod_loader = mod_loader;
     if (req.line.uninstaller_home) engine.uninstaller_home = *req.line.uninstaller_home;
+    engine.use_virtual_store = req.line.use_virtual_store;
     EngineResult r = apply_package(engine);
     if (r) {
         std::string done = removal ? "removed from " + *folder
@@ -141,7 +142,8 @@ UnattendedResult run_unattended(const UnattendedRequest& req) {
     std::string head = f.refused ? "refused, nothing changed: "
                                  : f.restore_failed ? "failed, not everything could be put back: "
                                                     : "failed, everything was put back: ";
-    return {status, window.notes + head + f.message};
+    std::string hint = f.virtual_store ? " (/VIRTUALSTORE=use makes the changes in these copies)" : "";
+    return {status, window.notes + head + f.message + hint};
 }
 
 std::string unattended_log_path(Shell& shell) {

@@ -22,7 +22,9 @@
 #include "faulty_fs.h"
 #include "img_archives.h"
 #include "install/engine.h"
+#include "datafiles/vehicle_lines.h"
 #include "install/journal.h"
+#include "install/virtual_store.h"
 #include "language/extra_texts.h"
 #include "language/language.h"
 #include "marvenko/fake_game.h"
@@ -147,6 +149,7 @@ public:
         req.progress = progress;
         req.window = &window;
         req.mod_loader = mod_loader;
+        req.use_virtual_store = use_virtual_store;
         return apply_package(req);
     }
 
@@ -167,6 +170,8 @@ public:
     Shell* shell_through = nullptr;
     // Runs install as Mod Loader mods.
     bool mod_loader = false;
+    // Runs change the user's VirtualStore copies the game reads.
+    bool use_virtual_store = false;
     // Mod Loader's files in the game folder (stand-ins).
     void add_mod_loader() { ASSERT_TRUE(tool::add_fake_mod_loader(native_file_system(), game)); }
     // A shell like `shell` whose shortcuts are written through `fs`.
@@ -1747,6 +1752,190 @@ TEST_F(EngineTest, AnUninstallerTheLedgerDoesNotKnowWorksAsBefore) {
     Snapshot now = game_as_read(dir.native() / "game");
     EXPECT_EQ(now.erase("data/stacked/"), 1u) << "such an uninstaller leaves the folders made for its files";
     EXPECT_EQ(differences(now, original), "");
+}
+
+// ---- the user's VirtualStore ----
+
+// To the shell the scratch folder is Program Files (x86), and the user's local application data lies
+// in it. The store holds copies of the game's handling.cfg and carcols.dat: the game's own with a
+// line of their own on top.
+struct StoreCopies {
+    std::string handling, carcols;
+};
+
+void protect_scratch_folder(EngineTest& t, FakeShell& shell) {
+    shell.set_folder(SpecialFolder::program_files_x86, t.dir.path());
+    shell.set_folder(SpecialFolder::local_app_data, t.dir.file("local"));
+}
+
+StoreCopies make_store_copies(EngineTest& t) {
+    protect_scratch_folder(t, t.shell);
+    const VirtualStorePlaces places = virtual_store_places(&t.shell);
+    StoreCopies c{virtual_store_path(places, t.game + "\\data\\handling.cfg"),
+                  virtual_store_path(places, t.game + "\\data\\carcols.dat")};
+    EXPECT_NE(c.handling.find("VirtualStore"), std::string::npos) << c.handling;
+    for (const auto& [copy, rel] : {std::pair{c.handling, "data\\handling.cfg"}, {c.carcols, "data\\carcols.dat"}})
+        test::write_file(copy, "; the store's copy\r\n" + t.file(rel));
+    return c;
+}
+
+// Two files that have copies (a settings line, a loose file over one) and two that have none (an
+// archive entry, a text edit).
+PackageBuilder store_package() {
+    PackageBuilder p;
+    p.imports = {{"models\\gta3.img", "admiral.dff", model("admiral.dff", "mod model")}};
+    p.copies = {{"data\\carcols.dat", "the mod's carcols", 1}};
+    p.edits = {edit("data\\carmods.dat", {{0, 0, z("admiral,"), z("admiral, spl_b_mar_m")}})};
+    p.lines = {{1, z("9.0")}};
+    return p;
+}
+
+// The game and the store, to compare.
+Snapshot game_and_store(EngineTest& t) {
+    Snapshot out = snapshot(t.dir.native() / "game");
+    for (auto& [k, v] : snapshot(t.dir.native() / "local", false)) out["local/" + k] = v;
+    return out;
+}
+
+// The game reads the store's copies: an installation or removal is refused before any change,
+// naming them, unless it is told to change them; then the copies take what their files would
+// have, the files stay, files without copies change where they are, and the removal puts the
+// copies back.
+TEST_F(EngineTest, TheStoresCopiesAreNamedBeforeAnyChangeAndChangedOnlyWhenToldTo) {
+    const StoreCopies copies = make_store_copies(*this);
+    const std::string exe = store_package().write(dir.file("installer.exe"));
+    const std::string game_handling = file("data\\handling.cfg"), game_carcols = file("data\\carcols.dat");
+    const Snapshot before = game_and_store(*this);
+
+    EngineResult refused = run(exe, "Admiral");
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.failure().refused);
+    EXPECT_TRUE(refused.failure().virtual_store);
+    EXPECT_EQ(refused.failure().shadows, (std::vector<std::string>{copies.carcols, copies.handling}));
+    for (const auto& copy : {copies.carcols, copies.handling})
+        EXPECT_NE(refused.failure().message.find(copy), std::string::npos) << refused.failure().message;
+    EXPECT_EQ(differences(game_and_store(*this), before), "");
+
+    use_virtual_store = true;
+    EngineResult installed = run(exe, "Admiral");
+    ASSERT_TRUE(installed) << installed.failure().message;
+    auto line = compose_vehicle_line("Admiral", 1, "9.0");
+    ASSERT_TRUE(line);
+    const std::string handling = test::read_text(copies.handling);
+    EXPECT_NE(handling.find("; the store's copy\r\n"), std::string::npos);
+    EXPECT_NE(handling.find(*line + "\r\n"), std::string::npos) << handling;
+    EXPECT_EQ(test::read_text(copies.carcols), "the mod's carcols");
+    EXPECT_EQ(file("data\\handling.cfg"), game_handling);
+    EXPECT_EQ(file("data\\carcols.dat"), game_carcols);
+    EXPECT_NE(file("data\\carmods.dat").find("admiral, spl_b_mar_m\r\n"), std::string::npos);
+    EXPECT_EQ(entry("admiral.dff"), padded(model("admiral.dff", "mod model")));
+    const Snapshot installed_state = game_and_store(*this);
+    for (const auto& [k, v] : installed_state) EXPECT_EQ(k.find(".mvtmp"), std::string::npos) << k;
+
+    // The removal asks the same.
+    use_virtual_store = false;
+    EngineResult kept = run(installed.outcome().uninstaller, "Admiral");
+    ASSERT_FALSE(kept);
+    EXPECT_TRUE(kept.failure().virtual_store);
+    EXPECT_EQ(differences(game_and_store(*this), installed_state), "");
+    use_virtual_store = true;
+    EngineResult removed = run(installed.outcome().uninstaller, "Admiral");
+    ASSERT_TRUE(removed) << removed.failure().message;
+    EXPECT_FALSE(native_file_system().file_exists(installed.outcome().uninstaller));
+    Snapshot after = game_and_store(*this);
+    after.erase("Marvenko/");
+    after.erase("Marvenko/installations.ledger");
+    EXPECT_EQ(differences(after, before), "");
+}
+
+// No copy of a file the run changes, or a system without a store (as Linux, or a shell that
+// names no local application data): nothing to ask, and the run changes the game's files.
+TEST_F(EngineTest, WithoutTheStoresCopiesARunIsAsBefore) {
+    const std::string exe = store_package().write(dir.file("installer.exe"));
+    for (bool copies : {false, true}) {
+        SCOPED_TRACE(copies ? "copies, but no local application data" : "a store without copies");
+        TempDir fresh;
+        game = fresh.file("game");
+        ASSERT_TRUE(tool::make_fake_game(native_file_system(), game));
+        FakeShell own(native_file_system());
+        own.set_folder(SpecialFolder::programs, dir.file("programs"));
+        own.set_folder(SpecialFolder::program_files_x86, fresh.path());
+        if (copies) {
+            FakeShell with_store(native_file_system());
+            with_store.set_folder(SpecialFolder::program_files_x86, fresh.path());
+            with_store.set_folder(SpecialFolder::local_app_data, fresh.file("local"));
+            test::write_file(virtual_store_path(virtual_store_places(&with_store), game + "\\data\\carcols.dat"),
+                             std::string("a copy"));
+        } else {
+            own.set_folder(SpecialFolder::local_app_data, fresh.file("local"));
+        }
+        shell_through = &own;
+        EngineResult r = run(exe, "Admiral");
+        shell_through = nullptr;
+        ASSERT_TRUE(r) << r.failure().message;
+        EXPECT_EQ(file("data\\carcols.dat"), "the mod's carcols");
+    }
+}
+
+// A run that changes the copies is undone like any other: at a failure in the same process, and
+// after a power cut at any change by the next start, which trusts the store's copy of the game
+// folder as the shell names it.
+TEST_F(EngineTest, ARunOnTheStoresCopiesIsPutBackAfterAFailureOrAPowerCut) {
+    make_store_copies(*this);
+    const std::string exe = store_package().write(dir.file("installer.exe"));
+    use_virtual_store = true;
+    TempDir saved;
+    const fs::path pristine = saved.native() / "pristine";
+    copy_folder(dir.native(), pristine);
+    auto [install, removal] = fail_every_change_both_ways(*this, exe);
+    EXPECT_GT(install.tried, 10u);
+    EXPECT_GT(removal.tried, 10u);
+
+    copy_folder(pristine, dir.native());
+    const fs::path kept = saved.native() / "state";
+    std::string uninstaller;
+    for (bool is_removal : {false, true}) {
+        SCOPED_TRACE(is_removal ? "removal" : "installation");
+        const std::string program = is_removal ? uninstaller : exe;
+        copy_folder(dir.native(), kept);
+        const Snapshot before = snapshot(dir.native(), false);
+        test::PowerCutFileSystem counter(native_file_system(), 0);
+        through = &counter;
+        EngineResult whole = run(program, "Admiral");
+        through = nullptr;
+        ASSERT_TRUE(whole) << whole.failure().message;
+        const Snapshot done = snapshot(dir.native(), false);
+        const std::uint64_t changes = counter.changes();
+        for (std::uint64_t k = 1; k <= changes; ++k) {
+            SCOPED_TRACE("power cut at change " + std::to_string(k) + " of " + std::to_string(changes));
+            copy_folder(kept, dir.native());
+            test::PowerCutFileSystem cut(native_file_system(), k);
+            auto dark_shell = shell_on(cut);
+            protect_scratch_folder(*this, *dark_shell);
+            through = &cut;
+            shell_through = dark_shell.get();
+            (void)run(program, "Admiral");
+            through = nullptr;
+            shell_through = nullptr;
+            ASSERT_TRUE(cut.cut());
+            RecoveryNotice r = recover_interrupted_run(native_file_system(), game, &shell, 0);
+            EXPECT_FALSE(r.failed) << r.message;
+            Snapshot now = snapshot(dir.native(), false);
+            std::string diff = differences(now, before);
+            if (!diff.empty() && r.message.empty()) {
+                // Cut after the removal stood: its used uninstaller (inert) or the empty folder of
+                // links may not be deleted yet.
+                for (const char* left : {"game/Marvenko/Uninstall installer Admiral.exe", "programs/Marvenko/"})
+                    if (!done.count(left)) now.erase(left);
+                diff = differences(now, done);
+            }
+            EXPECT_EQ(diff, "");
+        }
+        copy_folder(kept, dir.native());
+        EngineResult again = run(program, "Admiral");
+        ASSERT_TRUE(again) << again.failure().message;
+        if (!is_removal) uninstaller = again.outcome().uninstaller;
+    }
 }
 
 }  // namespace

@@ -394,6 +394,67 @@ TEST(Journal, TheStartMenuLinkIsTheOneOutsideThingAReplayTouches) {
     EXPECT_FALSE(std::filesystem::exists(root.native() / "programs" / "Marvenko"));
 }
 
+// The user's VirtualStore copy of the game folder: a replay given it puts back the files a run
+// changed there, and nothing else there (no folder, nothing beside the game's copy, nothing
+// through a link); without it, no record there is trusted.
+TEST(Journal, TheVirtualStoreCopyOfTheGameFolderTakesItsFilesBackAndNothingElse) {
+    using K = JournalFileSystem::Kind;
+    constexpr auto whole = static_cast<std::uint8_t>(K::old_file);
+    constexpr auto created = static_cast<std::uint8_t>(K::created_file);
+    struct Case {
+        const char* name;
+        std::function<std::vector<Planted>(const std::string& copy, const std::string& store)> records;
+        bool replayed;
+    };
+    const Case cases[] = {
+        {"a copy saved whole and a scratch file made beside it",
+         [](const std::string& c, const std::string&) {
+             return std::vector<Planted>{{whole, 0, c + "\\data\\handling.cfg", 0, "the copy"},
+                                         {created, 0, c + "\\data\\handling.cfg.mvtmp"}};
+         },
+         true},
+        {"another game's copy", [](const std::string&, const std::string& s) { return std::vector<Planted>{{whole, 0, s + "\\Other\\victim.txt", 0, "evil"}}; }, false},
+        {"the copy's folder removed", [](const std::string& c, const std::string&) { return std::vector<Planted>{{static_cast<std::uint8_t>(K::created_folder), 0, c + "\\data"}}; }, false},
+        {"dot-dot", [](const std::string& c, const std::string&) { return std::vector<Planted>{{whole, 0, c + "\\..\\Other\\victim.txt", 0, "evil"}}; }, false},
+        {"device", [](const std::string& c, const std::string&) { return std::vector<Planted>{{whole, 0, c + "\\data\\nul.txt", 0, "evil"}}; }, false},
+#ifndef _WIN32
+        {"link on the way", [](const std::string& c, const std::string&) { return std::vector<Planted>{{whole, 0, c + "\\linked\\victim.txt", 0, "evil"}}; }, false},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        const std::string game = root.file("game"), store = root.file("store"), copy = root.file("store\\Game");
+        test::write_file(root.file("game\\data\\handling.cfg"), std::string("the game's own"));
+        test::write_file(root.file("store\\Game\\data\\handling.cfg"), std::string("changed by a run"));
+        test::write_file(root.file("store\\Game\\data\\handling.cfg.mvtmp"), std::string("left by a run"));
+        test::write_file(root.file("store\\Other\\victim.txt"), std::string("precious"));
+#ifndef _WIN32
+        std::filesystem::create_directory_symlink(root.native() / "store" / "Other", root.native() / "store" / "Game" / "linked");
+#endif
+        const std::string journal = root.file("game\\Marvenko\\undo-0123456789abcdef.journal");
+        test::write_file(journal, planted_journal(game, c.records(copy, store)));
+        const auto before = snapshot(root.native() / "store");
+
+        Recovery without = recover_game_folder(native_file_system(), game, "", "");
+        EXPECT_EQ(without.kept.size(), 1u) << "without the copy's folder to compare with, none is trusted";
+        EXPECT_EQ(snapshot(root.native() / "store"), before);
+
+        Recovery r = recover_game_folder(native_file_system(), game, "", copy);
+        EXPECT_EQ(test::read_text(root.file("store\\Other\\victim.txt")), "precious");
+        EXPECT_EQ(test::read_text(root.file("game\\data\\handling.cfg")), "the game's own");
+        if (c.replayed) {
+            EXPECT_TRUE(r.kept.empty()) << r.problem;
+            EXPECT_EQ(test::read_text(root.file("store\\Game\\data\\handling.cfg")), "the copy");
+            EXPECT_FALSE(std::filesystem::exists(root.native() / "store" / "Game" / "data" / "handling.cfg.mvtmp"));
+        } else {
+            ASSERT_EQ(r.kept.size(), 1u);
+            EXPECT_NE(r.problem.find("is not replayed"), std::string::npos) << r.problem;
+            EXPECT_EQ(snapshot(root.native() / "store"), before);
+        }
+    }
+}
+
 #ifndef _WIN32
 // A pipe named like a journal would hold a read forever; a Marvenko folder that is a link leads
 // elsewhere. Neither is read; both are reported.

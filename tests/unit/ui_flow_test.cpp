@@ -16,6 +16,7 @@
 #include "faulty_fs.h"
 #include "install/engine.h"
 #include "install/journal.h"
+#include "install/virtual_store.h"
 #include "language/extra_texts.h"
 #include "language/language.h"
 #include "marvenko/fake_game.h"
@@ -797,6 +798,35 @@ TEST(UiInstall, AnotherModLoaderModsCopyIsNamedBeforeTheInstallation) {
         EXPECT_EQ(f.app->state().install_stage, go_on ? 2 : 1);
         EXPECT_EQ(f.entry("admiral.dff") == stock, !go_on);
         if (!go_on) {
+            EXPECT_EQ(f.main().main_button_action(), MainButtonAction::install);
+        }
+    }
+}
+
+// The game reads the user's VirtualStore copy of handling.cfg: before any change the window names
+// the copy and asks; OK makes the change in the copy, Cancel changes nothing and leaves the
+// window ready for another try.
+TEST(UiInstall, TheStoresCopiesAreNamedAndChangedOnlyOnOk) {
+    for (bool go_on : {false, true}) {
+        SCOPED_TRACE(go_on ? "OK" : "Cancel");
+        Flow f;
+        f.shell.set_folder(SpecialFolder::program_files_x86, f.dir.path());
+        f.shell.set_folder(SpecialFolder::local_app_data, f.dir.file("local"));
+        const std::string copy = virtual_store_path(virtual_store_places(&f.shell), f.game + "\\data\\handling.cfg");
+        const std::string handling = f.file(f.game + "\\data\\handling.cfg");
+        test::write_file(copy, handling);
+        f.start();
+        f.backend.cancel_notice = !go_on;
+        f.click("Label_finish");
+        ASSERT_EQ(f.backend.messages.size(), 1u);
+        EXPECT_EQ(f.backend.messages[0],
+                  std::string(kMessageCaption) + "? " + extra_text(kEnglish, ExtraText::virtual_store_ask, "\n" + copy));
+        EXPECT_EQ(f.app->state().install_stage, go_on ? 2 : 1);
+        EXPECT_EQ(f.file(f.game + "\\data\\handling.cfg"), handling) << "the game's own file stays";
+        EXPECT_EQ(f.file(copy) == handling, !go_on);
+        if (go_on) {
+            EXPECT_NE(f.file(copy).find("ADMIRAL\t1650.0 4200.0"), std::string::npos) << f.file(copy);
+        } else {
             EXPECT_EQ(f.main().main_button_action(), MainButtonAction::install);
         }
     }

@@ -5,6 +5,7 @@
 
 #include "archive/img.h"
 #include "fake_shell.h"
+#include "install/virtual_store.h"
 #include "faulty_fs.h"
 #include "language/language.h"
 #include "marvenko/fake_game.h"
@@ -41,6 +42,9 @@ TEST(CommandLine, WhatIsTakenAndWhatIsRefused) {
         {{"install"}, "unknown argument"},
         {{"/S", "/ModLoader=YES"}, nullptr},
         {{"/MODLOADER=maybe"}, "yes or no"},
+        {{"/S", "/VirtualStore=USE"}, nullptr},
+        {{"/VIRTUALSTORE=yes"}, "takes use"},
+        {{"/VIRTUALSTORE"}, "unknown argument"},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -102,6 +106,7 @@ TEST(CommandLine, WhatTheProgramWritesForItselfComesBackTheSame) {
     line.language = kFrench;
     line.replace = "Hotdog Van";
     line.mod_loader = false;
+    line.use_virtual_store = true;
     for (std::string folder : {"C:\\Games\\GTA", "C:\\Program Files (x86)\\GTA San Andreas\\", "D:\\a \"quoted\" b",
                                "E:\\Игры\\GTA"}) {
         SCOPED_TRACE(folder);
@@ -113,6 +118,7 @@ TEST(CommandLine, WhatTheProgramWritesForItselfComesBackTheSame) {
         EXPECT_EQ(back->replace, line.replace);
         EXPECT_EQ(back->game_folder, line.game_folder);
         EXPECT_EQ(back->mod_loader, line.mod_loader);
+        EXPECT_TRUE(back->use_virtual_store);
     }
 }
 
@@ -290,6 +296,37 @@ TEST_F(Unattended, AnotherModLoaderModsCopyIsNamedInTheLog) {
                        "Mod\\infernus.dff: infernus.dff installed into " + game),
               std::string::npos)
         << log;
+}
+
+// The game reads the store's copy of a file the mod changes: /S refuses with status 2, naming the
+// copy in the log, and changes nothing; with /VIRTUALSTORE=use the copy takes the change.
+TEST_F(Unattended, TheStoresCopiesAreRefusedUnlessTheSwitchSaysToUseThem) {
+    shell.set_folder(SpecialFolder::program_files_x86, dir.path());
+    shell.set_folder(SpecialFolder::local_app_data, dir.file("local"));
+    const std::string copy = virtual_store_path(virtual_store_places(&shell), game + "\\data\\note.txt");
+    test::write_file(copy, std::string("the store's note"));
+    const auto before = state();
+    UnattendedResult r = run(exe, {"/S", "/LANG=en", "/D=" + game});
+    EXPECT_EQ(r.status, kUnattendedRefused) << r.message;
+    EXPECT_TRUE(state() == before);
+    EXPECT_EQ(test::read_text(copy), "the store's note");
+    const std::string log = test::read_text(dir.file("temp\\Marvenko.log"));
+    EXPECT_NE(log.find("\t2\trefused, nothing changed: "), std::string::npos) << log;
+    EXPECT_NE(log.find("VirtualStore folder, and the game reads the copies"), std::string::npos) << log;
+    EXPECT_NE(log.find(" " + copy + " (/VIRTUALSTORE=use"), std::string::npos) << log;
+
+    r = run(exe, {"/S", "/VIRTUALSTORE=use", "/D=" + game});
+    ASSERT_EQ(r.status, kUnattendedDone) << r.message;
+    EXPECT_EQ(test::read_text(copy), "note");
+    EXPECT_FALSE(native_file_system().file_exists(game + "\\data\\note.txt")) << "the game's folder has no note";
+    const std::string uninstaller = game + "\\Marvenko\\Uninstall mod445 Admiral.exe";
+    r = run(uninstaller, {"/S", "/VIRTUALSTORE=use"});
+    ASSERT_EQ(r.status, kUnattendedDone) << r.message;
+    EXPECT_FALSE(native_file_system().file_exists(uninstaller));
+    auto after = state();
+    after.erase(test::native_path(game + "\\Marvenko\\installations.ledger").string());
+    EXPECT_TRUE(after == before);
+    EXPECT_EQ(test::read_text(copy), "the store's note");
 }
 
 }  // namespace

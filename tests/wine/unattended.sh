@@ -12,6 +12,14 @@
 #             sharing reading only): "/S" waits, then ends with 2, changes nothing and says in its
 #             log line that the game or another program uses the file; held for two seconds only,
 #             the same run waits for it and installs
+#   virtual-store  the game under "C:\Program Files (x86)" and, as Windows leaves one for a game
+#             that wrote there without administrator rights, a copy of its data\handling.cfg in the
+#             prefix user's "AppData\Local\VirtualStore\Program Files (x86)\..." (Wine keeps no
+#             store of its own): "/S" ends with 2, names the copy in its log line and changes
+#             nothing, as the tool does with 2; `marvenko check --game` lists the copy; with
+#             "/VIRTUALSTORE=use" the copy gets the mod's handling line and the game's own file
+#             stays; the uninstaller's "/S" refuses the same way, and with the switch puts the copy
+#             back byte for byte
 # usage: unattended.sh SCENARIO STUB_EXE TOOL_EXE SOURCE_DIR [HOLD_FILE_EXE]
 # Exits 77 (skipped) when Xvfb or xdotool is missing.
 set -eu
@@ -117,6 +125,74 @@ if [ "$scenario" = continue ]; then
     [ "$(head -c "$(wc -c <"$src/examples/sample-mod/files/admiral.dff")" "$work/got.dff" | cmp - "$src/examples/sample-mod/files/admiral.dff" >/dev/null 2>&1; echo $?)" = 0 ] ||
     fail "infernus.dff is not the mod's model"
   echo "continue: the window installed at once into the folder for Infernus"
+  exit 0
+fi
+if [ "$scenario" = virtual-store ]; then
+  make_prefix || fail "no Wine prefix"
+  # Where Windows would put things, as the prefix's own shell names them.
+  local_win=$("$wine" cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
+  case "$local_win" in [A-Za-z]:\\*) ;; *) fail "the prefix names no LocalAppData (\"$local_win\")" ;; esac
+  local_dir=$("$wine" winepath -u "$local_win" 2>/dev/null | tr -d '\r')
+  [ -d "$local_dir" ] || fail "LocalAppData \"$local_win\" is not in the prefix ($local_dir)"
+  rel="Program Files (x86)/Rockstar Games/GTA San Andreas"
+  pgame="$WINEPREFIX/drive_c/$rel"
+  pgame_win='C:\Program Files (x86)\Rockstar Games\GTA San Andreas'
+  mkdir -p "$(dirname "$pgame")"
+  cp -a "$work/pristine" "$pgame"
+  copy="$local_dir/VirtualStore/$rel/data/handling.cfg"
+  mkdir -p "$(dirname "$copy")"
+  { printf '; written by the game without administrator rights\r\n'; cat "$pgame/data/handling.cfg"; } >"$copy"
+  cp -a "$pgame" "$work/game-before"
+  cp "$copy" "$work/copy-before"
+  copy_win="$local_win\\VirtualStore\\Program Files (x86)\\Rockstar Games\\GTA San Andreas\\data\\handling.cfg"
+
+  run "$work/sample.exe" /S "/D=$pgame_win" /REPLACE=Infernus /LANG=en
+  [ "$status" -eq 2 ] || { cat "$(log_file)" 2>/dev/null; fail "a run meeting the store's copy ended with $status, not 2"; }
+  same "$work/game-before" "$pgame" "a run refused for the store's copy changed the game folder"
+  cmp -s "$work/copy-before" "$copy" || fail "a refused run changed the store's copy"
+  log=$(log_file)
+  grep -qF "	2	refused, nothing changed: " "$log" || { cat "$log"; fail "the log has no refusal"; }
+  grep -qF "$copy_win (/VIRTUALSTORE=use" "$log" || { cat "$log"; fail "the log line does not name the copy $copy_win"; }
+
+  # The tool refuses the same way, and its check names the copy.
+  run "$tool" install "$(winpath "$work/sample.exe")" --game "$pgame_win" --replace Infernus
+  [ "$status" -eq 2 ] || fail "the tool's installation meeting the store's copy ended with $status, not 2"
+  same "$work/game-before" "$pgame" "the tool's refused run changed the game folder"
+  "$wine" "$tool" check "$(winpath "$src/examples/sample-mod/mod.json")" --game "$pgame_win" --replace Infernus \
+    >"$work/check.txt" 2>&1 || true
+  grep -qF "VirtualStore: the game reads $copy_win in place of" "$work/check.txt" ||
+    { cat "$work/check.txt"; fail "check --game does not list the store's copy"; }
+
+  run "$work/sample.exe" /S "/D=$pgame_win" /REPLACE=Infernus /VIRTUALSTORE=use
+  [ "$status" -eq 0 ] || { cat "$(log_file)" 2>/dev/null; fail "the run told to use the store's copies ended with $status, not 0"; }
+  cmp -s "$work/game-before/data/handling.cfg" "$pgame/data/handling.cfg" || fail "the game's own handling.cfg changed"
+  grep -q "^; written by the game" "$copy" || fail "the store's copy lost its own first line"
+  grep -q "^INFERNUS[[:space:]]*1550.0" "$copy" || { grep INFERNUS "$copy"; fail "the store's copy has no mod line for the Infernus"; }
+  [ -f "$pgame/Marvenko/Uninstall sample Infernus.exe" ] || fail "no uninstaller was written"
+  "$wine" "$tool" img get "$(winpath "$pgame/models/gta3.img")" infernus.dff "$(winpath "$work/got.dff")" >/dev/null 2>&1 ||
+    fail "the game's archive has no infernus.dff"
+  cmp -s "$work/got.dff" "$src/examples/sample-mod/files/admiral.dff" ||
+    [ "$(head -c "$(wc -c <"$src/examples/sample-mod/files/admiral.dff")" "$work/got.dff" | cmp - "$src/examples/sample-mod/files/admiral.dff" >/dev/null 2>&1; echo $?)" = 0 ] ||
+    fail "the game's archive (which has no copy) did not get the mod's model"
+
+  uninstaller="$pgame/Marvenko/Uninstall sample Infernus.exe"
+  cp -a "$pgame" "$work/game-installed"
+  cp "$copy" "$work/copy-installed"
+  run "$uninstaller" /S
+  [ "$status" -eq 2 ] || { cat "$(log_file)" 2>/dev/null; fail "the removal meeting the store's copy ended with $status, not 2"; }
+  same "$work/game-installed" "$pgame" "a refused removal changed the game folder"
+  cmp -s "$work/copy-installed" "$copy" || fail "a refused removal changed the store's copy"
+  run "$uninstaller" /S /VIRTUALSTORE=use
+  [ "$status" -eq 0 ] || { cat "$(log_file)" 2>/dev/null; fail "the removal told to use the store's copies ended with $status, not 0"; }
+  cmp -s "$work/copy-before" "$copy" || fail "the removal did not put the store's copy back byte for byte"
+  rm -f "$pgame/Marvenko/Uninstall sample Infernus.exe"
+  rmdir "$pgame/Marvenko" 2>/dev/null || true
+  # The archive comes back entry for entry; its other files byte for byte.
+  for f in "$work/game-before"/data/*; do
+    cmp -s "$f" "$pgame/data/$(basename "$f")" || fail "data/$(basename "$f") did not come back"
+  done
+  [ "$(grep -c '	2	refused' "$log")" -eq 2 ] || { cat "$log"; fail "the log does not have the two refusals"; }
+  echo "virtual-store: refused with 2 naming the copy (installer, tool, uninstaller), listed by check; with the switch the copy took the line and came back byte for byte"
   exit 0
 fi
 fail "unknown scenario $scenario"

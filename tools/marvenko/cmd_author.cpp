@@ -25,7 +25,7 @@ namespace {
 
 // What installing the manifest's mod into a game folder would leave unseen by the game, as warnings:
 // duplicate archive entries, an archive read after another that holds the name, other Mod Loader
-// mods' copies.
+// mods' copies, the user's VirtualStore copies.
 std::vector<Finding> game_findings(const std::string& manifest_path, const std::string& game,
                                    const std::string& replace) {
     std::vector<Finding> out;
@@ -39,13 +39,17 @@ std::vector<Finding> game_findings(const std::string& manifest_path, const std::
     PackageContents p;
     p.header = manifest->header;
     for (const auto& r : manifest->img_imports) p.img_imports.push_back({r.archive_path, r.entry_name, {}});
+    p.img_removes = manifest->img_removes;
+    for (const auto& r : manifest->file_copies) p.file_copies.push_back({r.path, {}, r.delete_on_uninstall});
+    p.file_deletes = manifest->file_deletes;
+    p.text_edits = manifest->text_edits;
     p.settings_lines = manifest->settings_lines;
     std::string chosen = replace.empty() ? p.header.model_name.text() : utf8_to_cp1251(replace);
     if (find_vehicle_index(chosen) < 0) {
         out.push_back({Severity::error, "--replace", "\"" + replace + "\" is not a model of the catalogue"});
         return out;
     }
-    for (const std::string& w : game_read_warnings(fs, game, p, manifest->game_index, chosen))
+    for (const std::string& w : game_read_warnings(fs, game, p, manifest->game_index, chosen, &native_shell()))
         out.push_back({Severity::warning, "game", w});
     return out;
 }

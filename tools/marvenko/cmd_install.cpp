@@ -1,6 +1,7 @@
 // Headless installation and removal with the installer's own engine, and the fake game folder.
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "base/codepage.h"
 #include "catalogue/vehicles.h"
@@ -47,7 +48,7 @@ public:
 };
 
 int run_engine(const std::string& exe, const std::string& game_arg, const std::string& replace, bool uninstall,
-               bool mod_loader = false) {
+               bool mod_loader, bool use_virtual_store) {
     auto& fs = native_file_system();
     // The installer joins short folders ("C:\\") without a separator; a relative folder given on a
     // command line is made whole first so that rule never meets it.
@@ -102,11 +103,15 @@ int run_engine(const std::string& exe, const std::string& game_arg, const std::s
     req.window = &window;
     req.settings = &native_settings_store();
     req.mod_loader = mod_loader;
+    req.use_virtual_store = use_virtual_store;
     EngineResult r = apply_package(req);
     if (!r) {
         (void)fail(r.failure().message);
-        // Another run on the folder, or a file the game holds: nothing changed, try again later.
-        return r.failure().busy || r.failure().in_use ? 2 : 1;
+        if (r.failure().virtual_store)
+            std::fprintf(stderr, "marvenko: --virtual-store use makes the changes in these copies\n");
+        // Another run on the folder, a file the game holds, copies the game reads: nothing changed,
+        // try again later or otherwise.
+        return r.failure().busy || r.failure().in_use || r.failure().virtual_store ? 2 : 1;
     }
     if (!r.outcome().recovery_notice.empty()) std::printf("%s\n", r.outcome().recovery_notice.c_str());
     if (!r.outcome().notice.empty()) std::printf("%s\n", r.outcome().notice.c_str());
@@ -126,6 +131,15 @@ bool take_language(Args& args) {
     return false;
 }
 
+// "--virtual-store use": change the VirtualStore copies the game reads; nothing when the option is
+// missing, false for another value.
+std::optional<bool> take_virtual_store(Args& args) {
+    std::string value;
+    if (!take_option(args, "--virtual-store", value)) return false;
+    if (value != "use") return std::nullopt;
+    return true;
+}
+
 }  // namespace
 
 int cmd_install(const Args& in) {
@@ -136,10 +150,12 @@ int cmd_install(const Args& in) {
     take_option(args, "--modloader", mod_loader);
     if (!take_language(args)) return fail("--language takes ru, en, fr or de");
     if (mod_loader != "yes" && mod_loader != "no") return fail("--modloader takes yes or no");
+    auto virtual_store = take_virtual_store(args);
+    if (!virtual_store) return fail("--virtual-store takes use");
     if (args.size() != 1 || game.empty())
         return fail("usage: marvenko install INSTALLER.exe --game DIR [--replace \"Display Name\"] [--modloader yes|no] "
-                    "[--language ru|en|fr|de]");
-    return run_engine(args[0], game, replace, false, mod_loader == "yes");
+                    "[--virtual-store use] [--language ru|en|fr|de]");
+    return run_engine(args[0], game, replace, false, mod_loader == "yes", *virtual_store);
 }
 
 int cmd_uninstall(const Args& in) {
@@ -147,8 +163,11 @@ int cmd_uninstall(const Args& in) {
     std::string game;
     take_option(args, "--game", game);
     if (!take_language(args)) return fail("--language takes ru, en, fr or de");
-    if (args.size() != 1 || game.empty()) return fail("usage: marvenko uninstall UNINSTALLER.exe --game DIR");
-    return run_engine(args[0], game, "", true);
+    auto virtual_store = take_virtual_store(args);
+    if (!virtual_store) return fail("--virtual-store takes use");
+    if (args.size() != 1 || game.empty())
+        return fail("usage: marvenko uninstall UNINSTALLER.exe --game DIR [--virtual-store use]");
+    return run_engine(args[0], game, "", true, false, *virtual_store);
 }
 
 bool recover_before_run(const std::string& game_folder) {

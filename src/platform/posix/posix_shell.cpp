@@ -32,6 +32,11 @@ public:
                 break;
             }
             case SpecialFolder::favorites: return make_error("this system keeps no Favorites folder");
+            // No folder here is seen by another program through a store of copies.
+            case SpecialFolder::local_app_data:
+            case SpecialFolder::program_files:
+            case SpecialFolder::program_files_x86:
+            case SpecialFolder::windows: return make_error("this system has no such folder");
             case SpecialFolder::temp: {
                 std::string t = env("TMPDIR");
                 path = t.empty() || t[0] != '/' ? "/tmp" : t;

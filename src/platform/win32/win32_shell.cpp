@@ -1,6 +1,7 @@
 // The Windows shell: the user's special folders and opening addresses, wide-character throughout.
 #include <windows.h>
 #include <shellapi.h>
+#include <knownfolders.h>
 #include <shlobj.h>
 
 #include "platform/shell.h"
@@ -8,6 +9,26 @@
 
 namespace mv {
 namespace {
+
+// A known folder as it is, never created: the system's own folders are there or not at all.
+Result<std::string> known_folder(REFKNOWNFOLDERID id, const char* what) {
+    PWSTR path = nullptr;
+    HRESULT hr = SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path);
+    std::wstring text = SUCCEEDED(hr) && path ? path : L"";
+    CoTaskMemFree(path);
+    if (text.empty()) return make_error(std::string("the shell does not name the ") + what + " folder");
+    while (text.size() > 3 && (text.back() == L'\\' || text.back() == L'/')) text.pop_back();
+    return win::narrow(text);
+}
+
+// The system's own Program Files: a 32-bit process on 64-bit Windows is shown the (x86) one under
+// that name, and only the environment names the other.
+Result<std::string> native_program_files() {
+    wchar_t value[MAX_PATH + 1] = {};
+    DWORD n = GetEnvironmentVariableW(L"ProgramW6432", value, MAX_PATH + 1);
+    if (n > 0 && n <= MAX_PATH) return win::narrow(std::wstring(value, n));
+    return known_folder(FOLDERID_ProgramFiles, "Program Files");
+}
 
 class Win32Shell final : public Shell {
 public:
@@ -20,9 +41,20 @@ public:
             while (t.size() > 3 && (t.back() == L'\\' || t.back() == L'/')) t.pop_back();
             return win::narrow(t);
         }
+        switch (which) {
+            case SpecialFolder::local_app_data: return known_folder(FOLDERID_LocalAppData, "local application data");
+            case SpecialFolder::program_files: return native_program_files();
+            case SpecialFolder::program_files_x86: return known_folder(FOLDERID_ProgramFilesX86, "Program Files (x86)");
+            case SpecialFolder::windows: return known_folder(FOLDERID_Windows, "Windows");
+            default: break;
+        }
         int csidl = CSIDL_PERSONAL;
         switch (which) {
-            case SpecialFolder::temp: break;
+            case SpecialFolder::temp:
+            case SpecialFolder::local_app_data:
+            case SpecialFolder::program_files:
+            case SpecialFolder::program_files_x86:
+            case SpecialFolder::windows: break;
             case SpecialFolder::documents: csidl = CSIDL_PERSONAL; break;
             case SpecialFolder::desktop: csidl = CSIDL_DESKTOPDIRECTORY; break;
             case SpecialFolder::favorites: csidl = CSIDL_FAVORITES; break;
