@@ -20,6 +20,12 @@
 #             "/VIRTUALSTORE=use" the copy gets the mod's handling line and the game's own file
 #             stays; the uninstaller's "/S" refuses the same way, and with the switch puts the copy
 #             back byte for byte
+#   stacked   two mods on the same vehicle of one game (the sample and a second one with models of
+#             its own), and the sample in a second game copy, stored last: the first game's
+#             uninstaller of the sample, started with its window ("/CONTINUE /LANG=en", no folder),
+#             runs from a copy in the temporary folder, removes from its own game only and is
+#             deleted; the second mod stays what the game shows; its own "/S" uninstaller then
+#             leaves the original game, as the game reads it; the second copy keeps the sample
 # usage: unattended.sh SCENARIO STUB_EXE TOOL_EXE SOURCE_DIR [HOLD_FILE_EXE]
 # Exits 77 (skipped) when Xvfb or xdotool is missing.
 set -eu
@@ -110,6 +116,59 @@ if [ "$scenario" = game-running ]; then
   exit 0
 fi
 
+if [ "$scenario" = stacked ]; then
+  # The second mod: the sample's manifest with models and a name of its own.
+  cp -a "$src/examples/sample-mod" "$work/second-mod"
+  sed -i 's/"mod_name": "Sample Admiral 1985"/"mod_name": "Second Admiral"/' "$work/second-mod/mod.json"
+  for m in admiral.dff admiral.txd; do
+    "$wine" "$tool" fake-model "$(winpath "$work/second-mod/files/$m")" --size 6000 --label "second $m" >/dev/null ||
+      fail "no model $m"
+  done
+  "$wine" "$tool" build --stub "$(winpath "$stub")" --manifest "$(winpath "$work/second-mod/mod.json")" \
+    -o "$(winpath "$work/second.exe")" >/dev/null || fail "the second installer could not be built"
+  other="$work/other-game"
+  cp -a "$work/pristine" "$other"
+  # What the game reads with the second mod alone, made by the tool on a copy.
+  cp -a "$work/pristine" "$work/second-only"
+  run "$tool" install "$(winpath "$work/second.exe")" --game "$(winpath "$work/second-only")" --replace Infernus
+  [ "$status" -eq 0 ] || fail "the tool could not install the second mod (status $status)"
+
+  run "$work/sample.exe" /S "/D=$(winpath "$game")" /REPLACE=Infernus
+  [ "$status" -eq 0 ] || fail "the sample was not installed (status $status)"
+  run "$work/second.exe" /S "/D=$(winpath "$game")" /REPLACE=Infernus
+  [ "$status" -eq 0 ] || fail "the second mod was not installed (status $status)"
+  run "$work/sample.exe" /S "/D=$(winpath "$other")" /REPLACE=Infernus
+  [ "$status" -eq 0 ] || fail "the sample was not installed into the other copy (status $status)"
+  cp -a "$other" "$work/other-installed"
+
+  uninstaller="$game/Marvenko/Uninstall sample Infernus.exe"
+  "$wine" "$uninstaller" /CONTINUE /LANG=en >/dev/null 2>&1 &
+  i=0
+  while [ -f "$uninstaller" ] && [ $i -lt 120 ]; do sleep 0.5; i=$((i + 1)); done
+  sleep 1
+  shot removed
+  [ ! -f "$uninstaller" ] || fail "the uninstaller is still there: the removal did not run from a copy, or failed"
+  ls "$WINEPREFIX"/drive_c/users/*/AppData/Local/Temp/ 2>/dev/null | grep -q '^Marvenko-removal-' ||
+    ls "$WINEPREFIX"/drive_c/users/*/Temp/ 2>/dev/null | grep -q '^Marvenko-removal-' ||
+    fail "no copy of the uninstaller ran from the temporary folder"
+  "$wineserver" -k 2>/dev/null || true
+  same "$work/other-installed" "$other" "the removal changed the other game copy, the folder stored last"
+  for f in data/handling.cfg data/carcols.dat data/vehicles.ide data/carmods.dat; do
+    cmp -s "$work/second-only/$f" "$game/$f" || fail "$f is not the second mod's after the first one's removal"
+  done
+  for e in infernus.dff infernus.txd; do
+    "$wine" "$tool" img get "$(winpath "$game/models/gta3.img")" "$e" "$(winpath "$work/got-$e")" >/dev/null 2>&1 &&
+      "$wine" "$tool" img get "$(winpath "$work/second-only/models/gta3.img")" "$e" "$(winpath "$work/want-$e")" >/dev/null 2>&1 &&
+      cmp -s "$work/got-$e" "$work/want-$e" || fail "$e is not the second mod's after the first one's removal"
+  done
+
+  run "$game/Marvenko/Uninstall second Infernus.exe" /S
+  [ "$status" -eq 0 ] || { cat "$(log_file)" 2>/dev/null; fail "the second mod's removal ended with $status"; }
+  rm -rf "$game/Marvenko" "$work/pristine/Marvenko"
+  same "$work/pristine" "$game" "after both removals the game is not the original one"
+  echo "stacked: the first mod's window removal ran from a copy, touched its own game only and deleted its uninstaller; then the original game"
+  exit 0
+fi
 if [ "$scenario" = continue ]; then
   "$wine" "$work/sample.exe" /CONTINUE /LANG=en /REPLACE=Infernus "/D=$(winpath "$game")" >/dev/null 2>&1 &
   app_pid=$!
