@@ -77,15 +77,19 @@ std::wstring temp_folder() {
 
 // Copies left by earlier removals go once nothing runs them any more (a running one cannot be
 // deleted, and stays for a later start).
-void remove_old_copies() {
+void remove_old_copies(const std::string& self) {
     const std::wstring temp = temp_folder();
     if (temp.empty()) return;
-    const std::wstring own = std::wstring(kCopyFolderPrefix) + std::to_wstring(GetCurrentProcessId());
+    // The folder this program runs from, when it is such a copy, stays.
+    std::wstring own = mv::win::widen(self);
+    own = own.substr(0, own.find_last_of(L"\\/"));
+    own = own.substr(own.find_last_of(L"\\/") + 1);
     WIN32_FIND_DATAW found;
     HANDLE folders = FindFirstFileW((temp + L"\\" + kCopyFolderPrefix + L"*").c_str(), &found);
     if (folders == INVALID_HANDLE_VALUE) return;
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || found.cFileName == own) continue;
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || lstrcmpiW(found.cFileName, own.c_str()) == 0)
+            continue;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
         const std::wstring folder = temp + L"\\" + found.cFileName;
         WIN32_FIND_DATAW file;
@@ -112,6 +116,7 @@ bool run_from_a_copy(const std::string& self, mv::ui::CommandLine line) {
         auto exe = mv::native_file_system().open(self, mv::OpenMode::read);
         if (!exe) return false;
         mv::PackageReader reader(**exe, static_cast<std::uint64_t>(mv::package_offset()), mv::game_index());
+        if (!reader.open()) return false;
         auto header = reader.read_header();
         if (!header || header->install_mode != mv::kUninstallerMode) return false;
     }
@@ -185,7 +190,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         }
         return mv::ui::kUnattendedRefused;
     }
-    remove_old_copies();
+    remove_old_copies(self);
     if (run_from_a_copy(self, *line)) return 0;
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_TAB_CLASSES};
     InitCommonControlsEx(&icc);

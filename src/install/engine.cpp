@@ -1,11 +1,13 @@
 #include "install/engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "archive/img.h"
 #include "base/codepage.h"
@@ -598,8 +600,15 @@ Status Run::section5() {
             for (std::size_t j = 0; j < reversed->rules.size(); ++j) {
                 const auto& rule = reversed->rules[j];
                 const std::string line = until_nul(rule.pattern);
-                // A rule that found nothing to change wrote nothing.
-                if (line.empty() || (rule.action == 0 && until_nul(rule.new_text) == line)) continue;
+                if (line.empty()) continue;
+                // A replace whose line already read as it wanted, or that found none, changed
+                // nothing; the first still wants its line there (an earlier installation may have
+                // written the same one), the second wrote nothing.
+                if (rule.action == 0 && until_nul(rule.new_text) == line) {
+                    auto lines = read_text_file(fs_, text_edit_path(req_.game_folder, *reversed));
+                    if (!lines) return lines.error();
+                    if (std::find(lines->begin(), lines->end(), line) == lines->end()) continue;
+                }
                 LedgerPiece piece;
                 piece.kind = PieceKind::edit;
                 piece.where = package_path(reversed->path);
@@ -1223,8 +1232,14 @@ EngineResult apply_package(const EngineRequest& req) {
             const LedgerInstallation* removed = ledger.find(listed);
             auto digest = file_digest(real, home);
             if (own && file_key(*own) == file_key(req.game_folder) && removed && digest && *digest &&
-                **digest == removed->uninstaller_digest)
-                (void)real.remove_file(home);
+                **digest == removed->uninstaller_digest) {
+                // Run from a copy, the uninstaller itself may still be closing when a quick removal
+                // is done: it is given a few seconds.
+                for (int tries = req.uninstaller_home.empty() ? 1 : 20; tries > 0; --tries) {
+                    if (real.remove_file(home) || !real.file_exists(home)) break;
+                    if (tries > 1) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                }
+            }
             remove_empty_links_folder(real, req.shell);
         }
         // Only a run that stands is listed or unlisted; the list is a convenience, and a registry

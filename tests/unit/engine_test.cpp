@@ -1579,7 +1579,9 @@ PackageBuilder stacked_mod(const std::string& who) {
     p.imports = {{img, "sultan.dff", model("sultan.dff", "model of " + who, 3000 + 2100 * who.size())},
                  {img, "exh_a_s.dff", model("exh_a_s.dff", "exhaust of " + who)}};
     p.copies = {{"data\\stacked\\shared.txt", "shared file of " + who, 1}};
-    p.edits = {edit("data\\carmods.dat", {{0, 0, z("sultan,"), z("sultan, nto_" + who)}})};
+    // The second rule writes the same line for every mod: a later one finds it as it wants it.
+    p.edits = {edit("data\\carmods.dat", {{0, 0, z("sultan,"), z("sultan, nto_" + who)},
+                                           {0, 0, z("elegy,"), z("elegy, the same for every mod")}})};
     p.lines = {{1, z("1" + who + "00.0 4000.0")}, {2, z(who + "," + who)}};
     return p;
 }

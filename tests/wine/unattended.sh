@@ -147,10 +147,9 @@ if [ "$scenario" = stacked ]; then
   while [ -f "$uninstaller" ] && [ $i -lt 120 ]; do sleep 0.5; i=$((i + 1)); done
   sleep 1
   shot removed
-  [ ! -f "$uninstaller" ] || fail "the uninstaller is still there: the removal did not run from a copy, or failed"
-  ls "$WINEPREFIX"/drive_c/users/*/AppData/Local/Temp/ 2>/dev/null | grep -q '^Marvenko-removal-' ||
-    ls "$WINEPREFIX"/drive_c/users/*/Temp/ 2>/dev/null | grep -q '^Marvenko-removal-' ||
+  find "$WINEPREFIX/drive_c/users" -maxdepth 5 -name 'Marvenko-removal-*' | grep -q . ||
     fail "no copy of the uninstaller ran from the temporary folder"
+  [ ! -f "$uninstaller" ] || fail "the uninstaller is still there after its removal"
   "$wineserver" -k 2>/dev/null || true
   same "$work/other-installed" "$other" "the removal changed the other game copy, the folder stored last"
   for f in data/handling.cfg data/carcols.dat data/vehicles.ide data/carmods.dat; do
