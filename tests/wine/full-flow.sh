@@ -5,9 +5,9 @@
 #            "1"); the car picker is opened, "Mesa" is chosen on the "Jeeps" tab after a wheel
 #            notch, and the sample mod is installed into a fake game folder; Finish writes the
 #            desktop and Favorites shortcuts and starts toolbar A (a probe that leaves a marker)
-#            and ends with 1; the uninstaller that was written is run through its window and the
-#            game folder is as before, but for what an uninstaller leaves (itself, empty folders,
-#            the archive's layout); Wine's list of installed programs shows "Sample Admiral 1985
+#            and ends with 1; the uninstaller that was written is run through its window (from a
+#            copy of itself in the temporary folder) and is deleted, and the game folder is as
+#            before, but for the ledger in its Marvenko folder and the archive's layout; Wine's list of installed programs shows "Sample Admiral 1985
 #            (Mesa)" from the installation until the removal
 #   manual   the type is switched to manual and remembered, the installation writes the mod's
 #            folder with its ReadMe into the documents folder and says where, Finish stores
@@ -65,17 +65,21 @@ main_window() { # sets X, Y of the main window's client area
   eval "$(xdotool getwindowgeometry --shell "$win")"
 }
 press() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; }
-remove_through_window() { # uninstaller: its window's Remove, then Finish, which ends it with 1
+remove_through_window() { # uninstaller: it hands over to a copy of itself in the temporary folder
+  # (ending with 0), so that the removal can delete it; the copy's window's Remove, then Finish
   "$wine" "$1" >/dev/null 2>&1 &
   app_pid=$!
+  await_exit 60
+  [ "$status" = 0 ] || fail "exit status $status handing over to the uninstaller's copy, expected 0"
+  sleep 4  # the copy is a new process that Wine starts in its own time
   main_window
   shot uninstaller
   press 168 544
   sleep 3
   shot removed
   press 168 544
-  await_exit 60
-  [ "$status" = 1 ] || fail "exit status $status after the removal's Finish, expected 1"
+  gone 'Marvenko mode installer' || fail "the window stayed after the removal's Finish"
+  [ ! -f "$1" ] || fail "the used uninstaller is still there"
 }
 entry() { # archive-entry file: the entry of the game's archive, taken out with the tool
   "$wine" "$tool" img get "$(winpath "$1/models/gta3.img")" "$2" "$(winpath "$3")" >/dev/null 2>&1
@@ -238,10 +242,9 @@ if [ "$scenario" = install ]; then
   "$wine" "$tool" img list "$(winpath "$game/models/gta3.img")" | tr -d '\r' | cut -f1,3 | sort > "$work/after.list"
   "$wine" "$tool" img list "$(winpath "$work/game-before/models/gta3.img")" | tr -d '\r' | cut -f1,3 | sort > "$work/before.list"
   cmp -s "$work/after.list" "$work/before.list" || fail "the archive's entries differ after the removal"
-  # Every other file as it was; the uninstaller stays (it cannot remove itself), and so may the
-  # folders an installation made.
+  # Every other file and folder as it was: the uninstaller and the folders the installation made
+  # are gone; the Marvenko folder keeps the ledger of installations.
   rm -rf "$game/Marvenko" "$game/models/gta3.img" "$work/game-before/models/gta3.img"
-  find "$game" "$work/game-before" -type d -empty -delete
   diff -r "$work/game-before" "$game" >/dev/null || fail "the game folder differs after the removal: $(diff -rq "$work/game-before" "$game" | head -n 3)"
   echo "PASS [$scenario]: chooser, Mesa from the Jeeps tab, installed, shortcuts and toolbar at Finish, removed"
   exit 0
