@@ -163,7 +163,7 @@ if [ "${PERF:-}" = 1 ]; then
     for part in install:perf.data uninstall:perf2.data; do
       echo "$name ${part%%:*}: where the CPU went (share of samples, kernel included)"
       perf report -q -i "$root/${part#*:}" --no-children --sort symbol --percent-limit 2 2>/dev/null |
-        sed -n '1,10s/^ */  /p'
+        sed -e 's/[ -]*$//' -e 's/^ */  /' | cut -c 1-100 | head -n 10
     done
   done
 fi
