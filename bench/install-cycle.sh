@@ -7,7 +7,8 @@
 # so it costs only its directory on the disk), a car mod replacing two entries (9 MB) and a pack
 # replacing 100 (97 MB), all models the game can read. For each mod, RUNS cycles of
 # `marvenko install` + `marvenko uninstall` on the same folder (each cycle leaves the archive as it
-# found it), each process started after a `sync`, so no run pays for the writes of another.
+# found it, and the uninstaller is deleted after it ran), each process started after a `sync`, so
+# no run pays for the writes of another.
 #
 # The floor of a cycle: the installer copied and the uninstaller copied (the payload, the saved
 # originals and the rest of the uninstaller: what an installation writes), then the uninstaller
@@ -129,6 +130,10 @@ for name in car pack; do
     [ -f "$uninstaller" ] || die "the $name installation named no uninstaller"
     cp "$uninstaller" "$root/$name.uninstaller"
     timed "$root/$name.uninstall" "$tool" uninstall "$uninstaller" --game "$root/game"
+    # The player deletes the uninstaller with the mod; one left there would make the next cycle's
+    # installation a reinstallation, which first runs it again.
+    rm -f "$uninstaller"
+    rmdir "$root/game/Marvenko" 2>/dev/null
     floor "$root/$name.floor" "$exe" "$root/$name.uninstaller"
     # The removal's part of the floor: the saved originals written back.
     floor "$root/$name.floor2" "$root/$name.uninstaller"
@@ -160,6 +165,8 @@ if [ "${PERF:-}" = 1 ]; then
     uninstaller=$(sed -n 's/^uninstaller: //p' "$root/run.out" | tr '\\' /)
     perf record -q -o "$root/perf2.data" -F 4999 -- "$tool" uninstall "$uninstaller" --game "$root/game" \
       >/dev/null 2>&1 || die "perf uninstall"
+    rm -f "$uninstaller"
+    rmdir "$root/game/Marvenko" 2>/dev/null
     for part in install:perf.data uninstall:perf2.data; do
       echo "$name ${part%%:*}: where the CPU went (share of samples, kernel included)"
       perf report -q -i "$root/${part#*:}" --no-children --sort symbol --percent-limit 2 2>/dev/null |
