@@ -774,7 +774,9 @@ Status ImgSession::trim() {
 Status ImgSession::close() {
     if (!file_) return {};
     // After a failure half way the directory in memory is not the file's: the end stays.
+    // A held batch that failed fails the session, whichever operation carried it out.
     Status s = put_held();
+    if (s && !held_failure_) s = held_failure_;
     if (s && changed_ && !stale_) s = trim();
     Status closed = file_->close();
     file_.reset();
