@@ -363,6 +363,7 @@ Status ImgSession::load() {
 
 void ImgSession::index_all() {
     index_.clear();
+    index_.reserve(entries_.size());
     // The game reads a directory in order and keeps the first entry of each name: an operation on a
     // name acts on that one, never on a later duplicate the game does not read.
     for (std::size_t i = 0; i < entries_.size(); ++i)
