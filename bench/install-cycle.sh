@@ -54,8 +54,8 @@ mod() {
   dir=$root/$name
   mkdir -p "$dir"
   imports=""
-  for spec in "$@"; do
-    entry=${spec%%:*} size=${spec#*:}
+  for item in "$@"; do
+    entry=${item%%:*} size=${item#*:}
     "$tool" fake-model "$dir/$entry" --size "$size" --label "bench $name $entry" >/dev/null || die "no model $entry"
     imports="$imports${imports:+,
 }    {\"archive\": \"models\\\\gta3.img\", \"name\": \"$entry\", \"file\": \"$entry\"}"

@@ -244,11 +244,11 @@ TEST(Journal, AFileWhoseLengthCannotBeReadIsNotChanged) {
 // old bytes the journal saves, larger ones at the end, new entries) then costs the same flushes
 // for 60 entries as for 2, and the roll-back still gives the archive back byte for byte.
 TEST(Journal, EveryChangeWaitsForItsRecordsAndABatchCostsTheSameFlushesWhateverItsSize) {
-    std::vector<test::Spec> specs;
+    std::vector<test::Spec> blocks;
     MV_IGNORE_WRESTRICT_BEGIN
-    for (std::uint32_t i = 0; i < 300; ++i) specs.push_back({10 + 2 * i, 1, "e" + std::to_string(i) + ".dff"});
+    for (std::uint32_t i = 0; i < 300; ++i) blocks.push_back({10 + 2 * i, 1, "e" + std::to_string(i) + ".dff"});
     MV_IGNORE_WRESTRICT_END
-    const Bytes original = test::make_archive(specs);
+    const Bytes original = test::make_archive(blocks);
     std::map<std::size_t, std::uint64_t> journal_syncs;
     for (std::size_t n : {2u, 60u}) {
         SCOPED_TRACE(std::to_string(n) + " entries");
