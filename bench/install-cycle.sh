@@ -91,11 +91,15 @@ timed() {
   out=$1
   shift
   sync
-  MV_COUNT_FLUSHES=1 /usr/bin/time -f '%e %U %S %M' -o "$root/time.out" "$@" >"$root/run.out" 2>"$root/run.err" ||
+  # Wall time to the millisecond from the clock (GNU time gives hundredths), CPU and memory from time.
+  start=$(date +%s.%N)
+  MV_COUNT_FLUSHES=1 /usr/bin/time -f '%U %S %M' -o "$root/time.out" "$@" >"$root/run.out" 2>"$root/run.err" ||
     { cat "$root/run.out" "$root/run.err" >&2; die "failed: $*"; }
+  end=$(date +%s.%N)
   counts=$(sed -n 's/^flushes: \([0-9]*\), bytes written: \([0-9]*\)$/\1 \2/p' "$root/run.err")
   [ -n "$counts" ] || counts="- -"
-  awk -v c="$counts" '{ printf "%s %.3f %s %s\n", $1, $2 + $3, $4, c }' "$root/time.out" >>"$out"
+  awk -v c="$counts" -v s="$start" -v e="$end" '{ printf "%.4f %.3f %s %s\n", e - s, $1 + $2, $3, c }' \
+    "$root/time.out" >>"$out"
 }
 
 # floor OUT FILE...: copies each file into the floor folder and syncs them, timed like a run.
@@ -147,7 +151,7 @@ for name in car pack; do
   fi_=$(column "$root/$name.install" 4) fu=$(column "$root/$name.uninstall" 4)
   bi=$(column "$root/$name.install" 5) bu=$(column "$root/$name.uninstall" 5)
   peak=$(cat "$root/$name.install" "$root/$name.uninstall" | awk '{ print $3 }' | sort -g | tail -n 1)
-  printf '%-5s %6.1fM | %7.3f / %7.3f | %7.3f / %7.3f | %7.3f %7.4f %5.1fx | %4s/%-4s | %7.1f/%-7.1f | %8.1f\n' \
+  printf '%-5s %6.1fM | %7.4f / %7.3f | %7.4f / %7.3f | %7.4f %7.4f %5.1fx | %4s/%-4s | %7.1f/%-7.1f | %8.1f\n' \
     "$name" "$(echo "$payload" | awk '{ print $1 / 1e6 }')" "$iw" "$ic" "$uw" "$uc" "$cw" "$fw" \
     "$(echo "$cw $fw" | awk '{ print ($2 > 0) ? $1 / $2 : 0 }')" "$fi_" "$fu" \
     "$(echo "$bi" | awk '{ print $1 / 1e6 }')" "$(echo "$bu" | awk '{ print $1 / 1e6 }')" \
