@@ -463,8 +463,8 @@ Status ImgSession::put_batch(const std::vector<ImgPut>& items) {
     for (const auto& item : items) planned.push_back({item.name, item.data.size});
     std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
     MV_TRY(try_all(planned, &ranges));
-    // Everything the batch's data will overwrite, said at once: an undo journal in front of the
-    // file saves it all with one wait for the disk instead of one per entry.
+    // Everything the batch will overwrite, data and directory, said at once: an undo journal in
+    // front of the file saves it all with one wait for the disk instead of one per entry or phase.
     if (!ranges.empty()) MV_TRY(file_->will_write(ranges));
     staging_ = true;
     staged_count_ = entries_.size();
@@ -598,9 +598,19 @@ Status ImgSession::try_all(const std::vector<ImgPlannedPut>& puts,
         auto plan = plan_put(t.entries, existing, t.space, t.lowest, options_, p.name, p.size);
         if (!plan) return make_error(put_failure(p.name) + ": " + plan.message());
         if (ranges) {
-            for (const auto& [i, to] : plan->moves)
+            // The blocks it writes, and the directory fields it changes: a moved block's offset, a
+            // replaced entry's offset and size, a new entry's slot and the count.
+            for (const auto& [i, to] : plan->moves) {
                 ranges->push_back({to * kImgSectorSize, std::uint64_t{t.entries[i].size} * kImgSectorSize});
+                ranges->push_back({entry_position(i), 4});
+            }
             if (plan->sectors != 0) ranges->push_back({plan->sector * kImgSectorSize, plan->sectors * kImgSectorSize});
+            if (existing) {
+                ranges->push_back({entry_position(*existing), 8});
+            } else {
+                ranges->push_back({entry_position(t.entries.size()), kImgEntrySize});
+                ranges->push_back({4, 4});
+            }
         }
         apply_plan(*plan, p.name, t.entries, t.lowest);
         if (!existing) t.added[img_name_key(p.name)] = t.entries.size() - 1;
