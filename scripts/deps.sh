@@ -1,9 +1,10 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need, only those that are missing.
+# Installs the Debian packages the build and the tests need, only those that are missing (and GNU
+# time, whose CPU and memory figures bench/install-cycle.sh prints).
 set -e
 packages="cmake g++ googletest libgtest-dev libgmock-dev nlohmann-json3-dev g++-mingw-w64-x86-64
 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 xvfb xauth xdotool
-imagemagick zip clang libclang-rt-14-dev qemu-user-static wine32:i386"
+imagemagick zip clang libclang-rt-14-dev qemu-user-static wine32:i386 time"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -363,13 +363,19 @@ Status ImgSession::load() {
 
 void ImgSession::index_all() {
     index_.clear();
+    index_.reserve(entries_.size());
     // The game reads a directory in order and keeps the first entry of each name: an operation on a
     // name acts on that one, never on a later duplicate the game does not read.
     for (std::size_t i = 0; i < entries_.size(); ++i)
         index_.emplace(img_name_key(std::string_view(entries_[i].name.data(), kImgNameSize)), i);
 }
 
-std::optional<std::size_t> ImgSession::find(std::string_view name) const {
+std::optional<std::size_t> ImgSession::find(std::string_view name) {
+    if (!put_held(name)) return std::nullopt;
+    return index_of(name);
+}
+
+std::optional<std::size_t> ImgSession::index_of(std::string_view name) const {
     auto it = index_.find(img_name_key(name));
     if (it == index_.end()) return std::nullopt;
     return it->second;
@@ -379,6 +385,7 @@ std::uint64_t ImgSession::end_sector() const { return sectors_for(file_size_); }
 
 Status ImgSession::ready(bool for_write) {
     if (!file_) return make_error("the archive " + quoted(path_) + " is already closed");
+    if (!held_failure_) return held_failure_;
     if (for_write && access_ != Access::write)
         return make_error("the archive " + quoted(path_) + " is open for reading only");
     if (stale_) MV_TRY(load());
@@ -432,10 +439,33 @@ Status ImgSession::write_directory(std::uint64_t pos, const void* p, std::size_t
 
 Status ImgSession::put_all(const std::vector<ImgPut>& items) {
     MV_TRY(ready(true));
+    if (options_.hold_puts) {
+        for (const auto& item : items) MV_TRY(put(item.name, item.data));
+        return {};
+    }
+    return put_batch(items);
+}
+
+Status ImgSession::put_held(std::string_view name) {
+    if (held_.empty() || (!name.empty() && held_names_.count(img_name_key(name)) == 0)) return {};
+    std::vector<ImgPut> items = std::move(held_);
+    held_.clear();
+    held_names_.clear();
+    Status s = ready(true);
+    if (s) s = put_batch(items);
+    if (!s) held_failure_ = s;
+    return s;
+}
+
+Status ImgSession::put_batch(const std::vector<ImgPut>& items) {
     std::vector<ImgPlannedPut> planned;
     planned.reserve(items.size());
     for (const auto& item : items) planned.push_back({item.name, item.data.size});
-    MV_TRY(try_all(planned));
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    MV_TRY(try_all(planned, &ranges));
+    // Everything the batch will overwrite, data and directory, said at once: an undo journal in
+    // front of the file saves it all with one wait for the disk instead of one per entry or phase.
+    if (!ranges.empty()) MV_TRY(file_->will_write(ranges));
     staging_ = true;
     staged_count_ = entries_.size();
     staged_old_.clear();
@@ -463,6 +493,11 @@ Status ImgSession::put_all(const std::vector<ImgPut>& items) {
 Status ImgSession::flush_staged() {
     const std::string what = "cannot finish putting entries into " + quoted(path_);
     Status s = sync();
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    for (const auto* list : {&staged_old_, &staged_new_})
+        for (const auto& w : *list) ranges.push_back({w.position, w.bytes.size()});
+    if (staged_header_) ranges.push_back({staged_header_->position, staged_header_->bytes.size()});
+    if (s && !ranges.empty()) s = file_->will_write(ranges);
     for (const auto& w : staged_old_)
         if (s) s = write(w.position, w.bytes.data(), w.bytes.size());
     if (s && !staged_new_.empty()) s = sync();
@@ -520,7 +555,12 @@ std::string ImgSession::put_failure(std::string_view name) const {
 
 Status ImgSession::put(std::string_view name, const ByteSource& data) {
     MV_TRY(ready(true));
-    auto plan = plan_put(entries_, find(name), *space_, lowest_, options_, name, data.size);
+    if (options_.hold_puts && !staging_) {
+        held_.push_back({std::string(name), data});
+        held_names_[img_name_key(name)] = held_.size();
+        return {};
+    }
+    auto plan = plan_put(entries_, index_of(name), *space_, lowest_, options_, name, data.size);
     if (!plan) return make_error(put_failure(name) + ": " + plan.message());
     Status s = carry_out(*plan, name, data);
     if (!s) return fail(put_failure(name), s);
@@ -533,12 +573,14 @@ Status ImgSession::check_room(const std::vector<ImgPlannedPut>& puts) const {
     if (!file_) return make_error("the archive " + quoted(path_) + " is already closed");
     if (stale_)
         return make_error("the archive " + quoted(path_) + " must be read again after a failed change");
-    return try_all(puts);
+    return try_all(puts, nullptr);
 }
 
 // The puts planned one after another on a copy of the directory and the space, so that a batch
-// that would not fit is refused before it begins.
-Status ImgSession::try_all(const std::vector<ImgPlannedPut>& puts) const {
+// that would not fit is refused before it begins. `ranges` receives the byte ranges the batch's
+// data and moved blocks will be written to, as the same plans carried out in order place them.
+Status ImgSession::try_all(const std::vector<ImgPlannedPut>& puts,
+                           std::vector<std::pair<std::uint64_t, std::uint64_t>>* ranges) const {
     if (puts.empty()) return {};
     struct {
         PlannedDirectory entries;
@@ -552,9 +594,24 @@ Status ImgSession::try_all(const std::vector<ImgPlannedPut>& puts) const {
         if (added != t.added.end())
             existing = added->second;
         else
-            existing = find(p.name);
+            existing = index_of(p.name);
         auto plan = plan_put(t.entries, existing, t.space, t.lowest, options_, p.name, p.size);
         if (!plan) return make_error(put_failure(p.name) + ": " + plan.message());
+        if (ranges) {
+            // The blocks it writes, and the directory fields it changes: a moved block's offset, a
+            // replaced entry's offset and size, a new entry's slot and the count.
+            for (const auto& [i, to] : plan->moves) {
+                ranges->push_back({to * kImgSectorSize, std::uint64_t{t.entries[i].size} * kImgSectorSize});
+                ranges->push_back({entry_position(i), 4});
+            }
+            if (plan->sectors != 0) ranges->push_back({plan->sector * kImgSectorSize, plan->sectors * kImgSectorSize});
+            if (existing) {
+                ranges->push_back({entry_position(*existing), 8});
+            } else {
+                ranges->push_back({entry_position(t.entries.size()), kImgEntrySize});
+                ranges->push_back({4, 4});
+            }
+        }
         apply_plan(*plan, p.name, t.entries, t.lowest);
         if (!existing) t.added[img_name_key(p.name)] = t.entries.size() - 1;
     }
@@ -616,7 +673,8 @@ Status ImgSession::carry_out(const ImgPlacement& plan, std::string_view name, co
 
 Status ImgSession::remove(std::string_view name) {
     MV_TRY(ready(true));
-    auto m = find(name);
+    MV_TRY(put_held());
+    auto m = index_of(name);
     if (!m) return {};
     Status s = drop(*m);
     if (!s) return fail("cannot delete " + shown_name(name) + " from " + quoted(path_), s);
@@ -630,6 +688,10 @@ Status ImgSession::drop(std::size_t m) {
     // is harmless: the same data under the same name). Once the count is on the disk, the old last
     // slot, now beyond it, is zeroed: an archive whose slack after the directory was zeros gets its
     // bytes back when an added entry is removed again.
+    // The three writes below, said at once (see put_batch).
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges{{4, 4}, {entry_position(n - 1), kImgEntrySize}};
+    if (m + 1 < n) ranges.push_back({entry_position(m), entry_position(n - 1) - entry_position(m)});
+    MV_TRY(file_->will_write(ranges));
     if (m + 1 < n) {
         Bytes chunk;
         for (std::size_t first = m; first + 1 < n; first += kEntriesPerRead) {
@@ -668,8 +730,9 @@ Result<std::size_t> ImgSession::read_sectors(std::size_t m, std::string_view nam
 }
 
 Result<bool> ImgSession::copy(std::string_view name, const ImgSink& sink) {
+    MV_TRY(put_held(name));
     MV_TRY(ready(false));
-    auto m = find(name);
+    auto m = index_of(name);
     if (!m) return false;
     const std::uint64_t total = std::uint64_t{entries_[*m].size} * kImgSectorSize;
     MV_TRY(for_each_chunk(total, [&](std::uint64_t done, std::size_t n) -> Status {
@@ -683,8 +746,9 @@ Result<bool> ImgSession::copy(std::string_view name, const ImgSink& sink) {
 
 Result<std::size_t> ImgSession::read(std::string_view name, std::uint64_t offset, std::uint8_t* out,
                                      std::size_t n) {
+    MV_TRY(put_held(name));
     MV_TRY(ready(false));
-    auto m = find(name);
+    auto m = index_of(name);
     if (!m)
         return make_error("cannot read " + shown_name(name) + " from " + quoted(path_) + ": no such entry");
     return read_sectors(*m, name, offset, out, n);
@@ -721,7 +785,10 @@ Status ImgSession::trim() {
 Status ImgSession::close() {
     if (!file_) return {};
     // After a failure half way the directory in memory is not the file's: the end stays.
-    Status s = changed_ && !stale_ ? trim() : Status();
+    // A held batch that failed fails the session, whichever operation carried it out.
+    Status s = put_held();
+    if (s && !held_failure_) s = held_failure_;
+    if (s && changed_ && !stale_) s = trim();
     Status closed = file_->close();
     file_.reset();
     if (s && !closed) s = closed;

@@ -84,6 +84,13 @@ struct ImgOptions {
     // the other rows are read with the same layout and only the structural checks.
     int game_index = kSanAndreas;
     ImgReplace replace = ImgReplace::relocate;
+    // Puts are held back and carried out together, as one put_all, when the session closes or an
+    // operation needs them done (a removal; a look-up, read or copy of a name that is held): a
+    // series of puts then waits for the disk as often as one put, whatever its length. The data
+    // of a held put must stay readable until then, and a put that finds no room fails there, with
+    // the whole series (each entry stays as it was) and every later operation of the session.
+    // entries() and check_room() see the directory without the held puts.
+    bool hold_puts = false;
 };
 
 // One entry of a batch put.
@@ -137,8 +144,9 @@ public:
     // The directory as it is in the file (names exactly as stored).
     const std::vector<ImgDirectoryEntry>& entries() const { return entries_; }
     // Index of the entry an operation on `name` acts on: the first one bearing that name in directory
-    // order, the one the game reads (it keeps the first entry of each name and skips the rest).
-    std::optional<std::size_t> find(std::string_view name) const;
+    // order, the one the game reads (it keeps the first entry of each name and skips the rest). A
+    // held put of the name is carried out first; nothing when that fails.
+    std::optional<std::size_t> find(std::string_view name);
 
     // Adds the entry, or replaces the data of the entry of that name. The name's first 24 bytes
     // are stored as given (the caller may pass a NUL-padded field). A put that finds no room (no
@@ -179,9 +187,14 @@ private:
     ImgSession(std::string path, Access access, const ImgOptions& options);
 
     Status load();
+    std::optional<std::size_t> index_of(std::string_view name) const;
+    // Carries out the held puts; with `name`, only when one of them is for that name.
+    Status put_held(std::string_view name = {});
+    Status try_all(const std::vector<ImgPlannedPut>& puts,
+                   std::vector<std::pair<std::uint64_t, std::uint64_t>>* ranges) const;
+    Status put_batch(const std::vector<ImgPut>& items);
     Status ready(bool for_write);
     std::uint64_t end_sector() const;
-    Status try_all(const std::vector<ImgPlannedPut>& puts) const;
     Status carry_out(const ImgPlacement& plan, std::string_view name, const ByteSource& data);
     Status make_room(std::uint64_t sector);
     Status trim();
@@ -231,6 +244,9 @@ private:
     std::size_t staged_count_ = 0;
     std::vector<DirectoryWrite> staged_old_, staged_new_;
     std::optional<DirectoryWrite> staged_header_;
+    std::vector<ImgPut> held_;
+    std::unordered_map<std::string, std::size_t> held_names_;
+    Status held_failure_;
     Bytes buffer_;
     ImgStats stats_;
 };

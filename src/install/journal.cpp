@@ -44,16 +44,27 @@ public:
     }
     Status write_at(std::uint64_t pos, const void* buf, std::size_t n) override {
         MV_TRY(fs_.before_write(path_, *inner_, pos, n));
+        MV_TRY(fs_.before_change(path_));
         return inner_->write_at(pos, buf, n);
     }
     Result<std::uint64_t> size() override { return inner_->size(); }
-    Status sync() override { return inner_->sync(); }
+    Status sync() override {
+        MV_TRY(inner_->sync());
+        fs_.synced(path_);
+        return {};
+    }
     Status close() override { return inner_->close(); }
     Status resize(std::uint64_t size) override {
         auto now = inner_->size();
         if (!now) return now.error();
-        if (size < *now) MV_TRY(fs_.before_write(path_, *inner_, size, static_cast<std::size_t>(*now - size)));
+        if (size < *now) MV_TRY(fs_.before_write(path_, *inner_, size, *now - size));
+        MV_TRY(fs_.before_change(path_));
         return inner_->resize(size);
+    }
+    // The undo of every range goes into the journal now; the first write waits for the disk once.
+    Status will_write(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges) override {
+        for (const auto& [pos, n] : ranges) MV_TRY(fs_.before_write(path_, *inner_, pos, n));
+        return {};
     }
 
 private:
@@ -144,9 +155,8 @@ Status JournalFileSystem::ensure_journal() {
     w.u32(static_cast<std::uint32_t>(game_folder_.size()));
     w.raw(game_folder_);
     w.u32(crc32_update(0, w.bytes().data(), w.bytes().size()));
+    // The header goes to the disk with the first records, before the first change (settle()).
     Status s = journal_->write_at(0, w.bytes().data(), w.bytes().size());
-    if (s && on_disk_) s = journal_->sync();
-    if (s && on_disk_) s = inner_.sync_folder(marvenko_folder(game_folder_));
     if (!s) {
         // Nothing has changed yet: the journal that could not be started goes again.
         Error e = make_error("cannot write the undo journal \"" + journal_path_ + "\": " + s.message());
@@ -160,7 +170,35 @@ Status JournalFileSystem::ensure_journal() {
         return e;
     }
     journal_size_ = w.bytes().size();
+    unsynced_ = on_disk_;
+    folder_synced_ = false;
     return {};
+}
+
+// The write-ahead rule: no change begins before every record appended so far is on the disk. The
+// records of a batch of changes so cost one wait together, however many there are; the first
+// also makes the journal's name in the Marvenko folder durable.
+Status JournalFileSystem::settle() {
+    if (!unsynced_ || !journal_) return {};
+    MV_TRY(journal_->sync());
+    if (!folder_synced_) {
+        MV_TRY(inner_.sync_folder(marvenko_folder(game_folder_)));
+        folder_synced_ = true;
+    }
+    unsynced_ = false;
+    return {};
+}
+
+Status JournalFileSystem::before_change(const std::string& path) {
+    MV_TRY(settle());
+    auto it = tracked_.find(file_key(path));
+    if (it != tracked_.end()) it->second.dirty = true;
+    return {};
+}
+
+void JournalFileSystem::synced(const std::string& path) {
+    auto it = tracked_.find(file_key(path));
+    if (it != tracked_.end()) it->second.dirty = false;
 }
 
 // The Marvenko folder goes again when the journal made it and nothing else came into it.
@@ -215,8 +253,9 @@ Status JournalFileSystem::record(Kind kind, const std::string& path, std::uint64
     store_u32(tail, crc);
     MV_TRY(journal_->write_at(at, tail, 4));
     at += 4;
-    // Written ahead: the change may begin only once its undo is on the disk.
-    if (on_disk_) MV_TRY(journal_->sync());
+    // Written ahead: the change may begin only once its undo is on the disk, which settle() sees to
+    // before the next change.
+    unsynced_ = on_disk_;
     journal_size_ = at;
     ++records_;
     return {};
@@ -295,12 +334,14 @@ Result<std::unique_ptr<File>> JournalFileSystem::open(const std::string& path, O
         t->saved.clear();
         t->saved[0] = t->original_size;
     }
+    // Opening for reading and writing changes nothing yet; every other mode may make or empty it.
+    if (mode != OpenMode::read_write) MV_TRY(before_change(path));
     auto f = inner_.open(path, mode);
     if (!f) return f.error();
     return std::unique_ptr<File>(new JournalFile(*this, path, std::move(*f)));
 }
 
-Status JournalFileSystem::before_write(const std::string& path, File& file, std::uint64_t pos, std::size_t n) {
+Status JournalFileSystem::before_write(const std::string& path, File& file, std::uint64_t pos, std::uint64_t n) {
     auto it = tracked_.find(file_key(path));
     if (it == tracked_.end() || !it->second.existed || n == 0) return {};
     Tracked& t = it->second;
@@ -350,12 +391,14 @@ Status JournalFileSystem::create_folders(const std::string& path) {
         if (prefix.empty() || prefix.back() == ':' || prefix.back() == '\\' || prefix.back() == '/') continue;
         if (!inner_.folder_exists(prefix)) MV_TRY(record(Kind::created_folder, prefix, 0, nullptr, 0, 0));
     }
+    MV_TRY(settle());
     return inner_.create_folders(path);
 }
 
 Status JournalFileSystem::remove_folder(const std::string& path) {
     MV_TRY(check_no_link(path));
     MV_TRY(record(Kind::removed_folder, path, 0, nullptr, 0, 0));
+    MV_TRY(settle());
     return inner_.remove_folder(path);
 }
 
@@ -365,6 +408,7 @@ Status JournalFileSystem::remove_file(const std::string& path) {
     auto t = track(path, first);
     if (!t) return t.error();
     MV_TRY(save_whole(path, **t));
+    MV_TRY(settle());
     return inner_.remove_file(path);
 }
 
@@ -378,6 +422,8 @@ Status JournalFileSystem::replace_file(const std::string& from, const std::strin
         if (first && !(*t)->existed) MV_TRY(record(Kind::created_file, *p, 0, nullptr, 0, 0));
         MV_TRY(save_whole(*p, **t));
     }
+    MV_TRY(before_change(from));
+    MV_TRY(before_change(to));
     return inner_.replace_file(from, to);
 }
 
@@ -385,8 +431,10 @@ Status JournalFileSystem::before_outside_change(const std::string& path) {
     bool first = false;
     auto t = track(path, first);
     if (!t) return t.error();
-    if (first && !(*t)->existed) return record(Kind::created_file, path, 0, nullptr, 0, 0);
-    return save_whole(path, **t);
+    if (first && !(*t)->existed) MV_TRY(record(Kind::created_file, path, 0, nullptr, 0, 0));
+    MV_TRY(save_whole(path, **t));
+    // The shell writes it as soon as this returns.
+    return before_change(path);
 }
 
 Status JournalFileSystem::mark_finished() {
@@ -405,6 +453,7 @@ void JournalFileSystem::forget() {
     journal_size_ = 0;
     records_ = 0;
     made_journal_folder_ = false;
+    unsynced_ = false;
 }
 
 Status JournalFileSystem::roll_back() {
@@ -440,8 +489,11 @@ Status JournalFileSystem::commit() {
         return {};
     }
     if (on_disk_) {
-        // Every change must be on the disk before the journal that could undo it goes.
+        // Every change must be on the disk before the journal that could undo it goes; a file
+        // synced since its last change is already there.
         for (const auto& [key, path] : spelling_) {
+            auto t = tracked_.find(key);
+            if (t != tracked_.end() && !t->second.dirty) continue;
             if (!inner_.file_exists(path)) continue;
             auto f = inner_.open(path, OpenMode::read_write);
             if (!f) return f.error();

@@ -2,9 +2,17 @@
 // the game folder through it. Before each change the journal records what is needed to undo it
 // (the old bytes of a range about to be overwritten, the old length of a file about to be cut or
 // grown, the whole old file before it is truncated, replaced or deleted, every file and folder
-// about to be made) and, when it lives on disk, pushes that record to the disk first. So whatever
-// stops the run (an error, a killed process, a power cut), the folder can be put back:
-// roll_back() in the same process, or recover_game_folder() in any later one.
+// about to be made) and, when it lives on disk, sees that the record is on the disk before the
+// change begins. So whatever stops the run (an error, a killed process, a power cut), the folder
+// can be put back: roll_back() in the same process, or recover_game_folder() in any later one.
+//
+// Waiting for the disk is what a run costs on a player's machine (a flush takes milliseconds
+// there), so records are appended as they come and the journal is synced once, just before the
+// next change of the game folder: a batch of changes announced together (File::will_write, as the
+// archive does for every block and directory slot of a batch) costs one wait for all its records,
+// however many entries it holds. A journal cut short by a power cut ends at its last whole record,
+// and no change after that record had begun. At the commit only files changed since their last
+// sync are synced again.
 //
 // The journal file (all integers little-endian):
 //   header   0  8  "MVUNDO1\0"
@@ -119,8 +127,12 @@ public:
     // The journal file; empty while in memory or before the first change.
     const std::string& journal_path() const { return journal_path_; }
 
-    // Called by the journaled files.
-    Status before_write(const std::string& path, File& file, std::uint64_t pos, std::size_t n);
+    // Called by the journaled files: records the undo of a write (appended, not yet waited for),
+    // then, just before the change itself, waits until every record is on the disk; and notes a
+    // sync, after which the file's changes need no further one at the commit.
+    Status before_write(const std::string& path, File& file, std::uint64_t pos, std::uint64_t n);
+    Status before_change(const std::string& path);
+    void synced(const std::string& path);
 
     enum class Kind : std::uint8_t {
         old_range = 1,       // write the saved bytes back at the position
@@ -135,11 +147,15 @@ private:
     struct Tracked {
         std::uint64_t original_size = 0;
         bool existed = false;
+        bool dirty = false;  // changed since its last sync through this object
         // Byte ranges [start, end) of the original contents already saved.
         std::map<std::uint64_t, std::uint64_t> saved;
     };
 
     Status ensure_journal();
+    // Waits until every record appended so far is on the disk (the first time, the journal's name
+    // in its folder as well).
+    Status settle();
     void drop_journal_folder();
     // Refuses a change to a path below the game folder that a link leads through.
     Status check_no_link(const std::string& path);
@@ -147,8 +163,8 @@ private:
     Status mark_finished();
     // Replays this run's own journal: one read back from the disk is checked as any other.
     Status replay_own();
-    // Appends a record whose data is `n` bytes of `from` at `pos` (none when `from` is null) and,
-    // on disk, waits until it is there.
+    // Appends a record whose data is `n` bytes of `from` at `pos` (none when `from` is null); the
+    // change it covers waits for it in settle().
     Status record(Kind kind, const std::string& path, std::uint64_t pos, File* from, std::uint64_t from_pos,
                   std::uint64_t n);
     Status save_file(const std::string& path);
@@ -168,6 +184,8 @@ private:
     std::string links_folder_;
     std::string shadow_folder_;
     bool made_journal_folder_ = false;
+    bool unsynced_ = false;       // records appended since the journal was last synced
+    bool folder_synced_ = false;  // the journal's name is on the disk
     std::unique_ptr<File> journal_;
     std::uint64_t journal_size_ = 0;
     std::size_t records_ = 0;

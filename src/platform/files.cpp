@@ -38,6 +38,8 @@ Status File::read_exact(std::uint64_t pos, void* buf, std::size_t n, const std::
 
 Status File::resize(std::uint64_t) { return make_error("this file cannot change its length"); }
 
+Status File::will_write(const std::vector<std::pair<std::uint64_t, std::uint64_t>>&) { return {}; }
+
 Status FileSystem::remove_folder(const std::string& path) {
     return make_error("cannot remove the folder \"" + path + "\" here");
 }

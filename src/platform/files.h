@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
@@ -39,6 +40,11 @@ public:
     virtual Status close() = 0;
     // Cuts the file (or extends it with zeros) to `size` bytes; used to undo appended data.
     virtual Status resize(std::uint64_t size);
+    // Says that these ranges (position, length) are about to be written, before the first of the
+    // writes, so that a layer in front of the file can get ready for all of them at once: the undo
+    // journal then saves what they overwrite with one wait for the disk instead of one per write.
+    // Changes nothing in the file; a plain file has nothing to do.
+    virtual Status will_write(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges);
 
     // Reads exactly n bytes at pos or fails, naming `what` in the message.
     Status read_exact(std::uint64_t pos, void* buf, std::size_t n, const std::string& what);

@@ -705,6 +705,41 @@ TEST_F(EngineTest, EveryPackagePathIsTakenAsWindowsWouldTakeIt) {
     EXPECT_EQ(differences(after, before), "");
 }
 
+// Waiting for the disk is what a run costs on a player's machine: an installation and its removal
+// wait as often for 40 entries as for 2 (the archive's puts go in as one batch and the journal's
+// records in groups), and the removal still gives the archive back byte for byte.
+TEST_F(EngineTest, FlushesDoNotGrowWithTheEntriesOfAPackage) {
+    const std::string archive = game + "\\models\\gta3.img";
+    auto stock = img_list(native_file_system(), archive);
+    ASSERT_TRUE(stock && stock->size() > 40);
+    const Bytes original = test::read_file(archive);
+    std::map<std::size_t, std::pair<std::uint64_t, std::uint64_t>> syncs;
+    for (std::size_t n : {2u, 40u}) {
+        SCOPED_TRACE(std::to_string(n) + " entries");
+        PackageBuilder p;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::string name = (*stock)[i].name_text();
+            p.imports.push_back({"models\\gta3.img", name, model(name, "batch " + name, 3000 + 700 * i)});
+        }
+        const std::string exe = p.write(dir.file("installer" + std::to_string(n) + ".exe"));
+        test::FaultyFileSystem counted(native_file_system());
+        through = &counted;
+        EngineResult installed = run(exe, "Admiral");
+        const std::uint64_t install_syncs = counted.syncs();
+        ASSERT_TRUE(installed) << installed.failure().message;
+        EngineResult removed = run(installed.outcome().uninstaller, "Admiral");
+        through = nullptr;
+        ASSERT_TRUE(removed) << removed.failure().message;
+        syncs[n] = {install_syncs, counted.syncs() - install_syncs};
+        EXPECT_EQ(test::read_file(archive), original);
+        // The next run starts where this one did: no uninstaller to run first, no Start-menu
+        // folder already made.
+        ASSERT_TRUE(native_file_system().remove_file(installed.outcome().uninstaller));
+        fs::remove_all(dir.native() / "programs" / "Marvenko");
+    }
+    EXPECT_EQ(syncs[2], syncs[40]);
+}
+
 TEST_F(EngineTest, AThreeCharacterGameFolderGetsNoSecondBackslash) {
     // "gm\" is three characters: the archive path is appended directly, loose files after a
     // backslash of their own.

@@ -352,6 +352,80 @@ TEST(ImgSession, ABatchNeverPutsDataWhereItsNewSlotsWillGo) {
     }
 }
 
+// Held puts are one batch: the bytes of put_all with the same puts, whenever they are carried out
+// (at the close; before a removal; when a held name is looked up or read, which then sees the new
+// data). Names not held are looked up and read without carrying anything out.
+TEST(ImgSession, HeldPutsGoInAsOneBatchWhenSomethingNeedsThem) {
+    const Bytes start = make_archive(tight());
+    const Bytes d1 = pattern(5000, 1), d2 = pattern(100, 2), d3 = pattern(3000, 3);
+    const std::vector<ImgPut> puts = {{"e1.dff", ByteSource::of(d1)}, {"new.txd", ByteSource::of(d2)},
+                                      {"e2.dff", ByteSource::of(d3)}};
+    // What needs the held puts, done after them in both sessions.
+    const std::vector<std::pair<const char*, std::function<void(ImgSession&)>>> needs = {
+        {"close", [](ImgSession&) {}},
+        {"removal", [](ImgSession& s) { ASSERT_TRUE(s.remove("e5.dff")); }},
+        {"look-up of a held name", [&](ImgSession& s) {
+             auto m = s.find("NEW.TXD");
+             ASSERT_TRUE(m);
+             EXPECT_EQ(s.entries()[*m].name_text(), "new.txd");
+         }},
+        {"read of a held name", [&](ImgSession& s) {
+             auto got = s.get("e1.dff");
+             ASSERT_TRUE(got && *got);
+             EXPECT_EQ(**got, padded(d1));
+         }},
+    };
+    for (const auto& [what, need] : needs) {
+        SCOPED_TRACE(what);
+        MemoryFileSystem held_fs, batch_fs;
+        held_fs.bytes(kArc) = start;
+        batch_fs.bytes(kArc) = start;
+        ImgOptions hold;
+        hold.hold_puts = true;
+        auto held = ImgSession::open(held_fs, kArc, ImgSession::Access::write, hold);
+        auto batch = ImgSession::open(batch_fs, kArc, ImgSession::Access::write);
+        ASSERT_TRUE(held && batch);
+        for (const auto& p : puts) ASSERT_TRUE((*held)->put(p.name, p.data));
+        // Not held: answered from the directory as read, nothing carried out yet.
+        ASSERT_TRUE((*held)->find("e7.dff"));
+        ASSERT_TRUE((*held)->get("e7.dff"));
+        EXPECT_EQ(held_fs.bytes(kArc), start);
+        need(**held);
+        ASSERT_TRUE((*batch)->put_all(puts));
+        need(**batch);
+        if (std::string(what) != "close") {
+            EXPECT_EQ(held_fs.bytes(kArc), batch_fs.bytes(kArc));
+        }
+        ASSERT_TRUE((*held)->close());
+        ASSERT_TRUE((*batch)->close());
+        EXPECT_EQ(held_fs.bytes(kArc), batch_fs.bytes(kArc));
+    }
+}
+
+// A held put whose data cannot be read fails the batch where it is carried out: each entry stays as
+// it was, and the session refuses everything after, its close included.
+TEST(ImgSession, AFailedHeldBatchLeavesEveryEntryAndFailsTheSession) {
+    MemoryFileSystem mem;
+    const Bytes start = make_archive(row_of(4, 1));
+    mem.bytes(kArc) = start;
+    ImgOptions hold;
+    hold.hold_puts = true;
+    auto s = ImgSession::open(mem, kArc, ImgSession::Access::write, hold);
+    ASSERT_TRUE(s);
+    const Bytes good = pattern(3000, 4);
+    auto broken = ByteSource::pulled(4000, [](std::uint64_t, std::uint8_t*, std::size_t) -> Result<std::size_t> {
+        return make_error("the disk went away");
+    });
+    ASSERT_TRUE((*s)->put("e0.dff", ByteSource::of(good)));
+    ASSERT_TRUE((*s)->put("e1.dff", broken));
+    EXPECT_FALSE((*s)->find("e1.dff")) << "the look-up carries the batch out, which fails";
+    Status later = (*s)->put("e2.dff", ByteSource::of(good));
+    ASSERT_FALSE(later);
+    EXPECT_NE(later.message().find("the disk went away"), std::string::npos) << later.message();
+    EXPECT_FALSE((*s)->close());
+    expect_same_directory(directory_of(start), mem.bytes(kArc));
+}
+
 TEST(ImgSession, ReadingNeedsNoWriteAccessAndRefusesChanges) {
     MemoryFileSystem mem;
     mem.bytes(kArc) = make_archive(row_of(2, 1));

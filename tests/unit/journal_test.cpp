@@ -9,8 +9,11 @@
 #include <sys/stat.h>
 #endif
 
+#include "archive/img.h"
 #include "base/crc32.h"
+#include "base/diagnostics.h"
 #include "faulty_fs.h"
+#include "img_archives.h"
 #include "install/journal.h"
 #include "test_support.h"
 
@@ -233,6 +236,66 @@ TEST(Journal, AFileWhoseLengthCannotBeReadIsNotChanged) {
         EXPECT_EQ(test::read_file(game.file("x.txt")), Bytes({'o', 'l', 'd'}));
         EXPECT_FALSE(std::filesystem::exists(game.native() / "x.txt.tmp"));
     }
+}
+
+// Records go to the disk in groups, and the write-ahead rule holds for each change: no write or
+// cut of a game file reaches the file system while a journal record written before it is still
+// unsynced. A batch of puts into the archive (replacements into the gaps between blocks, whose
+// old bytes the journal saves, larger ones at the end, new entries) then costs the same flushes
+// for 60 entries as for 2, and the roll-back still gives the archive back byte for byte.
+TEST(Journal, EveryChangeWaitsForItsRecordsAndABatchCostsTheSameFlushesWhateverItsSize) {
+    std::vector<test::Spec> blocks;
+    MV_IGNORE_WRESTRICT_BEGIN
+    for (std::uint32_t i = 0; i < 300; ++i) blocks.push_back({10 + 2 * i, 1, "e" + std::to_string(i) + ".dff"});
+    MV_IGNORE_WRESTRICT_END
+    const Bytes original = test::make_archive(blocks);
+    std::map<std::size_t, std::uint64_t> journal_syncs;
+    for (std::size_t n : {2u, 60u}) {
+        SCOPED_TRACE(std::to_string(n) + " entries");
+        TempDir game;
+        const std::string archive = game.file("models\\gta3.img");
+        test::write_file(archive, original);
+        test::FaultyFileSystem faulty(native_file_system());
+        JournalFileSystem journal(faulty, game.path());
+        std::vector<Bytes> data;
+        {
+            ImgOptions options;
+            options.hold_puts = true;
+            auto img = ImgSession::open(journal, archive, ImgSession::Access::write, options);
+            ASSERT_TRUE(img) << img.message();
+            for (std::size_t i = 0; i < n; ++i) {
+                // Every third into a one-sector gap, every third at the end, every third new.
+                data.push_back(test::pattern(i % 3 == 1 ? 3 * kImgSectorSize : 1500, static_cast<unsigned>(i)));
+                MV_IGNORE_WRESTRICT_BEGIN
+                const std::string name = i % 3 == 2 ? "new" + std::to_string(i) + ".dff" : "e" + std::to_string(i * 4) + ".dff";
+                MV_IGNORE_WRESTRICT_END
+                ASSERT_TRUE((*img)->put(name, ByteSource::of(data.back())));
+            }
+            ASSERT_TRUE((*img)->close());
+        }
+        auto got = img_get_file(native_file_system(), archive, "e4.dff");
+        ASSERT_TRUE(got && *got);
+        EXPECT_EQ(**got, test::padded(data[1]));
+
+        const std::string journal_key = file_key(journal.journal_path());
+        bool unsynced = false;
+        for (const test::FileEvent& e : faulty.log()) {
+            if (file_key(e.path) == journal_key) {
+                if (e.kind == test::FileEvent::write) unsynced = true;
+                if (e.kind == test::FileEvent::sync) {
+                    unsynced = false;
+                    ++journal_syncs[n];
+                }
+            } else if (e.kind != test::FileEvent::sync) {
+                ASSERT_FALSE(unsynced) << "a change of " << e.path << " at " << e.position
+                                       << " went ahead of a record of the journal";
+            }
+        }
+        ASSERT_TRUE(journal.roll_back());
+        EXPECT_EQ(test::read_file(archive), original);
+    }
+    EXPECT_EQ(journal_syncs[2], journal_syncs[60]);
+    EXPECT_LE(journal_syncs[60], 4u);
 }
 
 TEST(Journal, CommitKeepsTheChanges) {

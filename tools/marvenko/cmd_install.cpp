@@ -1,5 +1,6 @@
 // Headless installation and removal with the installer's own engine, and the fake game folder.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
@@ -201,8 +202,15 @@ int cmd_fake_game(const Args& in) {
     FakeGameOptions options;
     take_option(args, "--reference", options.reference_data);
     options.mod_loader = take_flag(args, "--mod-loader");
-    if (args.size() != 1 || args[0].empty() || args[0][0] == '-')
-        return fail("usage: marvenko fake-game DIR [--reference STOCK_DATA_DIR] [--mod-loader]");
+    std::string entries;
+    const char* usage = "usage: marvenko fake-game DIR [--reference STOCK_DATA_DIR] [--mod-loader] [--archive-entries N]";
+    if (take_option(args, "--archive-entries", entries)) {
+        char* end = nullptr;
+        const unsigned long n = std::strtoul(entries.c_str(), &end, 10);
+        if (entries.empty() || *end != '\0' || entries[0] == '-' || n > 1000000) return fail(usage);
+        options.archive_entries = static_cast<unsigned>(n);
+    }
+    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') return fail(usage);
     if (Status s = make_fake_game(native_file_system(), args[0], options); !s) return fail(s.message());
     std::printf("made a game folder in %s\n", args[0].c_str());
     return 0;

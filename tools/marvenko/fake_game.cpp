@@ -1,5 +1,6 @@
 #include "marvenko/fake_game.h"
 
+#include <cstdio>
 #include <set>
 #include <vector>
 
@@ -82,6 +83,12 @@ Status make_fake_game(FileSystem& fs, const std::string& folder, const FakeGameO
         for (const std::string& name : {n->first, n->second})
             if (seen.insert(img_name_key(name)).second) names.push_back(name);
     }
+    const std::size_t stock = names.size();
+    for (std::size_t i = stock; i < options.archive_entries; ++i) {
+        char name[kImgNameSize];
+        std::snprintf(name, sizeof name, "filler%05zu.dff", i);
+        names.push_back(name);
+    }
     // VER2, count, directory, then the blocks from the first whole sector after the directory.
     std::uint64_t dir_end = kImgDirectoryStart + kImgEntrySize * (names.size() + options.spare_slots);
     std::uint64_t sector = (dir_end + kImgSectorSize - 1) / kImgSectorSize;
@@ -89,18 +96,30 @@ Status make_fake_game(FileSystem& fs, const std::string& folder, const FakeGameO
     std::string body;
     head[0] = 'V', head[1] = 'E', head[2] = 'R', head[3] = '2';
     store_u32(&head[4], static_cast<std::uint32_t>(names.size()));
+    std::uint32_t filler = 7;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        std::string data = content_for(names[i]);
         ImgDirectoryEntry e;
         e.offset = static_cast<std::uint32_t>(sector);
-        e.size = static_cast<std::uint32_t>(data.size() / kImgSectorSize);
+        if (i < stock) {
+            std::string data = content_for(names[i]);
+            e.size = static_cast<std::uint32_t>(data.size() / kImgSectorSize);
+            body += data;
+        } else {
+            filler = filler * 1103515245u + 12345u;
+            e.size = 1 + (filler >> 16) % 64;
+        }
         std::copy(names[i].begin(), names[i].end(), e.name.begin());
         e.encode(&head[kImgDirectoryStart + kImgEntrySize * i]);
         sector += e.size;
-        body += data;
     }
     head.insert(head.end(), body.begin(), body.end());
-    MV_TRY(write_whole_file(fs, folder + "\\models\\gta3.img", head.data(), head.size()));
+    {
+        auto f = fs.open(folder + "\\models\\gta3.img", OpenMode::create_truncate);
+        if (!f) return f.error();
+        MV_TRY((*f)->write_at(0, head.data(), head.size()));
+        MV_TRY((*f)->resize(sector * kImgSectorSize));
+        MV_TRY((*f)->close());
+    }
 
     struct DataFile {
         const char* name;

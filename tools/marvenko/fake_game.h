@@ -21,6 +21,10 @@ struct FakeGameOptions {
     // Also Mod Loader: its loader module, its folder and the plugins for models and data lines
     // (stand-ins of a few bytes: nothing runs them).
     bool mod_loader = false;
+    // Entries of the archive in all (0, or no more than the catalogue's: the catalogue's alone). The
+    // rest are fillers of 1 to 64 sectors whose data is a hole, so an archive shaped like the
+    // game's (16,000 entries, about 1 GB) costs only its directory on a disk with sparse files.
+    unsigned archive_entries = 0;
 };
 
 Status make_fake_game(FileSystem& fs, const std::string& folder, const FakeGameOptions& options = {});

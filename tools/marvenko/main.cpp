@@ -25,7 +25,7 @@ const mv::tool::Command kCommands[] = {
     {"install", "install INSTALLER.exe --game DIR [--replace \"Display Name\"] [--modloader yes|no] [--virtual-store use] [--language ru|en|fr|de]",
      mv::tool::cmd_install},
     {"uninstall", "uninstall UNINSTALLER.exe --game DIR [--virtual-store use]", mv::tool::cmd_uninstall},
-    {"fake-game", "fake-game DIR [--reference STOCK_DATA_DIR] [--mod-loader]", mv::tool::cmd_fake_game},
+    {"fake-game", "fake-game DIR [--reference STOCK_DATA_DIR] [--mod-loader] [--archive-entries N]", mv::tool::cmd_fake_game},
     {"fake-model", "fake-model FILE.dff|FILE.txd|FILE.col [--size BYTES] [--label TEXT]", mv::tool::cmd_fake_model},
     {"catalogue", "catalogue [--json]", mv::tool::cmd_catalogue},
     {"img", "img list|get|put|delete ARCHIVE [NAME] [FILE] [--game 1|2|3] [--in-place]", mv::tool::cmd_img},

@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -68,6 +71,24 @@ std::string native_path(const std::string& path) {
     return out;
 }
 
+// Every wait for the disk (a file's or a folder's fsync) is counted, and the bytes written. With
+// MV_COUNT_FLUSHES set in the environment the process writes both to stderr as it ends
+// ("flushes: N, bytes written: B"), which is how bench/install-cycle.sh sees what a run would cost
+// on a disk where a flush is slow; otherwise nothing is shown.
+std::atomic<unsigned long long> flushes{0}, bytes_written{0};
+
+struct FlushReport {
+    ~FlushReport() {
+        if (std::getenv("MV_COUNT_FLUSHES"))
+            std::fprintf(stderr, "flushes: %llu, bytes written: %llu\n", flushes.load(), bytes_written.load());
+    }
+} flush_report;
+
+int counted_fsync(int fd) {
+    ++flushes;
+    return ::fsync(fd);
+}
+
 class PosixFile final : public File {
 public:
     PosixFile(int fd, std::string path, bool append) : fd_(fd), path_(std::move(path)), append_(append) {}
@@ -102,6 +123,7 @@ public:
             }
             if (r == 0) return failure("cannot write", path_, ENOSPC);
             done += static_cast<std::size_t>(r);
+            bytes_written += static_cast<unsigned long long>(r);
         }
         return {};
     }
@@ -113,7 +135,7 @@ public:
     }
 
     Status sync() override {
-        if (::fsync(fd_) != 0) return failure("cannot flush", path_, errno);
+        if (counted_fsync(fd_) != 0) return failure("cannot flush", path_, errno);
         return {};
     }
 
@@ -249,7 +271,7 @@ public:
     Status sync_folder(const std::string& path) override {
         int fd = ::open(native_path(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) return failure("cannot open the folder", path, errno);
-        int r = ::fsync(fd);
+        int r = counted_fsync(fd);
         int err = errno;
         ::close(fd);
         if (r != 0) return failure("cannot flush the folder", path, err);
