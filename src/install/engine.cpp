@@ -429,9 +429,11 @@ Status Run::section1() {
         }
         if (import) MV_TRY((*img)->put(name, ByteSource::of(exe_, r.data.offset, r.data.size)));
         if (import && recording_ && pieces_on_) {
-            auto written = entry_digest(**img, text);
+            // What the entry holds once the batch is written: the data and zeros to its sector's
+            // end (read back, it would carry the held batch out entry by entry).
+            auto written = digest_of(ByteSource::of(exe_, r.data.offset, r.data.size), "the installer");
             if (!written) return written.error();
-            piece.written = *written;
+            piece.written = padded_digest(*written);
             add_piece(std::move(piece));
         }
         progress_.advance(5);

@@ -6,6 +6,7 @@
 
 #include "archive/img.h"
 #include "base/codepage.h"
+#include "base/crc32.h"
 #include "catalogue/vehicles.h"
 #include "datafiles/line_file.h"
 #include "datafiles/text_edit.h"
@@ -41,8 +42,18 @@ Result<std::optional<std::string>> vehicle_line_now(FileSystem& fs, const std::s
 
 }  // namespace
 
+ContentDigest padded_digest(const ContentDigest& data) {
+    ContentDigest d = data;
+    static const std::uint8_t zeros[kImgSectorSize] = {};
+    const std::uint64_t rest = (kImgSectorSize - data.size % kImgSectorSize) % kImgSectorSize;
+    d.crc = crc32_update(d.crc, zeros, static_cast<std::size_t>(rest));
+    d.size += rest;
+    return d;
+}
+
 Result<ContentDigest> entry_digest(ImgSession& img, const std::string& name) {
     auto index = img.find(name);
+    if (!index) return make_error("the archive has no entry \"" + cp1251_to_utf8(name) + "\"");
     const std::uint64_t size = std::uint64_t(img.entries()[*index].size) * kImgSectorSize;
     auto pull = [&img, name](std::uint64_t at, std::uint8_t* out, std::size_t n) { return img.read(name, at, out, n); };
     return digest_of(ByteSource::pulled(size, pull), "the archive entry \"" + cp1251_to_utf8(name) + "\"");
@@ -91,6 +102,8 @@ public:
     Status close() {
         for (auto& [k, img] : archives_) MV_TRY(img->close());
         archives_.clear();
+        for (auto& f : held_) MV_TRY(f->close());
+        held_.clear();
         return {};
     }
     RemovalReport report;
@@ -113,6 +126,8 @@ private:
     const PackageContents& p_;
     int game_index_;
     std::string stem_;
+    // Stored originals an archive's held puts still read from (they outlive the sessions).
+    std::vector<std::unique_ptr<File>> held_;
     std::map<std::string, std::unique_ptr<ImgSession>> archives_;
 };
 
@@ -120,7 +135,10 @@ Result<ImgSession*> Removal::archive(const std::string& relative) {
     const std::string full = game_path(game_, relative);
     auto it = archives_.find(file_key(full));
     if (it != archives_.end()) return it->second.get();
-    auto s = ImgSession::open(fs_, full, ImgSession::Access::write, ImgOptions{game_index_});
+    // The originals go back in as one batch, as an installation's entries go in.
+    ImgOptions options{game_index_};
+    options.hold_puts = true;
+    auto s = ImgSession::open(fs_, full, ImgSession::Access::write, options);
     if (!s) return s.error();
     ImgSession* raw = s->get();
     archives_.emplace(file_key(full), std::move(*s));
@@ -147,7 +165,10 @@ Status Removal::with_bytes(const LedgerPiece& piece, const std::function<Status(
         if (!f) return make_error("the original kept in \"" + path + "\" cannot be read: " + f.message());
         auto size = (*f)->size();
         if (!size) return size.error();
-        return use(ByteSource::of(**f, 0, *size));
+        // An archive holds its puts until its batch is written: the file stays open till then.
+        File& file = **f;
+        held_.push_back(std::move(*f));
+        return use(ByteSource::of(file, 0, *size));
     }
     const std::size_t i = static_cast<std::size_t>(o.index);
     if (o.section == "img_import" && i < p_.img_imports.size()) return use(data_in(exe_, p_.img_imports[i].data));

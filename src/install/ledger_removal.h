@@ -28,6 +28,9 @@ Result<std::optional<ContentDigest>> current_content(FileSystem& fs, const std::
 class ImgSession;
 // A digest of an archive entry's whole sectors (it must be there), and of a file (none: no file).
 Result<ContentDigest> entry_digest(ImgSession& img, const std::string& name);
+// The digest of an entry that holds data of this digest: the data, then zeros to the end of its
+// last sector.
+ContentDigest padded_digest(const ContentDigest& data);
 Result<std::optional<ContentDigest>> file_digest(FileSystem& fs, const std::string& path);
 
 struct RemovalReport {

@@ -732,9 +732,10 @@ TEST_F(EngineTest, FlushesDoNotGrowWithTheEntriesOfAPackage) {
         ASSERT_TRUE(removed) << removed.failure().message;
         syncs[n] = {install_syncs, counted.syncs() - install_syncs};
         EXPECT_EQ(test::read_file(archive), original);
-        // The next run starts where this one did: no uninstaller to run first, no Start-menu
-        // folder already made.
-        ASSERT_TRUE(native_file_system().remove_file(installed.outcome().uninstaller));
+        // The next run starts where this one did: no uninstaller to run first (the removal deleted
+        // it), no ledger, no Start-menu folder already made.
+        EXPECT_FALSE(native_file_system().file_exists(installed.outcome().uninstaller));
+        fs::remove_all(dir.native() / "game" / "Marvenko");
         fs::remove_all(dir.native() / "programs" / "Marvenko");
     }
     EXPECT_EQ(syncs[2], syncs[40]);
