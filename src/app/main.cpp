@@ -125,7 +125,8 @@ bool run_from_a_copy(const std::string& self, mv::ui::CommandLine line) {
     const std::wstring folder = temp + L"\\" + kCopyFolderPrefix + std::to_wstring(GetCurrentProcessId());
     const std::wstring wself = mv::win::widen(self);
     const std::wstring copy = folder + L"\\" + wself.substr(wself.find_last_of(L"\\/") + 1);
-    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    // A folder of this name made by someone else is not run from.
+    if (!CreateDirectoryW(folder.c_str(), nullptr)) return false;
     if (!CopyFileW(wself.c_str(), copy.c_str(), FALSE)) {
         RemoveDirectoryW(folder.c_str());
         return false;

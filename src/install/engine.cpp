@@ -351,10 +351,7 @@ Result<ImgSession*> Run::archive(const LengthText& path) {
     std::string full = archive_full_path(req_.game_folder, package_path(path));
     auto it = archives_.find(file_key(full));
     if (it != archives_.end()) return it->second.get();
-    // The run's puts go in as one batch: a wait for the disk per phase, not per entry.
-    ImgOptions options{req_.game_index};
-    options.hold_puts = true;
-    auto s = ImgSession::open(fs_, full, ImgSession::Access::write, options);
+    auto s = open_archive_for_changes(fs_, full, req_.game_index);
     if (!s) return s.error();
     ImgSession* raw = s->get();
     archives_.emplace(file_key(full), std::move(*s));

@@ -42,6 +42,12 @@ Result<std::optional<std::string>> vehicle_line_now(FileSystem& fs, const std::s
 
 }  // namespace
 
+Result<std::unique_ptr<ImgSession>> open_archive_for_changes(FileSystem& fs, const std::string& path, int game_index) {
+    ImgOptions options{game_index};
+    options.hold_puts = true;
+    return ImgSession::open(fs, path, ImgSession::Access::write, options);
+}
+
 ContentDigest padded_digest(const ContentDigest& data) {
     ContentDigest d = data;
     static const std::uint8_t zeros[kImgSectorSize] = {};
@@ -135,10 +141,7 @@ Result<ImgSession*> Removal::archive(const std::string& relative) {
     const std::string full = game_path(game_, relative);
     auto it = archives_.find(file_key(full));
     if (it != archives_.end()) return it->second.get();
-    // The originals go back in as one batch, as an installation's entries go in.
-    ImgOptions options{game_index_};
-    options.hold_puts = true;
-    auto s = ImgSession::open(fs_, full, ImgSession::Access::write, options);
+    auto s = open_archive_for_changes(fs_, full, game_index_);
     if (!s) return s.error();
     ImgSession* raw = s->get();
     archives_.emplace(file_key(full), std::move(*s));

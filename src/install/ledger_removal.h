@@ -3,6 +3,7 @@
 // it, or, when something else changed it since, left as it is with its original kept in a file.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ Result<std::optional<ContentDigest>> current_content(FileSystem& fs, const std::
                                                      std::string* line = nullptr);
 
 class ImgSession;
+// An archive opened for a run's changes: its puts held and written as one batch, a wait for the
+// disk per phase rather than per entry.
+Result<std::unique_ptr<ImgSession>> open_archive_for_changes(FileSystem& fs, const std::string& path, int game_index);
+
 // A digest of an archive entry's whole sectors (it must be there), and of a file (none: no file).
 Result<ContentDigest> entry_digest(ImgSession& img, const std::string& name);
 // The digest of an entry that holds data of this digest: the data, then zeros to the end of its

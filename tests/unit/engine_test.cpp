@@ -89,6 +89,18 @@ std::string differences(const Snapshot& got, const Snapshot& want) {
     return out;
 }
 
+// What a power cut and the next start's recovery left, against the state before the run: a cut
+// after a removal stood (nothing was undone) leaves its finished state, less the deletion of its
+// used uninstaller (inert: the ledger refuses it) and of the empty folder of links.
+std::string after_power_cut(Snapshot now, const Snapshot& before, const Snapshot& done, bool undone,
+                            const std::string& uninstaller) {
+    std::string diff = differences(now, before);
+    if (diff.empty() || undone) return diff;
+    for (const std::string& left : {uninstaller, std::string("programs/Marvenko/")})
+        if (!done.count(left)) now.erase(left);
+    return differences(now, done);
+}
+
 std::string padded(std::string data) {
     data.resize((data.size() + kImgSectorSize - 1) / kImgSectorSize * kImgSectorSize, '\0');
     return data;
@@ -1011,15 +1023,8 @@ TEST_F(EngineTest, APowerCutAtAnyChangeIsPutBackByTheNextStart) {
             ASSERT_TRUE(cut.cut());
             Recovery r = recover_game_folder(native_file_system(), game, links_folder_of(&shell));
             EXPECT_TRUE(r.kept.empty()) << r.problem;
-            Snapshot now = snapshot(dir.native(), false);
-            std::string diff = differences(now, before);
-            if (!diff.empty() && r.undone == 0) {
-                // Cut after the removal stood: the used uninstaller (inert, the ledger refuses it)
-                // or the empty folder of links could not be deleted yet.
-                for (const char* left : {"game/Marvenko/Uninstall installer Infernus.exe", "programs/Marvenko/"})
-                    if (!done.count(left)) now.erase(left);
-                diff = differences(now, done);
-            }
+            std::string diff = after_power_cut(snapshot(dir.native(), false), before, done, r.undone > 0,
+                                               "game/Marvenko/Uninstall installer Infernus.exe");
             EXPECT_EQ(diff, "");
             if (diff.empty()) ++exact;
         }
@@ -1958,16 +1963,9 @@ TEST_F(EngineTest, ARunOnTheStoresCopiesIsPutBackAfterAFailureOrAPowerCut) {
             ASSERT_TRUE(cut.cut());
             RecoveryNotice r = recover_interrupted_run(native_file_system(), game, &shell, 0);
             EXPECT_FALSE(r.failed) << r.message;
-            Snapshot now = snapshot(dir.native(), false);
-            std::string diff = differences(now, before);
-            if (!diff.empty() && r.message.empty()) {
-                // Cut after the removal stood: its used uninstaller (inert) or the empty folder of
-                // links may not be deleted yet.
-                for (const char* left : {"game/Marvenko/Uninstall installer Admiral.exe", "programs/Marvenko/"})
-                    if (!done.count(left)) now.erase(left);
-                diff = differences(now, done);
-            }
-            EXPECT_EQ(diff, "");
+            EXPECT_EQ(after_power_cut(snapshot(dir.native(), false), before, done, !r.message.empty(),
+                                      "game/Marvenko/Uninstall installer Admiral.exe"),
+                      "");
         }
         copy_folder(kept, dir.native());
         EngineResult again = run(program, "Admiral");

@@ -82,6 +82,7 @@ await() { # tenths command...
 box_up() { box=$(visible Marvenko); [ -n "$box" ]; }
 box_gone() { [ -z "$(visible Marvenko)" ]; }
 window_up() { win=$(visible 'Marvenko mode installer'); [ -n "$win" ]; }
+window_gone() { ! window_up; }
 started_or_refused() { box_up || window_up || ! kill -0 "$app_pid" 2>/dev/null; }
 press() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; }
 
@@ -224,8 +225,11 @@ legal_case() { # name entry
   sleep 1
   ! box_up || { bad "$1: a message box on removal"; shot "$1"; }
   press 748 28
+  # The uninstaller handed over to a copy of itself (so that its removal can delete it) and ended
+  # with 0 at once; the copy's window goes with its exit button.
   await_exit 30
-  [ "$status" = 1 ] || bad "$1: exit status $status after the uninstaller's exit button, expected 1"
+  [ "$status" = 0 ] || bad "$1: exit status $status of the uninstaller that handed over to its copy, expected 0"
+  await 100 window_gone || bad "$1: the uninstaller's window stayed after its exit button"
   check_crash "$1"
   rm -rf "$game"
   cp -a "$work/game-pristine" "$game"

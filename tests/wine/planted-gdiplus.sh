@@ -4,8 +4,9 @@
 #               (its folder is also the current one, as for a program started from Downloads) and
 #               beside the uninstaller an installation wrote into the game's Marvenko folder; Wine
 #               is told to prefer a native gdiplus.dll found in the search over its own. Each
-#               program draws its window (pictures, not a blank face), ends with 1 on the exit
-#               button, and no marker appears
+#               program draws its window (pictures, not a blank face) and goes on the exit button
+#               (the installer ending with 1; the uninstaller runs its window from a copy of itself
+#               in the temporary folder, where one more planted DLL lies), and no marker appears
 #   no-gdiplus  GDI+ cannot be loaded at all: a message box instead of the window, and status 0
 # usage: planted-gdiplus.sh SCENARIO STUB_EXE TOOL_EXE PLANTED_GDIPLUS_DLL SOURCE_DIR [SCREENSHOT_DIR]
 # Exits 77 (skipped) when Xvfb, xdotool or ImageMagick's import is missing.
@@ -54,15 +55,23 @@ uninstaller=$(find "$game/Marvenko" -name '*.exe' 2>/dev/null | head -n 1)
 [ -n "$uninstaller" ] || fail "no uninstaller in the game's Marvenko folder"
 cp "$planted" "$downloads/gdiplus.dll"
 cp "$planted" "$game/Marvenko/gdiplus.dll"
+# The temporary folder the uninstaller's copy runs from holds one too.
+temp_dir=$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -type d -name Temp | head -n 1)
+[ -n "$temp_dir" ] && cp "$planted" "$temp_dir/gdiplus.dll"
 
 # Fails, naming the process, when the planted DLL left its marker anywhere.
 not_loaded() { # name
   marker=$(find "$work" -name gdiplus-planted-ran.txt 2>/dev/null | head -n 1)
   [ -z "$marker" ] || fail "the planted gdiplus.dll was loaded by the $1: $marker: $(tr -d '\r' <"$marker")"
 }
-# Runs one program from beside the planted DLL: its window is drawn, the exit button ends it with 1.
+# Runs one program from beside the planted DLL: its window is drawn, the exit button ends it with 1
+# (the uninstaller: it hands over to its copy at once, ending with 0, and the copy's window goes).
 run() { # name exe
   start "$2" n,b
+  if [ "$1" = uninstaller ]; then
+    await_exit 60
+    [ "$status" = 0 ] || fail "exit status $status of the uninstaller handing over to its copy, expected 0"
+  fi
   win=$(find_window 'Marvenko mode installer' --onlyvisible) || { not_loaded "$1"; fail "the $1's window did not appear"; }
   sleep 1.5  # the fade-in takes 375 ms
   eval "$(xdotool getwindowgeometry --shell "$win")"
@@ -71,10 +80,14 @@ run() { # name exe
   colours=$(import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" png:- | identify -format '%k' -)
   [ "$colours" -ge 1000 ] || fail "the $1's window shows $colours colours: its pictures were not drawn"
   xdotool mousemove $((X + 748)) $((Y + 28)) click 1
-  await_exit 30
-  [ "$status" = 1 ] || fail "exit status $status after the $1's exit button, expected 1"
+  if [ "$1" = uninstaller ]; then
+    gone 'Marvenko mode installer' || fail "the $1's window stayed after its exit button"
+  else
+    await_exit 30
+    [ "$status" = 1 ] || fail "exit status $status after the $1's exit button, expected 1"
+  fi
   not_loaded "$1"
-  echo "the $1: window ${WIDTH}x$HEIGHT with $colours colours, ended with 1"
+  echo "the $1: window ${WIDTH}x$HEIGHT with $colours colours, ended"
 }
 run installer "$downloads/sample.exe"
 run uninstaller "$uninstaller"
