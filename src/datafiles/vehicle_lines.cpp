@@ -70,6 +70,13 @@ Result<std::string> compose_vehicle_line(std::string_view display_name, int kind
     return line;
 }
 
+std::optional<std::string> find_vehicle_line(const Lines& lines, int kind, std::string_view key) {
+    const bool word_boundary = kind != static_cast<int>(DataFileKind::vehicles_ide);
+    for (const auto& line : lines)
+        if (line_has_key(line, key, word_boundary)) return line;
+    return std::nullopt;
+}
+
 std::string replace_vehicle_line(Lines& lines, int kind, std::string_view key, std::string_view new_line,
                                  std::string_view header) {
     // A bare name needs a boundary after it: without one "monster" would take the lines of monstera

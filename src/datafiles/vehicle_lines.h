@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,10 @@ Result<std::string> compose_vehicle_line(std::string_view display_name, int kind
 // empty or absent). Returns the line replaced, or empty.
 std::string replace_vehicle_line(Lines& lines, int kind, std::string_view key, std::string_view new_line,
                                  std::string_view header);
+
+// The line `replace_vehicle_line` would replace: the first non-empty line that begins with `key`
+// (in kinds 1 to 3 followed by neither a letter nor a digit); none when there is none.
+std::optional<std::string> find_vehicle_line(const Lines& lines, int kind, std::string_view key);
 
 // Puts the chosen vehicle's line into the data file of `kind` under the game folder and returns the
 // line it replaced (empty when it replaced none). `text` is the package's settings text when

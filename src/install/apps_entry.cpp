@@ -7,11 +7,6 @@
 namespace mv {
 namespace {
 
-std::string file_name(const std::string& path) {
-    std::size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string quoted(const std::string& path) { return "\"" + path + "\""; }
 
 std::uint32_t kib(std::uint64_t bytes) {
@@ -24,7 +19,7 @@ std::string entry_key(const std::string& key_name) { return std::string(kUninsta
 }  // namespace
 
 std::string apps_entry_key(const std::string& uninstaller_path) {
-    std::string name = file_name(uninstaller_path);
+    std::string name = file_name_of(uninstaller_path);
     if (name.size() > 4) {
         std::string tail = name.substr(name.size() - 4);
         for (char& c : tail)

@@ -599,6 +599,8 @@ Status Run::section5() {
         if (!reversed) return reversed.error();
         if (recording_) MV_TRY(uninstaller_->writer().text_edit(*reversed));
         if (recording_ && pieces_on_) {
+            // The file as the record left it, read once, when a rule needs it.
+            std::optional<Lines> now;
             for (std::size_t j = 0; j < reversed->rules.size(); ++j) {
                 const auto& rule = reversed->rules[j];
                 const std::string line = until_nul(rule.pattern);
@@ -607,9 +609,12 @@ Status Run::section5() {
                 // nothing; the first still wants its line there (an earlier installation may have
                 // written the same one), the second wrote nothing.
                 if (rule.action == 0 && until_nul(rule.new_text) == line) {
-                    auto lines = read_text_file(fs_, text_edit_path(req_.game_folder, *reversed));
-                    if (!lines) return lines.error();
-                    if (std::find(lines->begin(), lines->end(), line) == lines->end()) continue;
+                    if (!now) {
+                        auto lines = read_text_file(fs_, text_edit_path(req_.game_folder, *reversed));
+                        if (!lines) return lines.error();
+                        now = std::move(*lines);
+                    }
+                    if (std::find(now->begin(), now->end(), line) == now->end()) continue;
                 }
                 LedgerPiece piece;
                 piece.kind = PieceKind::edit;
@@ -732,8 +737,7 @@ Status Run::go(EngineOutcome& out) {
 }  // namespace
 
 std::string executable_stem(const std::string& executable_path) {
-    std::size_t slash = executable_path.find_last_of("\\/");
-    std::string name = slash == std::string::npos ? executable_path : executable_path.substr(slash + 1);
+    const std::string name = file_name_of(executable_path);
     return name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
 }
 
@@ -885,7 +889,6 @@ Status check_write_access(FileSystem& real, FileSystem& journal, const EngineReq
 
 // A package read from a program file of its own (an earlier installation's uninstaller).
 struct LoadedPackage {
-    std::string path;
     std::unique_ptr<File> file;
     std::uint64_t size = 0;
     StubInfo stub;
@@ -908,55 +911,56 @@ Result<LoadedPackage> load_program_package(FileSystem& fs, const std::string& pa
     if (!contents) return contents.error();
     if (contents->header.install_mode != kUninstallerMode) return make_error("it is not an uninstaller");
     out.contents = std::move(*contents);
-    out.path = path;
     return out;
 }
 
 
-std::string file_name_of(const std::string& path) {
-    std::size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Takes out an installation the ledger lists, in the run's journal. A Mod Loader mod only deletes
-// the files it wrote into its own folder: its uninstaller does that as it always did.
-// A refusal of its checks comes back in `refused`, with nothing changed.
-Status remove_listed(FileSystem& view, JournalFileSystem& journal, const EngineRequest& req, Ledger& ledger, int number,
-                     LoadedPackage& uninstaller, std::vector<std::string>& kept, bool shown,
-                     std::optional<EngineFailure>& refused) {
-    LedgerInstallation* inst = ledger.find(number);
+// The request of a removal by the uninstaller at `path` (its package at `offset`) made inside
+// `req`'s run; `shown`: with the run's window and progress.
+EngineRequest removal_request(const EngineRequest& req, const std::string& path, std::uint64_t offset, int game_index,
+                              const PackageContents& p, bool shown) {
     EngineRequest removal = req;
-    removal.executable = uninstaller.path;
-    removal.package_offset = static_cast<std::uint64_t>(uninstaller.stub.package_offset);
-    removal.game_index = uninstaller.stub.game_index;
-    removal.chosen_model = uninstaller.contents.header.model_name.text();
+    removal.executable = path;
+    removal.package_offset = offset;
+    removal.game_index = game_index;
+    removal.chosen_model = p.header.model_name.text();
     removal.mod_loader = false;
     if (!shown) {
         removal.window = nullptr;
         removal.progress = nullptr;
     }
-    refused = preflight(view, removal, uninstaller.contents);
+    return removal;
+}
+
+// Takes out an installation the ledger lists, in the run's journal, reading the originals from its
+// uninstaller (`removal.executable`, open as `file`). A Mod Loader mod only deletes the files it
+// wrote into its own folder: its uninstaller does that as it always did. A refusal of its checks
+// comes back in `refused`, with nothing changed.
+Status remove_listed(FileSystem& view, JournalFileSystem& journal, const EngineRequest& removal, Ledger& ledger,
+                     int number, File& file, std::uint64_t size, const PackageContents& p,
+                     std::vector<std::string>& kept, std::optional<EngineFailure>& refused) {
+    LedgerInstallation* inst = ledger.find(number);
+    refused = preflight(view, removal, p);
     if (refused) return {};
     if (inst->mod_loader) {
-        Run run(removal, view, journal, *uninstaller.file, uninstaller.contents, uninstaller.size);
+        Run run(removal, view, journal, file, p, size);
         EngineOutcome ignored;
         MV_TRY(run.go(ignored));
         inst->installed = false;
         return {};
     }
-    Progress progress(removal.progress, uninstaller.size);
+    Progress progress(removal.progress, size);
     progress.begin(lang_text(Text::installing), lang_text(Text::removing_files),
                    static_cast<int>(inst->pieces.size()) + 1);
     if (removal.window) removal.window->set_finished_text(lang_text(Text::removed));
-    auto report = remove_installation(view, req.game_folder, ledger, number, *uninstaller.file,
-                                      uninstaller.contents, removal.game_index,
-                                      executable_stem(uninstaller.path), progress);
+    auto report = remove_installation(view, removal.game_folder, ledger, number, file, p, removal.game_index,
+                                      executable_stem(removal.executable), progress);
     if (!report) return report.error();
     kept.insert(kept.end(), report->kept.begin(), report->kept.end());
     // Its Start-menu link goes with it, and the program's folder of links when it is left empty.
-    const std::string links = links_folder_of(req.shell);
+    const std::string links = links_folder_of(removal.shell);
     if (!links.empty()) {
-        const std::string link = links + "\\" + executable_stem(uninstaller.path) + ".lnk";
+        const std::string link = links + "\\" + executable_stem(removal.executable) + ".lnk";
         if (journal.file_exists(link)) MV_TRY(journal.remove_file(link));
     }
     if (removal.window) removal.window->hide_change_button();
@@ -992,10 +996,9 @@ std::vector<std::string> files_changed(FileSystem& real, const EngineRequest& re
     const std::string earlier_path = uninstaller_path_for(req);
     if (records_uninstaller(p.header) && real.file_exists(earlier_path)) {
         if (auto earlier = load_program_package(real, earlier_path)) {
-            EngineRequest removal = req;
-            removal.game_index = earlier->stub.game_index;
-            removal.chosen_model = earlier->contents.header.model_name.text();
-            removal.mod_loader = false;
+            const EngineRequest removal =
+                removal_request(req, earlier_path, static_cast<std::uint64_t>(earlier->stub.package_offset),
+                                earlier->stub.game_index, earlier->contents, false);
             for (const auto& [key, path] : run_targets(removal, earlier->contents)) out.push_back(path);
         }
     }
@@ -1150,17 +1153,16 @@ EngineResult apply_package(const EngineRequest& req) {
                     "\", which cannot be used (" + earlier.message() +
                     "). Run it, or delete it if the mod is no longer installed.")};
             } else if (earlier_listed && digest && *digest && **digest == earlier_listed->uninstaller_digest) {
-                s = remove_listed(view, journal, req, ledger, earlier_listed->number, *earlier, kept, false, refused);
+                const EngineRequest removal = removal_request(
+                    req, earlier_path, static_cast<std::uint64_t>(earlier->stub.package_offset),
+                    earlier->stub.game_index, earlier->contents, false);
+                s = remove_listed(view, journal, removal, ledger, earlier_listed->number, *earlier->file, earlier->size,
+                                  earlier->contents, kept, refused);
                 ledger_changed = true;
             } else if (!earlier_listed && !ledger.of_uninstaller(file_name_of(earlier_path), digest && *digest ? **digest : ContentDigest{})) {
-                EngineRequest removal_req = req;
-                removal_req.executable = earlier_path;
-                removal_req.package_offset = static_cast<std::uint64_t>(earlier->stub.package_offset);
-                removal_req.game_index = earlier->stub.game_index;
-                removal_req.chosen_model = earlier->contents.header.model_name.text();
-                removal_req.window = nullptr;
-                removal_req.progress = nullptr;
-                removal_req.mod_loader = false;
+                const EngineRequest removal_req = removal_request(
+                    req, earlier_path, static_cast<std::uint64_t>(earlier->stub.package_offset),
+                    earlier->stub.game_index, earlier->contents, false);
                 refused = preflight(view, removal_req, earlier->contents);
                 if (!refused) {
                     Run run(removal_req, view, journal, *earlier->file, earlier->contents, earlier->size);
@@ -1171,18 +1173,11 @@ EngineResult apply_package(const EngineRequest& req) {
         }
     }
     if (!refused && s && listed) {
-        LoadedPackage self;
-        self.path = req.executable;
-        self.file = std::move(*exe);
-        self.size = *exe_size;
-        self.stub.package_offset = static_cast<std::int64_t>(req.package_offset);
-        self.stub.game_index = req.game_index;
-        self.contents = std::move(*contents);
-        s = remove_listed(view, journal, req, ledger, listed, self, kept, true, refused);
+        const EngineRequest removal =
+            removal_request(req, req.executable, req.package_offset, req.game_index, *contents, true);
+        s = remove_listed(view, journal, removal, ledger, listed, **exe, *exe_size, *contents, kept, refused);
         ledger_changed = true;
         outcome.install_mode = kUninstallerMode;
-        *exe = std::move(self.file);
-        *contents = std::move(self.contents);
     } else if (!refused && s) {
         // The checks try whether each text file's folder takes a new file; through the journal, a
         // probe whose removal fails is removed again below.

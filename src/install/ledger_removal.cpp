@@ -18,12 +18,9 @@
 namespace mv {
 namespace {
 
-bool is_ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 int line_kind(const LedgerPiece& p) { return p.where.size() == 1 ? p.where[0] - '0' : -1; }
 
-// The vehicle's line in its data file, found as the installation finds it: the first non-empty
-// line that begins with the key (a bare name followed by neither a letter nor a digit).
+// The vehicle's line in its data file, found as the installation finds it.
 Result<std::optional<std::string>> vehicle_line_now(FileSystem& fs, const std::string& game_folder,
                                                     const LedgerPiece& piece) {
     const int kind = line_kind(piece);
@@ -31,13 +28,7 @@ Result<std::optional<std::string>> vehicle_line_now(FileSystem& fs, const std::s
     if (!key || key->empty()) return make_error("the ledger names a line of \"" + cp1251_to_utf8(piece.what) + "\", which has none");
     auto lines = read_text_file(fs, join_path(game_folder, std::string(data_file_path(kind))));
     if (!lines) return lines.error();
-    const bool boundary = kind != static_cast<int>(DataFileKind::vehicles_ide);
-    for (const auto& line : *lines) {
-        if (line.empty() || !line.starts_with(*key)) continue;
-        if (boundary && line.size() > key->size() && is_ascii_alnum(line[key->size()])) continue;
-        return std::optional<std::string>(line);
-    }
-    return std::optional<std::string>();
+    return find_vehicle_line(*lines, kind, *key);
 }
 
 }  // namespace
@@ -286,9 +277,7 @@ Status Removal::hand_over(const LedgerPiece& piece, const LedgerInstallation& to
 
 std::string safe_name(std::string s) {
     for (char& c : s)
-        if (c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|' ||
-            static_cast<unsigned char>(c) < 0x20)
-            c = '_';
+        if (!file_name_character(c)) c = '_';
     return s;
 }
 

@@ -87,6 +87,11 @@ std::string file_key(const std::string& path) {
     return k;
 }
 
+std::string file_name_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string join_path(const std::string& folder, const std::string& relative) {
     return folder + "\\" + relative;
 }

@@ -112,5 +112,7 @@ std::string file_key(const std::string& path);
 
 // Joins a folder and a relative path with one backslash, as "%s\\%s" does.
 std::string join_path(const std::string& folder, const std::string& relative);
+// The last piece of a path (after its last "\\" or "/"); the whole path when it has none.
+std::string file_name_of(const std::string& path);
 
 }  // namespace mv

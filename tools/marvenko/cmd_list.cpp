@@ -53,12 +53,7 @@ int owner_now(FileSystem& fs, const std::string& game, const Ledger& ledger, con
     auto now = current_content(fs, game, piece, kSanAndreas);
     if (!now) return 0;
     if (!*now) return -1;
-    for (auto i = ledger.installations.rbegin(); i != ledger.installations.rend(); ++i) {
-        if (!i->installed) continue;
-        for (const auto& p : i->pieces)
-            if (same_place(p, piece) && p.written == **now) return i->number;
-    }
-    return 0;
+    return ledger.owner_of(piece, *now);
 }
 
 std::string owner_text(const Ledger& ledger, int owner) {
