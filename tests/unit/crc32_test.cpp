@@ -38,9 +38,10 @@ std::uint32_t by_bits(const std::uint8_t* p, std::size_t n) {
 }
 
 // Records are checksummed piece by piece from wherever their bytes lie: any start (aligned or not),
-// any length and any split into two calls give the checksum of the whole.
+// any length and any split into two calls give the checksum of the whole, by the fast path (which
+// takes sixty-four bytes and more, four streams of sixteen) and by the tables alone.
 TEST(Crc32, AnyStartLengthAndSplitAgreeWithTheDefinition) {
-    std::vector<std::uint8_t> data(300);
+    std::vector<std::uint8_t> data(600);
     std::uint32_t x = 12345;
     for (auto& b : data) b = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 16);
     for (std::size_t start = 0; start < 8; ++start) {
@@ -48,10 +49,20 @@ TEST(Crc32, AnyStartLengthAndSplitAgreeWithTheDefinition) {
             const std::uint8_t* p = data.data() + start;
             const std::uint32_t want = by_bits(p, n);
             ASSERT_EQ(crc32_update(0, p, n), want) << start << " " << n;
+            ASSERT_EQ(mv::detail::crc32_by_tables(0, p, n), want) << start << " " << n;
             for (std::size_t cut = 0; cut <= n; cut += 5)
                 ASSERT_EQ(crc32_update(crc32_update(0, p, cut), p + cut, n - cut), want) << start << " " << n << " " << cut;
         }
     }
+}
+
+// A megabyte and a bit: many rounds of the four streams, then the tail.
+TEST(Crc32, LongBuffersAgreeWithTheTables) {
+    std::vector<std::uint8_t> data((1 << 20) + 77);
+    std::uint32_t x = 777;
+    for (auto& b : data) b = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+    EXPECT_EQ(crc32_update(0, data.data(), data.size()), mv::detail::crc32_by_tables(0, data.data(), data.size()));
+    EXPECT_EQ(crc32_update(0, data.data(), 4096), by_bits(data.data(), 4096));
 }
 
 }  // namespace
