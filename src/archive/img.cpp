@@ -769,15 +769,20 @@ Result<std::optional<Bytes>> ImgSession::get(std::string_view name) {
 
 // The file is cut after the last sector the directory or an entry covers, never lengthened. The
 // directory that no longer points there goes to the disk first: a cut that got there before it
-// would leave entries pointing past the end of the file.
+// would leave entries pointing past the end of the file. Under the undo journal the cut waits for
+// the run's commit, which has every change on the disk first.
 Status ImgSession::trim() {
     std::uint64_t keep = sectors_for(entry_position(entries_.size()));
     for (const auto& e : entries_)
         if (e.size != 0) keep = std::max(keep, std::uint64_t{e.offset} + e.size);
     if (keep * kImgSectorSize >= file_size_) return {};
-    ++stats_.syncs;
-    MV_TRY(file_->sync());
-    MV_TRY(file_->resize(keep * kImgSectorSize));
+    auto later = file_->cut_when_final(keep * kImgSectorSize);
+    if (!later) return later.error();
+    if (!*later) {
+        ++stats_.syncs;
+        MV_TRY(file_->sync());
+        MV_TRY(file_->resize(keep * kImgSectorSize));
+    }
     file_size_ = keep * kImgSectorSize;
     return {};
 }

@@ -39,15 +39,26 @@ public:
     JournalFile(JournalFileSystem& fs, std::string path, std::unique_ptr<File> inner)
         : fs_(fs), path_(std::move(path)), inner_(std::move(inner)) {}
 
+    // A file whose end waits to be cut reads as if it were cut.
     Result<std::size_t> read_at(std::uint64_t pos, void* buf, std::size_t n) override {
+        if (auto end = fs_.cut_pending(path_)) {
+            if (pos >= *end) return std::size_t{0};
+            n = static_cast<std::size_t>(std::min<std::uint64_t>(n, *end - pos));
+        }
         return inner_->read_at(pos, buf, n);
     }
     Status write_at(std::uint64_t pos, const void* buf, std::size_t n) override {
+        MV_TRY(fs_.cut_now(path_, *inner_));
         MV_TRY(fs_.before_write(path_, *inner_, pos, n));
         MV_TRY(fs_.before_change(path_));
         return inner_->write_at(pos, buf, n);
     }
-    Result<std::uint64_t> size() override { return inner_->size(); }
+    Result<std::uint64_t> size() override {
+        auto size = inner_->size();
+        if (!size) return size;
+        auto end = fs_.cut_pending(path_);
+        return end ? std::min(*size, *end) : *size;
+    }
     Status sync() override {
         MV_TRY(inner_->sync());
         fs_.synced(path_);
@@ -55,6 +66,7 @@ public:
     }
     Status close() override { return inner_->close(); }
     Status resize(std::uint64_t size) override {
+        MV_TRY(fs_.cut_now(path_, *inner_));
         auto now = inner_->size();
         if (!now) return now.error();
         if (size < *now) MV_TRY(fs_.before_write(path_, *inner_, size, *now - size));
@@ -63,9 +75,11 @@ public:
     }
     // The undo of every range goes into the journal now; the first write waits for the disk once.
     Status will_write(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges) override {
+        MV_TRY(fs_.cut_now(path_, *inner_));
         for (const auto& [pos, n] : ranges) MV_TRY(fs_.before_write(path_, *inner_, pos, n));
         return {};
     }
+    Result<bool> cut_when_final(std::uint64_t size) override { return fs_.cut_at_commit(path_, *inner_, size); }
 
 private:
     JournalFileSystem& fs_;
@@ -317,9 +331,63 @@ Status JournalFileSystem::check_no_link(const std::string& path) {
     return {};
 }
 
+Result<std::uint64_t> JournalFileSystem::size_of(const std::string& path) {
+    auto size = inner_.size_of(path);
+    if (!size) return size;
+    auto end = cut_pending(path);
+    return end ? std::min(*size, *end) : *size;
+}
+
+std::optional<std::uint64_t> JournalFileSystem::cut_pending(const std::string& path) const {
+    if (cuts_.empty()) return std::nullopt;
+    auto it = cuts_.find(file_key(path));
+    if (it == cuts_.end()) return std::nullopt;
+    return it->second.to;
+}
+
+Result<bool> JournalFileSystem::cut_at_commit(const std::string& path, File& file, std::uint64_t size) {
+    if (!on_disk_ || !tracked_.count(file_key(path))) return false;
+    auto now = file.size();
+    if (!now) return now.error();
+    auto it = cuts_.find(file_key(path));
+    if (it != cuts_.end()) {
+        it->second.to = std::min(it->second.to, size);
+        return true;
+    }
+    if (size >= *now) return true;
+    cuts_[file_key(path)] = Cut{path, size, *now};
+    return true;
+}
+
+Status JournalFileSystem::cut_now(const std::string& path, File& file) {
+    auto it = cuts_.find(file_key(path));
+    if (it == cuts_.end()) return {};
+    const Cut c = it->second;
+    cuts_.erase(it);
+    auto now = file.size();
+    if (!now) return now.error();
+    if (*now <= c.to) return {};
+    MV_TRY(before_write(path, file, c.to, *now - c.to));
+    MV_TRY(before_change(path));
+    return file.resize(c.to);
+}
+
+Status JournalFileSystem::cut_now(const std::string& path) {
+    if (!cut_pending(path)) return {};
+    auto f = inner_.open(path, OpenMode::read_write);
+    if (!f) return f.error();
+    MV_TRY(cut_now(path, **f));
+    return (*f)->close();
+}
+
 Result<std::unique_ptr<File>> JournalFileSystem::open(const std::string& path, OpenMode mode) {
-    if (mode == OpenMode::read) return inner_.open(path, mode);
+    if (mode == OpenMode::read) {
+        auto f = inner_.open(path, mode);
+        if (!f || !cut_pending(path)) return f;
+        return std::unique_ptr<File>(new JournalFile(*this, path, std::move(*f)));
+    }
     MV_TRY(check_no_link(path));
+    MV_TRY(cut_now(path));
     bool first = false;
     auto tracked = track(path, first);
     if (!tracked) return tracked.error();
@@ -404,6 +472,7 @@ Status JournalFileSystem::remove_folder(const std::string& path) {
 
 Status JournalFileSystem::remove_file(const std::string& path) {
     MV_TRY(check_no_link(path));
+    MV_TRY(cut_now(path));
     bool first = false;
     auto t = track(path, first);
     if (!t) return t.error();
@@ -415,6 +484,8 @@ Status JournalFileSystem::remove_file(const std::string& path) {
 Status JournalFileSystem::replace_file(const std::string& from, const std::string& to) {
     MV_TRY(check_no_link(from));
     MV_TRY(check_no_link(to));
+    MV_TRY(cut_now(from));
+    MV_TRY(cut_now(to));
     for (const std::string* p : {&from, &to}) {
         bool first = false;
         auto t = track(*p, first);
@@ -428,6 +499,7 @@ Status JournalFileSystem::replace_file(const std::string& from, const std::strin
 }
 
 Status JournalFileSystem::before_outside_change(const std::string& path) {
+    MV_TRY(cut_now(path));
     bool first = false;
     auto t = track(path, first);
     if (!t) return t.error();
@@ -446,6 +518,8 @@ Status JournalFileSystem::mark_finished() {
 }
 
 void JournalFileSystem::forget() {
+    cuts_.clear();
+    cut_records_at_ = 0;
     tracked_.clear();
     spelling_.clear();
     journal_.reset();
@@ -458,6 +532,15 @@ void JournalFileSystem::forget() {
 
 Status JournalFileSystem::roll_back() {
     if (!journal_) return {};
+    if (cut_records_at_ != 0) {
+        // Found by a later start, cut records would finish the run this undoes: out they go first.
+        // When even that fails nothing is undone here, and the next start decides from what it
+        // finds (all the cuts: the run is finished; fewer: it is undone).
+        MV_TRY(journal_->resize(cut_records_at_));
+        MV_TRY(journal_->sync());
+        journal_size_ = cut_records_at_;
+        cut_records_at_ = 0;
+    }
     Status s = replay_own();
     if (!on_disk_) {
         forget();
@@ -500,6 +583,15 @@ Status JournalFileSystem::commit() {
             MV_TRY((*f)->sync());
             MV_TRY((*f)->close());
         }
+        bool final = false;
+        if (Status cut = make_cuts(final); !cut) {
+            if (!final) return cut;
+            // The cuts are on record: the next start makes them. The run itself is complete.
+            (void)journal_->close();
+            left_behind_ = journal_path_;
+            forget();
+            return {};
+        }
         Status closed = journal_->close();
         journal_.reset();
         if (!closed) {
@@ -530,6 +622,49 @@ Status JournalFileSystem::commit() {
         drop_journal_folder();
     }
     forget();
+    return {};
+}
+
+// The commit point of a run with waiting cuts: their records on the disk. When they could not be
+// written the run is undone as any other; once they are there, a cut that fails is made by the
+// next start (`final` says so).
+Status JournalFileSystem::make_cuts(bool& final) {
+    final = false;
+    if (cuts_.empty()) return {};
+    const std::uint64_t before = journal_size_;
+    std::uint32_t index = 0;
+    Status s;
+    for (const auto& [key, c] : cuts_) {
+        MemoryFile data{Bytes(16)};
+        store_u64(data.data().data(), c.from);
+        store_u32(data.data().data() + 8, static_cast<std::uint32_t>(cuts_.size()));
+        store_u32(data.data().data() + 12, index++);
+        s = record(Kind::final_cut, c.path, c.to, &data, 0, 16);
+        if (!s) break;
+    }
+    if (s) s = settle();
+    if (!s) {
+        // Some of them may be on the disk: roll_back() takes them out before it undoes the run.
+        cut_records_at_ = before;
+        return s;
+    }
+    final = true;
+    // A file no longer as long as the run left it has been cut already (a first try that failed
+    // late): trying twice costs nothing.
+    auto cut = [&](const Cut& c) -> Status {
+        auto f = inner_.open(c.path, OpenMode::read_write);
+        if (!f) return f.error();
+        auto size = (*f)->size();
+        if (!size) return size.error();
+        if (*size == c.from) {
+            MV_TRY((*f)->resize(c.to));
+            MV_TRY((*f)->sync());
+        }
+        return (*f)->close();
+    };
+    for (const auto& [key, c] : cuts_)
+        if (Status first = cut(c); !first) MV_TRY(cut(c));
+    cuts_.clear();
     return {};
 }
 
@@ -610,7 +745,7 @@ Result<Parsed> parse_journal(File& journal, const std::string& game_folder) {
         if (crc != load_u32(stored)) break;
         const std::string where = "record " + std::to_string(out.entries.size() + 1) + " (at byte " + std::to_string(at) + ")";
         const std::uint8_t kind = head[4];
-        if (kind < 1 || kind > 6 || head[5] > 1) {
+        if (kind < 1 || kind > 7 || head[5] > 1) {
             out.refused = where + " is of no kind this program writes";
             return out;
         }
@@ -679,6 +814,7 @@ Result<std::string> check_entries(FileSystem& fs, const std::vector<Entry>& entr
             }
             if (!folder && !link) return what + " names a place outside the game folder";
         }
+        if (e.kind == Kind::final_cut && e.data_length != 16) return what + " is a cut of no form this program writes";
         if (e.kind == Kind::old_file) {
             Extent& x = files[file_key(e.path)];
             x.path = e.path;
@@ -751,19 +887,91 @@ Status undo(FileSystem& fs, File& journal, const Entry& e) {
         case Kind::removed_folder:
             if (fs.folder_exists(e.path)) return {};
             return fs.create_folders(e.path);
+        case Kind::final_cut:
+            return {};  // made only once the run is final: nothing to undo
     }
     return {};
 }
 
+struct CutRecord {
+    std::uint64_t from = 0;
+    std::uint32_t total = 0;
+    std::uint32_t index = 0;
+};
+
+Result<CutRecord> read_cut(File& journal, const Entry& e) {
+    std::uint8_t data[16];
+    MV_TRY(journal.read_exact(e.data_at, data, sizeof data, "the undo journal"));
+    return CutRecord{load_u64(data), load_u32(data + 8), load_u32(data + 12)};
+}
+
+// Whether the journal holds every cut record its commit wrote: the run is then final.
+Result<bool> final_run(File& journal, const std::vector<Entry>& entries) {
+    std::vector<bool> seen;
+    std::size_t count = 0;
+    for (const Entry& e : entries) {
+        if (e.kind != JournalFileSystem::Kind::final_cut) continue;
+        auto c = read_cut(journal, e);
+        if (!c) return c.error();
+        if (c->total == 0 || c->index >= c->total || c->total > entries.size()) return false;
+        if (seen.empty()) seen.assign(c->total, false);
+        if (seen.size() != c->total || seen[c->index]) return false;
+        seen[c->index] = true;
+        ++count;
+    }
+    return count > 0 && count == seen.size();
+}
+
+// Completes the cuts of a final run: a file still as long as the run left it is cut; one of any
+// other length has been cut already, or changed since by someone else, and stays as it is.
+Status finish_cuts(FileSystem& fs, File& journal, const std::vector<Entry>& entries) {
+    Status first_failure;
+    for (const Entry& e : entries) {
+        if (e.kind != JournalFileSystem::Kind::final_cut || !fs.file_exists(e.path)) continue;
+        Status s = [&]() -> Status {
+            auto c = read_cut(journal, e);
+            if (!c) return c.error();
+            auto size = fs.size_of(e.path);
+            if (!size) return size.error();
+            if (*size != c->from || e.position >= c->from) return {};
+            (void)fs.set_normal_attributes(e.path);
+            auto f = fs.open(e.path, OpenMode::read_write);
+            if (!f) return f.error();
+            MV_TRY((*f)->resize(e.position));
+            MV_TRY((*f)->sync());
+            return (*f)->close();
+        }();
+        if (!s && first_failure.is_ok()) first_failure = s;
+    }
+    return first_failure;
+}
+
 // `checked`: the journal comes from the disk (not from this process's memory) and is checked first.
+// `own`: it is this process's own run, which is undone whatever it holds.
 Status replay_parsed(FileSystem& fs, File& journal, const Parsed& parsed, const std::string& game_folder,
-                     const std::string& links_folder, const std::string& shadow_folder, bool checked = true) {
+                     const std::string& links_folder, const std::string& shadow_folder, bool checked = true,
+                     bool own = false, bool* finished = nullptr) {
     if (!parsed.refused.empty()) return make_error("the undo journal is not replayed: " + parsed.refused);
+    // A run whose commit got its cut records to the disk is finished, not undone: only its cuts
+    // are checked and made. This process's own run is never: it made no cut before all of them
+    // were there, and takes them out before it undoes the run.
+    bool final = false;
+    if (!own) {
+        auto all = final_run(journal, parsed.entries);
+        if (!all) return all.error();
+        final = *all;
+    }
+    if (finished) *finished = final;
+    std::vector<Entry> cuts;
+    if (final)
+        for (const Entry& e : parsed.entries)
+            if (e.kind == JournalFileSystem::Kind::final_cut) cuts.push_back(e);
     if (checked) {
-        auto refused = check_entries(fs, parsed.entries, game_folder, links_folder, shadow_folder);
+        auto refused = check_entries(fs, final ? cuts : parsed.entries, game_folder, links_folder, shadow_folder);
         if (!refused) return refused.error();
         if (!refused->empty()) return make_error("the undo journal is not replayed: " + *refused);
     }
+    if (final) return finish_cuts(fs, journal, cuts);
     Status first_failure;
     auto note = [&](Status s) {
         if (!s && first_failure.is_ok()) first_failure = s;
@@ -791,7 +999,7 @@ Status replay_journal(FileSystem& fs, File& journal, const std::string& game_fol
 Status JournalFileSystem::replay_own() {
     auto parsed = parse_journal(*journal_, game_folder_);
     if (!parsed) return parsed.error();
-    return replay_parsed(inner_, *journal_, *parsed, game_folder_, links_folder_, shadow_folder_, on_disk_);
+    return replay_parsed(inner_, *journal_, *parsed, game_folder_, links_folder_, shadow_folder_, on_disk_, true);
 }
 
 Recovery recover_game_folder(FileSystem& fs, const std::string& game_folder, const std::string& links_folder,
@@ -849,13 +1057,15 @@ Recovery recover_game_folder(FileSystem& fs, const std::string& game_folder, con
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.began > b.began; });
     for (const auto& j : found) {
         Status s;
+        bool final = false;
         {
             auto f = fs.open(j.path, OpenMode::read);
             if (!f) {
                 s = f.status();
             } else {
                 auto parsed = parse_journal(**f, game_folder);
-                s = parsed ? replay_parsed(fs, **f, *parsed, game_folder, links_folder, shadow_folder) : parsed.status();
+                s = parsed ? replay_parsed(fs, **f, *parsed, game_folder, links_folder, shadow_folder, true, false, &final)
+                           : parsed.status();
                 (void)(*f)->close();
             }
         }
@@ -864,7 +1074,8 @@ Recovery recover_game_folder(FileSystem& fs, const std::string& game_folder, con
             continue;
         }
         // A journal without a record belongs to a run that changed nothing.
-        if (j.changed) ++out.undone;
+        if (final) ++out.finished;
+        else if (j.changed) ++out.undone;
         if (Status removed = fs.remove_file(j.path); !removed) keep(j.path, removed.message());
     }
     // A finished run's journal undoes nothing: it goes when it can, and stays quietly otherwise.

@@ -14,6 +14,13 @@
 // and no change after that record had begun. At the commit only files changed since their last
 // sync are synced again.
 //
+// The dead end of a file (an archive's bytes that no entry points at any more, after a removal)
+// is not saved: it is cut at the commit, after everything else is on the disk. The cuts are
+// written into the journal first as records of their own (the file, the length to cut it to, the
+// length it has, and how many such records the commit wrote); once all of them are on the disk the
+// run is final, and a later start that finds them all completes the cuts instead of undoing the
+// run. Until then the file reads as if it were cut.
+//
 // The journal file (all integers little-endian):
 //   header   0  8  "MVUNDO1\0"
 //            8  8  when the run began (milliseconds since 1970), to replay several newest first
@@ -49,6 +56,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,7 +90,7 @@ public:
     Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override;
     bool file_exists(const std::string& path) override { return inner_.file_exists(path); }
     bool folder_exists(const std::string& path) override { return inner_.folder_exists(path); }
-    Result<std::uint64_t> size_of(const std::string& path) override { return inner_.size_of(path); }
+    Result<std::uint64_t> size_of(const std::string& path) override;
     Status create_folders(const std::string& path) override;
     Status remove_file(const std::string& path) override;
     Status replace_file(const std::string& from, const std::string& to) override;
@@ -133,6 +141,12 @@ public:
     Status before_write(const std::string& path, File& file, std::uint64_t pos, std::uint64_t n);
     Status before_change(const std::string& path);
     void synced(const std::string& path);
+    // The dead end of a file from `size` on is cut at the commit (false: in memory, cut it now).
+    Result<bool> cut_at_commit(const std::string& path, File& file, std::uint64_t size);
+    // The length a file is cut to at the commit, when a cut waits.
+    std::optional<std::uint64_t> cut_pending(const std::string& path) const;
+    // A file whose cut waits is about to change: it is cut now, its end saved as any change.
+    Status cut_now(const std::string& path, File& file);
 
     enum class Kind : std::uint8_t {
         old_range = 1,       // write the saved bytes back at the position
@@ -141,6 +155,7 @@ public:
         created_file = 4,    // delete the file
         created_folder = 5,  // remove the folder, once everything else is back
         removed_folder = 6,  // make the folder again
+        final_cut = 7,       // the run is final: cut the file to the position (see above)
     };
 
 private:
@@ -175,6 +190,17 @@ private:
     // removed or replaced.
     Status save_whole(const std::string& path, Tracked& t);
     void forget();
+    Status cut_now(const std::string& path);
+    // Writes the waiting cuts into the journal and then carries them out; see commit().
+    Status make_cuts(bool& final);
+
+    struct Cut {
+        std::string path;
+        std::uint64_t to = 0;    // the length it is cut to
+        std::uint64_t from = 0;  // the length it has
+    };
+    std::map<std::string, Cut> cuts_;
+    std::uint64_t cut_records_at_ = 0;  // where cut records begin that may be on the disk; 0: none
 
     FileSystem& inner_;
     std::string game_folder_;
@@ -203,6 +229,7 @@ Status replay_journal(FileSystem& fs, File& journal, const std::string& game_fol
 
 struct Recovery {
     int undone = 0;             // interrupted runs put back
+    int finished = 0;           // runs stopped after their commit point, whose last cuts were made
     std::vector<std::string> kept;  // journals that could not be replayed in full, still on disk
     std::string problem;        // the first failure, when there is one
 };

@@ -40,6 +40,8 @@ Status File::resize(std::uint64_t) { return make_error("this file cannot change 
 
 Status File::will_write(const std::vector<std::pair<std::uint64_t, std::uint64_t>>&) { return {}; }
 
+Result<bool> File::cut_when_final(std::uint64_t) { return false; }
+
 Status FileSystem::remove_folder(const std::string& path) {
     return make_error("cannot remove the folder \"" + path + "\" here");
 }

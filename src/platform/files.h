@@ -45,6 +45,11 @@ public:
     // journal then saves what they overwrite with one wait for the disk instead of one per write.
     // Changes nothing in the file; a plain file has nothing to do.
     virtual Status will_write(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges);
+    // Says that the bytes from `size` on are dead (nothing points at them any more) and may be cut
+    // once the run they belong to is final. True: a layer in front of the file took the cut over
+    // (the undo journal cuts them at its commit, so it never has to save them); false: the caller
+    // cuts them itself, as a plain file has no later.
+    virtual Result<bool> cut_when_final(std::uint64_t size);
 
     // Reads exactly n bytes at pos or fails, naming `what` in the message.
     Status read_exact(std::uint64_t pos, void* buf, std::size_t n, const std::string& what);

@@ -15,6 +15,7 @@
 #include "faulty_fs.h"
 #include "img_archives.h"
 #include "install/journal.h"
+#include "power_cut_fs.h"
 #include "test_support.h"
 
 namespace mv {
@@ -59,7 +60,7 @@ void random_changes(FileSystem& fs, const TempDir& game, std::mt19937& rng, int 
     for (int step = 0; step < count; ++step) {
         if (before_change) before_change(step);
         std::string path = game.file(kNames[rng() % 5]);
-        switch (rng() % 7) {
+        switch (rng() % 8) {
             case 0:
             case 1: {  // overwrite or extend in place
                 auto f = fs.open(path, OpenMode::read_write);
@@ -91,6 +92,12 @@ void random_changes(FileSystem& fs, const TempDir& game, std::mt19937& rng, int 
                 auto f = fs.open(path, OpenMode::read_write);
                 if (!f) break;
                 ASSERT_TRUE((*f)->resize(*(*f)->size() / 2));
+                break;
+            }
+            case 7: {  // the end from a third on dead, cut at the commit
+                auto f = fs.open(path, OpenMode::read_write);
+                if (!f) break;
+                ASSERT_TRUE((*f)->cut_when_final(*(*f)->size() / 3));
                 break;
             }
             case 6: {  // a folder made and taken away again
@@ -236,6 +243,81 @@ TEST(Journal, AFileWhoseLengthCannotBeReadIsNotChanged) {
         EXPECT_EQ(test::read_file(game.file("x.txt")), Bytes({'o', 'l', 'd'}));
         EXPECT_FALSE(std::filesystem::exists(game.native() / "x.txt.tmp"));
     }
+}
+
+// A removal leaves the archive's end dead: the journal does not save those bytes but cuts them at
+// the commit, once everything else is on the disk; until then the file reads as cut. The power goes
+// at any change of such a run: the next start either undoes it (the cut records were not all on
+// the disk) or finishes it (they were), to the exact bytes either way; a file someone else changed
+// in between is left as it is.
+TEST(Journal, ADeadEndIsCutAtTheCommitAndNeverSaved) {
+    std::mt19937 rng(29);
+    const std::string original = random_bytes(rng, 1 << 20), head = random_bytes(rng, 100);
+    std::string done = head + original.substr(100, 4096 - 100);
+    auto run = [&](FileSystem& inner, const std::string& game, std::uint64_t* journal_bytes) {
+        JournalFileSystem fs(inner, game);
+        const std::string archive = game + "\\a.img";
+        // Once the power is gone nothing more succeeds: the run stops where it is.
+        auto f = fs.open(archive, OpenMode::read_write);
+        if (!f || !(*f)->write_at(0, head.data(), head.size())) return;
+        auto later = (*f)->cut_when_final(4096);
+        ASSERT_TRUE(later && *later);
+        EXPECT_EQ(*(*f)->size(), 4096u);
+        EXPECT_EQ(*fs.size_of(archive), 4096u);
+        char byte = 0;
+        EXPECT_EQ(*(*f)->read_at(4096, &byte, 1), 0u);
+        ASSERT_TRUE((*f)->close());
+        if (journal_bytes) *journal_bytes = *inner.size_of(fs.journal_path());
+        (void)fs.commit();
+    };
+    TempDir game;
+    const std::string archive = game.file("a.img");
+    test::write_file(archive, original);
+    std::uint64_t journal_bytes = 0;
+    test::PowerCutFileSystem counter(native_file_system(), 0);
+    run(counter, game.path(), &journal_bytes);
+    EXPECT_LT(journal_bytes, 4096u) << "the dead end went into the journal";
+    EXPECT_EQ(test::read_file(archive), Bytes(done.begin(), done.end()));
+    EXPECT_FALSE(has_journals(native_file_system(), game.path()));
+
+    int undone = 0, finished = 0;
+    for (std::uint64_t k = 1; k <= counter.changes(); ++k) {
+        SCOPED_TRACE("power cut at change " + std::to_string(k) + " of " + std::to_string(counter.changes()));
+        test::write_file(archive, original);
+        test::PowerCutFileSystem cut(native_file_system(), k);
+        run(cut, game.path(), nullptr);
+        ASSERT_TRUE(cut.cut());
+        Recovery r = recover_game_folder(native_file_system(), game.path());
+        EXPECT_TRUE(r.kept.empty()) << r.problem;
+        const Bytes now = test::read_file(archive);
+        EXPECT_TRUE(now == Bytes(original.begin(), original.end()) || now == Bytes(done.begin(), done.end()));
+        if (r.finished > 0) {
+            EXPECT_EQ(now, Bytes(done.begin(), done.end()));
+        }
+        undone += r.undone;
+        finished += r.finished;
+        EXPECT_FALSE(has_journals(native_file_system(), game.path()));
+    }
+    EXPECT_GT(undone, 0);
+    EXPECT_GT(finished, 0);
+
+    // Stopped after its commit point, with another tool's bytes added before the next start: the
+    // archive is not cut, and the journal goes.
+    for (std::uint64_t k = 1; k <= counter.changes(); ++k) {
+        test::write_file(archive, original);
+        test::PowerCutFileSystem cut(native_file_system(), k);
+        run(cut, game.path(), nullptr);
+        ASSERT_TRUE(cut.cut());
+        if (test::read_file(archive).size() != original.size()) continue;
+        auto f = native_file_system().open(archive, OpenMode::append);
+        ASSERT_TRUE(f && (*f)->write_at(0, "tool", 4) && (*f)->close());
+        Recovery r = recover_game_folder(native_file_system(), game.path());
+        if (r.finished == 0) continue;
+        EXPECT_EQ(test::read_file(archive).size(), original.size() + 4);
+        EXPECT_FALSE(has_journals(native_file_system(), game.path()));
+        return;
+    }
+    ADD_FAILURE() << "no power cut fell between the commit point and the cut";
 }
 
 // Records go to the disk in groups, and the write-ahead rule holds for each change: no write or
