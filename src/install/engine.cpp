@@ -1099,9 +1099,11 @@ EngineResult apply_package(const EngineRequest& req) {
     delete_used_uninstallers(real, req.game_folder, ledger);
     // The installation this uninstaller takes out, when the ledger lists it.
     int listed = 0;
+    std::optional<ContentDigest> own_digest;
     if (removal) {
         auto digest = file_digest(real, req.executable);
         if (!digest) return refusal(digest.error());
+        own_digest = *digest;
         const std::string name = file_name_of(home);
         const LedgerInstallation* mine = ledger.of_uninstaller(name, **digest);
         if ((mine && !mine->installed) || (!mine && ledger.installed_named(name)))
@@ -1227,7 +1229,10 @@ EngineResult apply_package(const EngineRequest& req) {
             exe->reset();
             auto own = uninstaller_game_folder(home);
             const LedgerInstallation* removed = ledger.find(listed);
-            auto digest = file_digest(real, home);
+            // Run in place, it is the file read at the start, held open since.
+            auto digest = file_key(home) == file_key(req.executable) && own_digest
+                              ? Result<std::optional<ContentDigest>>(own_digest)
+                              : file_digest(real, home);
             if (own && file_key(*own) == file_key(req.game_folder) && removed && digest && *digest &&
                 **digest == removed->uninstaller_digest) {
                 // Run from a copy, the uninstaller itself may still be closing when a quick removal

@@ -493,9 +493,15 @@ Status JournalFileSystem::replace_file(const std::string& from, const std::strin
         if (first && !(*t)->existed) MV_TRY(record(Kind::created_file, *p, 0, nullptr, 0, 0));
         MV_TRY(save_whole(*p, **t));
     }
+    // The file keeps its contents under the new name: synced under the old one, it needs no
+    // further sync at the commit.
+    bool from_dirty = true;
+    if (auto it = tracked_.find(file_key(from)); it != tracked_.end()) from_dirty = it->second.dirty;
     MV_TRY(before_change(from));
     MV_TRY(before_change(to));
-    return inner_.replace_file(from, to);
+    MV_TRY(inner_.replace_file(from, to));
+    if (auto it = tracked_.find(file_key(to)); it != tracked_.end()) it->second.dirty = from_dirty;
+    return {};
 }
 
 Status JournalFileSystem::before_outside_change(const std::string& path) {
