@@ -408,7 +408,7 @@ Status ImgSession::write(std::uint64_t pos, const void* p, std::size_t n) {
 }
 
 Status ImgSession::sync() {
-    if (staging_ || options_.journaled) return {};  // the batch syncs once per phase instead
+    if (staging_) return {};  // the batch syncs once per phase instead
     ++stats_.syncs;
     MV_TRY(file_->sync());
     synced_ = true;
@@ -420,7 +420,7 @@ Status ImgSession::sync() {
 // system wrote it out). Waiting for the disk once makes it so; this session's own changes never
 // free space it uses.
 Status ImgSession::make_room(std::uint64_t sector) {
-    if (synced_ || options_.journaled || sector * kImgSectorSize >= loaded_size_) return {};
+    if (synced_ || sector * kImgSectorSize >= loaded_size_) return {};
     ++stats_.syncs;
     MV_TRY(file_->sync());
     synced_ = true;

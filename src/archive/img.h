@@ -91,11 +91,6 @@ struct ImgOptions {
     // the whole series (each entry stays as it was) and every later operation of the session.
     // entries() and check_room() see the directory without the held puts.
     bool hold_puts = false;
-    // An undo journal stands in front of the file: it saves every byte before it is overwritten
-    // and the length before it changes, and syncs the file at its commit. The waits that keep the
-    // file whole on their own (data on the disk before the directory points at it) are then left
-    // out: whatever order the writes reach the disk in, the journal puts the file back.
-    bool journaled = false;
 };
 
 // One entry of a batch put.

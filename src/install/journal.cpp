@@ -59,7 +59,11 @@ public:
         auto end = fs_.cut_pending(path_);
         return end ? std::min(*size, *end) : *size;
     }
+    // On the disk, the journal puts the file back whatever order its writes reach the disk in, and
+    // its commit syncs every changed file once: a wait asked for on the way (data before the
+    // directory that points at it, a scratch file before its rename) only costs the player time.
     Status sync() override {
+        if (fs_.syncs_at_commit()) return {};
         MV_TRY(inner_->sync());
         fs_.synced(path_);
         return {};

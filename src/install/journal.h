@@ -11,8 +11,10 @@
 // next change of the game folder: a batch of changes announced together (File::will_write, as the
 // archive does for every block and directory slot of a batch) costs one wait for all its records,
 // however many entries it holds. A journal cut short by a power cut ends at its last whole record,
-// and no change after that record had begun. At the commit only files changed since their last
-// sync are synced again.
+// and no change after that record had begun. The files' own syncs wait for the commit, which syncs
+// every changed file once: whatever order their writes reached the disk in, the journal puts them
+// back, so a wait on the way (an archive's data before the directory that points at it, a scratch
+// file before its rename) would only cost time.
 //
 // The dead end of a file (an archive's bytes that no entry points at any more, after a removal)
 // is not saved: it is cut at the commit, after everything else is on the disk. The cuts are
@@ -141,6 +143,8 @@ public:
     Status before_write(const std::string& path, File& file, std::uint64_t pos, std::uint64_t n);
     Status before_change(const std::string& path);
     void synced(const std::string& path);
+    // Whether the files' own syncs wait for the commit (a journal on the disk).
+    bool syncs_at_commit() const { return on_disk_; }
     // The dead end of a file from `size` on is cut at the commit (false: in memory, cut it now).
     Result<bool> cut_at_commit(const std::string& path, File& file, std::uint64_t size);
     // The length a file is cut to at the commit, when a cut waits.

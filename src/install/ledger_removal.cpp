@@ -36,7 +36,6 @@ Result<std::optional<std::string>> vehicle_line_now(FileSystem& fs, const std::s
 Result<std::unique_ptr<ImgSession>> open_archive_for_changes(FileSystem& fs, const std::string& path, int game_index) {
     ImgOptions options{game_index};
     options.hold_puts = true;
-    options.journaled = true;
     return ImgSession::open(fs, path, ImgSession::Access::write, options);
 }
 

@@ -27,8 +27,8 @@ Result<std::optional<ContentDigest>> current_content(FileSystem& fs, const std::
                                                      std::string* line = nullptr);
 
 class ImgSession;
-// An archive opened for a run's changes, through the run's undo journal: its puts held and written
-// as one batch, and no wait for the disk of its own (the journal's commit has them all).
+// An archive opened for a run's changes: its puts held and written as one batch, a wait for the
+// disk per phase rather than per entry (none at all under the undo journal, whose commit has them).
 Result<std::unique_ptr<ImgSession>> open_archive_for_changes(FileSystem& fs, const std::string& path, int game_index);
 
 // A digest of an archive entry's whole sectors (it must be there), and of a file (none: no file).
