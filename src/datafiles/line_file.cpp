@@ -67,6 +67,7 @@ Result<std::pair<std::string, std::unique_ptr<File>>> create_scratch_file(FileSy
 Status rewrite_text_file(FileSystem& fs, const std::string& path, const Lines& lines) {
     // Windows refuses to replace a read-only file; a failure shows up as the failed replace.
     (void)fs.set_normal_attributes(path);
+    MV_TRY(fs.will_replace(path));
     auto scratch = create_scratch_file(fs, path);
     if (!scratch) return scratch.error();
     auto& [name, file] = *scratch;

@@ -199,6 +199,7 @@ Status JournalFileSystem::ensure_journal() {
 Status JournalFileSystem::settle() {
     if (!unsynced_ || !journal_) return {};
     MV_TRY(journal_->sync());
+    synced_size_ = journal_size_;
     if (!folder_synced_) {
         MV_TRY(inner_.sync_folder(marvenko_folder(game_folder_)));
         folder_synced_ = true;
@@ -208,7 +209,8 @@ Status JournalFileSystem::settle() {
 }
 
 Status JournalFileSystem::before_change(const std::string& path) {
-    MV_TRY(settle());
+    auto last = record_end_.find(file_key(path));
+    if (last == record_end_.end() || last->second > synced_size_ || !folder_synced_) MV_TRY(settle());
     auto it = tracked_.find(file_key(path));
     if (it != tracked_.end()) it->second.dirty = true;
     return {};
@@ -275,6 +277,7 @@ Status JournalFileSystem::record(Kind kind, const std::string& path, std::uint64
     // before the next change.
     unsynced_ = on_disk_;
     journal_size_ = at;
+    record_end_[file_key(path)] = at;
     ++records_;
     return {};
 }
@@ -508,6 +511,16 @@ Status JournalFileSystem::replace_file(const std::string& from, const std::strin
     return {};
 }
 
+Status JournalFileSystem::will_replace(const std::string& path) {
+    MV_TRY(check_no_link(path));
+    MV_TRY(cut_now(path));
+    bool first = false;
+    auto t = track(path, first);
+    if (!t) return t.error();
+    if (first && !(*t)->existed) MV_TRY(record(Kind::created_file, path, 0, nullptr, 0, 0));
+    return save_whole(path, **t);
+}
+
 Status JournalFileSystem::before_outside_change(const std::string& path) {
     MV_TRY(cut_now(path));
     bool first = false;
@@ -530,6 +543,8 @@ Status JournalFileSystem::mark_finished() {
 void JournalFileSystem::forget() {
     cuts_.clear();
     cut_records_at_ = 0;
+    record_end_.clear();
+    synced_size_ = 0;
     tracked_.clear();
     spelling_.clear();
     journal_.reset();

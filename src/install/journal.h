@@ -96,6 +96,7 @@ public:
     Status create_folders(const std::string& path) override;
     Status remove_file(const std::string& path) override;
     Status replace_file(const std::string& from, const std::string& to) override;
+    Status will_replace(const std::string& path) override;
     Status set_normal_attributes(const std::string& path) override { return inner_.set_normal_attributes(path); }
     Status remove_folder(const std::string& path) override;
     Result<std::vector<std::string>> list_folder(const std::string& path) override {
@@ -215,6 +216,10 @@ private:
     std::string shadow_folder_;
     bool made_journal_folder_ = false;
     bool unsynced_ = false;       // records appended since the journal was last synced
+    std::uint64_t synced_size_ = 0;  // the journal's length at its last sync
+    // Where each file's last record ends: a change of the file waits only for the records up to
+    // there, not for those another file's coming change appended after them.
+    std::map<std::string, std::uint64_t> record_end_;
     bool folder_synced_ = false;  // the journal's name is on the disk
     std::unique_ptr<File> journal_;
     std::uint64_t journal_size_ = 0;

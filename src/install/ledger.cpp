@@ -363,6 +363,7 @@ Status write_ledger(FileSystem& fs, const std::string& game_folder, const Ledger
     const std::string scratch = path + ".new";
     const std::string text = format_ledger(ledger);
     if (fs.file_exists(scratch)) MV_TRY(fs.remove_file(scratch));
+    MV_TRY(fs.will_replace(path));
     auto f = fs.open(scratch, OpenMode::create_exclusive);
     if (!f) return f.error();
     MV_TRY((*f)->write_at(0, text.data(), text.size()));

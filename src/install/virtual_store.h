@@ -68,6 +68,7 @@ public:
     Status replace_file(const std::string& from, const std::string& to) override {
         return inner_.replace_file(map(from), map(to));
     }
+    Status will_replace(const std::string& path) override { return inner_.will_replace(map(path)); }
     Status set_normal_attributes(const std::string& path) override {
         return inner_.set_normal_attributes(map(path));
     }

@@ -48,6 +48,8 @@ Status FileSystem::remove_folder(const std::string& path) {
 
 Status FileSystem::sync_folder(const std::string&) { return {}; }
 
+Status FileSystem::will_replace(const std::string&) { return {}; }
+
 Result<std::unique_ptr<FileLock>> FileSystem::try_lock(const std::string& path) {
     std::string key = file_key(path);
     std::lock_guard<std::mutex> guard(held_mutex);

@@ -78,6 +78,10 @@ public:
     virtual Status remove_file(const std::string& path) = 0;
     // Moves `from` over `to` in one step, replacing `to` when it exists (same folder).
     virtual Status replace_file(const std::string& from, const std::string& to) = 0;
+    // Says that `path` is about to be replaced whole (by replace_file from a scratch file written
+    // first), so that a layer in front can get ready for both at once: the undo journal then waits
+    // for the disk once for the scratch file and the replacement. Changes nothing.
+    virtual Status will_replace(const std::string& path);
     // Gives the file the normal attribute, which clears read-only.
     virtual Status set_normal_attributes(const std::string& path) = 0;
     // Removes an empty folder.
