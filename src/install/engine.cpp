@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "archive/img.h"
+#include "base/crc32.h"
 #include "base/codepage.h"
 #include "datafiles/data_file_check.h"
 #include "datafiles/line_file.h"
@@ -282,6 +283,9 @@ public:
 
 private:
     void add_piece(LedgerPiece piece);
+    // The installer's bytes of an entry as the archive takes them, digested on the way.
+    ByteSource digested_entry(const LedgerPiece& piece, const DataRef& data);
+    Status finish_entry_digests();
     Status folders_made(const std::string& relative_file);
     Status create_uninstaller(EngineOutcome& out);
     Status section1();
@@ -311,7 +315,54 @@ private:
     bool pieces_on_ = false;
     const Ledger* ledger_ = nullptr;
     std::vector<LedgerPiece> pieces_;
+    // What an entry's data digests to, as the archive's copy reads it from the start to the end
+    // (a held put is carried out later than the piece is recorded).
+    struct EntryDigest {
+        LedgerPiece piece;
+        DataRef data;
+        std::uint64_t next = 0;  // bytes digested
+        std::uint32_t crc = 0;
+        bool in_order = true;
+    };
+    std::vector<std::shared_ptr<EntryDigest>> entry_digests_;
 };
+
+ByteSource Run::digested_entry(const LedgerPiece& piece, const DataRef& data) {
+    auto d = std::make_shared<EntryDigest>();
+    d->piece = piece;
+    d->data = data;
+    entry_digests_.push_back(d);
+    File& exe = exe_;
+    return ByteSource::pulled(data.size, [d, &exe](std::uint64_t at, std::uint8_t* out, std::size_t n) -> Result<std::size_t> {
+        auto got = exe.read_at(d->data.offset + at, out, n);
+        if (!got) return got;
+        if (at == d->next) {
+            d->crc = crc32_update(d->crc, out, *got);
+            d->next += *got;
+        } else if (at > d->next) {
+            d->in_order = false;
+        }
+        return got;
+    });
+}
+
+// Once the archives are closed every held put has been carried out: the pieces get what they
+// wrote. The data and zeros to its sector's end; read again only when the copy took it in another
+// order than from the start to the end.
+Status Run::finish_entry_digests() {
+    for (const auto& d : entry_digests_) {
+        ContentDigest written{d->crc, d->next};
+        if (!d->in_order || d->next != d->data.size) {
+            auto again = digest_of(ByteSource::of(exe_, d->data.offset, d->data.size), "the installer");
+            if (!again) return again.error();
+            written = *again;
+        }
+        for (auto& p : pieces_)
+            if (same_place(p, d->piece)) p.written = padded_digest(written);
+    }
+    entry_digests_.clear();
+    return {};
+}
 
 // A name written twice by one installation is one piece: the original is the first one's, what
 // stands is the last.
@@ -424,14 +475,12 @@ Status Run::section1() {
                 uninstaller_->added_entry(r.archive_path, name);
             }
         }
-        if (import) MV_TRY((*img)->put(name, ByteSource::of(exe_, r.data.offset, r.data.size)));
         if (import && recording_ && pieces_on_) {
-            // What the entry holds once the batch is written: the data and zeros to its sector's
-            // end (read back, it would carry the held batch out entry by entry).
-            auto written = digest_of(ByteSource::of(exe_, r.data.offset, r.data.size), "the installer");
-            if (!written) return written.error();
-            piece.written = padded_digest(*written);
+            // What the entry holds once the batch is written comes in when the archive is closed.
+            MV_TRY((*img)->put(name, digested_entry(piece, r.data)));
             add_piece(std::move(piece));
+        } else if (import) {
+            MV_TRY((*img)->put(name, ByteSource::of(exe_, r.data.offset, r.data.size)));
         }
         progress_.advance(5);
     }
@@ -718,6 +767,7 @@ Status Run::go(EngineOutcome& out) {
         MV_TRY(uninstaller_->writer().toolbar(data_in(exe_, p_.toolbar_b.data)));
     }
     for (auto& [path, img] : archives_) MV_TRY(img->close());
+    MV_TRY(finish_entry_digests());
     if (uninstaller_file_) {
         MV_TRY(uninstaller_file_->sync());
         MV_TRY(uninstaller_file_->close());
