@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "base/codepage.h"
-#include "catalogue/vehicles.h"
 #include "install/engine.h"
+#include "install/installation.h"
 #include "language/extra_texts.h"
 #include "language/language.h"
 #include "marvenko/commands.h"
@@ -62,64 +62,56 @@ int run_engine(const std::string& exe, const std::string& game_arg, const std::s
     auto stub = find_stub_constants(fs, exe);
     if (!stub) return fail("\"" + exe + "\": " + stub.message());
     if (stub->package_offset <= 0) return fail("\"" + exe + "\" carries no package");
-    auto file = fs.open(exe, OpenMode::read);
-    if (!file) return fail(file.message());
-    PackageReader reader(**file, static_cast<std::uint64_t>(stub->package_offset), stub->game_index);
-    if (Status s = reader.open(); !s) return fail(s.message());
-    auto header = reader.read_header();
-    if (!header) return fail(header.message());
-    file->reset();
-    if (uninstall != (header->install_mode == kUninstallerMode))
+
+    TerminalProgress progress;
+    NoWindow window;
+    InstallationRequest ask;
+    ask.fs = &fs;
+    ask.shell = &native_shell();
+    ask.settings = &native_settings_store();
+    ask.executable = exe;
+    ask.package_offset = static_cast<std::uint64_t>(stub->package_offset);
+    ask.game_index = stub->game_index;
+    ask.game_folder = game;
+    if (!replace.empty()) ask.replace = replace;
+    ask.mod_loader = mod_loader;
+    ask.mod_loader_insists = mod_loader;
+    ask.use_virtual_store = use_virtual_store;
+    ask.progress = &progress;
+    ask.window = &window;
+    Prepared prepared = prepare_installation(ask);
+    if (!prepared.plan) {
+        const InstallationOutcome& no = prepared.refusal;
+        if (no.reason == OutcomeReason::replace_unknown) return fail(no.message + " (see marvenko catalogue)");
+        if (no.reason == OutcomeReason::replace_on_removal) return fail("\"" + exe + "\" is an uninstaller; use marvenko uninstall");
+        return fail(no.message);
+    }
+    const InstallationPlan& plan = *prepared.plan;
+    if (uninstall != plan.removal)
         return fail(uninstall ? "\"" + exe + "\" is an installer, not an uninstaller"
                               : "\"" + exe + "\" is an uninstaller; use marvenko uninstall");
-
-    if (auto problem = check_game_folder(fs, game, stub->game_index)) return fail(cp1251_to_utf8(lang_text(*problem)));
-
-    EngineRequest req;
-    req.fs = &fs;
-    req.shell = &native_shell();
-    req.executable = exe;
-    req.package_offset = static_cast<std::uint64_t>(stub->package_offset);
-    req.game_index = stub->game_index;
-    req.game_folder = game;
-    req.chosen_model = header->model_name.text();
-    if (!replace.empty()) {
-        std::string name = utf8_to_cp1251(replace);
-        if (find_vehicle_index(name) < 0) return fail("\"" + replace + "\" is not a model of the catalogue (see marvenko catalogue)");
-        req.chosen_model = name;
-    }
+    for (const std::string& note : plan.notes) std::fprintf(stderr, "marvenko: note: %s\n", note.c_str());
     // Into the game's files: what the game would read in place of what this writes is said first.
-    if (!uninstall && !mod_loader) {
-        auto again = fs.open(exe, OpenMode::read);
-        auto whole = again ? read_package(**again, req.package_offset, stub->game_index)
-                           : Result<PackageContents>(again.error());
-        if (whole)
-            for (const auto& s : mod_loader_shadows_of(fs, game, *whole, stub->game_index, req.chosen_model))
-                std::fprintf(stderr, "marvenko: warning: %s\n",
-                             extra_text(ExtraText::mod_loader_hides_note, " " + s.mod + "\\" + s.file + ": " + s.hides).c_str());
-    }
-    TerminalProgress progress;
-    req.progress = &progress;
-    NoWindow window;
-    req.window = &window;
-    req.settings = &native_settings_store();
-    req.mod_loader = mod_loader;
-    req.use_virtual_store = use_virtual_store;
-    EngineResult r = apply_package(req);
+    for (const auto& s : plan.hidden_by)
+        std::fprintf(stderr, "marvenko: warning: %s\n",
+                     extra_text(ExtraText::mod_loader_hides_note, " " + s.mod + "\\" + s.file + ": " + s.hides).c_str());
+
+    InstallationOutcome r = run_installation(plan);
     if (!r) {
-        (void)fail(r.failure().message);
-        if (r.failure().virtual_store)
+        (void)fail(r.message);
+        if (r.reason == OutcomeReason::virtual_store)
             std::fprintf(stderr, "marvenko: --virtual-store use makes the changes in these copies\n");
         // Another run on the folder, a file the game holds, copies the game reads: nothing changed,
         // try again later or otherwise.
-        return r.failure().busy || r.failure().in_use || r.failure().virtual_store ? 2 : 1;
+        const bool later = r.reason == OutcomeReason::busy || r.reason == OutcomeReason::in_use ||
+                           r.reason == OutcomeReason::virtual_store;
+        return later ? 2 : 1;
     }
-    if (!r.outcome().recovery_notice.empty()) std::printf("%s\n", r.outcome().recovery_notice.c_str());
-    if (!r.outcome().notice.empty()) std::printf("%s\n", r.outcome().notice.c_str());
+    if (!r.made.recovery_notice.empty()) std::printf("%s\n", r.made.recovery_notice.c_str());
+    if (!r.made.notice.empty()) std::printf("%s\n", r.made.notice.c_str());
     std::printf("%s\n", cp1251_to_utf8(uninstall ? window.finished : lang_text(Text::installed)).c_str());
-    if (!r.outcome().mod_loader_folder.empty())
-        std::printf("Mod Loader mod: %s\n", r.outcome().mod_loader_folder.c_str());
-    if (!r.outcome().uninstaller.empty()) std::printf("uninstaller: %s\n", r.outcome().uninstaller.c_str());
+    if (!r.made.mod_loader_folder.empty()) std::printf("Mod Loader mod: %s\n", r.made.mod_loader_folder.c_str());
+    if (!r.made.uninstaller.empty()) std::printf("uninstaller: %s\n", r.made.uninstaller.c_str());
     return 0;
 }
 

@@ -1,0 +1,157 @@
+#include "install/installation.h"
+
+#include "base/codepage.h"
+#include "catalogue/pickers.h"
+#include "catalogue/vehicles.h"
+#include "language/extra_texts.h"
+#include "language/language.h"
+#include "settings/settings.h"
+
+namespace mv {
+namespace {
+
+InstallationOutcome refusal(OutcomeReason reason, std::string message) {
+    InstallationOutcome out;
+    out.kind = OutcomeKind::refused;
+    out.reason = reason;
+    out.message = std::move(message);
+    return out;
+}
+
+Prepared refused(OutcomeReason reason, std::string message) {
+    Prepared p;
+    p.refusal = refusal(reason, std::move(message));
+    return p;
+}
+
+// The folder last stored for the game, when there is one (not the game's default folder: a run
+// without a window goes nowhere it was not sent).
+std::optional<std::string> stored_game_folder(SettingsStore* store, const GameRecord& game) {
+    if (!store) return std::nullopt;
+    auto key = store->open_key(kSettingsKey, false);
+    if (!key) return std::nullopt;
+    auto value = (*key)->read_string(game.path_value);
+    if (!value || value->empty()) return std::nullopt;
+    return *value;
+}
+
+// The model a mod may replace: one the window's picker offers beside the mod's own, the same
+// picker window (a car's mod goes on cars, a weapon's on weapons). A mod whose own model is not in
+// the catalogue may go on any catalogue model.
+Result<int> replaced_row(const std::string& replace_utf8, const std::string& own_model) {
+    const int row = find_vehicle_index(utf8_to_cp1251(replace_utf8));
+    if (row < 0) return make_error("\"" + replace_utf8 + "\" is not a model of the catalogue");
+    const int own = find_vehicle_index(own_model);
+    if (own >= 0 && picker_for_category(kVehicleCatalogue[row].category).window !=
+                        picker_for_category(kVehicleCatalogue[own].category).window)
+        return make_error("\"" + replace_utf8 + "\" is not of the kind this mod replaces (" + cp1251_to_utf8(own_model) +
+                          ")");
+    return row;
+}
+
+OutcomeReason reason_of(const EngineFailure& f) {
+    if (f.virtual_store) return OutcomeReason::virtual_store;
+    if (f.busy) return OutcomeReason::busy;
+    if (f.in_use) return OutcomeReason::in_use;
+    if (f.access_denied) return OutcomeReason::access_denied;
+    return OutcomeReason::failed;
+}
+
+}  // namespace
+
+Prepared prepare_installation(const InstallationRequest& req) {
+    FileSystem& fs = *req.fs;
+    const GameRecord* game = game_record(req.game_index);
+    if (!game) return refused(OutcomeReason::no_game, "this installer serves no known game");
+
+    InstallationPlan plan;
+    plan.request = req;
+    {
+        auto exe = fs.open(req.executable, OpenMode::read);
+        if (!exe) return refused(OutcomeReason::unreadable_package, exe.message());
+        auto contents = read_package(**exe, req.package_offset, req.game_index);
+        if (!contents) return refused(OutcomeReason::unreadable_package, contents.message());
+        plan.package = std::move(*contents);
+    }
+    plan.removal = plan.package.header.install_mode == kUninstallerMode;
+
+    // The folder: as given; an uninstaller's own game; the one last stored.
+    std::optional<std::string> folder = req.game_folder;
+    const std::string home = req.uninstaller_home.empty() ? req.executable : req.uninstaller_home;
+    if (!folder && plan.removal) folder = uninstaller_game_folder(home);
+    if (!folder) folder = stored_game_folder(req.settings, *game);
+    if (!folder) return refused(OutcomeReason::no_folder, "no game folder is known");
+    if (!folder->empty() && !fs.folder_exists(*folder))
+        return refused(OutcomeReason::folder_missing, extra_text(ExtraText::folder_missing, *folder));
+    if (auto problem = check_game_folder(fs, *folder, req.game_index))
+        return refused(OutcomeReason::not_a_game_folder, cp1251_to_utf8(lang_text(*problem)) + " (" + *folder + ")");
+    plan.game_folder = *folder;
+
+    // The model.
+    plan.model = plan.package.header.model_name.text();
+    plan.model_row = find_vehicle_index(plan.model);
+    if (req.replace) {
+        if (plan.removal)
+            return refused(OutcomeReason::replace_on_removal, "an uninstaller puts back what it replaced and replaces no model");
+        auto row = replaced_row(*req.replace, plan.model);
+        if (!row)
+            return refused(find_vehicle_index(utf8_to_cp1251(*req.replace)) < 0 ? OutcomeReason::replace_unknown
+                                                                                 : OutcomeReason::replace_other_kind,
+                           row.message());
+        plan.model_row = *row;
+        plan.model = utf8_to_cp1251(*req.replace);
+    }
+    if (plan.removal) return {std::move(plan), {}};
+
+    // In place or as a Mod Loader mod: asked for and possible, it goes there; asked for and not
+    // possible, into the game's files with a note, unless the request insists.
+    if (req.mod_loader.value_or(false)) {
+        ModLoaderOffer offer = mod_loader_offer(fs, plan.game_folder, plan.package, req.game_index, plan.model);
+        if (offer.possible) {
+            plan.mod_loader = true;
+        } else if (req.mod_loader_insists) {
+            return offer.found ? refused(OutcomeReason::mod_loader_impossible, offer.reason)
+                               : refused(OutcomeReason::mod_loader_absent, "the game folder does not run Mod Loader");
+        } else if (offer.found) {
+            plan.notes.push_back(offer.reason);
+        }
+    }
+    if (!plan.mod_loader)
+        plan.hidden_by = mod_loader_shadows_of(fs, plan.game_folder, plan.package, req.game_index, plan.model);
+    return {std::move(plan), {}};
+}
+
+InstallationOutcome run_installation(const InstallationPlan& plan) {
+    const InstallationRequest& req = plan.request;
+    EngineRequest engine;
+    engine.fs = req.fs;
+    engine.shell = req.shell;
+    engine.executable = req.executable;
+    engine.package_offset = req.package_offset;
+    engine.game_index = req.game_index;
+    engine.game_folder = plan.game_folder;
+    engine.chosen_model = plan.model;
+    engine.progress = req.progress;
+    engine.window = req.window;
+    engine.settings = req.settings;
+    engine.mod_loader = plan.mod_loader;
+    engine.lock_wait_ms = req.lock_wait_ms;
+    engine.uninstaller_home = req.uninstaller_home;
+    engine.use_virtual_store = req.use_virtual_store;
+    EngineResult r = apply_package(engine);
+
+    InstallationOutcome out;
+    out.notes = plan.notes;
+    if (r) {
+        out.made = r.outcome();
+        return out;
+    }
+    const EngineFailure& f = r.failure();
+    out.kind = f.refused ? OutcomeKind::refused : f.restore_failed ? OutcomeKind::not_undone : OutcomeKind::undone;
+    out.reason = reason_of(f);
+    out.message = f.message;
+    out.shadows = f.shadows;
+    return out;
+}
+
+}  // namespace mv

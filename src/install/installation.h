@@ -1,0 +1,119 @@
+// One installation or removal as every front end runs it. The window, the unattended run (/S) and
+// the command-line tool gather the player's answers (or read switches) and show how it ended; the
+// rules are here, once:
+//
+//   prepare(request)  reads the package once and decides what can be decided before the game folder
+//                     changes: the folder (an uninstaller's own game), the model the mod replaces (a
+//                     catalogue row of the kind the mod's own model is), in place or as a Mod Loader
+//                     mod, and what the player should know first (other mods' copies that would hide
+//                     this one). A request it cannot serve comes back refused, nothing changed.
+//   run(plan)         applies the package through the engine (install/engine.h) and says how it
+//                     ended: done, refused (nothing changed), undone, or not undone, with a reason.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "install/engine.h"
+#include "install/mod_loader.h"
+#include "package/package.h"
+
+namespace mv {
+
+enum class OutcomeKind {
+    done,        // the run stands
+    refused,     // nothing was changed
+    undone,      // it failed, and everything it had changed was put back
+    not_undone,  // it failed, and not everything could be put back
+};
+
+// Why a run was refused or failed; `none` when it stands.
+enum class OutcomeReason {
+    none,
+    no_game,               // the stub serves no known game
+    unreadable_package,    // the program's own package cannot be read
+    no_folder,             // no game folder was given and none is known
+    folder_missing,        // the folder given is not there
+    not_a_game_folder,     // the folder holds no game (or none was given)
+    replace_on_removal,    // an uninstaller was asked to replace a model
+    replace_unknown,       // the model asked for is not in the catalogue
+    replace_other_kind,    // the model asked for is not of the kind the mod replaces
+    mod_loader_absent,     // the Mod Loader way was insisted on; the folder does not run it
+    mod_loader_impossible, // the Mod Loader way was insisted on; this package cannot go there
+    access_denied,         // this user may not change the folder (an administrator may)
+    busy,                  // another run holds the game folder
+    in_use,                // the game or another program holds a file the run must change
+    virtual_store,         // the game reads VirtualStore copies of files the run would change
+    failed,                // anything else (the message says what)
+};
+
+struct InstallationRequest {
+    FileSystem* fs = nullptr;
+    Shell* shell = nullptr;
+    // Where the installation is listed among the system's programs; none lists nothing.
+    SettingsStore* settings = nullptr;
+    // The running installer or uninstaller, and where its package begins.
+    std::string executable;
+    std::uint64_t package_offset = 0;
+    int game_index = kSanAndreas;
+    // Where the uninstaller lives when `executable` is a copy of it; empty: `executable` is.
+    std::string uninstaller_home;
+    // UTF-8. None: an uninstaller's own game, otherwise the folder last stored for the game.
+    std::optional<std::string> game_folder;
+    // The catalogue display name (UTF-8) of the model to replace; none: the mod's own.
+    std::optional<std::string> replace;
+    // The Mod Loader way asked for (true) or declined (false); none: the game's files. Asked for and
+    // not possible, the run goes into the game's files with a note, unless `mod_loader_insists`.
+    std::optional<bool> mod_loader;
+    bool mod_loader_insists = false;
+    // Change the VirtualStore copies the game reads (install/virtual_store.h).
+    bool use_virtual_store = false;
+    int lock_wait_ms = 5000;
+    ProgressSink* progress = nullptr;
+    EngineWindow* window = nullptr;
+};
+
+struct InstallationOutcome {
+    OutcomeKind kind = OutcomeKind::done;
+    OutcomeReason reason = OutcomeReason::none;
+    // Why, for the player (UTF-8); empty when the run stands.
+    std::string message;
+    // What the player should know besides (UTF-8): the plan's notes. The run's own (an interrupted
+    // run undone, a journal left behind) go to the request's window as they come, and are in `made`.
+    std::vector<std::string> notes;
+    // The VirtualStore copies of a `virtual_store` refusal.
+    std::vector<std::string> shadows;
+    // What a run that stands made (the uninstaller, the Mod Loader mod's folder, the shortcut).
+    EngineOutcome made;
+    explicit operator bool() const { return kind == OutcomeKind::done; }
+};
+
+struct InstallationPlan {
+    InstallationRequest request;
+    PackageContents package;
+    bool removal = false;
+    std::string game_folder;  // UTF-8
+    // The model the mod replaces: its catalogue display name (Windows-1251, as the engine takes it)
+    // and row; -1 when the mod's own model is not a catalogue model.
+    std::string model;
+    int model_row = -1;
+    bool mod_loader = false;
+    // Other Mod Loader mods' copies the game would read in place of what an installation into the
+    // game's files writes: the window asks before it goes on, the others say so.
+    std::vector<ModLoaderShadow> hidden_by;
+    // Notes for the player (UTF-8): why the Mod Loader way asked for was not taken.
+    std::vector<std::string> notes;
+};
+
+// A plan, or the refusal of the request (nothing changed).
+struct Prepared {
+    std::optional<InstallationPlan> plan;
+    InstallationOutcome refusal;
+};
+
+Prepared prepare_installation(const InstallationRequest& request);
+InstallationOutcome run_installation(const InstallationPlan& plan);
+
+}  // namespace mv

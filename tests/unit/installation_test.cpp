@@ -1,0 +1,181 @@
+// One installation for every front end: the rules prepare() applies, and the unattended run and the
+// command-line tool taking the same request the same way.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "base/diagnostics.h"
+#include "fake_shell.h"
+#include "install/installation.h"
+#include "marvenko/commands.h"
+#include "marvenko/fake_game.h"
+#include "package_builder.h"
+#include "platform/memory_settings.h"
+#include "test_support.h"
+#include "ui/command_line.h"
+#include "ui/unattended.h"
+
+namespace mv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class InstallationTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    FakeShell shell{native_file_system()};
+    MemorySettingsStore store;
+    std::string exe;
+
+    void SetUp() override {
+        for (const char* name : {"programs", "temp"}) fs::create_directories(dir.native() / name);
+        shell.set_folder(SpecialFolder::programs, dir.file("programs"));
+        shell.set_folder(SpecialFolder::temp, dir.file("temp"));
+        test::PackageBuilder p;
+        p.imports = {{"models\\gta3.img", "admiral.dff", test::model("admiral.dff", "mod model")}};
+        p.copies = {{"data\\note.txt", "note", 1}};
+        exe = p.write(dir.file("mod445.exe"));
+    }
+    std::string game(const char* name) {
+        const std::string folder = dir.file(name);
+        if (!fs::exists(test::native_path(folder))) {
+            EXPECT_TRUE(tool::make_fake_game(native_file_system(), folder));
+        }
+        return folder;
+    }
+    InstallationRequest request(const std::string& program) {
+        InstallationRequest r;
+        r.fs = &native_file_system();
+        r.shell = &shell;
+        r.settings = &store;
+        r.executable = program;
+        r.package_offset = test::kStandInStubSize;
+        return r;
+    }
+    // Every file below the folder with its bytes.
+    static std::map<std::string, std::string> contents(const std::string& folder) {
+        std::map<std::string, std::string> out;
+        const fs::path root = test::native_path(folder);
+        for (auto& e : fs::recursive_directory_iterator(root)) {
+            if (e.is_directory()) continue;
+            Bytes b = test::read_file(e.path().string());
+            out[e.path().lexically_relative(root).generic_string()] = std::string(b.begin(), b.end());
+        }
+        return out;
+    }
+};
+
+// What a request may not ask for is refused before anything changes, with a reason a front end
+// can act on (the message is for the player).
+TEST_F(InstallationTest, RefusalsComeWithTheirReasons) {
+    const std::string g = game("game");
+    const auto before = contents(g);
+    struct Case {
+        const char* what;
+        std::optional<std::string> folder;
+        std::optional<std::string> replace;
+        std::optional<bool> mod_loader;
+        bool insists;
+        OutcomeReason reason;
+    };
+    const Case cases[] = {
+        {"no folder, none stored", std::nullopt, std::nullopt, std::nullopt, false, OutcomeReason::no_folder},
+        {"a folder that is not there", dir.file("nothing"), std::nullopt, std::nullopt, false, OutcomeReason::folder_missing},
+        {"a folder without the game", dir.file("temp"), std::nullopt, std::nullopt, false, OutcomeReason::not_a_game_folder},
+        {"a model outside the catalogue", g, std::string("Batmobile"), std::nullopt, false, OutcomeReason::replace_unknown},
+        {"a weapon for a car's mod", g, std::string("Katana"), std::nullopt, false, OutcomeReason::replace_other_kind},
+        {"Mod Loader insisted on, none there", g, std::nullopt, true, true, OutcomeReason::mod_loader_absent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InstallationRequest r = request(exe);
+        r.game_folder = c.folder;
+        r.replace = c.replace;
+        r.mod_loader = c.mod_loader;
+        r.mod_loader_insists = c.insists;
+        Prepared p = prepare_installation(r);
+        ASSERT_FALSE(p.plan);
+        EXPECT_EQ(p.refusal.kind, OutcomeKind::refused);
+        EXPECT_EQ(p.refusal.reason, c.reason) << p.refusal.message;
+        EXPECT_FALSE(p.refusal.message.empty());
+    }
+    EXPECT_EQ(contents(g), before);
+
+    // Asked for without insisting where there is no Mod Loader: into the game's files.
+    InstallationRequest r = request(exe);
+    r.game_folder = g;
+    r.mod_loader = true;
+    Prepared p = prepare_installation(r);
+    ASSERT_TRUE(p.plan) << p.refusal.message;
+    EXPECT_FALSE(p.plan->mod_loader);
+    EXPECT_EQ(p.plan->model, "Admiral");
+}
+
+// The same request through /S and through `marvenko install` / `uninstall`: the same outcome, the
+// same game folder after the installation and after the removal.
+TEST_F(InstallationTest, TheUnattendedRunAndTheToolTakeTheSameRequestTheSameWay) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the tool writes the system's settings under Windows; the native run compares it";
+#else
+    struct Case {
+        const char* what;
+        std::vector<std::string> switches;  // /S's, beside /S and /D=
+        std::vector<std::string> options;   // the tool's, beside --game
+        bool done;
+    };
+    const Case cases[] = {
+        {"the mod's own model", {}, {}, true},
+        {"another car", {"/REPLACE=Infernus"}, {"--replace", "Infernus"}, true},
+        {"a weapon for a car's mod", {"/REPLACE=Katana"}, {"--replace", "Katana"}, false},
+        {"Mod Loader where there is none", {"/MODLOADER=yes"}, {"--modloader", "yes"}, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MV_IGNORE_WRESTRICT_BEGIN
+        const std::string by_switch = game(("s" + std::to_string(n)).c_str());
+        const std::string by_tool = game(("t" + std::to_string(n)).c_str());
+        MV_IGNORE_WRESTRICT_END
+        ++n;
+        const auto original = contents(by_switch);
+
+        std::vector<std::string> args{"/S", "/D=" + by_switch};
+        args.insert(args.end(), c.switches.begin(), c.switches.end());
+        auto line = ui::parse_command_line(args);
+        ASSERT_TRUE(line) << line.message();
+        ui::UnattendedRequest unattended;
+        unattended.fs = &native_file_system();
+        unattended.shell = &shell;
+        unattended.settings = &store;
+        unattended.executable = exe;
+        unattended.package_offset = test::kStandInStubSize;
+        unattended.line = *line;
+        ui::UnattendedResult s = ui::run_unattended(unattended);
+        EXPECT_EQ(s.status == ui::kUnattendedDone, c.done) << s.message;
+
+        tool::Args tool_args{exe, "--game", by_tool};
+        tool_args.insert(tool_args.end(), c.options.begin(), c.options.end());
+        const int t = tool::cmd_install(tool_args);
+        EXPECT_EQ(t == 0, c.done);
+        EXPECT_EQ(contents(by_switch), contents(by_tool));
+        if (!c.done) {
+            EXPECT_EQ(contents(by_switch), original);
+            continue;
+        }
+        std::string uninstaller;
+        for (const auto& [name, bytes] : contents(by_switch))
+            if (name.rfind("Marvenko/Uninstall", 0) == 0) uninstaller = name;
+        ASSERT_FALSE(uninstaller.empty());
+        auto removal = ui::parse_command_line({"/S"});
+        unattended.executable = by_switch + "\\" + uninstaller;
+        unattended.line = *removal;
+        s = ui::run_unattended(unattended);
+        EXPECT_EQ(s.status, ui::kUnattendedDone) << s.message;
+        EXPECT_EQ(tool::cmd_uninstall({by_tool + "\\" + uninstaller, "--game", by_tool}), 0);
+        EXPECT_EQ(contents(by_switch), contents(by_tool));
+    }
+#endif
+}
+
+}  // namespace
+}  // namespace mv
