@@ -489,17 +489,8 @@ Status JournalFileSystem::remove_file(const std::string& path) {
 }
 
 Status JournalFileSystem::replace_file(const std::string& from, const std::string& to) {
-    MV_TRY(check_no_link(from));
-    MV_TRY(check_no_link(to));
-    MV_TRY(cut_now(from));
-    MV_TRY(cut_now(to));
-    for (const std::string* p : {&from, &to}) {
-        bool first = false;
-        auto t = track(*p, first);
-        if (!t) return t.error();
-        if (first && !(*t)->existed) MV_TRY(record(Kind::created_file, *p, 0, nullptr, 0, 0));
-        MV_TRY(save_whole(*p, **t));
-    }
+    MV_TRY(will_replace(from));
+    MV_TRY(will_replace(to));
     // The file keeps its contents under the new name: synced under the old one, it needs no
     // further sync at the commit.
     bool from_dirty = true;
@@ -513,6 +504,10 @@ Status JournalFileSystem::replace_file(const std::string& from, const std::strin
 
 Status JournalFileSystem::will_replace(const std::string& path) {
     MV_TRY(check_no_link(path));
+    return save_for_replacement(path);
+}
+
+Status JournalFileSystem::save_for_replacement(const std::string& path) {
     MV_TRY(cut_now(path));
     bool first = false;
     auto t = track(path, first);
@@ -522,12 +517,7 @@ Status JournalFileSystem::will_replace(const std::string& path) {
 }
 
 Status JournalFileSystem::before_outside_change(const std::string& path) {
-    MV_TRY(cut_now(path));
-    bool first = false;
-    auto t = track(path, first);
-    if (!t) return t.error();
-    if (first && !(*t)->existed) MV_TRY(record(Kind::created_file, path, 0, nullptr, 0, 0));
-    MV_TRY(save_whole(path, **t));
+    MV_TRY(save_for_replacement(path));
     // The shell writes it as soon as this returns.
     return before_change(path);
 }

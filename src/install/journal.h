@@ -194,6 +194,8 @@ private:
     // Saves the whole original file, unless it is saved already, before it is truncated,
     // removed or replaced.
     Status save_whole(const std::string& path, Tracked& t);
+    // What a file about to be replaced whole needs: that it is new, or its whole original.
+    Status save_for_replacement(const std::string& path);
     void forget();
     Status cut_now(const std::string& path);
     // Writes the waiting cuts into the journal and then carries them out; see commit().
