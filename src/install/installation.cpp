@@ -81,10 +81,16 @@ Prepared prepare_installation(const InstallationRequest& req) {
     if (!folder && plan.removal) folder = uninstaller_game_folder(home);
     if (!folder) folder = stored_game_folder(req.settings, *game);
     if (!folder) return refused(OutcomeReason::no_folder, "no game folder is known");
-    if (!folder->empty() && !fs.folder_exists(*folder))
-        return refused(OutcomeReason::folder_missing, extra_text(ExtraText::folder_missing, *folder));
-    if (auto problem = check_game_folder(fs, *folder, req.game_index))
-        return refused(OutcomeReason::not_a_game_folder, cp1251_to_utf8(lang_text(*problem)) + " (" + *folder + ")");
+    if (!folder->empty() && !fs.folder_exists(*folder)) {
+        Prepared p = refused(OutcomeReason::folder_missing, extra_text(ExtraText::folder_missing, *folder));
+        p.refusal.game_folder = *folder;
+        return p;
+    }
+    if (auto problem = check_game_folder(fs, *folder, req.game_index)) {
+        Prepared p = refused(OutcomeReason::not_a_game_folder, cp1251_to_utf8(lang_text(*problem)));
+        p.refusal.game_folder = *folder;
+        return p;
+    }
     plan.game_folder = *folder;
 
     // The model.
@@ -103,22 +109,32 @@ Prepared prepare_installation(const InstallationRequest& req) {
     }
     if (plan.removal) return {std::move(plan), {}};
 
-    // In place or as a Mod Loader mod: asked for and possible, it goes there; asked for and not
-    // possible, into the game's files with a note, unless the request insists.
-    if (req.mod_loader.value_or(false)) {
-        ModLoaderOffer offer = mod_loader_offer(fs, plan.game_folder, plan.package, req.game_index, plan.model);
-        if (offer.possible) {
-            plan.mod_loader = true;
-        } else if (req.mod_loader_insists) {
-            return offer.found ? refused(OutcomeReason::mod_loader_impossible, offer.reason)
-                               : refused(OutcomeReason::mod_loader_absent, "the game folder does not run Mod Loader");
-        } else if (offer.found) {
-            plan.notes.push_back(offer.reason);
-        }
+    plan.mod_loader_offer = mod_loader_offer(fs, plan.game_folder, plan.package, req.game_index, plan.model);
+    if (auto no = choose_mod_loader(plan, req.mod_loader.value_or(false), req.mod_loader_insists)) {
+        Prepared p;
+        p.refusal = std::move(*no);
+        return p;
     }
-    if (!plan.mod_loader)
-        plan.hidden_by = mod_loader_shadows_of(fs, plan.game_folder, plan.package, req.game_index, plan.model);
     return {std::move(plan), {}};
+}
+
+std::optional<InstallationOutcome> choose_mod_loader(InstallationPlan& plan, bool wanted, bool insists) {
+    const ModLoaderOffer& offer = plan.mod_loader_offer;
+    plan.mod_loader = false;
+    plan.notes.clear();
+    plan.hidden_by.clear();
+    if (wanted && offer.possible) {
+        plan.mod_loader = true;
+        return std::nullopt;
+    }
+    if (wanted && insists)
+        return offer.found ? refusal(OutcomeReason::mod_loader_impossible, offer.reason)
+                           : refusal(OutcomeReason::mod_loader_absent, "the game folder does not run Mod Loader");
+    if (wanted && offer.found) plan.notes.push_back(offer.reason);
+    // Into the game's files of a game that runs Mod Loader: other mods' copies may hide the mod.
+    plan.hidden_by = mod_loader_shadows_of(*plan.request.fs, plan.game_folder, plan.package, plan.request.game_index,
+                                           plan.model);
+    return std::nullopt;
 }
 
 InstallationOutcome run_installation(const InstallationPlan& plan) {

@@ -85,6 +85,8 @@ struct InstallationOutcome {
     std::vector<std::string> notes;
     // The VirtualStore copies of a `virtual_store` refusal.
     std::vector<std::string> shadows;
+    // The game folder the refusal of a folder concerns (UTF-8).
+    std::string game_folder;
     // What a run that stands made (the uninstaller, the Mod Loader mod's folder, the shortcut).
     EngineOutcome made;
     explicit operator bool() const { return kind == OutcomeKind::done; }
@@ -100,6 +102,8 @@ struct InstallationPlan {
     std::string model;
     int model_row = -1;
     bool mod_loader = false;
+    // Whether the folder runs Mod Loader and this package may go there (an installation only).
+    ModLoaderOffer mod_loader_offer;
     // Other Mod Loader mods' copies the game would read in place of what an installation into the
     // game's files writes: the window asks before it goes on, the others say so.
     std::vector<ModLoaderShadow> hidden_by;
@@ -114,6 +118,10 @@ struct Prepared {
 };
 
 Prepared prepare_installation(const InstallationRequest& request);
+// The Mod Loader decision, made by prepare_installation from the request and again by a front end
+// that asks the player once it has the plan: asked for and possible, the mod goes there; asked for
+// and not possible, into the game's files with a note, or refused when `insists`.
+std::optional<InstallationOutcome> choose_mod_loader(InstallationPlan& plan, bool wanted, bool insists);
 InstallationOutcome run_installation(const InstallationPlan& plan);
 
 }  // namespace mv

@@ -9,6 +9,7 @@
 #include "catalogue/pickers.h"
 #include "extras/toolbar_presence.h"
 #include "install/engine.h"
+#include "install/installation.h"
 #include "install/manual.h"
 #include "install/mod_loader.h"
 #include "language/extra_texts.h"
@@ -276,19 +277,40 @@ void MainWindow::Image_install2_ruClick() {
         backend().message_box(text(*problem), kMessageCaption);
         return;
     }
-    // Asked first: a player who cancels finds the window, the folder and the settings unchanged.
-    bool mod_loader = false;
-    if (state_.install_mode != kUninstallerMode) {
-        std::optional<bool> answer = install_as_mod_loader_mod(folder);
-        if (!answer) return;
-        mod_loader = *answer;
+    const bool removal = state_.install_mode == kUninstallerMode;
+    EngineWindowAdapter window(*this, text(Text::removed));
+    InstallationRequest ask;
+    ask.fs = services_.fs;
+    ask.shell = services_.shell;
+    ask.settings = services_.settings;
+    ask.executable = services_.executable;
+    ask.package_offset = services_.package_offset;
+    ask.game_index = services_.game_index;
+    ask.uninstaller_home = services_.uninstaller_home;
+    ask.game_folder = folder;
+    // The picker offers only models this mod may replace; the mod's own needs no asking.
+    const std::string chosen = layout_.Label_model_name->caption();
+    if (!removal && (!package_ || chosen != cp1251_to_utf8(package_->header.model_name.text()))) ask.replace = chosen;
+    ask.use_virtual_store = use_virtual_store_;
+    ask.progress = progress_sink_;
+    ask.window = &window;
+    Prepared prepared = prepare_installation(ask);
+    if (!prepared.plan) {
+        backend().message_box(prepared.refusal.message, kMessageCaption);
+        return;
     }
-    // Into the game's files of a game that runs Mod Loader: other mods' copies may hide the mod.
-    if (state_.install_mode != kUninstallerMode && !mod_loader && package_) {
-        auto shadows = mod_loader_shadows_of(*services_.fs, folder, *package_, services_.game_index,
-                                             utf8_to_cp1251(layout_.Label_model_name->caption()));
-        if (!shadows.empty() &&
-            !backend().ask_ok_cancel(extra_text(ExtraText::mod_loader_hides, describe_mod_loader_shadows(shadows)),
+    InstallationPlan& plan = *prepared.plan;
+    // Asked first: a player who cancels finds the window, the folder and the settings unchanged.
+    if (!removal) {
+        std::optional<bool> answer = install_as_mod_loader_mod(plan.mod_loader_offer);
+        if (!answer) return;
+        if (auto no = choose_mod_loader(plan, *answer, false)) {
+            backend().message_box(no->message, kMessageCaption);
+            return;
+        }
+        // Into the game's files of a game that runs Mod Loader: other mods' copies may hide the mod.
+        if (!plan.hidden_by.empty() &&
+            !backend().ask_ok_cancel(extra_text(ExtraText::mod_loader_hides, describe_mod_loader_shadows(plan.hidden_by)),
                                      kMessageCaption))
             return;
     }
@@ -296,70 +318,50 @@ void MainWindow::Image_install2_ruClick() {
     set_main_button(MainButtonAction::none);
     const GameRecord* game = game_record(services_.game_index);
     if (services_.settings && game) (void)store_game_folder(*services_.settings, *game, folder);
+    const MainButtonAction again = removal || state_.install_type == kAutomaticInstall ? MainButtonAction::install
+                                                                                       : MainButtonAction::manual_install;
 
-    EngineWindowAdapter window(*this, text(Text::removed));
-    EngineRequest request;
-    request.fs = services_.fs;
-    request.shell = services_.shell;
-    request.executable = services_.executable;
-    request.package_offset = services_.package_offset;
-    request.game_index = services_.game_index;
-    request.game_folder = folder;
-    request.chosen_model = utf8_to_cp1251(layout_.Label_model_name->caption());
-    request.progress = progress_sink_;
-    request.window = &window;
-    request.settings = services_.settings;
-    request.mod_loader = mod_loader;
-    request.uninstaller_home = services_.uninstaller_home;
-    request.use_virtual_store = use_virtual_store_;
-    EngineResult result = apply_package(request);
+    InstallationOutcome result = run_installation(plan);
     // The game reads the user's VirtualStore copies of files the run changes: nothing has changed
     // yet, and the player chooses between changing the copies and changing nothing.
-    if (!result && result.failure().virtual_store && result.failure().refused) {
+    if (result.kind == OutcomeKind::refused && result.reason == OutcomeReason::virtual_store) {
         std::string copies;
-        for (const std::string& copy : result.failure().shadows) copies += "\n" + copy;
+        for (const std::string& copy : result.shadows) copies += "\n" + copy;
         if (!backend().ask_ok_cancel(extra_text(ExtraText::virtual_store_ask, copies), kMessageCaption)) {
-            set_main_button(state_.install_mode == kUninstallerMode || state_.install_type == kAutomaticInstall
-                                ? MainButtonAction::install
-                                : MainButtonAction::manual_install);
+            set_main_button(again);
             return;
         }
-        use_virtual_store_ = request.use_virtual_store = true;
-        result = apply_package(request);
+        use_virtual_store_ = plan.request.use_virtual_store = true;
+        result = run_installation(plan);
     }
     if (!result) {
         if (progress_ && progress_->visible()) progress_->hide();
-        // A folder this user may not change (Program Files): as administrator it may work. The
-        // offer is made only when nothing was changed.
-        const EngineFailure& failure = result.failure();
-        if (failure.in_use && failure.refused) {
+        const bool refused = result.kind == OutcomeKind::refused;
+        if (refused && result.reason == OutcomeReason::in_use) {
             // The running game holds a file: the player closes it and tries again from here.
-            if (backend().ask_retry(failure.message, kMessageCaption)) {
+            if (backend().ask_retry(result.message, kMessageCaption)) {
                 Image_install2_ruClick();
                 return;
             }
-        } else if (failure.access_denied && failure.refused && services_.shell) {
-            if (offer_administrator(failure.message)) return;
+        } else if (refused && result.reason == OutcomeReason::access_denied && services_.shell) {
+            // A folder this user may not change (Program Files): as administrator it may work. The
+            // offer is made only when nothing was changed.
+            if (offer_administrator(result.message)) return;
         } else {
-            backend().message_box(failure.message, kMessageCaption);
+            backend().message_box(result.message, kMessageCaption);
         }
         // Nothing was changed: the player may correct the folder and try again. When the game
         // could not be put back as it was, a second run on top of it could only make it worse.
-        if (!result.failure().restore_failed)
-            set_main_button(state_.install_mode == kUninstallerMode || state_.install_type == kAutomaticInstall ? MainButtonAction::install
-                                                                                  : MainButtonAction::manual_install);
+        if (result.kind != OutcomeKind::not_undone) set_main_button(again);
         return;
     }
-    toolbar_ = {result.outcome().toolbar_a_position, result.outcome().toolbar_b_position};
+    toolbar_ = {result.made.toolbar_a_position, result.made.toolbar_b_position};
     enter_finished_stage();
     button(ButtonId::change).label->on_click = nullptr;
 }
 
-std::optional<bool> MainWindow::install_as_mod_loader_mod(const std::string& game_folder) {
+std::optional<bool> MainWindow::install_as_mod_loader_mod(const ModLoaderOffer& offer) {
     if (mod_loader_answer_) return *mod_loader_answer_;
-    if (!package_) return false;
-    ModLoaderOffer offer = mod_loader_offer(*services_.fs, game_folder, *package_, services_.game_index,
-                                            utf8_to_cp1251(layout_.Label_model_name->caption()));
     if (!offer.found) return false;
     if (!offer.possible) {
         // The mod would go into the game's files after all: the player may still step back.

@@ -9,6 +9,7 @@
 
 #include "catalogue/vehicles.h"
 #include "extras/exit_extras.h"
+#include "install/mod_loader.h"
 #include "install/progress.h"
 #include "language/language.h"
 #include "package/package.h"
@@ -225,7 +226,7 @@ private:
     // Whether the installation goes into the game folder as a Mod Loader mod: asked once when the
     // folder runs Mod Loader and the package can go there, unless the answer is remembered.
     // Nothing when the player cancels the question or the notice that it cannot go there.
-    std::optional<bool> install_as_mod_loader_mod(const std::string& game_folder);
+    std::optional<bool> install_as_mod_loader_mod(const ModLoaderOffer& offer);
     void build_layout();
     void bind_controls();
     Control& image(const std::string& name, Rect r);

@@ -69,6 +69,7 @@ UnattendedResult run_unattended(const UnattendedRequest& req) {
         if (no.reason == OutcomeReason::mod_loader_absent || no.reason == OutcomeReason::mod_loader_impossible)
             why = "/MODLOADER=yes: " + why;
         if (no.reason == OutcomeReason::replace_on_removal) why = "an uninstaller puts back what it replaced and takes no /REPLACE";
+        if (no.reason == OutcomeReason::not_a_game_folder) why += " (" + no.game_folder + ")";
         return refused(why + switch_hint(no.reason));
     }
     const InstallationPlan& plan = *prepared.plan;
