@@ -19,6 +19,7 @@
 #include "install/virtual_store.h"
 #include "language/extra_texts.h"
 #include "language/language.h"
+#include "marvenko/commands.h"
 #include "marvenko/fake_game.h"
 #include "package/package.h"
 #include "package/stub.h"
@@ -26,9 +27,11 @@
 #include "settings/settings.h"
 #include "test_support.h"
 #include "ui/application.h"
+#include "ui/command_line.h"
 #include "ui/key_colour.h"
 #include "ui/messages.h"
 #include "ui/skin.h"
+#include "ui/unattended.h"
 
 namespace mv::ui {
 namespace {
@@ -635,6 +638,47 @@ TEST(UiInstall, InstallFinishAndRemoveThroughTheWindow) {
     EXPECT_EQ(u.at("Label2").caption(), "T13");
     EXPECT_EQ(u.entry("mesa.dff"), stock_mesa);
     EXPECT_EQ(u.file(f.game + "\\data\\handling.cfg"), handling);
+}
+
+// The window, /S and the tool run one installation: the same choice through each leaves the same
+// game folder, byte for byte.
+TEST(UiInstall, TheWindowInstallsAsTheUnattendedRunAndTheToolDo) {
+    auto contents = [](const std::string& folder) {
+        std::map<std::string, std::string> out;
+        const fs::path root = test::native_path(folder);
+        for (auto& e : fs::recursive_directory_iterator(root)) {
+            if (e.is_directory()) continue;
+            Bytes b = test::read_file(e.path().string());
+            out[e.path().lexically_relative(root).generic_string()] = std::string(b.begin(), b.end());
+        }
+        return out;
+    };
+    Flow f;
+    f.start();
+    f.main().change_model("Mesa");
+    f.click("Label_finish");
+    ASSERT_TRUE(f.backend.messages.empty()) << f.backend.messages[0];
+
+    const std::string by_switch = f.dir.file("by switch");
+    ASSERT_TRUE(tool::make_fake_game(native_file_system(), by_switch));
+    auto line = parse_command_line({"/S", "/REPLACE=Mesa", "/D=" + by_switch});
+    ASSERT_TRUE(line) << line.message();
+    UnattendedRequest req;
+    req.fs = &native_file_system();
+    req.shell = &f.shell;
+    req.settings = &f.store;
+    req.executable = f.exe;
+    req.package_offset = kStub;
+    req.line = *line;
+    UnattendedResult r = run_unattended(req);
+    ASSERT_EQ(r.status, kUnattendedDone) << r.message;
+    EXPECT_EQ(contents(f.game), contents(by_switch));
+#ifndef _WIN32
+    const std::string by_tool = f.dir.file("by tool");
+    ASSERT_TRUE(tool::make_fake_game(native_file_system(), by_tool));
+    EXPECT_EQ(tool::cmd_install({f.exe, "--game", by_tool, "--replace", "Mesa"}), 0);
+    EXPECT_EQ(contents(f.game), contents(by_tool));
+#endif
 }
 
 TEST(UiInstall, AFailedInstallationLeavesTheWindowUsable) {
