@@ -174,6 +174,11 @@ SkinnedButton& MainWindow::make_button(ButtonId id, const std::string& prefix, R
     return b;
 }
 
+Control& MainWindow::bound(Control& c, Control* MainControls::*member) {
+    layout_.*member = &c;
+    return c;
+}
+
 void MainWindow::bind_drag(Control& c) {
     c.on_mouse_down = [this](Control& s, const MouseEvent& e) { MouseDown(s, e); };
     c.on_mouse_move = [this](Control& s, const MouseEvent& e) { MouseMove(s, e); };
@@ -191,22 +196,22 @@ void MainWindow::build_layout() {
     Control& image1 = image("Image1", {0, 0, 800, 600});
     image1.set_picture(backend().skin_picture("background"));
     surface(image1);
-    Control& image9 = image("Image9", {792, 0, 172, 600});
+    Control& image9 = bound(image("Image9", {792, 0, 172, 600}), &MainControls::Image9);
     image9.set_picture(backend().skin_picture("gallery"));
     surface(image9);
-    Control& zm = image("Image_zm_podlogka", {278, 12, 345, 145});
+    Control& zm = bound(image("Image_zm_podlogka", {278, 12, 345, 145}), &MainControls::Image_zm_podlogka);
     zm.set_picture(backend().skin_picture("name_model_panel"));
     surface(zm);
-    Control& nazv = image("Image_nazv_podlogka", {278, 12, 337, 41});
+    Control& nazv = bound(image("Image_nazv_podlogka", {278, 12, 337, 41}), &MainControls::Image_nazv_podlogka);
     nazv.set_picture(backend().skin_picture("name_panel"));
     nazv.hide();
     bind_drag(nazv);
-    bind_drag(image("Image_zam_model", {414, 29, 204, 125}));
-    Control& podlogka = image("ImagePodlogka", kCreditsBlock);
+    bind_drag(bound(image("Image_zam_model", {414, 29, 204, 125}), &MainControls::Image_zam_model));
+    Control& podlogka = bound(image("ImagePodlogka", kCreditsBlock), &MainControls::ImagePodlogka);
     podlogka.set_picture(backend().skin_picture("credits_panel"));
     podlogka.set_stretch(true);  // the skin's panel, drawn across the whole block
     bind_drag(podlogka);
-    Control& image2 = image("Image2", {24, 496, 297, 33});
+    Control& image2 = bound(image("Image2", {24, 496, 297, 33}), &MainControls::Image2);
     image2.set_picture(backend().skin_picture("path_frame"));
     image2.set_center(true);
     surface(image2);
@@ -217,57 +222,66 @@ void MainWindow::build_layout() {
         MV_IGNORE_WRESTRICT_BEGIN
         Control& tile = image("i" + std::to_string(n), {1024 + 24 * (i % 8), 32 * (i / 8), 25, 25});
         MV_IGNORE_WRESTRICT_END
+        layout_.shadow_tiles[static_cast<std::size_t>(i)] = &tile;
         const ShadowTile& t = shadow_tile(n);
         tile.set_picture(backend().make_picture(t.width, t.height, shadow_tile_pixels(n)));
     }
 
     // The mod's texts.
-    Control& mode_name = label("Label_mode_name", 292, 16, arial(18, true), false);
+    Control& mode_name = bound(label("Label_mode_name", 292, 16, arial(18, true), false), &MainControls::Label_mode_name);
     mode_name.set_bounds({292, 16, 297, 18});
     mode_name.set_caption(kDesignedModName);
     bind_drag(mode_name);
-    Control& label16 = label("Label16", 288, 37, arial(18, true), false);
+    Control& label16 = bound(label("Label16", 288, 37, arial(18, true), false), &MainControls::Label16);
     label16.set_bounds({288, 37, 137, 18});
     label16.set_alignment(Align::center);
     label16.set_vertical_center(true);
     label16.on_mouse_down = [this](Control& s, const MouseEvent& e) { MouseDown(s, e); };
     label16.on_mouse_move = image1_move;
-    Control& model = label("Label_model_name", 288, 61, arial(18, true, colors::hot_light), false);
+    Control& model =
+        bound(label("Label_model_name", 288, 61, arial(18, true, colors::hot_light), false), &MainControls::Label_model_name);
     model.set_bounds({288, 61, 137, 18});
     model.set_alignment(Align::center);
     model.set_vertical_center(true);
     model.set_caption(kDesignedModelName);
     model.on_mouse_down = [this](Control& s, const MouseEvent& e) { MouseDown(s, e); };
     model.on_mouse_move = image1_move;
-    Control& description = label("Label_mode_description", 288, 160, arial(15, true, colors::dark_shadow), false);
+    Control& description = bound(label("Label_mode_description", 288, 160, arial(15, true, colors::dark_shadow), false),
+                                 &MainControls::Label_mode_description);
     description.set_bounds({288, 160, 329, 137});
     description.set_word_wrap(true);
     bind_drag(description);
 
     // The credits: captions, then values (set_label_auto_size places the values after their captions).
     const char* captions[5] = {"Label9", "Label10", "Label11", "Label3", "Label4"};
+    Control* MainControls::* const caption_members[5] = {&MainControls::Label9, &MainControls::Label10,
+                                                          &MainControls::Label11, &MainControls::Label3,
+                                                          &MainControls::Label4};
     const int left = kCreditsBlock.left + kCreditsInset;
     const int top = kCreditsBlock.top + kCreditsFirstRow;
     for (int r = 0; r < 5; ++r) {
-        Control& caption = label(captions[r], left, top + kCreditsRow * r, arial(15, true));
+        Control& caption = bound(label(captions[r], left, top + kCreditsRow * r, arial(15, true)), caption_members[r]);
         if (r == 1) caption.set_caption("E-mail:");
         bind_drag(caption);
     }
     const char* values[5] = {"Label_author", "Label_email", "Label_site", "Label_converter", "Label_uploader"};
+    Control* MainControls::* const value_members[5] = {&MainControls::Label_author, &MainControls::Label_email,
+                                                        &MainControls::Label_site, &MainControls::Label_converter,
+                                                        &MainControls::Label_uploader};
     for (int r = 0; r < 5; ++r) {
         bool link = r == 0 || r == 4;
-        Control& v =
-            label(values[r], left, top + kCreditsRow * r, arial(15, true, link ? colors::hot_light : colors::black));
+        Control& v = bound(label(values[r], left, top + kCreditsRow * r, arial(15, true, link ? colors::hot_light : colors::black)),
+                           value_members[r]);
         if (link) v.set_cursor(Cursor::hand);
         bind_drag(v);
     }
 
-    bind_drag(label("Label1", 32, 472, arial(15, true)));
-    Control& label2 = label("Label2", 24, 464, arial(16, true));
+    bind_drag(bound(label("Label1", 32, 472, arial(15, true)), &MainControls::Label1));
+    Control& label2 = bound(label("Label2", 24, 464, arial(16, true)), &MainControls::Label2);
     label2.hide();
     bind_drag(label2);
 
-    Control& edit = add("Edit1", ControlKind::edit, {40, 504, 265, 17});
+    Control& edit = bound(add("Edit1", ControlKind::edit, {40, 504, 265, 17}), &MainControls::Edit1);
     edit.set_font({"MS Sans Serif", -11, true, colors::black});
     edit.set_transparent(false);
     edit.set_color(colors::white);
@@ -275,10 +289,10 @@ void MainWindow::build_layout() {
     edit.set_hint("", true);
     surface(edit);
 
-    Control& version = label("Label7", 648, 560, arial(16, false, colors::inactive_caption_text));
+    Control& version = bound(label("Label7", 648, 560, arial(16, false, colors::inactive_caption_text)), &MainControls::Label7);
     version.set_caption(kVersionCaption);
     bind_drag(version);
-    Control& site = label("Label8", 648, 576, arial(16, false, colors::hot_light));
+    Control& site = bound(label("Label8", 648, 576, arial(16, false, colors::hot_light)), &MainControls::Label8);
     site.set_caption(site_caption());
     site.set_cursor(Cursor::hand);
     bind_drag(site);
@@ -287,33 +301,38 @@ void MainWindow::build_layout() {
     const struct {
         const char* box;
         const char* text;
+        Control* MainControls::*box_member;
+        Control* MainControls::*text_member;
         int top;
         bool surface;  // designed with the window surface's pointer handlers (LabelDesktop)
-    } extras[3] = {{"CheckBoxToolbar", "LabelToolbar", 480, false},
-                   {"CheckBoxFavorites", "LabelFavorites", 496, false},
-                   {"CheckBoxDesktop", "LabelDesktop", 512, true}};
+    } extras[3] = {
+        {"CheckBoxToolbar", "LabelToolbar", &MainControls::CheckBoxToolbar, &MainControls::LabelToolbar, 480, false},
+        {"CheckBoxFavorites", "LabelFavorites", &MainControls::CheckBoxFavorites, &MainControls::LabelFavorites, 496, false},
+        {"CheckBoxDesktop", "LabelDesktop", &MainControls::CheckBoxDesktop, &MainControls::LabelDesktop, 512, true}};
     for (auto& x : extras) {
-        Control& box = add(x.box, ControlKind::check_box, {48, x.top, 17, 17});
+        Control& box = bound(add(x.box, ControlKind::check_box, {48, x.top, 17, 17}), x.box_member);
         box.set_color(colors::skin_panel);
         box.set_checked(true);
         box.hide();
-        Control& text = label(x.text, 72, x.top, arial(16, true));
+        Control& text = bound(label(x.text, 72, x.top, arial(16, true)), x.text_member);
         text.hide();
         bind_drag(text);
         if (x.surface) surface(text);
     }
-    Control& about = label("Label_about_toolbar", 72, 480, arial(16, true));
+    Control& about = bound(label("Label_about_toolbar", 72, 480, arial(16, true)), &MainControls::Label_about_toolbar);
     about.hide();
     bind_drag(about);
 
     // The installation-type switch.
     // Inside the type panel (547 to 595): the button's bottom edge clear of the window's.
-    bind_drag(label("Label_install_type_text", 504, 550, arial(15, true)));
+    bind_drag(bound(label("Label_install_type_text", 504, 550, arial(15, true)), &MainControls::Label_install_type_text));
     make_button(ButtonId::install_type, "install_type", {512, 569, 121, 26}, {512, 569, 121, 26}, "button_type", -13);
-    Control& type_box = add("CheckBox_install_type", ControlKind::check_box, {406, 574, 17, 17});
+    Control& type_box =
+        bound(add("CheckBox_install_type", ControlKind::check_box, {406, 574, 17, 17}), &MainControls::CheckBox_install_type);
     type_box.set_color(colors::skin_panel);
     type_box.hide();
-    Control& type_save = label("Label_install_type_save", 424, 574, arial(15, true));
+    Control& type_save =
+        bound(label("Label_install_type_save", 424, 574, arial(15, true)), &MainControls::Label_install_type_save);
     type_save.hide();
     type_save.set_cursor(Cursor::hand);
 
@@ -332,9 +351,13 @@ void MainWindow::build_layout() {
     button(ButtonId::install_type).label->on_mouse_move = hover(ButtonId::install_type);
 
     // Flags, one shown at a time.
-    for (const char* flag : {"flag_ru", "flag_en", "flag_fr", "flag_de"}) {
+    const std::pair<const char*, Control* MainControls::*> flags[4] = {{"flag_ru", &MainControls::flag_ru},
+                                                                        {"flag_en", &MainControls::flag_en},
+                                                                        {"flag_fr", &MainControls::flag_fr},
+                                                                        {"flag_de", &MainControls::flag_de}};
+    for (const auto& [flag, member] : flags) {
         int top = std::string(flag) == "flag_de" ? 583 : 584;
-        Control& f = image(flag, {0, top, 25, 17});
+        Control& f = bound(image(flag, {0, top, 25, 17}), member);
         f.set_picture(backend().skin_picture(flag));
         f.set_stretch(true);
         f.set_cursor(Cursor::hand);
@@ -351,21 +374,24 @@ void MainWindow::build_layout() {
         MV_IGNORE_WRESTRICT_BEGIN
         Control& t = image("Image_thumb" + std::to_string(k + 1), {817, thumb_tops[k], 115, 115});
         MV_IGNORE_WRESTRICT_END
+        layout_.Image_thumb[static_cast<std::size_t>(k)] = &t;
         t.set_center(true);
         t.set_proportional(true);
         t.set_cursor(Cursor::hand);
     }
-    for (const char* name : {"Image_arrow_up2", "Image_arrow_up", "Image_arrow_down2", "Image_arrow_down"}) {
+    const std::pair<const char*, Control* MainControls::*> arrows[4] = {
+        {"Image_arrow_up2", &MainControls::Image_arrow_up2}, {"Image_arrow_up", &MainControls::Image_arrow_up},
+        {"Image_arrow_down2", &MainControls::Image_arrow_down2}, {"Image_arrow_down", &MainControls::Image_arrow_down}};
+    for (const auto& [name, member] : arrows) {
         std::string n = name;
         bool up = n.find("_up") != std::string::npos;
         bool hot = n.back() == '2';
-        Control& a = image(n, {857, up ? 8 : 560, 35, 33});
+        Control& a = bound(image(n, {857, up ? 8 : 560, 35, 33}), member);
         a.set_picture(backend().skin_picture(std::string(up ? "arrow_up" : "arrow_down") + (hot ? "_hot" : "")));
         a.set_center(true);
         a.set_cursor(Cursor::hand);
     }
 
-    bind_controls();
     bind_handlers();
 
     timer1_ = &add_timer("Timer1");
@@ -376,66 +402,6 @@ void MainWindow::build_layout() {
     timer_center2_->on_timer = [this] { SetTransparent_center2(); };
 }
 
-// Binds each member to the control of the same designed name.
-#define MV_BIND(member, kind) layout_.member = &require(#member, ControlKind::kind)
-
-void MainWindow::bind_controls() {
-    MV_BIND(Image9, image);
-    MV_BIND(Image_zm_podlogka, image);
-    MV_BIND(Image_nazv_podlogka, image);
-    MV_BIND(Image_zam_model, image);
-    MV_BIND(ImagePodlogka, image);
-    MV_BIND(Image2, image);
-    for (std::size_t i = 0; i < layout_.shadow_tiles.size(); ++i) {
-        std::string name = "i";
-        name += std::to_string(i + 1);
-        layout_.shadow_tiles[i] = &require(name, ControlKind::image);
-    }
-    MV_BIND(Label_mode_name, label);
-    MV_BIND(Label16, label);
-    MV_BIND(Label_model_name, label);
-    MV_BIND(Label_mode_description, label);
-    MV_BIND(Label9, label);
-    MV_BIND(Label10, label);
-    MV_BIND(Label11, label);
-    MV_BIND(Label3, label);
-    MV_BIND(Label4, label);
-    MV_BIND(Label_author, label);
-    MV_BIND(Label_email, label);
-    MV_BIND(Label_site, label);
-    MV_BIND(Label_converter, label);
-    MV_BIND(Label_uploader, label);
-    MV_BIND(Label1, label);
-    MV_BIND(Label2, label);
-    MV_BIND(Edit1, edit);
-    MV_BIND(Label7, label);
-    MV_BIND(Label8, label);
-    MV_BIND(CheckBoxToolbar, check_box);
-    MV_BIND(LabelToolbar, label);
-    MV_BIND(CheckBoxFavorites, check_box);
-    MV_BIND(LabelFavorites, label);
-    MV_BIND(CheckBoxDesktop, check_box);
-    MV_BIND(LabelDesktop, label);
-    MV_BIND(Label_about_toolbar, label);
-    MV_BIND(Label_install_type_text, label);
-    MV_BIND(CheckBox_install_type, check_box);
-    MV_BIND(Label_install_type_save, label);
-    MV_BIND(flag_ru, image);
-    MV_BIND(flag_en, image);
-    MV_BIND(flag_fr, image);
-    MV_BIND(flag_de, image);
-    MV_IGNORE_WRESTRICT_BEGIN
-    for (int k = 1; k <= 4; ++k)
-        layout_.Image_thumb[static_cast<std::size_t>(k - 1)] =
-            &require("Image_thumb" + std::to_string(k), ControlKind::image);
-    MV_IGNORE_WRESTRICT_END
-    MV_BIND(Image_arrow_up2, image);
-    MV_BIND(Image_arrow_up, image);
-    MV_BIND(Image_arrow_down2, image);
-    MV_BIND(Image_arrow_down, image);
-}
-
-#undef MV_BIND
 
 void MainWindow::attach_preview(int n, PreviewWindow& form) { (n == 2 ? form2_ : form4_) = &form; }
 

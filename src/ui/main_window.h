@@ -228,7 +228,8 @@ private:
     // Nothing when the player cancels the question or the notice that it cannot go there.
     std::optional<bool> install_as_mod_loader_mod(const ModLoaderOffer& offer);
     void build_layout();
-    void bind_controls();
+    // The control, bound to its member of the layout as it is made: each control is written once.
+    Control& bound(Control& c, Control* MainControls::*member);
     Control& image(const std::string& name, Rect r);
     Control& label(const std::string& name, int left, int top, const Font& font, bool auto_size = true);
     SkinnedButton& make_button(ButtonId id, const std::string& prefix, Rect pictures, Rect label,
