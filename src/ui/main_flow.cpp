@@ -25,11 +25,11 @@ namespace {
 // What the engine changes on the window while it runs.
 class EngineWindowAdapter final : public EngineWindow {
 public:
-    EngineWindowAdapter(MainWindow& w, std::string removal_text) : w_(w), removal_text_(std::move(removal_text)) {}
+    explicit EngineWindowAdapter(MainWindow& w) : w_(w) {}
     void notify(const std::string& text) override { w_.backend().message_box(text, kMessageCaption); }
     // The engine passes text 13 of the current language; the window takes it from its own texts,
     // which are the same text in the form the screen shows.
-    void set_finished_text(const std::string&) override { w_.layout().Label2->set_caption(removal_text_); }
+    void set_finished_text(const std::string&) override { w_.layout().Label2->set_caption(w_.removed_text()); }
     void hide_change_button() override {
         SkinnedButton& change = w_.button(ButtonId::change);
         for (Control* c : {change.label, change.normal, change.highlight}) c->hide();
@@ -38,7 +38,6 @@ public:
 
 private:
     MainWindow& w_;
-    std::string removal_text_;
 };
 
 }  // namespace
@@ -266,117 +265,44 @@ void MainWindow::offer_toolbar() {
 
 void MainWindow::Image_install2_ruClick() {
     end_hovers();
-    if (!services_.fs) return;
-    const std::string folder = layout_.Edit1->caption();
-    // A folder that is not there at all is told apart from one without the game in it.
-    if (!folder.empty() && !services_.fs->folder_exists(folder)) {
-        backend().message_box(extra_text(ExtraText::folder_missing, folder), kMessageCaption);
-        return;
-    }
-    if (auto problem = check_game_folder(*services_.fs, folder, services_.game_index)) {
-        backend().message_box(text(*problem), kMessageCaption);
-        return;
-    }
-    const bool removal = state_.install_mode == kUninstallerMode;
-    EngineWindowAdapter window(*this, text(Text::removed));
-    InstallationRequest ask;
-    ask.fs = services_.fs;
-    ask.shell = services_.shell;
-    ask.settings = services_.settings;
-    ask.executable = services_.executable;
-    ask.package_offset = services_.package_offset;
-    ask.game_index = services_.game_index;
-    ask.uninstaller_home = services_.uninstaller_home;
-    ask.game_folder = folder;
-    // The picker offers only models this mod may replace; the mod's own needs no asking.
-    const std::string chosen = layout_.Label_model_name->caption();
-    if (!removal && (!package_ || chosen != cp1251_to_utf8(package_->header.model_name.text()))) ask.replace = chosen;
-    ask.use_virtual_store = use_virtual_store_;
-    ask.progress = progress_sink_;
-    ask.window = &window;
-    Prepared prepared = prepare_installation(ask);
-    if (!prepared.plan) {
-        backend().message_box(prepared.refusal.message, kMessageCaption);
-        return;
-    }
-    InstallationPlan& plan = *prepared.plan;
-    // Asked first: a player who cancels finds the window, the folder and the settings unchanged.
-    if (!removal) {
-        std::optional<bool> answer = install_as_mod_loader_mod(plan.mod_loader_offer);
-        if (!answer) return;
-        if (auto no = choose_mod_loader(plan, *answer, false)) {
-            backend().message_box(no->message, kMessageCaption);
-            return;
-        }
-        // Into the game's files of a game that runs Mod Loader: other mods' copies may hide the mod.
-        if (!plan.hidden_by.empty() &&
-            !backend().ask_ok_cancel(extra_text(ExtraText::mod_loader_hides, describe_mod_loader_shadows(plan.hidden_by)),
-                                     kMessageCaption))
-            return;
-    }
-    // No second run can start from this button while the first one works.
-    set_main_button(MainButtonAction::none);
-    const GameRecord* game = game_record(services_.game_index);
-    if (services_.settings && game) (void)store_game_folder(*services_.settings, *game, folder);
-    const MainButtonAction again = removal || state_.install_type == kAutomaticInstall ? MainButtonAction::install
-                                                                                       : MainButtonAction::manual_install;
+    presenter_.install();
+}
 
-    InstallationOutcome result = run_installation(plan);
-    // The game reads the user's VirtualStore copies of files the run changes: nothing has changed
-    // yet, and the player chooses between changing the copies and changing nothing.
-    if (result.kind == OutcomeKind::refused && result.reason == OutcomeReason::virtual_store) {
-        std::string copies;
-        for (const std::string& copy : result.shadows) copies += "\n" + copy;
-        if (!backend().ask_ok_cancel(extra_text(ExtraText::virtual_store_ask, copies), kMessageCaption)) {
-            set_main_button(again);
-            return;
-        }
-        use_virtual_store_ = plan.request.use_virtual_store = true;
-        result = run_installation(plan);
-    }
-    if (!result) {
-        if (progress_ && progress_->visible()) progress_->hide();
-        const bool refused = result.kind == OutcomeKind::refused;
-        if (refused && result.reason == OutcomeReason::in_use) {
-            // The running game holds a file: the player closes it and tries again from here.
-            if (backend().ask_retry(result.message, kMessageCaption)) {
-                Image_install2_ruClick();
-                return;
-            }
-        } else if (refused && result.reason == OutcomeReason::access_denied && services_.shell) {
-            // A folder this user may not change (Program Files): as administrator it may work. The
-            // offer is made only when nothing was changed.
-            if (offer_administrator(result.message)) return;
-        } else {
-            backend().message_box(result.message, kMessageCaption);
-        }
-        // Nothing was changed: the player may correct the folder and try again. When the game
-        // could not be put back as it was, a second run on top of it could only make it worse.
-        if (result.kind != OutcomeKind::not_undone) set_main_button(again);
-        return;
-    }
-    toolbar_ = {result.made.toolbar_a_position, result.made.toolbar_b_position};
+// ---- what the install flow sees of the window ----
+
+std::string MainWindow::game_folder_text() const { return layout_.Edit1->caption(); }
+std::string MainWindow::chosen_model_text() const { return layout_.Label_model_name->caption(); }
+bool MainWindow::removal() const { return state_.install_mode == kUninstallerMode; }
+void MainWindow::tell(const std::string& text) { backend().message_box(text, kMessageCaption); }
+bool MainWindow::confirm(const std::string& text) { return backend().ask_ok_cancel(text, kMessageCaption); }
+bool MainWindow::retry(const std::string& text) { return backend().ask_retry(text, kMessageCaption); }
+
+Backend::Choice MainWindow::choose_mod_loader() {
+    return backend().ask_choice(extra_text(ExtraText::ask_mod_loader), kMessageCaption,
+                                extra_text(ExtraText::mod_loader_answer), extra_text(ExtraText::game_files_answer),
+                                extra_text(ExtraText::remember_answer));
+}
+
+void MainWindow::busy() { set_main_button(MainButtonAction::none); }
+
+void MainWindow::ready_again() {
+    set_main_button(removal() || state_.install_type == kAutomaticInstall ? MainButtonAction::install
+                                                                          : MainButtonAction::manual_install);
+}
+
+void MainWindow::hide_progress() {
+    if (progress_ && progress_->visible()) progress_->hide();
+}
+
+void MainWindow::finished(const EngineOutcome& made) {
+    toolbar_ = {made.toolbar_a_position, made.toolbar_b_position};
     enter_finished_stage();
     button(ButtonId::change).label->on_click = nullptr;
 }
 
-std::optional<bool> MainWindow::install_as_mod_loader_mod(const ModLoaderOffer& offer) {
-    if (mod_loader_answer_) return *mod_loader_answer_;
-    if (!offer.found) return false;
-    if (!offer.possible) {
-        // The mod would go into the game's files after all: the player may still step back.
-        if (!backend().ask_ok_cancel(offer.reason, kMessageCaption)) return std::nullopt;
-        return false;
-    }
-    if (services_.settings)
-        if (auto remembered = read_mod_loader_choice(*services_.settings)) return *remembered;
-    Backend::Choice choice =
-        backend().ask_choice(extra_text(ExtraText::ask_mod_loader), kMessageCaption, extra_text(ExtraText::mod_loader_answer),
-                             extra_text(ExtraText::game_files_answer), extra_text(ExtraText::remember_answer));
-    if (choice.cancelled) return std::nullopt;
-    if (choice.remember && services_.settings) (void)store_mod_loader_choice(*services_.settings, choice.first);
-    mod_loader_answer_ = choice.first;
-    return choice.first;
+EngineWindow& MainWindow::engine_window() {
+    if (!engine_window_) engine_window_ = std::make_unique<EngineWindowAdapter>(*this);
+    return *engine_window_;
 }
 
 bool MainWindow::offer_administrator(const std::string& refusal) {
@@ -391,9 +317,9 @@ bool MainWindow::offer_administrator(const std::string& refusal) {
         if (state_.install_mode != kUninstallerMode) {
             line.replace = layout_.Label_model_name->caption();
             // The answer given here is not asked for again (a remembered one is read again).
-            line.mod_loader = mod_loader_answer_;
+            line.mod_loader = presenter_.mod_loader_answer();
         }
-        line.use_virtual_store = use_virtual_store_;
+        line.use_virtual_store = presenter_.use_virtual_store();
         Status started = services_.shell->start_elevated(services_.executable, compose_command_line(line));
         if (started) {
             // The new instance shows this window again and carries on; this one is done.
@@ -415,8 +341,8 @@ void MainWindow::continue_run(const CommandLine& line) {
         layout_.CheckBox_install_type->hide();
     }
     if (line.game_folder) layout_.Edit1->set_caption(*line.game_folder);
-    if (line.mod_loader) mod_loader_answer_ = line.mod_loader;
-    if (line.use_virtual_store) use_virtual_store_ = true;
+    if (line.mod_loader) presenter_.set_mod_loader_answer(line.mod_loader);
+    if (line.use_virtual_store) presenter_.set_use_virtual_store();
     if (line.replace && state_.install_mode != kUninstallerMode) {
         if (find_vehicle_index(utf8_to_cp1251(*line.replace)) < 0) {
             backend().message_box("\"" + *line.replace + "\": not a model of the catalogue", kMessageCaption);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "language/language.h"
 #include "package/package.h"
 #include "ui/command_line.h"
+#include "ui/install_presenter.h"
 #include "ui/model.h"
 #include "ui/state.h"
 
@@ -100,7 +102,7 @@ struct MainControls {
 enum class ButtonId { exit, browse, finish, change, install_type };
 enum class MainButtonAction { none, install, manual_install, finish };
 
-class MainWindow : public Form {
+class MainWindow : public Form, private InstallView {
 public:
     MainWindow(Backend& backend, InstallerState& state, LanguageAccess language, ShadowPieces& shadows);
 
@@ -121,6 +123,8 @@ public:
 
     InstallerState& state() { return state_; }
     const MainControls& layout() const { return layout_; }
+    // Text 13 of the current language, in the form the screen shows.
+    std::string removed_text() const { return text(Text::removed); }
     FadeState& main_fade() { return fade_; }
     FadeState& preview1_fade() { return fade_center1_; }
     FadeState& preview2_fade() { return fade_center2_; }
@@ -222,11 +226,22 @@ public:
 private:
     // Asks whether to go on as administrator and, on Yes, starts the program again that way; true
     // when this instance is to end.
-    bool offer_administrator(const std::string& refusal);
-    // Whether the installation goes into the game folder as a Mod Loader mod: asked once when the
-    // folder runs Mod Loader and the package can go there, unless the answer is remembered.
-    // Nothing when the player cancels the question or the notice that it cannot go there.
-    std::optional<bool> install_as_mod_loader_mod(const ModLoaderOffer& offer);
+    bool offer_administrator(const std::string& refusal) override;
+    // What the install flow (InstallPresenter) sees of the window.
+    std::string game_folder_text() const override;
+    std::string chosen_model_text() const override;
+    bool removal() const override;
+    std::string language_text(Text t) const override { return text(t); }
+    void tell(const std::string& text) override;
+    bool confirm(const std::string& text) override;
+    bool retry(const std::string& text) override;
+    Backend::Choice choose_mod_loader() override;
+    void busy() override;
+    void ready_again() override;
+    void hide_progress() override;
+    void finished(const EngineOutcome& made) override;
+    EngineWindow& engine_window() override;
+    ProgressSink* progress() override { return progress_sink_; }
     void build_layout();
     // The control, bound to its member of the layout as it is made: each control is written once.
     Control& bound(Control& c, Control* MainControls::*member);
@@ -272,14 +287,14 @@ private:
     bool preview_toggle_ = false;
     unsigned language_index_ = 0;
     ToolbarPositions toolbar_;
-    // The answer to the Mod Loader question, once given (or brought by /MODLOADER=).
-    std::optional<bool> mod_loader_answer_;
-    // The player chose to change the VirtualStore copies the game reads (or /VIRTUALSTORE=use).
-    bool use_virtual_store_ = false;
     bool language_applied_ = false;
     bool recovery_pending_ = false;
     std::optional<PackageContents> package_;
     std::array<Picture, kVehicleCount> catalogue_pictures_{};
+    // The automatic installation's flow; it keeps the answers given (the Mod Loader question, the
+    // VirtualStore copies) across tries.
+    InstallPresenter presenter_{*this, services_, package_};
+    std::unique_ptr<EngineWindow> engine_window_;
 };
 
 // The site's home address as Label8 shows it: without the scheme and the closing slash.
