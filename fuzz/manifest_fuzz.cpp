@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(h.description.back() == '\0');
         for (const auto& r : m->img_imports) {
             check_path(r.archive_path);
-            if (game_index != 3) check(r.entry_name.size() == mv::kEntryNameFieldSize);
+            if (mv::game_traits(game_index).entry_names == mv::EntryNameForm::padded_field) check(r.entry_name.size() == mv::kEntryNameFieldSize);
             check(!mv::entry_name_text(r.entry_name).empty());
         }
         for (const auto& r : m->img_removes) check_path(r.archive_path);

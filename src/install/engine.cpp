@@ -167,7 +167,8 @@ struct ImportName {
 
 ImportName import_name(const PackageContents& p, const EngineRequest& req, const std::string& raw_name) {
     ImportName out{raw_name, entry_name_text(raw_name), true};
-    auto field = [&](const std::string& text) { return req.game_index == kGtaIV ? text + '\0' : fixed_entry_name(text); };
+    const bool nul_terminated = game_traits(req.game_index).entry_names == EntryNameForm::nul_terminated;
+    auto field = [&](const std::string& text) { return nul_terminated ? text + '\0' : fixed_entry_name(text); };
     const std::string package_model = p.header.model_name.text();
     auto from0 = model_file_names(package_model, 0, req.game_index);
     auto to0 = model_file_names(req.chosen_model, 0, req.game_index);

@@ -114,7 +114,7 @@ std::string rename_entry(std::string name, const NameSet& package, const NameSet
         if (name == package[0]->first) name = chosen[0]->first;
         if (name == package[0]->second) name = chosen[0]->second;
     }
-    if (game_index == kViceCity || game_index == kSanAndreas)
+    if (game_traits(game_index).model_files == ModelFileForm::dff_txd)
         for (int n = 1; n <= 4; ++n)
             if (package[n] && chosen[n] && name == package[n]->second) name = chosen[n]->second;
     return name;
@@ -371,7 +371,7 @@ private:
             readme.put(files[k]);
         }
         readme.put(text(Text::readme_are_in_folder));
-        readme.put(quoted_path(game_folder_, req_.game_index == kGtaIV ? "common\\data\\" : "data\\"));
+        readme.put(quoted_path(game_folder_, game_traits(req_.game_index).data_folder));
     }
 
     void write_credits(ReadmeOut& readme) {

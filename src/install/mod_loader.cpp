@@ -537,7 +537,7 @@ std::optional<std::string> mod_loader_ini_ignores(FileSystem& fs, const std::str
 }
 
 std::optional<std::string> mod_loader_ineligibility(const PackageContents& p, int game_index) {
-    if (game_index != kSanAndreas) return extra_text(ExtraText::mod_loader_other_game);
+    if (!game_traits(game_index).mod_loader) return extra_text(ExtraText::mod_loader_other_game);
     if (!p.img_removes.empty()) return extra_text(ExtraText::mod_loader_removes_entries);
     if (!p.file_deletes.empty()) return extra_text(ExtraText::mod_loader_deletes_files);
     if (!p.text_edits.empty()) return extra_text(ExtraText::mod_loader_edits_text);

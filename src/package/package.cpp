@@ -149,7 +149,7 @@ Result<LengthText> PackageReader::length_text(const std::string& field) {
 }
 
 Result<std::string> PackageReader::entry_name(const std::string& field) {
-    if (game_index_ != 3) return bytes(kEntryNameFieldSize, field);
+    if (game_traits(game_index_).entry_names == EntryNameForm::padded_field) return bytes(kEntryNameFieldSize, field);
     auto n = u16(field + " length");
     if (!n) return n.error();
     return bytes(*n, field);
@@ -380,7 +380,7 @@ Status put_length_text(ByteWriter& w, const LengthText& t, const std::string& fi
 }
 
 Status put_entry_name(ByteWriter& w, const std::string& name, int game_index, const std::string& field) {
-    if (game_index == kGtaIV) {
+    if (game_traits(game_index).entry_names == EntryNameForm::nul_terminated) {
         MV_TRY(check_length(field, name.size()));
         w.u16(static_cast<std::uint16_t>(name.size()));
         w.raw(name);

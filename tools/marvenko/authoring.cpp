@@ -307,7 +307,7 @@ private:
         std::set<std::string> own;
         std::string listed;
         for (int index = 0; index <= 4; ++index) {
-            auto names = model_file_names(model_, index, 2);
+            auto names = model_file_names(model_, index, kSanAndreas);
             if (!names) continue;
             if (index == 0) own.insert(names->first), listed = names->first + ", " + names->second;
             own.insert(names->second);
@@ -497,7 +497,7 @@ std::vector<Finding> check_manifest(FileSystem& fs, const std::string& json_text
     }
     // What the package itself cannot hold; a path outside the game folder was named above already.
     if (!has_errors(findings))
-        if (auto m = parse_manifest(fs, json_text, base_folder, 2); !m) findings.push_back({Severity::error, "", m.message()});
+        if (auto m = parse_manifest(fs, json_text, base_folder, kSanAndreas); !m) findings.push_back({Severity::error, "", m.message()});
     return findings;
 }
 
@@ -529,7 +529,7 @@ Result<std::string> new_manifest_text(FileSystem& fs, const std::string& display
         return make_error(message + " (marvenko catalogue lists the display names)");
     }
     const VehicleRecord& r = kVehicleCatalogue[static_cast<std::size_t>(row)];
-    auto names = model_file_names(display_name, 0, 2);
+    auto names = model_file_names(display_name, 0, kSanAndreas);
     // In the order docs/manifest.md describes the fields.
     std::vector<std::pair<std::string, nlohmann::ordered_json>> o;
     auto field = [&](const char* k, nlohmann::ordered_json v) { o.emplace_back(k, std::move(v)); };

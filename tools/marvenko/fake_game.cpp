@@ -78,7 +78,7 @@ Status make_fake_game(FileSystem& fs, const std::string& folder, const FakeGameO
     std::vector<std::string> names;
     std::set<std::string> seen;
     for (int i = 0; i < kVehicleCount; ++i) {
-        auto n = model_file_names(kVehicleCatalogue[i].display_name, 0, 2);
+        auto n = model_file_names(kVehicleCatalogue[i].display_name, 0, kSanAndreas);
         if (!n) continue;
         for (const std::string& name : {n->first, n->second})
             if (seen.insert(img_name_key(name)).second) names.push_back(name);

@@ -196,7 +196,7 @@ private:
     std::string entry_name(const json& j, const std::string& where) {
         std::string name = text(j, "name", where, true);
         if (name.empty()) refuse(where + ": \"name\" is empty");
-        if (game_ == 3) {
+        if (game_traits(game_).entry_names == EntryNameForm::nul_terminated) {
             if (name.size() + 1 > 0xFFFF) refuse(where + ": \"name\" is too long");
             return name + '\0';
         }
