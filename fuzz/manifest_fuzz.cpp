@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 check(rule.pattern.size() <= mv::kMaxRuleTextLength && rule.new_text.size() <= mv::kMaxRuleTextLength);
             }
         }
-        for (const auto& r : m->settings_lines) check(r.file_type <= 3 && !r.text.empty() && r.text.back() == '\0');
+        for (const auto& r : m->settings_lines) check(mv::data_file_kind(r.file_type) && !r.text.empty() && r.text.back() == '\0');
 
         // Written as a package (data blocks of the right sizes, no stub), it reads back.
         mv::MemoryFile out;

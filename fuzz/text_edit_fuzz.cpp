@@ -92,14 +92,14 @@ void text_edits(FuzzedDataProvider& in) {
 }
 
 void vehicle_lines(FuzzedDataProvider& in) {
-    int kind = in.ConsumeIntegralInRange<int>(-1, 4);
+    const mv::DataFileKind kind = mv::kDataFileKinds[in.ConsumeIntegralInRange<std::size_t>(0, mv::kDataFileKinds.size() - 1)];
     std::string key = in.ConsumeRandomLengthString(12);
     std::string new_line = in.ConsumeRandomLengthString(60);
     std::string header = in.ConsumeBool() ? in.ConsumeRandomLengthString(8) : std::string(in.ConsumeBool() ? "car" : "mods");
     const mv::Lines original = mv::split_lines(in.ConsumeRandomLengthString(2000));
     mv::Lines lines = original;
     std::string old = mv::replace_vehicle_line(lines, kind, key, new_line, header);
-    const bool boundary = kind != 0;
+    const bool boundary = kind != mv::DataFileKind::vehicles;
     std::size_t matching = 0;
     for (const auto& l : original) matching += has_key(l, key, boundary);
     if (matching) {

@@ -1,5 +1,6 @@
 #include "datafiles/text_edit.h"
 
+#include "games/data_files.h"
 #include "package/paths.h"
 
 namespace mv {
@@ -39,8 +40,9 @@ TextEditRule inert_rule(std::uint16_t action) { return {1, action, std::string()
 }  // namespace
 
 bool is_handling_file_path(std::string_view relative_path) {
-    return equal_ignoring_case(relative_path, "data\\handling.cfg") ||
-           equal_ignoring_case(relative_path, "common\\data\\handling.dat");
+    for (int row = kNoGame; row < static_cast<int>(kGameTraits.size()); ++row)
+        if (equal_ignoring_case(relative_path, data_file_path(DataFileKind::handling, row))) return true;
+    return false;
 }
 
 TextEditRecord apply_text_edit_rules(Lines& lines, const TextEditRecord& record) {

@@ -41,8 +41,9 @@ TextEditRecord apply_text_edit_rules(Lines& lines, const TextEditRecord& record)
 // Names the file and the rule.
 Status check_reversed_record(const TextEditRecord& reversed, const std::string& path);
 
-// Whether handling-file rules of match 0 need a word boundary after the pattern: the paths
-// "data\handling.cfg" and "common\data\handling.dat", compared without regard to case.
+// Whether handling-file rules of match 0 need a word boundary after the pattern: the handling
+// file's path in any game row ("data\handling.cfg", "common\data\handling.dat"), compared
+// without regard to case.
 bool is_handling_file_path(std::string_view relative_path);
 
 // Applies one record to its file under the game folder and returns the reversed record. When a

@@ -4,9 +4,8 @@
 #include <cstring>
 #include <tuple>
 
-#include "package/paths.h"
-
 #include "games/games.h"
+#include "package/paths.h"
 
 namespace mv {
 
@@ -353,10 +352,14 @@ Status validate_package(const PackageContents& p) {
         MV_TRY(path(p.file_deletes[i].path, "file delete", i, "path"));
     for (std::size_t i = 0; i < p.text_edits.size(); ++i) MV_TRY(path(p.text_edits[i].path, "text edit", i, "path"));
     for (std::size_t i = 0; i < p.settings_lines.size(); ++i)
-        if (!known_data_file_type(p.settings_lines[i].file_type))
-            return make_error(record_name("settings line", i) + " names the unknown data file type " +
-                              std::to_string(p.settings_lines[i].file_type));
+        MV_TRY(settings_line_kind(p.settings_lines[i], i).status());
     return {};
+}
+
+Result<DataFileKind> settings_line_kind(const SettingsLineRecord& record, std::size_t index) {
+    if (auto kind = data_file_kind(record.file_type)) return *kind;
+    return make_error(record_name(CountField::settings_line, index) + " names the unknown data file type " +
+                      std::to_string(record.file_type));
 }
 
 // ---- writing ----

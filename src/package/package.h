@@ -20,6 +20,7 @@
 
 #include "base/bytes.h"
 #include "base/result.h"
+#include "games/data_files.h"
 #include "platform/byte_source.h"
 #include "platform/files.h"
 
@@ -32,8 +33,6 @@ constexpr std::size_t kMaxRuleTextLength = 1000;
 constexpr std::size_t kMaxLength16 = 0xFFFF;      // every u16 length and count
 constexpr std::uint64_t kMaxDataSize = 0xFFFFFFFF;  // every u32 data block size
 constexpr std::size_t kEntryNameFieldSize = 24;
-// Settings lines name their data file by number: vehicles, handling, car colours, car mods.
-constexpr int kDataFileTypes = 4;
 constexpr std::int8_t kInstallerMode = 1;
 constexpr std::int8_t kUninstallerMode = 2;
 
@@ -142,7 +141,7 @@ struct TextEditRecord {
 };
 
 struct SettingsLineRecord {
-    std::uint8_t file_type = 0;
+    std::uint8_t file_type = 0;  // the data file's number (games/data_files.h: data_file_kind)
     std::string text;  // raw, terminator included
 };
 
@@ -280,8 +279,8 @@ inline std::string record_name(CountField section, std::size_t index) {
     return record_name(kSections[static_cast<std::size_t>(section) + 1].name, index);
 }
 
-// True for the data file types a settings line may name.
-inline bool known_data_file_type(int type) { return type >= 0 && type < kDataFileTypes; }
+// The data file settings line `index` names; fails, naming the record, for a number that names none.
+Result<DataFileKind> settings_line_kind(const SettingsLineRecord& record, std::size_t index);
 
 // Whether a package read whole can be applied: every path a record carries stays inside the game
 // folder, every IMG import names an entry that fits a directory field, and every settings line

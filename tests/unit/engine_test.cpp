@@ -1862,7 +1862,7 @@ TEST_F(EngineTest, TheStoresCopiesAreNamedBeforeAnyChangeAndChangedOnlyWhenToldT
     use_virtual_store = true;
     EngineResult installed = run(exe, "Admiral");
     ASSERT_TRUE(installed) << installed.failure().message;
-    auto line = compose_vehicle_line("Admiral", 1, "9.0");
+    auto line = compose_vehicle_line("Admiral", DataFileKind::handling, "9.0");
     ASSERT_TRUE(line);
     const std::string handling = test::read_text(copies.handling);
     EXPECT_NE(handling.find("; the store's copy\r\n"), std::string::npos);
