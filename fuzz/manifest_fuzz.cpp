@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& r : m->text_edits) {
             check_path(r.path);
             for (const auto& rule : r.rules) {
-                check(rule.match <= 2 && rule.action <= 3);
+                check(!mv::code_name(rule.match).empty() && !mv::code_name(rule.action).empty());
                 check(rule.pattern.size() <= mv::kMaxRuleTextLength && rule.new_text.size() <= mv::kMaxRuleTextLength);
             }
         }

@@ -124,7 +124,7 @@ public:
     Status added_line(DataFileKind kind, const std::string& line) {
         TextEditRecord r;
         r.path = LengthText::composed(data_file_path(kind));
-        r.rules.push_back({1, 1, line + '\0', ""});
+        r.rules.push_back({MatchCode::equals, ActionCode::remove, line + '\0', ""});
         MV_TRY(writer_.text_edit(r));
         ++lines_added_;
         return {};
@@ -658,7 +658,7 @@ Status Run::section5() {
                 // A replace whose line already read as it wanted, or that found none, changed
                 // nothing; the first still wants its line there (an earlier installation may have
                 // written the same one), the second wrote nothing.
-                if (rule.action == 0 && until_nul(rule.new_text) == line) {
+                if (rule.action == ActionCode::replace && until_nul(rule.new_text) == line) {
                     if (!now) {
                         auto lines = read_text_file(fs_, text_edit_path(req_.game_folder, *reversed));
                         if (!lines) return lines.error();
@@ -671,7 +671,7 @@ Status Run::section5() {
                 piece.where = package_path(reversed->path);
                 piece.what = line;
                 piece.written = digest_of(line);
-                if (rule.action == 0) {
+                if (rule.action == ActionCode::replace) {
                     piece.replaced = digest_of(until_nul(rule.new_text));
                     piece.original = {PieceOriginal::Kind::own, "text_edit", static_cast<int>(i), static_cast<int>(j), {}};
                 }

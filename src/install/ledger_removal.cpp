@@ -80,11 +80,12 @@ Result<bool> has_line(FileSystem& fs, const std::string& path, const std::string
 }
 
 // One rule applied to a text file, through the engine's text-edit code.
-Status edit_line(FileSystem& fs, const std::string& game_folder, const std::string& relative, std::uint16_t action,
+Status edit_line(FileSystem& fs, const std::string& game_folder, const std::string& relative, ActionCode action,
                  const std::string& pattern, const std::string& new_text) {
     TextEditRecord r;
     r.path = LengthText::composed(utf8_to_cp1251(relative));
-    r.rules.push_back({1, action, pattern + '\0', action == 0 ? new_text + '\0' : std::string()});
+    r.rules.push_back({MatchCode::equals, action, pattern + '\0',
+                       action == ActionCode::replace ? new_text + '\0' : std::string()});
     auto done = apply_text_edit(fs, game_folder, r, false);
     if (!done) return done.error();
     return {};
@@ -185,7 +186,7 @@ Result<std::optional<std::string>> original_line(const LedgerPiece& piece, const
         return std::optional<std::string>(until_nul(p.settings_lines[i].text));
     if (o.section == "text_edit" && i < p.text_edits.size() && rule < p.text_edits[i].rules.size()) {
         const auto& r = p.text_edits[i].rules[rule];
-        if (r.action != 0) return std::optional<std::string>();
+        if (r.action != ActionCode::replace) return std::optional<std::string>();
         return std::optional<std::string>(until_nul(r.new_text));
     }
     return make_error("the ledger names a line of record " + std::to_string(i) + " of " + o.section +
@@ -225,7 +226,7 @@ Status Removal::restore(const LedgerPiece& piece, const std::string& line_now) {
             if (!kind) return names_no_line(piece);
             auto former = original_line(piece, p_);
             if (!former) return former.error();
-            if (!*former) return edit_line(fs_, game_, data_file_path(*kind), 1, line_now, {});
+            if (!*former) return edit_line(fs_, game_, data_file_path(*kind), ActionCode::remove, line_now, {});
             auto done = apply_vehicle_line(fs_, game_, piece.what, *kind, **former, kUninstallerMode);
             if (!done) return done.error();
             return {};
@@ -233,8 +234,8 @@ Status Removal::restore(const LedgerPiece& piece, const std::string& line_now) {
         case PieceKind::edit: {
             auto former = original_line(piece, p_);
             if (!former) return former.error();
-            return *former ? edit_line(fs_, game_, piece.where, 0, piece.what, **former)
-                           : edit_line(fs_, game_, piece.where, 1, piece.what, {});
+            return *former ? edit_line(fs_, game_, piece.where, ActionCode::replace, piece.what, **former)
+                           : edit_line(fs_, game_, piece.where, ActionCode::remove, piece.what, {});
         }
         case PieceKind::folder:
             return {};

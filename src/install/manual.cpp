@@ -178,11 +178,25 @@ struct ProgressEnd {
     ~ProgressEnd() { progress.end(); }
 };
 
-// The ReadMe's words for a text edit's match kinds (begins with, equals, contains) and actions
-// (replace, delete, insert before, insert after), in the order of their numbers.
-constexpr Text kMatchTexts[] = {Text::readme_begins_with, Text::readme_equals, Text::readme_contains};
-constexpr Text kActionTexts[] = {Text::readme_replace_with, Text::readme_remove_it, Text::readme_insert_before,
-                                 Text::readme_insert_after};
+// The ReadMe's words for a text edit's match kinds and actions; none for a code without a name.
+std::optional<Text> readme_text(MatchCode match) {
+    switch (match) {
+        case MatchCode::begins: return Text::readme_begins_with;
+        case MatchCode::equals: return Text::readme_equals;
+        case MatchCode::contains: return Text::readme_contains;
+    }
+    return std::nullopt;
+}
+
+std::optional<Text> readme_text(ActionCode action) {
+    switch (action) {
+        case ActionCode::replace: return Text::readme_replace_with;
+        case ActionCode::remove: return Text::readme_remove_it;
+        case ActionCode::insert_before: return Text::readme_insert_before;
+        case ActionCode::insert_after: return Text::readme_insert_after;
+    }
+    return std::nullopt;
+}
 
 class ManualWriter {
 public:
@@ -335,12 +349,12 @@ private:
 
     void write_rule(ReadmeOut& readme, const TextEditRule& rule) {
         readme.put(text(Text::readme_find_line));
-        if (rule.match <= 2) readme.put(text(kMatchTexts[rule.match]));
+        if (auto words = readme_text(rule.match)) readme.put(text(*words));
         readme.put(until_nul(rule.pattern));
         // A whole line stands on its own line; a beginning or a part runs on into the action.
-        if (rule.match == 1) readme.put("\r\n");
+        if (rule.match == MatchCode::equals) readme.put("\r\n");
         readme.put(text(Text::readme_and));
-        if (rule.action <= 3) readme.put(text(kActionTexts[rule.action]));
+        if (auto words = readme_text(rule.action)) readme.put(text(*words));
         readme.put(until_nul(rule.new_text));
         readme.put("\r\n");
     }

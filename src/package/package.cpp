@@ -265,8 +265,9 @@ Result<TextEditRecord> PackageReader::read_text_edit(unsigned index) {
         if (!match) return match.error();
         auto action = u16(rule + ": action");
         if (!action) return action.error();
-        t.match = *match;
-        t.action = *action;
+        // Kept whatever the number: a rule of an unnamed code is no damage (see MatchCode).
+        t.match = static_cast<MatchCode>(*match);
+        t.action = static_cast<ActionCode>(*action);
         for (std::string* text : {&t.pattern, &t.new_text}) {
             std::string what = rule + (text == &t.pattern ? ": pattern" : ": new text");
             auto n = u16(what + " length");
@@ -487,8 +488,8 @@ Status PackageWriter::text_edit(const TextEditRecord& record) {
     for (const auto& r : record.rules) {
         MV_TRY(check_length("a rule's pattern", r.pattern.size(), kMaxRuleTextLength));
         MV_TRY(check_length("a rule's new text", r.new_text.size(), kMaxRuleTextLength));
-        w.u16(r.match);
-        w.u16(r.action);
+        w.u16(code_number(r.match));
+        w.u16(code_number(r.action));
         w.u16(static_cast<std::uint16_t>(r.pattern.size()));
         w.raw(r.pattern);
         w.u16(static_cast<std::uint16_t>(r.new_text.size()));

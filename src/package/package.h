@@ -124,12 +124,35 @@ struct FileDeleteRecord {
     LengthText path;
 };
 
+// A text edit rule's match and action (datafiles/text_edit.h says what each does), stored as u16
+// codes. A code without a name is kept as it was read and written back the same; such a match
+// finds no line and such an action changes nothing.
 enum class MatchCode : std::uint16_t { begins = 0, equals = 1, contains = 2 };
 enum class ActionCode : std::uint16_t { replace = 0, remove = 1, insert_before = 2, insert_after = 3 };
 
+// The codes' words, as a manifest names them, in the order of their numbers.
+inline constexpr std::array<std::string_view, 3> kMatchNames = {"begins", "equals", "contains"};
+inline constexpr std::array<std::string_view, 4> kActionNames = {"replace", "delete", "insert_before", "insert_after"};
+static_assert(static_cast<std::size_t>(MatchCode::contains) + 1 == kMatchNames.size());
+static_assert(static_cast<std::size_t>(ActionCode::insert_after) + 1 == kActionNames.size());
+
+// A code's word; empty for a code without a name.
+constexpr std::string_view code_name(MatchCode code) {
+    const auto i = static_cast<std::size_t>(code);
+    return i < kMatchNames.size() ? kMatchNames[i] : std::string_view();
+}
+constexpr std::string_view code_name(ActionCode code) {
+    const auto i = static_cast<std::size_t>(code);
+    return i < kActionNames.size() ? kActionNames[i] : std::string_view();
+}
+
+// The number a package stores for a code.
+constexpr std::uint16_t code_number(MatchCode code) { return static_cast<std::uint16_t>(code); }
+constexpr std::uint16_t code_number(ActionCode code) { return static_cast<std::uint16_t>(code); }
+
 struct TextEditRule {
-    std::uint16_t match = 0;
-    std::uint16_t action = 0;
+    MatchCode match = MatchCode::begins;
+    ActionCode action = ActionCode::replace;
     std::string pattern;   // raw, terminator included when present; empty = length 0
     std::string new_text;  // raw, as pattern
     bool operator==(const TextEditRule&) const = default;

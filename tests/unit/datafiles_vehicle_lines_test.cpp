@@ -13,6 +13,10 @@
 namespace mv {
 namespace {
 
+// Text edit rules read as the codes they store: {begins, replace, pattern, new text}.
+using enum MatchCode;
+using enum ActionCode;
+
 using test::TempDir;
 
 std::string as_text(const Bytes& b) { return std::string(b.begin(), b.end()); }
@@ -251,10 +255,10 @@ PackageContents package_with(std::vector<TextEditRecord> edits, std::vector<Sett
 
 TEST(DataFileCheck, FindsTheFirstProblemAndChangesNothing) {
     const std::string long_line(1200, 'L');
-    TextEditRecord fine{LengthText::composed("data\\handling.cfg"), {{0, 0, z("ADMIRAL"), z("ADMIRAL 2")}}};
-    TextEditRecord missing{LengthText::composed("data\\gone.dat"), {{1, 1, z("x"), ""}}};
-    TextEditRecord outside{LengthText::composed("..\\x.dat"), {{1, 1, z("x"), ""}}};
-    TextEditRecord too_long{LengthText::composed("data\\long.dat"), {{0, 0, z("L"), z("x")}}};
+    TextEditRecord fine{LengthText::composed("data\\handling.cfg"), {{begins, replace, z("ADMIRAL"), z("ADMIRAL 2")}}};
+    TextEditRecord missing{LengthText::composed("data\\gone.dat"), {{equals, remove, z("x"), ""}}};
+    TextEditRecord outside{LengthText::composed("..\\x.dat"), {{equals, remove, z("x"), ""}}};
+    TextEditRecord too_long{LengthText::composed("data\\long.dat"), {{begins, replace, z("L"), z("x")}}};
     struct Case {
         const char* name;
         PackageContents package;

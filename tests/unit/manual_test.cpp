@@ -37,10 +37,11 @@ struct Mod : test::PackageBuilder {
     }
 };
 
+// A rule by the numbers a package stores for its match and action, named or not.
 TextEditRule rule(std::uint16_t match, std::uint16_t action, const std::string& pattern, const std::string& text) {
     TextEditRule r;
-    r.match = match;
-    r.action = action;
+    r.match = static_cast<MatchCode>(match);
+    r.action = static_cast<ActionCode>(action);
     r.pattern = pattern.empty() ? "" : pattern + '\0';
     r.new_text = text.empty() ? "" : text + '\0';
     return r;

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
+#include <span>
 
 #include "base/codepage.h"
 #include "catalogue/vehicles.h"
@@ -408,11 +409,13 @@ private:
                 if (comma != std::string::npos) part_list(std::string_view(new_text).substr(comma + 1), at + ".new_text");
             }
             if (!lines) continue;
-            int match = code(rule, "match", {"begins", "equals", "contains"});
-            int action = code(rule, "action", {"replace", "delete", "insert_before", "insert_after"});
-            if (match < 0 || action < 0) continue;
+            const int match_number = code(rule, "match", kMatchNames);
+            const int action_number = code(rule, "action", kActionNames);
+            if (match_number < 0 || action_number < 0) continue;
+            const auto match = static_cast<MatchCode>(match_number);
+            const auto action = static_cast<ActionCode>(action_number);
             bool found = std::any_of(lines->begin(), lines->end(), [&](const std::string& line) {
-                return matches(line, pattern, match, handling && match == 0);
+                return line_matches(line, pattern, match, handling && match == MatchCode::begins);
             });
             if (!found) {
                 warn(at + ".pattern", "matches no line of the stock " + name +
@@ -420,33 +423,21 @@ private:
                 continue;
             }
             // Later rules see the file as this one leaves it, as in an installation.
-            TextEditRecord one{LengthText::composed(path), {TextEditRule{static_cast<std::uint16_t>(match),
-                                                                         static_cast<std::uint16_t>(action),
-                                                                         pattern.empty() ? "" : pattern + '\0',
-                                                                         new_text.empty() ? "" : new_text + '\0'}}};
+            TextEditRecord one{LengthText::composed(path),
+                               {TextEditRule{match, action, pattern.empty() ? "" : pattern + '\0',
+                                             new_text.empty() ? "" : new_text + '\0'}}};
             apply_text_edit_rules(*lines, one);
         }
     }
 
-    static int code(const json& r, const char* name, std::initializer_list<const char*> names) {
+    // A code given by its number or its word (`names` in the order of the numbers); -1 for none.
+    static int code(const json& r, const char* name, std::span<const std::string_view> names) {
         if (!r.contains(name)) return -1;
         const json& v = r[name];
         if (v.is_number_unsigned() && v.get<std::uint64_t>() < names.size()) return static_cast<int>(v.get<std::uint64_t>());
-        int i = 0;
-        for (const char* n : names) {
-            if (v.is_string() && v.get<std::string>() == n) return i;
-            ++i;
-        }
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (v.is_string() && v.get<std::string>() == names[i]) return static_cast<int>(i);
         return -1;
-    }
-
-    static bool matches(std::string_view line, std::string_view pattern, int match, bool word_boundary) {
-        if (line.empty()) return false;
-        if (match == 1) return line == pattern;
-        if (match == 2) return line.find(pattern) != std::string_view::npos;
-        if (!line.starts_with(pattern)) return false;
-        if (!word_boundary || line.size() <= pattern.size()) return true;
-        return !std::isalnum(static_cast<unsigned char>(line[pattern.size()]));
     }
 
     void picture(const json& t, const std::string& where) {

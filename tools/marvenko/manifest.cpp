@@ -223,10 +223,8 @@ private:
     TextEditRule rule(const json& r, const std::string& where) {
         if (!r.is_object()) refuse(where + " must be an object");
         TextEditRule t;
-        static constexpr std::string_view kMatchWords[] = {"begins", "equals", "contains"};
-        static constexpr std::string_view kActionWords[] = {"replace", "delete", "insert_before", "insert_after"};
-        t.match = static_cast<std::uint16_t>(code(r, "match", where, kMatchWords));
-        t.action = static_cast<std::uint16_t>(code(r, "action", where, kActionWords));
+        t.match = static_cast<MatchCode>(code(r, "match", where, kMatchNames));
+        t.action = static_cast<ActionCode>(code(r, "action", where, kActionNames));
         for (auto [name, out] : {std::pair{"pattern", &t.pattern}, std::pair{"new_text", &t.new_text}}) {
             std::string s = text(r, name, where);
             if (s.size() + 1 > kMaxRuleTextLength)
