@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(h.description.back() == '\0');
         for (const auto& r : m->img_imports) {
             check_path(r.archive_path);
-            if (game_index != 3) check(r.entry_name.size() == mv::kEntryNameFieldSize);
+            if (mv::game_traits(game_index).entry_names == mv::EntryNameForm::padded_field) check(r.entry_name.size() == mv::kEntryNameFieldSize);
             check(!mv::entry_name_text(r.entry_name).empty());
         }
         for (const auto& r : m->img_removes) check_path(r.archive_path);
@@ -57,11 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& r : m->text_edits) {
             check_path(r.path);
             for (const auto& rule : r.rules) {
-                check(rule.match <= 2 && rule.action <= 3);
+                check(!mv::code_name(rule.match).empty() && !mv::code_name(rule.action).empty());
                 check(rule.pattern.size() <= mv::kMaxRuleTextLength && rule.new_text.size() <= mv::kMaxRuleTextLength);
             }
         }
-        for (const auto& r : m->settings_lines) check(r.file_type <= 3 && !r.text.empty() && r.text.back() == '\0');
+        for (const auto& r : m->settings_lines) check(mv::data_file_kind(r.file_type) && !r.text.empty() && r.text.back() == '\0');
 
         // Written as a package (data blocks of the right sizes, no stub), it reads back.
         mv::MemoryFile out;

@@ -42,11 +42,11 @@ void text_edits(FuzzedDataProvider& in) {
     bool only_replaces = true;
     for (unsigned i = 0; i < rules; ++i) {
         mv::TextEditRule r;
-        r.match = in.ConsumeIntegralInRange<std::uint16_t>(0, 4);
-        r.action = in.ConsumeIntegralInRange<std::uint16_t>(0, 4);
+        r.match = static_cast<mv::MatchCode>(in.ConsumeIntegralInRange<std::uint16_t>(0, 4));
+        r.action = static_cast<mv::ActionCode>(in.ConsumeIntegralInRange<std::uint16_t>(0, 4));
         r.pattern = rule_text(in);
         r.new_text = rule_text(in);
-        only_replaces = only_replaces && r.action == 0;
+        only_replaces = only_replaces && r.action == mv::ActionCode::replace;
         if (mv::until_nul(r.new_text).find_first_of("\r\n") != std::string::npos) only_replaces = false;
         record.rules.push_back(std::move(r));
     }
@@ -56,7 +56,9 @@ void text_edits(FuzzedDataProvider& in) {
     mv::TextEditRecord reversed = mv::apply_text_edit_rules(lines, record);
     check(reversed.path == record.path);
     check(reversed.rules.size() == record.rules.size());
-    for (const auto& r : reversed.rules) check(r.match == 1 && (r.action == 0 || r.action == 1));
+    for (const auto& r : reversed.rules)
+        check(r.match == mv::MatchCode::equals &&
+              (r.action == mv::ActionCode::replace || r.action == mv::ActionCode::remove));
     if (only_replaces) {
         check(lines.size() == original.size());
         // One replace whose new text stood nowhere in the file: undoing puts the file back.
@@ -92,14 +94,14 @@ void text_edits(FuzzedDataProvider& in) {
 }
 
 void vehicle_lines(FuzzedDataProvider& in) {
-    int kind = in.ConsumeIntegralInRange<int>(-1, 4);
+    const mv::DataFileKind kind = mv::kDataFileKinds[in.ConsumeIntegralInRange<std::size_t>(0, mv::kDataFileKinds.size() - 1)];
     std::string key = in.ConsumeRandomLengthString(12);
     std::string new_line = in.ConsumeRandomLengthString(60);
     std::string header = in.ConsumeBool() ? in.ConsumeRandomLengthString(8) : std::string(in.ConsumeBool() ? "car" : "mods");
     const mv::Lines original = mv::split_lines(in.ConsumeRandomLengthString(2000));
     mv::Lines lines = original;
     std::string old = mv::replace_vehicle_line(lines, kind, key, new_line, header);
-    const bool boundary = kind != 0;
+    const bool boundary = kind != mv::DataFileKind::vehicles;
     std::size_t matching = 0;
     for (const auto& l : original) matching += has_key(l, key, boundary);
     if (matching) {

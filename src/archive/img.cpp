@@ -208,7 +208,7 @@ Result<ImgPlacement> plan_put(const Directory& entries,
         plan.sector = space.take(plan.sectors);
     }
 
-    const bool readable_only = options.game_index == kSanAndreas;
+    const bool readable_only = game_traits(options.game_index).offsets_in_32_bits;
     const std::uint64_t limit = readable_only ? kImgReadableSectors : kImgMaxSector;
     bool fits = plan.sector + plan.sectors <= limit;
     for (const auto& [i, to] : plan.moves) fits = fits && to + entries[i].size <= limit;
@@ -318,7 +318,7 @@ Status ImgSession::load() {
     std::uint8_t header[kImgDirectoryStart];
     MV_TRY(file_->read_exact(0, header, sizeof header, archive));
     stats_.directory_bytes_read += sizeof header;
-    if (options_.game_index == kSanAndreas && std::memcmp(header, "VER2", 4) != 0)
+    if (game_traits(options_.game_index).archive_signature && std::memcmp(header, "VER2", 4) != 0)
         return make_error(archive + " is not an archive of this game: it does not begin with \"VER2\"");
 
     const std::uint64_t count = load_u32(header + 4);

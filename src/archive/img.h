@@ -80,8 +80,9 @@ enum class ImgReplace {
 };
 
 struct ImgOptions {
-    // Row of the game table whose archive this is. Only San Andreas (2) archives carry "VER2";
-    // the other rows are read with the same layout and only the structural checks.
+    // Row of the game table whose archive this is. Its traits say whether the archive carries
+    // "VER2" (San Andreas's) and whether blocks must end within 4 GiB; the other rows are read
+    // with the same layout and only the structural checks.
     int game_index = kSanAndreas;
     ImgReplace replace = ImgReplace::relocate;
     // Puts are held back and carried out together, as one put_all, when the session closes or an

@@ -24,21 +24,21 @@ int find_vehicle_index(const VehicleCatalogue& rows, std::string_view display_na
 int find_vehicle_index(std::string_view display_name) { return find_vehicle_index(kVehicleCatalogue, display_name); }
 
 std::optional<std::string_view> vehicle_key_for(const VehicleCatalogue& rows, std::string_view display_name,
-                                                int data_file_kind) {
+                                                DataFileKind kind) {
     int i = find_vehicle_index(rows, display_name);
     if (i < 0) return std::nullopt;
     const VehicleRecord& r = rows[static_cast<std::size_t>(i)];
-    switch (data_file_kind) {
-        case 0: return field(r.ide_prefix);
-        case 1: return field(r.handling_name);
-        case 2:
-        case 3: return field(r.model_name);
-        default: return std::nullopt;
+    switch (kind) {
+        case DataFileKind::vehicles: return field(r.ide_prefix);
+        case DataFileKind::handling: return field(r.handling_name);
+        case DataFileKind::carcols:
+        case DataFileKind::carmods: return field(r.model_name);
     }
+    return std::nullopt;
 }
 
-std::optional<std::string_view> vehicle_key_for(std::string_view display_name, int data_file_kind) {
-    return vehicle_key_for(kVehicleCatalogue, display_name, data_file_kind);
+std::optional<std::string_view> vehicle_key_for(std::string_view display_name, DataFileKind kind) {
+    return vehicle_key_for(kVehicleCatalogue, display_name, kind);
 }
 
 }  // namespace mv

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string_view>
 
+#include "games/data_files.h"
+
 namespace mv {
 
 // Selects the picker window (and, for the car picker, the tab) that offers a model.
@@ -84,11 +86,11 @@ void fill_vehicle_catalogue(VehicleCatalogue& rows);
 int find_vehicle_index(std::string_view display_name);
 int find_vehicle_index(const VehicleCatalogue& rows, std::string_view display_name);
 
-// The row's key for a data file kind (0 data\vehicles.ide: ide_prefix; 1 data\handling.cfg:
-// handling_name; 2 data\carcols.dat and 3 data\carmods.dat: model_name). No key for a name outside
-// the catalogue or another kind; a weapon's key for kinds 1 to 3 is empty.
-std::optional<std::string_view> vehicle_key_for(std::string_view display_name, int data_file_kind);
+// The row's key in a data file (vehicles.ide: ide_prefix; handling.cfg: handling_name; carcols.dat
+// and carmods.dat: model_name). No key for a name outside the catalogue; a weapon's key in every file
+// but vehicles.ide is empty.
+std::optional<std::string_view> vehicle_key_for(std::string_view display_name, DataFileKind kind);
 std::optional<std::string_view> vehicle_key_for(const VehicleCatalogue& rows, std::string_view display_name,
-                                                int data_file_kind);
+                                                DataFileKind kind);
 
 }  // namespace mv

@@ -65,11 +65,12 @@ std::optional<TextFileProblem> check_package_text_files(FileSystem& fs, const st
 
     for (std::size_t i = 0; i < package.settings_lines.size(); ++i) {
         const SettingsLineRecord& record = package.settings_lines[i];
-        const int kind = record.file_type;
         std::string what = record_name(CountField::settings_line, i);
-        if (!known_data_file_type(kind)) return refused(what, what + ": unknown data file type " + std::to_string(kind));
-        std::string_view relative = data_file_path(kind);
-        std::string path = join_path(game_folder, std::string(relative));
+        const std::optional<DataFileKind> known = data_file_kind(record.file_type);
+        if (!known)
+            return refused(what, what + ": unknown data file type " + std::to_string(record.file_type));
+        const DataFileKind kind = *known;
+        std::string path = join_path(game_folder, data_file_path(kind));
         auto key = vehicle_key_for(chosen_display_name, kind);
         MV_IGNORE_WRESTRICT_BEGIN
         if (!key)

@@ -114,11 +114,12 @@ std::optional<ModelFileNames> model_file_names(std::string_view display_name, in
     const VehicleRecord& r = kVehicleCatalogue[static_cast<std::size_t>(row)];
     auto tokens = prefix_tokens(r.ide_prefix);
     ModelFileNames names;
-    if (game_index == kGtaIV) {
+    const ModelFileForm form = game_traits(game_index).model_files;
+    if (form == ModelFileForm::wtd_wft) {
         if (tokens[0].empty() || tokens[1].empty()) return std::nullopt;
         names.first = tokens[0] + (r.category == VehicleCategory::trains ? ".wdr" : ".wtd");
         names.second = tokens[1] + ".wft";
-    } else if (game_index == kViceCity || game_index == kSanAndreas) {
+    } else if (form == ModelFileForm::dff_txd) {
         if (tokens[1].empty() || tokens[2].empty()) return std::nullopt;
         names.first = tokens[1] + ".dff";
         names.second = tokens[2] + (index ? std::to_string(index) : std::string()) + ".txd";

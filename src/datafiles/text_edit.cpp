@@ -1,5 +1,6 @@
 #include "datafiles/text_edit.h"
 
+#include "games/data_files.h"
 #include "package/paths.h"
 
 namespace mv {
@@ -18,9 +19,14 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool line_matches(std::string_view line, std::string_view pattern, std::uint16_t match, bool word_boundary) {
+// A reversed rule that matches no line: equal to the empty text, and empty lines never match.
+TextEditRule inert_rule(ActionCode action) { return {MatchCode::equals, action, std::string(), std::string()}; }
+
+}  // namespace
+
+bool line_matches(std::string_view line, std::string_view pattern, MatchCode match, bool word_boundary) {
     if (line.empty()) return false;
-    switch (static_cast<MatchCode>(match)) {
+    switch (match) {
         case MatchCode::begins:
             if (!line.starts_with(pattern)) return false;
             // "ADMIRAL" must not take the line of a handling name that merely begins with it.
@@ -33,14 +39,10 @@ bool line_matches(std::string_view line, std::string_view pattern, std::uint16_t
     return false;
 }
 
-// A reversed rule that matches no line: equal to the empty text, and empty lines never match.
-TextEditRule inert_rule(std::uint16_t action) { return {1, action, std::string(), std::string()}; }
-
-}  // namespace
-
 bool is_handling_file_path(std::string_view relative_path) {
-    return equal_ignoring_case(relative_path, "data\\handling.cfg") ||
-           equal_ignoring_case(relative_path, "common\\data\\handling.dat");
+    for (int row = kNoGame; row < static_cast<int>(kGameTraits.size()); ++row)
+        if (equal_ignoring_case(relative_path, data_file_path(DataFileKind::handling, row))) return true;
+    return false;
 }
 
 TextEditRecord apply_text_edit_rules(Lines& lines, const TextEditRecord& record) {
@@ -51,9 +53,8 @@ TextEditRecord apply_text_edit_rules(Lines& lines, const TextEditRecord& record)
     for (const TextEditRule& rule : record.rules) {
         const std::string pattern = until_nul(rule.pattern);
         const std::string text = until_nul(rule.new_text);
-        const bool word_boundary = handling && rule.match == static_cast<std::uint16_t>(MatchCode::begins);
-        const std::uint16_t undo_action =
-            rule.action == static_cast<std::uint16_t>(ActionCode::replace) ? 0 : 1;
+        const bool word_boundary = handling && rule.match == MatchCode::begins;
+        const ActionCode undo_action = rule.action == ActionCode::replace ? ActionCode::replace : ActionCode::remove;
 
         std::size_t at = 0;
         while (at < work.size() && !line_matches(work[at], pattern, rule.match, word_boundary)) ++at;
@@ -61,7 +62,7 @@ TextEditRecord apply_text_edit_rules(Lines& lines, const TextEditRecord& record)
 
         TextEditRule undo = inert_rule(undo_action);
         bool changed = found;
-        switch (static_cast<ActionCode>(rule.action)) {
+        switch (rule.action) {
             case ActionCode::replace:
                 undo.pattern = rule.new_text;
                 if (found) {
@@ -78,8 +79,7 @@ TextEditRecord apply_text_edit_rules(Lines& lines, const TextEditRecord& record)
             case ActionCode::insert_after:
                 if (found) {
                     undo.pattern = rule.new_text;
-                    std::size_t pos =
-                        rule.action == static_cast<std::uint16_t>(ActionCode::insert_after) ? at + 1 : at;
+                    std::size_t pos = rule.action == ActionCode::insert_after ? at + 1 : at;
                     work.insert(work.begin() + static_cast<std::ptrdiff_t>(pos), text);
                 }
                 break;

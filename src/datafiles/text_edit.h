@@ -3,10 +3,11 @@
 // it, or inserts a line before or after it. Applying a record also yields the reversed record that
 // the uninstaller applies to undo it.
 //
-//   match   0 begins with (empty pattern: every non-empty line)   action 0 replace
-//           1 equals                                              1 delete
-//           2 contains (empty pattern: every non-empty line)      2 insert before
-//                                                                 3 insert after
+//   MatchCode (stored number)                                ActionCode (stored number)
+//   begins (0)    begins with (empty pattern: every non-empty line)   replace (0)
+//   equals (1)    equals                                              remove (1): delete
+//   contains (2)  contains (empty pattern: every non-empty line)      insert_before (2)
+//                                                                     insert_after (3)
 //
 // Comparisons are byte-wise and case-sensitive, empty lines never match, and later lines that also
 // match stay as they are. Each rule sees the file as the rules before it left it, exactly as if
@@ -23,10 +24,14 @@
 
 namespace mv {
 
+// Whether a rule's match finds `line`. With `word_boundary` (begins, in a handling file) the
+// pattern must be followed by neither an ASCII letter nor a digit.
+bool line_matches(std::string_view line, std::string_view pattern, MatchCode match, bool word_boundary);
+
 // Applies the rules to `lines` in order and returns the reversed record: the same path, one
 // reversed rule per rule, in the same order.
 //
-// Reversed rule: match 1 (equals), action 0 when the rule replaced and 1 (delete) otherwise, the
+// Reversed rule: match equals, action replace when the rule replaced and remove otherwise, the
 // rule's new text (stored bytes) as the pattern, and as new text:
 //   - replace that found its line: the former line and a zero byte, so undoing puts it back;
 //   - replace that found nothing: the rule's own new text (undoing replaces a line by itself);
@@ -41,8 +46,9 @@ TextEditRecord apply_text_edit_rules(Lines& lines, const TextEditRecord& record)
 // Names the file and the rule.
 Status check_reversed_record(const TextEditRecord& reversed, const std::string& path);
 
-// Whether handling-file rules of match 0 need a word boundary after the pattern: the paths
-// "data\handling.cfg" and "common\data\handling.dat", compared without regard to case.
+// Whether handling-file rules of match 0 need a word boundary after the pattern: the handling
+// file's path in any game row ("data\handling.cfg", "common\data\handling.dat"), compared
+// without regard to case.
 bool is_handling_file_path(std::string_view relative_path);
 
 // Applies one record to its file under the game folder and returns the reversed record. When a

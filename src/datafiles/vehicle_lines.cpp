@@ -11,8 +11,6 @@ bool is_ascii_alnum(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-bool is_known_kind(int kind) { return kind >= 0 && kind <= 3; }
-
 bool line_has_key(std::string_view line, std::string_view key, bool word_boundary) {
     if (line.empty() || !line.starts_with(key)) return false;
     return !(word_boundary && line.size() > key.size() && is_ascii_alnum(line[key.size()]));
@@ -24,65 +22,48 @@ Error not_in_catalogue(std::string_view display_name) {
     return make_error(std::move(message));
 }
 
-Error unknown_kind(int kind) {
-    return make_error("unknown data file type " + std::to_string(kind) +
-                      " (0 to 3 name the vehicle data files)");
-}
+// A bare name needs a boundary after it: without one "monster" would take the lines of monstera
+// and monsterb in carcols.dat, and "tug" that of tugstair. A vehicles.ide prefix ends in its own
+// comma.
+bool keyed_by_bare_name(DataFileKind kind) { return kind != DataFileKind::vehicles; }
 
 }  // namespace
 
-std::string_view data_file_path(int kind) {
-    switch (kind) {
-        case 0:
-            return "data\\vehicles.ide";
-        case 1:
-            return "data\\handling.cfg";
-        case 2:
-            return "data\\carcols.dat";
-        case 3:
-            return "data\\carmods.dat";
-        default:
-            return {};
-    }
-}
+std::string data_file_path(DataFileKind kind) { return data_file_path(kind, kSanAndreas); }
 
-std::string_view section_header(std::string_view display_name, int kind) {
-    if (kind == 2)
+std::string_view section_header(std::string_view display_name, DataFileKind kind) {
+    if (kind == DataFileKind::carcols)
         return display_name == "Camper" || display_name == "Squalo" || display_name == "Cement" ? "car4"
                                                                                                 : "car";
-    if (kind == 3) return "mods";
+    if (kind == DataFileKind::carmods) return "mods";
     return {};
 }
 
-Result<std::string> compose_vehicle_line(std::string_view display_name, int kind, std::string_view text) {
-    if (!is_known_kind(kind)) return unknown_kind(kind);
+Result<std::string> compose_vehicle_line(std::string_view display_name, DataFileKind kind, std::string_view text) {
     auto key = vehicle_key_for(display_name, kind);
     if (!key) return not_in_catalogue(display_name);
     std::string line(*key);
-    line += kind >= 2 ? ",\t" : "\t";
+    line += kind == DataFileKind::carcols || kind == DataFileKind::carmods ? ",\t" : "\t";
     line += until_nul(text);
     // The uninstaller deletes an added line by naming it in a rule, whose texts hold 999 characters.
     if (line.size() > kMaxRuleTextLength - 1)
-        return make_error("the " + std::string(data_file_path(kind)) + " line for \"" +
+        return make_error("the " + data_file_path(kind) + " line for \"" +
                           std::string(display_name) + "\" would be " + std::to_string(line.size()) +
                           " characters long; at most " + std::to_string(kMaxRuleTextLength - 1) +
                           " are allowed");
     return line;
 }
 
-std::optional<std::string> find_vehicle_line(const Lines& lines, int kind, std::string_view key) {
-    const bool word_boundary = kind != static_cast<int>(DataFileKind::vehicles_ide);
+std::optional<std::string> find_vehicle_line(const Lines& lines, DataFileKind kind, std::string_view key) {
+    const bool word_boundary = keyed_by_bare_name(kind);
     for (const auto& line : lines)
         if (line_has_key(line, key, word_boundary)) return line;
     return std::nullopt;
 }
 
-std::string replace_vehicle_line(Lines& lines, int kind, std::string_view key, std::string_view new_line,
+std::string replace_vehicle_line(Lines& lines, DataFileKind kind, std::string_view key, std::string_view new_line,
                                  std::string_view header) {
-    // A bare name needs a boundary after it: without one "monster" would take the lines of monstera
-    // and monsterb in carcols.dat, and "tug" that of tugstair. A vehicles.ide prefix ends in its
-    // own comma.
-    const bool word_boundary = kind != static_cast<int>(DataFileKind::vehicles_ide);
+    const bool word_boundary = keyed_by_bare_name(kind);
     std::string old_line;
     bool replaced = false;
     Lines out;
@@ -111,9 +92,8 @@ std::string replace_vehicle_line(Lines& lines, int kind, std::string_view key, s
 }
 
 Result<std::string> apply_vehicle_line(FileSystem& fs, const std::string& game_folder,
-                                       std::string_view display_name, int kind, std::string_view text,
+                                       std::string_view display_name, DataFileKind kind, std::string_view text,
                                        std::int8_t install_mode) {
-    if (!is_known_kind(kind)) return unknown_kind(kind);
     auto key = vehicle_key_for(display_name, kind);
     if (!key) return not_in_catalogue(display_name);
     // Weapons and items have no handling or colour lines. An empty key would begin every line, so
@@ -129,7 +109,7 @@ Result<std::string> apply_vehicle_line(FileSystem& fs, const std::string& game_f
         new_line = std::move(*composed);
     }
 
-    std::string path = join_path(game_folder, std::string(data_file_path(kind)));
+    std::string path = join_path(game_folder, data_file_path(kind));
     auto lines = read_text_file(fs, path);
     if (!lines) return lines.error();
     Lines edited = *lines;

@@ -121,19 +121,19 @@ public:
         return {};
     }
 
-    Status added_line(int kind, const std::string& line) {
+    Status added_line(DataFileKind kind, const std::string& line) {
         TextEditRecord r;
         r.path = LengthText::composed(data_file_path(kind));
-        r.rules.push_back({1, 1, line + '\0', ""});
+        r.rules.push_back({MatchCode::equals, ActionCode::remove, line + '\0', ""});
         MV_TRY(writer_.text_edit(r));
         ++lines_added_;
         return {};
     }
-    Status finish_lines(const std::vector<std::pair<std::uint8_t, std::string>>& replaced, std::uint16_t text_edits) {
+    Status finish_lines(const std::vector<std::pair<DataFileKind, std::string>>& replaced, std::uint16_t text_edits) {
         std::uint16_t n = 0;
         for (const auto& [kind, line] : replaced) {
             if (line.empty()) continue;
-            MV_TRY(writer_.settings_line({kind, line + '\0'}));
+            MV_TRY(writer_.settings_line({data_file_number(kind), line + '\0'}));
             ++n;
         }
         MV_TRY(count(CountField::settings_line, n));
@@ -167,7 +167,8 @@ struct ImportName {
 
 ImportName import_name(const PackageContents& p, const EngineRequest& req, const std::string& raw_name) {
     ImportName out{raw_name, entry_name_text(raw_name), true};
-    auto field = [&](const std::string& text) { return req.game_index == kGtaIV ? text + '\0' : fixed_entry_name(text); };
+    const bool nul_terminated = game_traits(req.game_index).entry_names == EntryNameForm::nul_terminated;
+    auto field = [&](const std::string& text) { return nul_terminated ? text + '\0' : fixed_entry_name(text); };
     const std::string package_model = p.header.model_name.text();
     auto from0 = model_file_names(package_model, 0, req.game_index);
     auto to0 = model_file_names(req.chosen_model, 0, req.game_index);
@@ -657,7 +658,7 @@ Status Run::section5() {
                 // A replace whose line already read as it wanted, or that found none, changed
                 // nothing; the first still wants its line there (an earlier installation may have
                 // written the same one), the second wrote nothing.
-                if (rule.action == 0 && until_nul(rule.new_text) == line) {
+                if (rule.action == ActionCode::replace && until_nul(rule.new_text) == line) {
                     if (!now) {
                         auto lines = read_text_file(fs_, text_edit_path(req_.game_folder, *reversed));
                         if (!lines) return lines.error();
@@ -670,7 +671,7 @@ Status Run::section5() {
                 piece.where = package_path(reversed->path);
                 piece.what = line;
                 piece.written = digest_of(line);
-                if (rule.action == 0) {
+                if (rule.action == ActionCode::replace) {
                     piece.replaced = digest_of(until_nul(rule.new_text));
                     piece.original = {PieceOriginal::Kind::own, "text_edit", static_cast<int>(i), static_cast<int>(j), {}};
                 }
@@ -684,28 +685,30 @@ Status Run::section5() {
 
 Status Run::section6() {
     const unsigned c = static_cast<unsigned>(p_.settings_lines.size());
-    std::vector<std::pair<std::uint8_t, std::string>> results;
+    std::vector<std::pair<DataFileKind, std::string>> results;
     for (unsigned i = 0; i < c; ++i) {
         const auto& r = p_.settings_lines[i];
         progress_.item(lang_text(Text::replacing_settings), static_cast<int>(i), static_cast<int>(c));
+        const Result<DataFileKind> known = settings_line_kind(r, i);  // validate_package took it already
+        if (!known) return known.error();
+        const DataFileKind kind = *known;
         std::string text = until_nul(r.text);
-        auto old = apply_vehicle_line(fs_, req_.game_folder, req_.chosen_model, r.file_type, text,
-                                      p_.header.install_mode);
+        auto old = apply_vehicle_line(fs_, req_.game_folder, req_.chosen_model, kind, text, p_.header.install_mode);
         if (!old) return old.error();
         if (recording_ && old->find('\0') != std::string::npos)
-            return make_error("the former " + std::string(data_file_path(r.file_type)) +
+            return make_error("the former " + data_file_path(kind) +
                               " line holds a zero byte, which the uninstaller could not restore");
-        results.emplace_back(r.file_type, *old);
+        results.emplace_back(kind, *old);
         LedgerPiece piece;
         piece.kind = PieceKind::line;
-        piece.where = std::to_string(r.file_type);
+        piece.where = ledger_line_where(kind);
         piece.what = req_.chosen_model;
         if (!old->empty()) {
             piece.replaced = digest_of(*old);
             int saved = 0;
             for (std::size_t k = 0; k + 1 < results.size(); ++k) saved += !results[k].second.empty();
             piece.original = {PieceOriginal::Kind::own, "settings_line", saved, 0, {}};
-            auto line = compose_vehicle_line(req_.chosen_model, r.file_type, text);
+            auto line = compose_vehicle_line(req_.chosen_model, kind, text);
             if (recording_ && pieces_on_ && line) {
                 piece.written = digest_of(*line);
                 add_piece(std::move(piece));
@@ -714,12 +717,12 @@ Status Run::section6() {
         if (recording_ && old->empty()) {
             // Only a line that is now in the file was added; a vehicle without a line and without
             // a section to put one in got none, and its uninstaller has nothing to take away.
-            auto line = compose_vehicle_line(req_.chosen_model, r.file_type, text);
+            auto line = compose_vehicle_line(req_.chosen_model, kind, text);
             if (line) {
-                auto lines = read_text_file(fs_, join_path(req_.game_folder, std::string(data_file_path(r.file_type))));
+                auto lines = read_text_file(fs_, join_path(req_.game_folder, data_file_path(kind)));
                 if (!lines) return lines.error();
                 if (std::find(lines->begin(), lines->end(), *line) != lines->end()) {
-                    MV_TRY(uninstaller_->added_line(r.file_type, *line));
+                    MV_TRY(uninstaller_->added_line(kind, *line));
                     if (pieces_on_) {
                         piece.written = digest_of(*line);
                         add_piece(std::move(piece));
@@ -866,7 +869,7 @@ std::map<std::string, std::string> run_targets(const EngineRequest& req, const P
     for (const auto& r : p.file_deletes) add(loose_full_path(req.game_folder, package_path(r.path)));
     for (const auto& r : p.text_edits) add(text_edit_path(req.game_folder, r));
     for (const auto& r : p.settings_lines)
-        if (!data_file_path(r.file_type).empty()) add(join_path(req.game_folder, std::string(data_file_path(r.file_type))));
+        if (auto kind = data_file_kind(r.file_type)) add(join_path(req.game_folder, data_file_path(*kind)));
     return targets;
 }
 
@@ -1334,7 +1337,8 @@ std::vector<ModLoaderShadow> mod_loader_shadows_of(FileSystem& fs, const std::st
         const ImportName target = import_name(package, req, r.entry_name);
         if (target.import) targets.entries.push_back(target.text);
     }
-    for (const auto& r : package.settings_lines) targets.line_kinds.push_back(r.file_type);
+    for (const auto& r : package.settings_lines)
+        if (auto kind = data_file_kind(r.file_type)) targets.line_kinds.push_back(*kind);
     return mod_loader_shadows(fs, game_folder, targets);
 }
 

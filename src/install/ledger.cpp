@@ -107,8 +107,8 @@ std::string lower_ascii(std::string s) {
 
 // What a data line is known by in its file: the vehicle's key there.
 std::string line_place(const LedgerPiece& p) {
-    int kind = p.where.size() == 1 ? p.where[0] - '0' : -1;
-    auto key = vehicle_key_for(p.what, kind);
+    const std::optional<DataFileKind> kind = ledger_line_kind(p);
+    auto key = kind ? vehicle_key_for(p.what, *kind) : std::nullopt;
     return p.where + "|" + lower_ascii(std::string(key ? *key : std::string_view(p.what)));
 }
 
@@ -144,6 +144,13 @@ Result<ContentDigest> digest_of(const ByteSource& source, const std::string& wha
         at += n;
     }
     return d;
+}
+
+std::string ledger_line_where(DataFileKind kind) { return std::to_string(data_file_number(kind)); }
+
+std::optional<DataFileKind> ledger_line_kind(const LedgerPiece& piece) {
+    if (piece.where.size() != 1) return std::nullopt;
+    return data_file_kind(piece.where[0] - '0');
 }
 
 const char* piece_kind_name(PieceKind kind) { return kKinds[static_cast<int>(kind)]; }

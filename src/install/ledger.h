@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "games/data_files.h"
 #include "platform/byte_source.h"
 #include "platform/files.h"
 
@@ -68,8 +69,8 @@ struct PieceOriginal {
 
 struct LedgerPiece {
     PieceKind kind = PieceKind::file;
-    // entry: the archive (a path relative to the game folder); line: the data file's kind ("0" to
-    // "3"); edit, file, folder: the path relative to the game folder. UTF-8.
+    // entry: the archive (a path relative to the game folder); line: the data file's number ("0" to
+    // "3", ledger_line_where); edit, file, folder: the path relative to the game folder. UTF-8.
     std::string where;
     // entry: the entry's name; line: the vehicle's display name (Windows-1251, the catalogue's);
     // edit: the line written (raw bytes); file, folder: empty.
@@ -80,6 +81,10 @@ struct LedgerPiece {
     int from = 0;
     PieceOriginal original;
 };
+
+// A line piece's `where` for a data file, and the data file it names (none for another text).
+std::string ledger_line_where(DataFileKind kind);
+std::optional<DataFileKind> ledger_line_kind(const LedgerPiece& piece);
 
 // Whether two pieces are the same place in the game (paths and entry names without regard to case,
 // a data line by the vehicle's key in its file).

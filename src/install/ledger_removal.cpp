@@ -18,17 +18,20 @@
 namespace mv {
 namespace {
 
-int line_kind(const LedgerPiece& p) { return p.where.size() == 1 ? p.where[0] - '0' : -1; }
+Error names_no_line(const LedgerPiece& piece) {
+    return make_error("the ledger names a line of \"" + cp1251_to_utf8(piece.what) + "\", which has none");
+}
 
 // The vehicle's line in its data file, found as the installation finds it.
 Result<std::optional<std::string>> vehicle_line_now(FileSystem& fs, const std::string& game_folder,
                                                     const LedgerPiece& piece) {
-    const int kind = line_kind(piece);
-    auto key = vehicle_key_for(piece.what, kind);
-    if (!key || key->empty()) return make_error("the ledger names a line of \"" + cp1251_to_utf8(piece.what) + "\", which has none");
-    auto lines = read_text_file(fs, join_path(game_folder, std::string(data_file_path(kind))));
+    const std::optional<DataFileKind> kind = ledger_line_kind(piece);
+    if (!kind) return names_no_line(piece);
+    auto key = vehicle_key_for(piece.what, *kind);
+    if (!key || key->empty()) return names_no_line(piece);
+    auto lines = read_text_file(fs, join_path(game_folder, data_file_path(*kind)));
     if (!lines) return lines.error();
-    return find_vehicle_line(*lines, kind, *key);
+    return find_vehicle_line(*lines, *kind, *key);
 }
 
 }  // namespace
@@ -77,11 +80,12 @@ Result<bool> has_line(FileSystem& fs, const std::string& path, const std::string
 }
 
 // One rule applied to a text file, through the engine's text-edit code.
-Status edit_line(FileSystem& fs, const std::string& game_folder, const std::string& relative, std::uint16_t action,
+Status edit_line(FileSystem& fs, const std::string& game_folder, const std::string& relative, ActionCode action,
                  const std::string& pattern, const std::string& new_text) {
     TextEditRecord r;
     r.path = LengthText::composed(utf8_to_cp1251(relative));
-    r.rules.push_back({1, action, pattern + '\0', action == 0 ? new_text + '\0' : std::string()});
+    r.rules.push_back({MatchCode::equals, action, pattern + '\0',
+                       action == ActionCode::replace ? new_text + '\0' : std::string()});
     auto done = apply_text_edit(fs, game_folder, r, false);
     if (!done) return done.error();
     return {};
@@ -182,7 +186,7 @@ Result<std::optional<std::string>> original_line(const LedgerPiece& piece, const
         return std::optional<std::string>(until_nul(p.settings_lines[i].text));
     if (o.section == "text_edit" && i < p.text_edits.size() && rule < p.text_edits[i].rules.size()) {
         const auto& r = p.text_edits[i].rules[rule];
-        if (r.action != 0) return std::optional<std::string>();
+        if (r.action != ActionCode::replace) return std::optional<std::string>();
         return std::optional<std::string>(until_nul(r.new_text));
     }
     return make_error("the ledger names a line of record " + std::to_string(i) + " of " + o.section +
@@ -217,19 +221,21 @@ Status Removal::restore(const LedgerPiece& piece, const std::string& line_now) {
             return with_bytes(piece, [&](const ByteSource& s) { return write_file(path, s); });
         }
         case PieceKind::line: {
+            // The line was found in its file first (vehicle_line_now): the piece names a data file.
+            const std::optional<DataFileKind> kind = ledger_line_kind(piece);
+            if (!kind) return names_no_line(piece);
             auto former = original_line(piece, p_);
             if (!former) return former.error();
-            const std::string file(data_file_path(line_kind(piece)));
-            if (!*former) return edit_line(fs_, game_, file, 1, line_now, {});
-            auto done = apply_vehicle_line(fs_, game_, piece.what, line_kind(piece), **former, kUninstallerMode);
+            if (!*former) return edit_line(fs_, game_, data_file_path(*kind), ActionCode::remove, line_now, {});
+            auto done = apply_vehicle_line(fs_, game_, piece.what, *kind, **former, kUninstallerMode);
             if (!done) return done.error();
             return {};
         }
         case PieceKind::edit: {
             auto former = original_line(piece, p_);
             if (!former) return former.error();
-            return *former ? edit_line(fs_, game_, piece.where, 0, piece.what, **former)
-                           : edit_line(fs_, game_, piece.where, 1, piece.what, {});
+            return *former ? edit_line(fs_, game_, piece.where, ActionCode::replace, piece.what, **former)
+                           : edit_line(fs_, game_, piece.where, ActionCode::remove, piece.what, {});
         }
         case PieceKind::folder:
             return {};
@@ -275,6 +281,12 @@ Status Removal::hand_over(const LedgerPiece& piece, const LedgerInstallation& to
     return {};
 }
 
+// A line piece's data file relative to the game folder; empty when it names none.
+std::string line_file(const LedgerPiece& piece) {
+    const std::optional<DataFileKind> kind = ledger_line_kind(piece);
+    return kind ? data_file_path(*kind) : std::string();
+}
+
 std::string safe_name(std::string s) {
     for (char& c : s)
         if (!file_name_character(c)) c = '_';
@@ -285,7 +297,7 @@ Status Removal::keep(const LedgerPiece& piece) {
     const std::string folder = kept_folder(game_) + "\\" + stem_;
     std::string shown = piece.where;
     if (piece.kind == PieceKind::entry) shown += "\\" + cp1251_to_utf8(piece.what);
-    if (piece.kind == PieceKind::line) shown = std::string(data_file_path(line_kind(piece))) + ": " + cp1251_to_utf8(piece.what);
+    if (piece.kind == PieceKind::line) shown = line_file(piece) + ": " + cp1251_to_utf8(piece.what);
     if (piece.kind == PieceKind::edit) shown += ": \"" + cp1251_to_utf8(piece.what) + "\"";
     std::string where;
     if (piece.original.kind != PieceOriginal::Kind::absent) {
@@ -301,8 +313,7 @@ Status Removal::keep(const LedgerPiece& piece) {
             if (!former) return former.error();
             if (*former) {
                 const std::string path = folder + "\\" +
-                                         (piece.kind == PieceKind::line ? std::string(data_file_path(line_kind(piece)))
-                                                                        : piece.where) +
+                                         (piece.kind == PieceKind::line ? line_file(piece) : piece.where) +
                                          ".lines.txt";
                 std::string text;
                 if (fs_.file_exists(path)) {

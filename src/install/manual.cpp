@@ -10,6 +10,7 @@
 #include "catalogue/vehicles.h"
 #include "datafiles/model_names.h"
 #include "extras/site_shortcut.h"
+#include "games/data_files.h"
 #include "games/games.h"
 #include "install/engine.h"
 #include "language/extra_texts.h"
@@ -36,7 +37,11 @@ struct ManualPackage {
     std::vector<ImgImportRecord> imports;
     std::vector<FileCopyRecord> copies;
     std::vector<TextEditRecord> edits;
-    std::vector<SettingsLineRecord> settings;
+    struct Setting {
+        DataFileKind kind;
+        std::string text;  // as stored, terminator included
+    };
+    std::vector<Setting> settings;
     ToolbarPositions toolbar;
 };
 
@@ -70,7 +75,12 @@ Result<ManualPackage> read_manual_package(File& exe, std::uint64_t offset, int g
     p.imports = std::move(c.img_imports);
     p.copies = std::move(c.file_copies);
     p.edits = std::move(c.text_edits);
-    p.settings = std::move(c.settings_lines);
+    for (std::size_t i = 0; i < c.settings_lines.size(); ++i) {
+        SettingsLineRecord& r = c.settings_lines[i];
+        auto kind = settings_line_kind(r, i);  // validate_package took it already
+        if (!kind) return kind.error();
+        p.settings.push_back({*kind, std::move(r.text)});
+    }
     // Only an installer package carries the toolbar programs; their places are kept for Finish.
     p.toolbar.a = r.position();
     if (p.header.install_mode == kInstallerMode) MV_TRY(r.read_toolbar('A').status());
@@ -86,16 +96,6 @@ std::string quoted_path(const std::string& folder, std::string_view relative) {
     if (s.empty() || (s.back() != '\\' && s.back() != '/')) s += '\\';
     s += relative;
     return s;
-}
-
-// The data file a settings line goes into, as the game names it.
-std::string_view data_file_name(int file_type, int game_index) {
-    switch (file_type) {
-        case 0: return game_index == kViceCity ? "default.ide" : "vehicles.ide";
-        case 1: return game_index == kGtaIV ? "handling.dat" : "handling.cfg";
-        case 2: return "carcols.dat";
-        default: return "carmods.dat";
-    }
 }
 
 // The model file names of a vehicle for variants 0 to 4 (nothing where none can be derived).
@@ -114,7 +114,7 @@ std::string rename_entry(std::string name, const NameSet& package, const NameSet
         if (name == package[0]->first) name = chosen[0]->first;
         if (name == package[0]->second) name = chosen[0]->second;
     }
-    if (game_index == kViceCity || game_index == kSanAndreas)
+    if (game_traits(game_index).model_files == ModelFileForm::dff_txd)
         for (int n = 1; n <= 4; ++n)
             if (package[n] && chosen[n] && name == package[n]->second) name = chosen[n]->second;
     return name;
@@ -178,11 +178,25 @@ struct ProgressEnd {
     ~ProgressEnd() { progress.end(); }
 };
 
-// The ReadMe's words for a text edit's match kinds (begins with, equals, contains) and actions
-// (replace, delete, insert before, insert after), in the order of their numbers.
-constexpr Text kMatchTexts[] = {Text::readme_begins_with, Text::readme_equals, Text::readme_contains};
-constexpr Text kActionTexts[] = {Text::readme_replace_with, Text::readme_remove_it, Text::readme_insert_before,
-                                 Text::readme_insert_after};
+// The ReadMe's words for a text edit's match kinds and actions; none for a code without a name.
+std::optional<Text> readme_text(MatchCode match) {
+    switch (match) {
+        case MatchCode::begins: return Text::readme_begins_with;
+        case MatchCode::equals: return Text::readme_equals;
+        case MatchCode::contains: return Text::readme_contains;
+    }
+    return std::nullopt;
+}
+
+std::optional<Text> readme_text(ActionCode action) {
+    switch (action) {
+        case ActionCode::replace: return Text::readme_replace_with;
+        case ActionCode::remove: return Text::readme_remove_it;
+        case ActionCode::insert_before: return Text::readme_insert_before;
+        case ActionCode::insert_after: return Text::readme_insert_after;
+    }
+    return std::nullopt;
+}
 
 class ManualWriter {
 public:
@@ -335,12 +349,12 @@ private:
 
     void write_rule(ReadmeOut& readme, const TextEditRule& rule) {
         readme.put(text(Text::readme_find_line));
-        if (rule.match <= 2) readme.put(text(kMatchTexts[rule.match]));
+        if (auto words = readme_text(rule.match)) readme.put(text(*words));
         readme.put(until_nul(rule.pattern));
         // A whole line stands on its own line; a beginning or a part runs on into the action.
-        if (rule.match == 1) readme.put("\r\n");
+        if (rule.match == MatchCode::equals) readme.put("\r\n");
         readme.put(text(Text::readme_and));
-        if (rule.action <= 3) readme.put(text(kActionTexts[rule.action]));
+        if (auto words = readme_text(rule.action)) readme.put(text(*words));
         readme.put(until_nul(rule.new_text));
         readme.put("\r\n");
     }
@@ -351,15 +365,16 @@ private:
         readme.put(text(Text::readme_replace_settings));
         std::vector<std::string_view> files;
         for (int i = 0; i < c6; ++i) {
-            const SettingsLineRecord& rec = p_.settings[static_cast<std::size_t>(i)];
+            const ManualPackage::Setting& rec = p_.settings[static_cast<std::size_t>(i)];
+            const DataFileKind kind = rec.kind;
             progress.item(text(Text::replacing_settings), i, c6);
-            const std::string_view file = data_file_name(rec.file_type, req_.game_index);
+            const std::string_view file = data_file_name(kind, req_.game_index);  // as the game names it
             readme.put("\r\n");
             readme.put(file);
             readme.put("\r\n");
             // A vehicle outside the catalogue has no key: the line then begins with the separator.
-            readme.put(vehicle_key_for(req_.chosen_model, rec.file_type).value_or(std::string_view()));
-            readme.put(rec.file_type <= 1 ? "\t" : ", ");
+            readme.put(vehicle_key_for(req_.chosen_model, kind).value_or(std::string_view()));
+            readme.put(kind == DataFileKind::vehicles || kind == DataFileKind::handling ? "\t" : ", ");
             readme.put(until_nul(rec.text));
             readme.put("\r\n");
             files.push_back(file);
@@ -371,7 +386,7 @@ private:
             readme.put(files[k]);
         }
         readme.put(text(Text::readme_are_in_folder));
-        readme.put(quoted_path(game_folder_, req_.game_index == kGtaIV ? "common\\data\\" : "data\\"));
+        readme.put(quoted_path(game_folder_, game_traits(req_.game_index).data_folder));
     }
 
     void write_credits(ReadmeOut& readme) {

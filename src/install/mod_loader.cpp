@@ -537,7 +537,7 @@ std::optional<std::string> mod_loader_ini_ignores(FileSystem& fs, const std::str
 }
 
 std::optional<std::string> mod_loader_ineligibility(const PackageContents& p, int game_index) {
-    if (game_index != kSanAndreas) return extra_text(ExtraText::mod_loader_other_game);
+    if (!game_traits(game_index).mod_loader) return extra_text(ExtraText::mod_loader_other_game);
     if (!p.img_removes.empty()) return extra_text(ExtraText::mod_loader_removes_entries);
     if (!p.file_deletes.empty()) return extra_text(ExtraText::mod_loader_deletes_files);
     if (!p.text_edits.empty()) return extra_text(ExtraText::mod_loader_edits_text);
@@ -598,10 +598,11 @@ Result<std::string> mod_loader_readme(const PackageContents& p, const std::strin
     // Weapons and items have no lines of their own in the vehicle data files.
     if (row >= kVehicleRowCount) return out;
     for (const auto& r : p.settings_lines) {
-        auto key = vehicle_key_for(chosen_model, r.file_type);
-        if (!key) return make_error("settings line of the unknown data file type " + std::to_string(r.file_type));
-        if (key->empty()) continue;
-        auto line = mod_loader_vehicle_line(chosen_model, r.file_type, until_nul(r.text));
+        const std::optional<DataFileKind> kind = data_file_kind(r.file_type);
+        if (!kind) return make_error("settings line of the unknown data file type " + std::to_string(r.file_type));
+        auto key = vehicle_key_for(chosen_model, *kind);
+        if (!key || key->empty()) continue;
+        auto line = mod_loader_vehicle_line(chosen_model, *kind, until_nul(r.text));
         if (!line) return line.error();
         out += *line + "\r\n";
     }
@@ -661,12 +662,6 @@ namespace {
 constexpr int kMaxShadowDepth = 16;
 constexpr std::size_t kMaxShadowFiles = 100000;
 
-// The data files' names as the readme lines of a mod stand for them.
-const char* data_file_name(int kind) {
-    static const char* const names[] = {"vehicles.ide", "handling.cfg", "carcols.dat", "carmods.dat"};
-    return kind >= 0 && kind < 4 ? names[kind] : "";
-}
-
 // Paths here are the file system's (UTF-8); names are compared, and the settings asked, in the bytes
 // Mod Loader sees (Windows-1251).
 struct ShadowWalk {
@@ -675,7 +670,7 @@ struct ShadowWalk {
     const Profiles& profiles;
     std::vector<ModLoaderShadow>& out;
     std::map<std::string, std::string> entries;  // lower-case name -> name
-    std::map<int, std::string> keys;             // data file kind -> the vehicle's key
+    std::map<DataFileKind, std::string> keys;    // data file -> the vehicle's key
     std::size_t files = 0;
 
     void add(const std::string& mod, const std::string& file, const std::string& hides) {
@@ -695,9 +690,11 @@ struct ShadowWalk {
             if (end == std::string::npos) end = text.size();
             const ModLoaderLineRead read = mod_loader_read_line(mod_loader_trim_line(text.substr(at, end - at)));
             at = end + 1;
-            auto key = keys.find(read.kind);
+            if (!read.kind) continue;
+            auto key = keys.find(*read.kind);
             if (key == keys.end() || lower(read.key) != lower(key->second)) continue;
-            const std::string hides = std::string(data_file_name(read.kind)) + ": " + key->second;
+            // The readme lines of a mod stand for San Andreas's files, named as that game names them.
+            const std::string hides = std::string(data_file_name(*read.kind, kSanAndreas)) + ": " + key->second;
             if (said.insert(hides).second) add(mod, file, hides);
         }
     }
@@ -737,12 +734,12 @@ std::vector<ModLoaderShadow> mod_loader_shadows(FileSystem& fs, const std::strin
     const Profiles profiles = read_profiles(fs, game_folder);
     ShadowWalk walk{fs, game_folder, profiles, out, {}, {}};
     for (const std::string& e : targets.entries) walk.entries.emplace(lower(e), e);
-    for (int kind : targets.line_kinds) {
+    for (DataFileKind kind : targets.line_kinds) {
         auto key = vehicle_key_for(targets.chosen_model, kind);
         if (!key || key->empty()) continue;
         // A vehicles.ide line goes by its model number, the first field of the row's line.
         std::string k(*key);
-        if (kind == 0) k = k.substr(0, k.find_first_not_of("0123456789"));
+        if (kind == DataFileKind::vehicles) k = k.substr(0, k.find_first_not_of("0123456789"));
         if (!k.empty()) walk.keys[kind] = k;
     }
     if (walk.entries.empty() && walk.keys.empty()) return out;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "games/data_files.h"
 #include "package/package.h"
 #include "platform/files.h"
 #include "platform/settings_store.h"
@@ -120,7 +121,7 @@ struct ModLoaderShadow {
 // What the installation into the game's files writes that Mod Loader could serve from a mod.
 struct ModLoaderTargets {
     std::vector<std::string> entries;  // archive entry names (Windows-1251, up to the first NUL)
-    std::vector<int> line_kinds;       // data file kinds (0 vehicles.ide ... 3 carmods.dat) of its lines
+    std::vector<DataFileKind> line_kinds;  // the data files of its lines
     std::string chosen_model;          // the vehicle those lines are for (Windows-1251)
 };
 

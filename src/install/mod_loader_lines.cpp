@@ -189,7 +189,7 @@ bool catalogue_model(std::string_view name) {
     return false;
 }
 
-ModLoaderLineRead taken(int kind, std::string section, std::string key, const std::vector<std::string>& fields,
+ModLoaderLineRead taken(DataFileKind kind, std::string section, std::string key, const std::vector<std::string>& fields,
                         std::size_t count) {
     ModLoaderLineRead r;
     r.kind = kind;
@@ -209,7 +209,7 @@ ModLoaderLineRead read_ide(const std::string& line) {
     if (!ide_tail_matches({f.begin() + kIdeRequired, f.end()}, 0, 0)) return {};
     const std::size_t n = scan(f, ide_cars());
     if (n < kIdeRequired) return {};
-    return taken(0, "cars", f[0], f, n);
+    return taken(DataFileKind::vehicles, "cars", f[0], f, n);
 }
 
 ModLoaderLineRead read_handling(const std::string& line) {
@@ -236,7 +236,7 @@ ModLoaderLineRead read_handling(const std::string& line) {
     const std::size_t n = scan(f, *types);
     if (n < types->size()) return {};
     const std::string& key = types == &handling_main() ? f[0] : f[1];
-    return taken(1, section, key, f, n);
+    return taken(DataFileKind::handling, section, key, f, n);
 }
 
 ModLoaderLineRead read_carcols(const std::string& line, bool (*is_model)(std::string_view)) {
@@ -247,7 +247,7 @@ ModLoaderLineRead read_carcols(const std::string& line, bool (*is_model)(std::st
     // Each colour is kept in 16 bits; the first that is not ends what is taken.
     std::size_t n = 1;
     while (n < f.size() && f[n].size() <= 5 && std::stoul(f[n]) <= 65535) ++n;
-    return taken(2, m[2].matched ? "car" : "car4", m[1].str(), f, n);
+    return taken(DataFileKind::carcols, m[2].matched ? "car" : "car4", m[1].str(), f, n);
 }
 
 ModLoaderLineRead read_carmods(const std::string& line, bool (*is_model)(std::string_view)) {
@@ -258,23 +258,22 @@ ModLoaderLineRead read_carmods(const std::string& line, bool (*is_model)(std::st
     if (!std::regex_match(line, m, pattern) || !is_model(m[1].str())) return {};
     const std::vector<std::string> f = fields_of(line);
     // A model and at most 18 parts are kept.
-    return taken(3, "mods", m[1].str(), f, std::min<std::size_t>(f.size(), 19));
+    return taken(DataFileKind::carmods, "mods", m[1].str(), f, std::min<std::size_t>(f.size(), 19));
 }
 
 // Each reader's answer for a line already trimmed.
-ModLoaderLineRead read_as(int kind, const std::string& line, bool (*is_model)(std::string_view)) {
+ModLoaderLineRead read_as(DataFileKind kind, const std::string& line, bool (*is_model)(std::string_view)) {
     switch (kind) {
-        case 0:
+        case DataFileKind::vehicles:
             return read_ide(line);
-        case 1:
+        case DataFileKind::handling:
             return read_handling(line);
-        case 2:
+        case DataFileKind::carcols:
             return read_carcols(line, is_model);
-        case 3:
+        case DataFileKind::carmods:
             return read_carmods(line, is_model);
-        default:
-            return {};
     }
+    return {};
 }
 
 std::string join(const std::vector<std::string>& parts, std::size_t from, std::size_t to, const char* between) {
@@ -312,15 +311,15 @@ std::string mod_loader_trim_line(std::string_view line) {
 ModLoaderLineRead mod_loader_read_line(std::string_view raw, bool (*is_model)(std::string_view)) {
     if (!is_model) is_model = catalogue_model;
     const std::string line = mod_loader_trim_line(raw);
-    for (int kind = 0; kind < 4; ++kind)
-        if (ModLoaderLineRead r = read_as(kind, line, is_model); r.kind >= 0) return r;
+    for (DataFileKind kind : kDataFileKinds)
+        if (ModLoaderLineRead r = read_as(kind, line, is_model); r.kind) return r;
     return {};
 }
 
-Result<std::string> mod_loader_vehicle_line(std::string_view display_name, int kind, std::string_view text) {
+Result<std::string> mod_loader_vehicle_line(std::string_view display_name, DataFileKind kind, std::string_view text) {
     auto composed = compose_vehicle_line(display_name, kind, text);
     if (!composed) return composed.error();
-    const std::string file(data_file_path(kind));
+    const std::string file = data_file_path(kind);
     std::vector<std::string> f = fields_of(mod_loader_trim_line(*composed));
     auto value_error = [&](const std::string& value) {
         return make_error(extra_text(ExtraText::mod_loader_line_value, "\"" + value + "\" (" + file + ")"));
@@ -336,7 +335,7 @@ Result<std::string> mod_loader_vehicle_line(std::string_view display_name, int k
     std::string out;
     std::size_t taken_fields = f.size();
     switch (kind) {
-        case 0: {
+        case DataFileKind::vehicles: {
             if (f.size() < kIdeRequired || f.size() > ide_cars().size()) return layout_error;
             for (std::size_t i : {3u, 7u}) {
                 const std::string was = f[i];
@@ -347,14 +346,14 @@ Result<std::string> mod_loader_vehicle_line(std::string_view display_name, int k
             out = join(f, 0, f.size(), ", ");
             break;
         }
-        case 1: {
+        case DataFileKind::handling: {
             if (f.size() < handling_main().size()) return layout_error;
             taken_fields = handling_main().size();
             if (auto e = express_all(handling_main(), taken_fields)) return *e;
             out = join(f, 0, f.size(), " ");
             break;
         }
-        case 2: {
+        case DataFileKind::carcols: {
             const std::size_t group = section_header(display_name, kind) == "car4" ? 4 : 2;
             const std::size_t colours = f.size() - 1;
             if (colours == 0 || colours % group != 0) return layout_error;
@@ -364,14 +363,12 @@ Result<std::string> mod_loader_vehicle_line(std::string_view display_name, int k
             for (std::size_t i = 1; i < f.size(); i += group) out += ", " + join(f, i, i + group, ",");
             break;
         }
-        case 3: {
+        case DataFileKind::carmods: {
             if (f.size() < 2 || f.size() > 19) return layout_error;
             for (std::size_t i = 1; i < f.size(); ++i) f[i] = lower(f[i]);
             out = f[0] + ", " + join(f, 1, f.size(), ", ");
             break;
         }
-        default:
-            return layout_error;
     }
 
     // The line is taken by its own reader alone, for the chosen vehicle, with every value.
@@ -380,15 +377,16 @@ Result<std::string> mod_loader_vehicle_line(std::string_view display_name, int k
     const ModLoaderLineRead read = read_as(kind, trimmed, catalogue_model);
     if (read.kind != kind) {
         // A word no reader knows is the value to name; otherwise the layout is at fault.
-        if (kind == 3)
+        if (kind == DataFileKind::carmods)
             for (std::size_t i = 1; i < f.size(); ++i)
-                if (read_as(3, f[0] + "  " + f[i], catalogue_model).kind != 3) return value_error(f[i]);
+                if (read_as(kind, f[0] + "  " + f[i], catalogue_model).kind != kind) return value_error(f[i]);
         return layout_error;
     }
-    for (int other = 0; other < 4; ++other)
-        if (other != kind && read_as(other, trimmed, catalogue_model).kind >= 0) return layout_error;
+    for (DataFileKind other : kDataFileKinds)
+        if (other != kind && read_as(other, trimmed, catalogue_model).kind) return layout_error;
     const std::vector<std::string> want(f.begin(), f.begin() + static_cast<long>(taken_fields));
-    const bool key_ok = kind == 0 ? read.values.size() > 1 && read.key == f[0] : same_name(read.key, key);
+    const bool key_ok =
+        kind == DataFileKind::vehicles ? read.values.size() > 1 && read.key == f[0] : same_name(read.key, key);
     if (!key_ok || read.values != want) return layout_error;
     return out;
 }

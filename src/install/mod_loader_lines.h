@@ -19,11 +19,13 @@
 // A line needs no stock key of its own: it replaces the same key or adds one.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/result.h"
+#include "games/data_files.h"
 
 namespace mv {
 
@@ -32,8 +34,8 @@ std::string mod_loader_trim_line(std::string_view line);
 
 // What the readers take out of one line of a mod's text file.
 struct ModLoaderLineRead {
-    // The data file kind (0 vehicles.ide ... 3 carmods.dat) the line is taken for; -1: none takes it.
-    int kind = -1;
+    // The data file the line is taken for; none when no reader takes it.
+    std::optional<DataFileKind> kind;
     // The part of the file: "cars"; "main", "boat", "bike", "plane", "anim"; "car", "car4"; "mods".
     std::string section;
     // What the line replaces or adds: the model number (vehicles.ide), the handling name (or the
@@ -54,6 +56,6 @@ ModLoaderLineRead mod_loader_read_line(std::string_view line, bool (*is_model)(s
 // in pairs or quads as the vehicle's section of carcols.dat wants them (in their order), then read
 // back through the readers above. Fails, with a text for the player (current language) that names
 // the file and the value or layout it cannot say, when no such line exists.
-Result<std::string> mod_loader_vehicle_line(std::string_view display_name, int kind, std::string_view text);
+Result<std::string> mod_loader_vehicle_line(std::string_view display_name, DataFileKind kind, std::string_view text);
 
 }  // namespace mv

@@ -36,7 +36,7 @@ std::optional<std::string> unloadable(const ByteSource& data, const std::string&
 
 std::optional<std::string> unloadable_model_file(File& executable, const PackageContents& p, int game_index) {
     if (p.header.install_mode != kInstallerMode) return std::nullopt;
-    if (game_index != kViceCity && game_index != kSanAndreas) return std::nullopt;
+    if (game_traits(game_index).model_files != ModelFileForm::dff_txd) return std::nullopt;
     for (const auto& r : p.img_imports)
         if (auto why = unloadable(data_in(executable, r.data), entry_name_text(r.entry_name), game_index)) return why;
     for (const auto& r : p.file_copies) {

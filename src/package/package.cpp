@@ -4,9 +4,8 @@
 #include <cstring>
 #include <tuple>
 
-#include "package/paths.h"
-
 #include "games/games.h"
+#include "package/paths.h"
 
 namespace mv {
 
@@ -149,7 +148,7 @@ Result<LengthText> PackageReader::length_text(const std::string& field) {
 }
 
 Result<std::string> PackageReader::entry_name(const std::string& field) {
-    if (game_index_ != 3) return bytes(kEntryNameFieldSize, field);
+    if (game_traits(game_index_).entry_names == EntryNameForm::padded_field) return bytes(kEntryNameFieldSize, field);
     auto n = u16(field + " length");
     if (!n) return n.error();
     return bytes(*n, field);
@@ -266,8 +265,9 @@ Result<TextEditRecord> PackageReader::read_text_edit(unsigned index) {
         if (!match) return match.error();
         auto action = u16(rule + ": action");
         if (!action) return action.error();
-        t.match = *match;
-        t.action = *action;
+        // Kept whatever the number: a rule of an unnamed code is no damage (see MatchCode).
+        t.match = static_cast<MatchCode>(*match);
+        t.action = static_cast<ActionCode>(*action);
         for (std::string* text : {&t.pattern, &t.new_text}) {
             std::string what = rule + (text == &t.pattern ? ": pattern" : ": new text");
             auto n = u16(what + " length");
@@ -353,10 +353,14 @@ Status validate_package(const PackageContents& p) {
         MV_TRY(path(p.file_deletes[i].path, "file delete", i, "path"));
     for (std::size_t i = 0; i < p.text_edits.size(); ++i) MV_TRY(path(p.text_edits[i].path, "text edit", i, "path"));
     for (std::size_t i = 0; i < p.settings_lines.size(); ++i)
-        if (!known_data_file_type(p.settings_lines[i].file_type))
-            return make_error(record_name("settings line", i) + " names the unknown data file type " +
-                              std::to_string(p.settings_lines[i].file_type));
+        MV_TRY(settings_line_kind(p.settings_lines[i], i).status());
     return {};
+}
+
+Result<DataFileKind> settings_line_kind(const SettingsLineRecord& record, std::size_t index) {
+    if (auto kind = data_file_kind(record.file_type)) return *kind;
+    return make_error(record_name(CountField::settings_line, index) + " names the unknown data file type " +
+                      std::to_string(record.file_type));
 }
 
 // ---- writing ----
@@ -380,7 +384,7 @@ Status put_length_text(ByteWriter& w, const LengthText& t, const std::string& fi
 }
 
 Status put_entry_name(ByteWriter& w, const std::string& name, int game_index, const std::string& field) {
-    if (game_index == kGtaIV) {
+    if (game_traits(game_index).entry_names == EntryNameForm::nul_terminated) {
         MV_TRY(check_length(field, name.size()));
         w.u16(static_cast<std::uint16_t>(name.size()));
         w.raw(name);
@@ -484,8 +488,8 @@ Status PackageWriter::text_edit(const TextEditRecord& record) {
     for (const auto& r : record.rules) {
         MV_TRY(check_length("a rule's pattern", r.pattern.size(), kMaxRuleTextLength));
         MV_TRY(check_length("a rule's new text", r.new_text.size(), kMaxRuleTextLength));
-        w.u16(r.match);
-        w.u16(r.action);
+        w.u16(code_number(r.match));
+        w.u16(code_number(r.action));
         w.u16(static_cast<std::uint16_t>(r.pattern.size()));
         w.raw(r.pattern);
         w.u16(static_cast<std::uint16_t>(r.new_text.size()));

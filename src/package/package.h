@@ -20,6 +20,7 @@
 
 #include "base/bytes.h"
 #include "base/result.h"
+#include "games/data_files.h"
 #include "platform/byte_source.h"
 #include "platform/files.h"
 
@@ -32,8 +33,6 @@ constexpr std::size_t kMaxRuleTextLength = 1000;
 constexpr std::size_t kMaxLength16 = 0xFFFF;      // every u16 length and count
 constexpr std::uint64_t kMaxDataSize = 0xFFFFFFFF;  // every u32 data block size
 constexpr std::size_t kEntryNameFieldSize = 24;
-// Settings lines name their data file by number: vehicles, handling, car colours, car mods.
-constexpr int kDataFileTypes = 4;
 constexpr std::int8_t kInstallerMode = 1;
 constexpr std::int8_t kUninstallerMode = 2;
 
@@ -125,12 +124,35 @@ struct FileDeleteRecord {
     LengthText path;
 };
 
+// A text edit rule's match and action (datafiles/text_edit.h says what each does), stored as u16
+// codes. A code without a name is kept as it was read and written back the same; such a match
+// finds no line and such an action changes nothing.
 enum class MatchCode : std::uint16_t { begins = 0, equals = 1, contains = 2 };
 enum class ActionCode : std::uint16_t { replace = 0, remove = 1, insert_before = 2, insert_after = 3 };
 
+// The codes' words, as a manifest names them, in the order of their numbers.
+inline constexpr std::array<std::string_view, 3> kMatchNames = {"begins", "equals", "contains"};
+inline constexpr std::array<std::string_view, 4> kActionNames = {"replace", "delete", "insert_before", "insert_after"};
+static_assert(static_cast<std::size_t>(MatchCode::contains) + 1 == kMatchNames.size());
+static_assert(static_cast<std::size_t>(ActionCode::insert_after) + 1 == kActionNames.size());
+
+// A code's word; empty for a code without a name.
+constexpr std::string_view code_name(MatchCode code) {
+    const auto i = static_cast<std::size_t>(code);
+    return i < kMatchNames.size() ? kMatchNames[i] : std::string_view();
+}
+constexpr std::string_view code_name(ActionCode code) {
+    const auto i = static_cast<std::size_t>(code);
+    return i < kActionNames.size() ? kActionNames[i] : std::string_view();
+}
+
+// The number a package stores for a code.
+constexpr std::uint16_t code_number(MatchCode code) { return static_cast<std::uint16_t>(code); }
+constexpr std::uint16_t code_number(ActionCode code) { return static_cast<std::uint16_t>(code); }
+
 struct TextEditRule {
-    std::uint16_t match = 0;
-    std::uint16_t action = 0;
+    MatchCode match = MatchCode::begins;
+    ActionCode action = ActionCode::replace;
     std::string pattern;   // raw, terminator included when present; empty = length 0
     std::string new_text;  // raw, as pattern
     bool operator==(const TextEditRule&) const = default;
@@ -142,7 +164,7 @@ struct TextEditRecord {
 };
 
 struct SettingsLineRecord {
-    std::uint8_t file_type = 0;
+    std::uint8_t file_type = 0;  // the data file's number (games/data_files.h: data_file_kind)
     std::string text;  // raw, terminator included
 };
 
@@ -280,8 +302,8 @@ inline std::string record_name(CountField section, std::size_t index) {
     return record_name(kSections[static_cast<std::size_t>(section) + 1].name, index);
 }
 
-// True for the data file types a settings line may name.
-inline bool known_data_file_type(int type) { return type >= 0 && type < kDataFileTypes; }
+// The data file settings line `index` names; fails, naming the record, for a number that names none.
+Result<DataFileKind> settings_line_kind(const SettingsLineRecord& record, std::size_t index);
 
 // Whether a package read whole can be applied: every path a record carries stays inside the game
 // folder, every IMG import names an entry that fits a directory field, and every settings line

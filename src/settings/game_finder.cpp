@@ -46,7 +46,7 @@ std::string below(const std::string& folder, const char* relative) {
 
 // The archive below a folder, joined as the Install button's check joins it.
 std::string archive_in(const std::string& folder) {
-    const std::string archive = game_record(2)->img_archive;
+    const std::string archive = game_record(kSanAndreas)->img_archive;
     return folder.size() > 3 ? folder + "\\" + archive : folder + archive;
 }
 

@@ -227,15 +227,18 @@ TEST(VehicleCatalogue, Lookups) {
                           Case{"admiral", -1}, Case{"Admiral ", -1}, Case{"", -1}, Case{"Banshe", -1}})
         EXPECT_EQ(find_vehicle_index(c.name), c.index) << c.name;
 
-    EXPECT_EQ(vehicle_key_for("Squalo", 2), "squalo");
-    EXPECT_EQ(vehicle_key_for("Squalo", 3), "squalo");
-    EXPECT_EQ(vehicle_key_for("Squalo", 1), "SQUALO");
-    EXPECT_EQ(vehicle_key_for("Admiral", 0), "445, \tadmiral, \tadmiral, \tcar, \t\tADMIRAL, \tADMIRAL,");
-    EXPECT_EQ(vehicle_key_for("Brass Knuckles", 1), "");
-    EXPECT_EQ(vehicle_key_for("Katana", 0), "339, katana, katana");
-    EXPECT_EQ(vehicle_key_for("Squalo", 4), std::nullopt);
-    EXPECT_EQ(vehicle_key_for("Squalo", -1), std::nullopt);
-    EXPECT_EQ(vehicle_key_for("Hovercraft", 0), std::nullopt);
+    using enum DataFileKind;
+    EXPECT_EQ(vehicle_key_for("Squalo", carcols), "squalo");
+    EXPECT_EQ(vehicle_key_for("Squalo", carmods), "squalo");
+    EXPECT_EQ(vehicle_key_for("Squalo", handling), "SQUALO");
+    EXPECT_EQ(vehicle_key_for("Admiral", vehicles), "445, \tadmiral, \tadmiral, \tcar, \t\tADMIRAL, \tADMIRAL,");
+    EXPECT_EQ(vehicle_key_for("Brass Knuckles", handling), "");
+    EXPECT_EQ(vehicle_key_for("Katana", vehicles), "339, katana, katana");
+    EXPECT_EQ(vehicle_key_for("Hovercraft", vehicles), std::nullopt);
+    // A stored number outside 0 to 3 names no data file, so no key is asked for.
+    EXPECT_EQ(data_file_kind(2), carcols);
+    EXPECT_EQ(data_file_kind(4), std::nullopt);
+    EXPECT_EQ(data_file_kind(-1), std::nullopt);
 
     // A window's own copy is searched by the same rules and never read past a field's width.
     VehicleCatalogue rows;
@@ -245,7 +248,7 @@ TEST(VehicleCatalogue, Lookups) {
     std::memset(rows[5].model_name, 'y', sizeof rows[5].model_name);
     EXPECT_EQ(find_vehicle_index(rows, std::string(52, 'x')), 5);
     EXPECT_EQ(find_vehicle_index(rows, std::string(53, 'x')), -1);
-    EXPECT_EQ(vehicle_key_for(rows, std::string(52, 'x'), 2), std::string(40, 'y'));
+    EXPECT_EQ(vehicle_key_for(rows, std::string(52, 'x'), carcols), std::string(40, 'y'));
 }
 
 TEST(ModelPickers, OfferCatalogueModels) {

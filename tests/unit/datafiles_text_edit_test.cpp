@@ -13,8 +13,9 @@ using test::TempDir;
 // Stored text as the packaging tool writes it: the characters and a terminator.
 std::string z(std::string_view s) { return std::string(s) + '\0'; }
 
+// A rule by the numbers a package stores for its match and action, named or not.
 TextEditRule rule(std::uint16_t match, std::uint16_t action, std::string pattern, std::string new_text) {
-    return {match, action, std::move(pattern), std::move(new_text)};
+    return {static_cast<MatchCode>(match), static_cast<ActionCode>(action), std::move(pattern), std::move(new_text)};
 }
 
 std::string as_text(const Bytes& b) { return std::string(b.begin(), b.end()); }

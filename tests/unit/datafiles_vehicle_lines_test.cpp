@@ -13,6 +13,10 @@
 namespace mv {
 namespace {
 
+// Text edit rules read as the codes they store: {begins, replace, pattern, new text}.
+using enum MatchCode;
+using enum ActionCode;
+
 using test::TempDir;
 
 std::string as_text(const Bytes& b) { return std::string(b.begin(), b.end()); }
@@ -28,8 +32,8 @@ struct StockGame {
             test::write_file(dir.file(std::string("data\\") + name),
                              test::read_file(test::reference_dir() + "/gta-sa-data/" + name));
     }
-    std::string text(int kind) const {
-        return as_text(test::read_file(dir.file(std::string(data_file_path(kind)))));
+    std::string text(DataFileKind kind) const {
+        return as_text(test::read_file(dir.file(data_file_path(kind))));
     }
 };
 
@@ -44,33 +48,34 @@ std::vector<std::string> changed_lines(const std::string& before, const std::str
 }
 
 TEST(VehicleLinesStock, ReplacesOneLineAndTheUninstallPutsItBack) {
+    using enum DataFileKind;
     MV_REQUIRE_REFERENCE();
     struct Case {
         const char* vehicle;
-        int kind;
+        DataFileKind kind;
         const char* text;
         std::string old_line, new_line;
     } cases[] = {
-        {"Admiral", 0, "null,\trichfamily, \t10",
+        {"Admiral", vehicles, "null,\trichfamily, \t10",
          "445, \tadmiral, \tadmiral, \tcar, \t\tADMIRAL, \tADMIRAL, \tnull,\trichfamily, "
          "\t10,\t0,\t0,\t\t-1, 0.68, "
          "0.68,\t\t0",
          "445, \tadmiral, \tadmiral, \tcar, \t\tADMIRAL, \tADMIRAL,\tnull,\trichfamily, \t10"},
-        {"Admiral", 1, "1700.0 4000.0", "", "ADMIRAL\t1700.0 4000.0"},
-        {"Admiral", 2, "1,1", "admiral, 34,34, 35,35, 37,37, 39,39, 41,41, 43,43, 45,45, 47,47",
+        {"Admiral", handling, "1700.0 4000.0", "", "ADMIRAL\t1700.0 4000.0"},
+        {"Admiral", carcols, "1,1", "admiral, 34,34, 35,35, 37,37, 39,39, 41,41, 43,43, 45,45, 47,47",
          "admiral,\t1,1"},
-        {"Admiral", 3, "nto_b_l", "admiral, nto_b_l, nto_b_s, nto_b_tw", "admiral,\tnto_b_l"},
+        {"Admiral", carmods, "nto_b_l", "admiral, nto_b_l, nto_b_s, nto_b_tw", "admiral,\tnto_b_l"},
         // The carcols.dat header "car" is shorter than the key and no match for it.
-        {"Cargobob", 2, "2,2", "cargobob, 1,1", "cargobob,\t2,2"},
+        {"Cargobob", carcols, "2,2", "cargobob, 1,1", "cargobob,\t2,2"},
         // A key that begins other vehicles' names takes only its own line.
-        {"Monster", 2, "3,3", "", "monster,\t3,3"},
-        {"Tug", 2, "3,3", "tug, 1,1", "tug,\t3,3"},
-        {"Squalo", 2, "5,5",
+        {"Monster", carcols, "3,3", "", "monster,\t3,3"},
+        {"Tug", carcols, "3,3", "tug, 1,1", "tug,\t3,3"},
+        {"Squalo", carcols, "5,5",
          "squalo, 0,0,0,1, 1,5,1,1, 3,3,0,1, 1,22,1,1, 1,35,1,1, 1,44,1,1, 1,53,1,1, 1,57,1,1",
          "squalo,\t5,5"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.vehicle) + " in " + kFiles[c.kind]);
+        SCOPED_TRACE(std::string(c.vehicle) + " in " + kFiles[static_cast<int>(c.kind)]);
         StockGame game;
         auto& fs = native_file_system();
         const std::string before = game.text(c.kind);
@@ -96,9 +101,9 @@ TEST(VehicleLinesStock, ReplacesOneLineAndTheUninstallPutsItBack) {
 TEST(VehicleLinesStock, CarmodsKeepsItsMissingFinalBreak) {
     MV_REQUIRE_REFERENCE();
     StockGame game;
-    ASSERT_TRUE(apply_vehicle_line(native_file_system(), game.dir.path(), "Admiral", 3, z("nto_b_tw"),
+    ASSERT_TRUE(apply_vehicle_line(native_file_system(), game.dir.path(), "Admiral", DataFileKind::carmods, z("nto_b_tw"),
                                    kInstallerMode));
-    std::string after = game.text(3);
+    std::string after = game.text(DataFileKind::carmods);
     EXPECT_TRUE(after.ends_with("\r\nend")) << after.substr(after.size() - 10);
 }
 
@@ -106,7 +111,7 @@ TEST(VehicleLinesStock, CarmodsKeepsItsMissingFinalBreak) {
 struct FixtureCase {
     const char* name;
     const char* vehicle;
-    int kind;
+    DataFileKind kind;
     std::string before;
     std::string text;
     std::int8_t mode;
@@ -117,7 +122,7 @@ struct FixtureCase {
 void run_fixture(const FixtureCase& c) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    const std::string path = dir.file(std::string(data_file_path(c.kind)));
+    const std::string path = dir.file(data_file_path(c.kind));
     test::write_file(path, c.before);
     auto result = apply_vehicle_line(native_file_system(), dir.path(), c.vehicle, c.kind, c.text, c.mode);
     ASSERT_TRUE(result) << result.message();
@@ -126,66 +131,67 @@ void run_fixture(const FixtureCase& c) {
 }
 
 TEST(VehicleLines, Fixtures) {
+    using enum DataFileKind;
     const std::int8_t I = kInstallerMode, U = kUninstallerMode;
     const FixtureCase cases[] = {
-        {"handling name that only begins with the key is left alone", "Admiral", 1,
+        {"handling name that only begins with the key is left alone", "Admiral", handling,
          "ADMIRALX 1 2\r\nADMIRAL2 9\r\nADMIRAL 1 2\r\n", z("5 6"), I,
          "ADMIRALX 1 2\r\nADMIRAL2 9\r\nADMIRAL\t5 6\r\n", "ADMIRAL 1 2"},
-        {"a blank, a tab or an underscore after the key is a boundary", "Admiral", 1,
+        {"a blank, a tab or an underscore after the key is a boundary", "Admiral", handling,
          "ADMIRAL_B 1\r\nADMIRAL\t2", z("3"), I, "ADMIRAL\t3", "ADMIRAL_B 1"},
-        {"a line ending right after the key matches", "Admiral", 1, "ADMIRALS\r\nADMIRAL", z("5"), I,
+        {"a line ending right after the key matches", "Admiral", handling, "ADMIRALS\r\nADMIRAL", z("5"), I,
          "ADMIRALS\r\nADMIRAL\t5", "ADMIRAL"},
-        {"two matching lines: the first replaced, the second dropped", "Admiral", 2,
+        {"two matching lines: the first replaced, the second dropped", "Admiral", carcols,
          "car\r\nadmiral, 1,1\r\nalpha, 2,2\r\nadmiral, 3,3\r\nend\r\n", z("7,7"), I,
          "car\r\nadmiral,\t7,7\r\nalpha, 2,2\r\nend\r\n", "admiral, 1,1"},
-        {"carcols without the line: under car", "Admiral", 2, "car\r\nalpha, 2,2\r\nend\r\ncar4\r\nend\r\n",
+        {"carcols without the line: under car", "Admiral", carcols, "car\r\nalpha, 2,2\r\nend\r\ncar4\r\nend\r\n",
          z("7,7"), I, "car\r\nadmiral,\t7,7\r\nalpha, 2,2\r\nend\r\ncar4\r\nend\r\n", ""},
-        {"carcols without the line: the Squalo under car4", "Squalo", 2, "car\r\nend\r\ncar4\r\nend\r\n",
+        {"carcols without the line: the Squalo under car4", "Squalo", carcols, "car\r\nend\r\ncar4\r\nend\r\n",
          z("1,1"), I, "car\r\nend\r\ncar4\r\nsqualo,\t1,1\r\nend\r\n", ""},
-        {"carmods without the line: under mods", "Admiral", 3, "mods\r\nalpha, x\r\nend", z("nto_b_l"), I,
+        {"carmods without the line: under mods", "Admiral", carmods, "mods\r\nalpha, x\r\nend", z("nto_b_l"), I,
          "mods\r\nadmiral,\tnto_b_l\r\nalpha, x\r\nend", ""},
-        {"the header as the last line without a break", "Admiral", 2, "car", z("1,1"), I,
+        {"the header as the last line without a break", "Admiral", carcols, "car", z("1,1"), I,
          "car\r\nadmiral,\t1,1", ""},
-        {"every header line gets one", "Admiral", 3, "mods\r\nend\r\nmods\r\n", z("x"), I,
+        {"every header line gets one", "Admiral", carmods, "mods\r\nend\r\nmods\r\n", z("x"), I,
          "mods\r\nadmiral,\tx\r\nend\r\nmods\r\nadmiral,\tx\r\n", ""},
-        {"a header must equal the line exactly", "Admiral", 2, "car \r\nCar\r\ncars\r\n", z("1"), I,
+        {"a header must equal the line exactly", "Admiral", carcols, "car \r\nCar\r\ncars\r\n", z("1"), I,
          "car \r\nCar\r\ncars\r\n", ""},
-        {"vehicles.ide without the line is left as it was", "Admiral", 0, "cars\nend\n", z("x"), I,
+        {"vehicles.ide without the line is left as it was", "Admiral", vehicles, "cars\nend\n", z("x"), I,
          "cars\nend\n", ""},
-        {"handling.cfg without the line is left as it was", "Admiral", 1, "; none\n", z("x"), I, "; none\n",
+        {"handling.cfg without the line is left as it was", "Admiral", handling, "; none\n", z("x"), I, "; none\n",
          ""},
-        {"empty lines keep their places", "Admiral", 1, "\r\nA 1\r\n\r\nADMIRAL 1\r\n\r\n", z("2"), I,
+        {"empty lines keep their places", "Admiral", handling, "\r\nA 1\r\n\r\nADMIRAL 1\r\n\r\n", z("2"), I,
          "\r\nA 1\r\n\r\nADMIRAL\t2\r\n\r\n", "ADMIRAL 1"},
-        {"a final break stays", "Alpha", 1, "ALPHA 1\r\n", z("2"), I, "ALPHA\t2\r\n", "ALPHA 1"},
-        {"no final break stays so", "Alpha", 1, "ALPHA 1", z("2"), I, "ALPHA\t2", "ALPHA 1"},
-        {"a long line is kept whole", "Alpha", 1, std::string(3000, 'z') + "\r\nALPHA 1", z("2"), I,
+        {"a final break stays", "Alpha", handling, "ALPHA 1\r\n", z("2"), I, "ALPHA\t2\r\n", "ALPHA 1"},
+        {"no final break stays so", "Alpha", handling, "ALPHA 1", z("2"), I, "ALPHA\t2", "ALPHA 1"},
+        {"a long line is kept whole", "Alpha", handling, std::string(3000, 'z') + "\r\nALPHA 1", z("2"), I,
          std::string(3000, 'z') + "\r\nALPHA\t2", "ALPHA 1"},
-        {"'%' is a plain character", "Alpha", 1, "ALPHA %s %i", z("%s%%"), I, "ALPHA\t%s%%", "ALPHA %s %i"},
-        {"uninstall puts the saved line back", "Admiral", 2, "car\r\nadmiral,\t7,7\r\nend", z("admiral, 1,1"),
+        {"'%' is a plain character", "Alpha", handling, "ALPHA %s %i", z("%s%%"), I, "ALPHA\t%s%%", "ALPHA %s %i"},
+        {"uninstall puts the saved line back", "Admiral", carcols, "car\r\nadmiral,\t7,7\r\nend", z("admiral, 1,1"),
          U, "car\r\nadmiral, 1,1\r\nend", "admiral,\t7,7"},
-        {"a weapon has no line in handling.cfg", "Katana", 1, "ADMIRAL 1\r\nA 2", z("1"), I,
+        {"a weapon has no line in handling.cfg", "Katana", handling, "ADMIRAL 1\r\nA 2", z("1"), I,
          "ADMIRAL 1\r\nA 2", ""},
-        {"a weapon has no line in carcols.dat", "Katana", 2, "car\r\nadmiral, 1", z("1"), I,
+        {"a weapon has no line in carcols.dat", "Katana", carcols, "car\r\nadmiral, 1", z("1"), I,
          "car\r\nadmiral, 1", ""},
-        {"a weapon has no line in carmods.dat, uninstalling too", "Katana", 3, "mods\r\nx", z("1"), U,
+        {"a weapon has no line in carmods.dat, uninstalling too", "Katana", carmods, "mods\r\nx", z("1"), U,
          "mods\r\nx", ""},
-        {"a weapon's vehicles.ide line is found by its prefix", "Katana", 0, "339, katana, katana, 1\r\n",
+        {"a weapon's vehicles.ide line is found by its prefix", "Katana", vehicles, "339, katana, katana, 1\r\n",
          z("2"), I, "339, katana, katana\t2\r\n", "339, katana, katana, 1"},
     };
     for (const auto& c : cases) run_fixture(c);
 }
 
 TEST(VehicleLines, RefusesWithoutChangingTheFile) {
+    using enum DataFileKind;
     struct Case {
         const char* name;
         const char* vehicle;
-        int kind;
+        DataFileKind kind;
         std::string text;
         const char* says;
     } cases[] = {
-        {"name outside the catalogue", "admiral", 1, z("1"), "admiral"},
-        {"unknown file type", "Admiral", 4, z("1"), "type 4"},
-        {"composed line over 999 characters", "Admiral", 1, std::string(992, 'x'), "at most 999"},
+        {"name outside the catalogue", "admiral", handling, z("1"), "admiral"},
+        {"composed line over 999 characters", "Admiral", handling, std::string(992, 'x'), "at most 999"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,13 +206,13 @@ TEST(VehicleLines, RefusesWithoutChangingTheFile) {
     // 991 characters of text make a line of 999: the longest allowed.
     TempDir dir;
     test::write_file(dir.file("data\\handling.cfg"), "ADMIRAL 1");
-    EXPECT_TRUE(apply_vehicle_line(native_file_system(), dir.path(), "Admiral", 1, std::string(991, 'x'),
+    EXPECT_TRUE(apply_vehicle_line(native_file_system(), dir.path(), "Admiral", DataFileKind::handling, std::string(991, 'x'),
                                    kInstallerMode));
 }
 
 TEST(VehicleLines, MissingFileIsReported) {
     TempDir dir;
-    auto r = apply_vehicle_line(native_file_system(), dir.path(), "Admiral", 2, z("1"), kInstallerMode);
+    auto r = apply_vehicle_line(native_file_system(), dir.path(), "Admiral", DataFileKind::carcols, z("1"), kInstallerMode);
     ASSERT_FALSE(r);
     EXPECT_NE(r.message().find("carcols.dat"), std::string::npos) << r.message();
     EXPECT_FALSE(native_file_system().file_exists(dir.file("data\\carcols.dat")));
@@ -220,20 +226,20 @@ TEST(VehicleLines, ReadOnlyFileIsMadeWritableAndEdited) {
     stdfs::permissions(native,
                        stdfs::perms::owner_write | stdfs::perms::group_write | stdfs::perms::others_write,
                        stdfs::perm_options::remove);
-    auto r = apply_vehicle_line(native_file_system(), dir.path(), "Admiral", 1, z("2"), kInstallerMode);
+    auto r = apply_vehicle_line(native_file_system(), dir.path(), "Admiral", DataFileKind::handling, z("2"), kInstallerMode);
     ASSERT_TRUE(r) << r.message();
     EXPECT_EQ(as_text(test::read_file(dir.file("data\\handling.cfg"))), "ADMIRAL\t2\r\n");
     EXPECT_NE(stdfs::status(native).permissions() & stdfs::perms::owner_write, stdfs::perms::none);
 }
 
 TEST(VehicleLines, SectionHeaders) {
-    EXPECT_EQ(section_header("Camper", 2), "car4");
-    EXPECT_EQ(section_header("Cement", 2), "car4");
-    EXPECT_EQ(section_header("Squalo", 2), "car4");
-    EXPECT_EQ(section_header("Admiral", 2), "car");
-    EXPECT_EQ(section_header("Camper", 3), "mods");
-    EXPECT_EQ(section_header("Admiral", 0), "");
-    EXPECT_EQ(section_header("Admiral", 1), "");
+    EXPECT_EQ(section_header("Camper", DataFileKind::carcols), "car4");
+    EXPECT_EQ(section_header("Cement", DataFileKind::carcols), "car4");
+    EXPECT_EQ(section_header("Squalo", DataFileKind::carcols), "car4");
+    EXPECT_EQ(section_header("Admiral", DataFileKind::carcols), "car");
+    EXPECT_EQ(section_header("Camper", DataFileKind::carmods), "mods");
+    EXPECT_EQ(section_header("Admiral", DataFileKind::vehicles), "");
+    EXPECT_EQ(section_header("Admiral", DataFileKind::handling), "");
 }
 
 // ---- the preflight check ----
@@ -249,10 +255,10 @@ PackageContents package_with(std::vector<TextEditRecord> edits, std::vector<Sett
 
 TEST(DataFileCheck, FindsTheFirstProblemAndChangesNothing) {
     const std::string long_line(1200, 'L');
-    TextEditRecord fine{LengthText::composed("data\\handling.cfg"), {{0, 0, z("ADMIRAL"), z("ADMIRAL 2")}}};
-    TextEditRecord missing{LengthText::composed("data\\gone.dat"), {{1, 1, z("x"), ""}}};
-    TextEditRecord outside{LengthText::composed("..\\x.dat"), {{1, 1, z("x"), ""}}};
-    TextEditRecord too_long{LengthText::composed("data\\long.dat"), {{0, 0, z("L"), z("x")}}};
+    TextEditRecord fine{LengthText::composed("data\\handling.cfg"), {{begins, replace, z("ADMIRAL"), z("ADMIRAL 2")}}};
+    TextEditRecord missing{LengthText::composed("data\\gone.dat"), {{equals, remove, z("x"), ""}}};
+    TextEditRecord outside{LengthText::composed("..\\x.dat"), {{equals, remove, z("x"), ""}}};
+    TextEditRecord too_long{LengthText::composed("data\\long.dat"), {{begins, replace, z("L"), z("x")}}};
     struct Case {
         const char* name;
         PackageContents package;

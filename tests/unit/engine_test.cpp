@@ -40,6 +40,10 @@
 namespace mv {
 namespace {
 
+// Text edit rules read as the codes they store: {begins, replace, pattern, new text}.
+using enum MatchCode;
+using enum ActionCode;
+
 using test::PackageBuilder;
 using test::TempDir;
 using test::edit;
@@ -290,9 +294,9 @@ std::vector<RoundTrip> round_trips() {
     }
     {
         RoundTrip c{"text edits of every action", {}, "Admiral", nullptr, nullptr};
-        c.package.edits = {edit("data\\carmods.dat", {{0, 0, z("admiral,"), z("admiral, spl_b_mar_m")},
-                                                      {1, 2, z("end"), z("# before end")},
-                                                      {2, 3, z("sultan"), z("# after sultan")}})};
+        c.package.edits = {edit("data\\carmods.dat", {{begins, replace, z("admiral,"), z("admiral, spl_b_mar_m")},
+                                                      {equals, insert_before, z("end"), z("# before end")},
+                                                      {contains, insert_after, z("sultan"), z("# after sultan")}})};
         c.check = [](EngineTest& t) {
             std::string s = t.file("data\\carmods.dat");
             EXPECT_NE(s.find("admiral, spl_b_mar_m\r\n"), std::string::npos) << s;
@@ -320,7 +324,7 @@ std::vector<RoundTrip> round_trips() {
         c.package.thumbnails = {"picture one", "picture two"};
         c.package.imports = {{img, "admiral.dff", model("admiral.dff", "M")}, {img, "admiral.txd", model("admiral.txd", "T")}, {img, "extra.txd", model("extra.txd", "E")}};
         c.package.copies = {{"data\\note.txt", "note", 1}};
-        c.package.edits = {edit("data\\vehicles.ide", {{2, 3, z("infernus"), z("# infernus was here")}})};
+        c.package.edits = {edit("data\\vehicles.ide", {{contains, insert_after, z("infernus"), z("# infernus was here")}})};
         c.package.lines = {{1, z("9.0")}, {2, z("1,1")}};
         c.check = [](EngineTest& t) {
             EXPECT_EQ(t.entry("infernus.dff"), padded(model("infernus.dff", "M")));
@@ -393,7 +397,7 @@ TEST_F(EngineTest, ProgressWeightsAndThreshold) {
     PackageBuilder p;
     p.imports = {{"models\\gta3.img", "admiral.dff", model("admiral.dff", "a")}, {"models\\gta3.img", "admiral.txd", model("admiral.txd", "b")}};
     p.copies = {{"x\\1.txt", "1", 1}, {"x\\2.txt", "2", 1}, {"x\\3.txt", "3", 1}};
-    p.edits = {edit("data\\carmods.dat", {{0, 0, z("admiral,"), z("admiral, x")}})};
+    p.edits = {edit("data\\carmods.dat", {{begins, replace, z("admiral,"), z("admiral, x")}})};
     p.lines = {{1, z("1.0")}, {2, z("1,1")}, {0, z("null")}, {3, z("x")}};
     RecordingProgress big;
     EngineResult r = run(p.write(dir.file("big.exe"), kProgressWindowThreshold), "Admiral", &big);
@@ -426,9 +430,9 @@ TEST_F(EngineTest, RefusedPackagesChangeNothing) {
     } cases[] = {
         {"climbing path", [](PackageBuilder& p) { p.copies = {{"..\\outside.txt", "x", 1}}; }, "climbs out", false},
         {"absolute path", [](PackageBuilder& p) { p.deletes = {"\\windows\\win.ini"}; }, "is absolute", false},
-        {"drive letter", [](PackageBuilder& p) { p.edits = {edit("C:\\boot.ini", {{0, 0, z("a"), z("b")}})}; }, "names a drive", false},
+        {"drive letter", [](PackageBuilder& p) { p.edits = {edit("C:\\boot.ini", {{begins, replace, z("a"), z("b")}})}; }, "names a drive", false},
         {"missing archive", [](PackageBuilder& p) { p.imports = {{"models\\none.img", "a.dff", model("a.dff", "x")}}; }, "none.img", false},
-        {"missing text file", [](PackageBuilder& p) { p.edits = {edit("data\\gta.dat", {{0, 0, z("a"), z("b")}})}; },
+        {"missing text file", [](PackageBuilder& p) { p.edits = {edit("data\\gta.dat", {{begins, replace, z("a"), z("b")}})}; },
          "Нет доступа к файлу", true},
         {"mode byte 0", [](PackageBuilder& p) { p.mode = 0; p.copies = {{"a.txt", "a", 1}}; }, "mode byte is 0", false},
         {"unknown data file type", [](PackageBuilder& p) { p.lines = {{7, z("x")}}; }, "unknown data file type", false},
@@ -513,7 +517,7 @@ TEST_F(EngineTest, AFailureHalfWayPutsEverythingBackByteForByte) {
     PackageBuilder p;
     p.imports = {{"models\\gta3.img", "admiral.dff", model("admiral.dff", "new")}, {"models\\gta3.img", "brandnew.dff", model("brandnew.dff", "n")}};
     p.copies = {{"data\\carcols.dat", "changed", 1}, {"new\\file.txt", "x", 1}, {"data\\handling.cfg\\in.txt", "y", 1}};
-    p.edits = {edit("data\\carmods.dat", {{0, 0, z("admiral,"), z("admiral, x")}})};
+    p.edits = {edit("data\\carmods.dat", {{begins, replace, z("admiral,"), z("admiral, x")}})};
     std::string exe = p.write(dir.file("installer.exe"));
     Bytes img_before = test::read_file(game + "\\models\\gta3.img");
     Snapshot before = snapshot(dir.native());
@@ -533,7 +537,7 @@ TEST_F(EngineTest, AReinstallationKeepsTheGamesOriginalsForItsUninstaller) {
     PackageBuilder a;
     a.imports = {{img, "admiral.dff", model("admiral.dff", "mod A model")}, {img, "extra_a.dff", model("extra_a.dff", "A only")}};
     a.copies = {{"data\\shared.txt", "from A", 1}, {"data\\a.txt", "A", 1}};
-    a.edits = {edit("data\\carmods.dat", {{0, 0, z("admiral,"), z("admiral, nto_b_l")}})};
+    a.edits = {edit("data\\carmods.dat", {{begins, replace, z("admiral,"), z("admiral, nto_b_l")}})};
     a.lines = {{1, "1000.0 2000.0 1.0"}};
     PackageBuilder b;
     b.mod_name = "Other mod";
@@ -693,8 +697,8 @@ TEST_F(EngineTest, EveryPackagePathIsTakenAsWindowsWouldTakeIt) {
                  {"MODELS/GTA3.IMG", "extra.dff", model("extra.dff", "second spelling")},
                  {"models//gta3.img", "admiral.txd", model("admiral.txd", "third spelling")}};
     p.copies = {{"data/sub/deep/x.txt", "deep", 1}};
-    p.edits = {edit(utf8_to_cp1251(cyrillic), {{0, 0, z("old line"), z("new line")}}),
-               edit("data/carmods.dat", {{0, 0, z("admiral,"), z("admiral, x")}})};
+    p.edits = {edit(utf8_to_cp1251(cyrillic), {{begins, replace, z("old line"), z("new line")}}),
+               edit("data/carmods.dat", {{begins, replace, z("admiral,"), z("admiral, x")}})};
     const std::string exe = p.write(dir.file("installer.exe"));
     Snapshot before = snapshot(dir.native(), false);
     EngineResult r = run(exe, "Admiral");
@@ -829,7 +833,8 @@ PackageBuilder every_change() {
     p.removes = {{"models\\gta3.img", "infernus.txd", model("infernus.txd", "")}};
     p.copies = {{"readme.txt", "overwritten", 1}, {"mod\\sub\\new.txt", "created", 1}};
     p.deletes = {"old.txt"};
-    p.edits = {edit("data\\carmods.dat", {{0, 0, z("admiral,"), z("admiral, x")}, {1, 3, z("mods"), z("# added")}})};
+    p.edits = {edit("data\\carmods.dat",
+                    {{begins, replace, z("admiral,"), z("admiral, x")}, {equals, insert_after, z("mods"), z("# added")}})};
     p.lines = {{1, z("1000.0 2000.0")}, {2, z("3,3")}};
     return p;
 }
@@ -987,7 +992,7 @@ TEST_F(EngineTest, APowerCutAtAnyChangeIsPutBackByTheNextStart) {
     PackageBuilder p;
     p.imports = {{img, "admiral.dff", model("admiral.dff", std::string(5000, 'm'))}, {img, "admiral.txd", model("admiral.txd", "T")}, {img, "newpart.dff", model("newpart.dff", "N")}};
     p.copies = {{"data\\marvenko\\note.txt", "note", 1}, {"data\\carmods.dat", "replaced carmods", 1}};
-    p.edits = {edit("data\\handling.cfg", {{0, 0, z("INFERNUS"), z("INFERNUS 1.0")}})};
+    p.edits = {edit("data\\handling.cfg", {{begins, replace, z("INFERNUS"), z("INFERNUS 1.0")}})};
     p.lines = {{0, z("null,\tnormal, \t1,\t0,\t0,\t\t-1, 0.6, 0.6,\t\t0")}, {1, z("9.0")}, {2, z("1,1")}};
     const std::string exe = p.write(dir.file("installer.exe"));
     TempDir saved;
@@ -1159,7 +1164,7 @@ TEST_F(EngineTest, AFormerLineHoldingAZeroByteIsRefusedSinceItCouldNotComeBack) 
         std::function<void(PackageBuilder&)> make;
     } cases[] = {
         {"text edit", "data\\carmods.dat",
-         [](PackageBuilder& p) { p.edits = {edit("data\\carmods.dat", {{0, 0, z("admiral,"), z("admiral, x")}})}; }},
+         [](PackageBuilder& p) { p.edits = {edit("data\\carmods.dat", {{begins, replace, z("admiral,"), z("admiral, x")}})}; }},
         {"settings line", "data\\handling.cfg", [](PackageBuilder& p) { p.lines = {{1, z("1.0")}}; }},
     };
     for (const auto& c : cases) {
@@ -1375,7 +1380,7 @@ TEST_F(EngineTest, AModLoaderInstallationThatCannotBeIsRefusedBeforeAnyChange) {
         {"an entry removed", true, [](PackageBuilder& p) { p.removes = {{"models\\gta3.img", "infernus.txd", model("infernus.txd", "")}}; },
          "removes entries"},
         {"a text edit", true,
-         [](PackageBuilder& p) { p.edits = {edit("data\\carmods.dat", {{0, 0, z("admiral,"), z("admiral, x")}})}; },
+         [](PackageBuilder& p) { p.edits = {edit("data\\carmods.dat", {{begins, replace, z("admiral,"), z("admiral, x")}})}; },
          "edits text files"},
         {"an entry name no file takes", true,
          [](PackageBuilder& p) { p.imports = {{"models\\gta3.img", "bad:name.dff", model("bad:name.dff", "x")}}; }, "entry name"},
@@ -1621,8 +1626,8 @@ PackageBuilder stacked_mod(const std::string& who) {
                  {img, "exh_a_s.dff", model("exh_a_s.dff", "exhaust of " + who)}};
     p.copies = {{"data\\stacked\\shared.txt", "shared file of " + who, 1}};
     // The second rule writes the same line for every mod: a later one finds it as it wants it.
-    p.edits = {edit("data\\carmods.dat", {{0, 0, z("sultan,"), z("sultan, nto_" + who)},
-                                           {0, 0, z("elegy,"), z("elegy, the same for every mod")}})};
+    p.edits = {edit("data\\carmods.dat", {{begins, replace, z("sultan,"), z("sultan, nto_" + who)},
+                                           {begins, replace, z("elegy,"), z("elegy, the same for every mod")}})};
     p.lines = {{1, z("1" + who + "00.0 4000.0")}, {2, z(who + "," + who)}};
     return p;
 }
@@ -1828,7 +1833,7 @@ PackageBuilder store_package() {
     PackageBuilder p;
     p.imports = {{"models\\gta3.img", "admiral.dff", model("admiral.dff", "mod model")}};
     p.copies = {{"data\\carcols.dat", "the mod's carcols", 1}};
-    p.edits = {edit("data\\carmods.dat", {{0, 0, z("admiral,"), z("admiral, spl_b_mar_m")}})};
+    p.edits = {edit("data\\carmods.dat", {{begins, replace, z("admiral,"), z("admiral, spl_b_mar_m")}})};
     p.lines = {{1, z("9.0")}};
     return p;
 }
@@ -1862,7 +1867,7 @@ TEST_F(EngineTest, TheStoresCopiesAreNamedBeforeAnyChangeAndChangedOnlyWhenToldT
     use_virtual_store = true;
     EngineResult installed = run(exe, "Admiral");
     ASSERT_TRUE(installed) << installed.failure().message;
-    auto line = compose_vehicle_line("Admiral", 1, "9.0");
+    auto line = compose_vehicle_line("Admiral", DataFileKind::handling, "9.0");
     ASSERT_TRUE(line);
     const std::string handling = test::read_text(copies.handling);
     EXPECT_NE(handling.find("; the store's copy\r\n"), std::string::npos);

@@ -37,10 +37,11 @@ struct Mod : test::PackageBuilder {
     }
 };
 
+// A rule by the numbers a package stores for its match and action, named or not.
 TextEditRule rule(std::uint16_t match, std::uint16_t action, const std::string& pattern, const std::string& text) {
     TextEditRule r;
-    r.match = match;
-    r.action = action;
+    r.match = static_cast<MatchCode>(match);
+    r.action = static_cast<ActionCode>(action);
     r.pattern = pattern.empty() ? "" : pattern + '\0';
     r.new_text = text.empty() ? "" : text + '\0';
     return r;
@@ -211,6 +212,35 @@ TEST_F(ManualTest, AGameFolderTypedWithItsBackslashIsQuotedWithoutASecondOne) {
     std::string readme = readme_of(m);
     EXPECT_NE(readme.find(" into the archive D:\\GTA\\models\\gta3.img;"), std::string::npos) << readme;
     EXPECT_NE(readme.find("are located in the folder: D:\\GTA\\data\\"), std::string::npos) << readme;
+}
+
+// Each game names its data files and keeps them in a folder of its own.
+TEST_F(ManualTest, TheReadmeNamesTheDataFilesAsEachGameDoes) {
+    settings.set_value("Marvenko", "GTAVCInstallPath", "C:\\Games\\GTA VC");
+    settings.set_value("Marvenko", "GTAIVInstallPath", "C:\\Games\\GTA IV");
+    const struct {
+        int game;
+        const char* files;
+    } cases[] = {
+        {kViceCity, "Files default.ide, handling.cfg, carcols.dat, carmods.dat are located in the folder: "
+                    "C:\\Games\\GTA VC\\data\\\r\n"},
+        {kSanAndreas, "Files vehicles.ide, handling.cfg, carcols.dat, carmods.dat are located in the folder: "
+                      "C:\\Games\\GTA SA\\data\\\r\n"},
+        {kGtaIV, "Files vehicles.ide, handling.dat, carcols.dat, carmods.dat are located in the folder: "
+                 "C:\\Games\\GTA IV\\common\\data\\\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.game);
+        Mod m;
+        m.lines = {line(0, "x"), line(1, "x"), line(2, "x"), line(3, "x")};
+        ManualRequest r = request(m.write(dir.file("Mod.exe")));
+        r.game_index = c.game;
+        auto out = manual_install(r);
+        ASSERT_TRUE(out) << out.message();
+        const std::string readme = read_text(out->readme);
+        EXPECT_NE(readme.find(c.files), std::string::npos) << readme;
+        fs::remove_all(native_path(dir.file("out")));
+    }
 }
 
 TEST_F(ManualTest, TheGameTablesDefaultFolderWhenNoneIsStored) {

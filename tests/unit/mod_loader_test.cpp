@@ -371,7 +371,7 @@ bool same_values(const std::vector<std::string>& a, const std::vector<std::strin
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same_value);
 }
 
-const char* const kDataFiles[] = {"vehicles.ide", "handling.cfg", "carcols.dat", "carmods.dat"};
+const char* const kStockFiles[] = {"vehicles.ide", "handling.cfg", "carcols.dat", "carmods.dat"};
 
 // Authors write the settings part of a line in their own ways; each is written in the layout Mod
 // Loader's reader takes for the chosen vehicle and read back through the readers (a reader of this
@@ -417,6 +417,7 @@ TEST_F(ModLoaderTest, OtherModsThatHideAnInstallationIntoTheGamesFilesAreNamed) 
 }
 
 TEST(ModLoaderReadme, AuthorsLayoutsAreWrittenAsModLoadersReadersTakeThem) {
+    using enum DataFileKind;
     set_language_index(1);
     const std::string infernus_handling =
         "1400.0 2725.3 1.5 0.0 0.0 -0.25 70 0.70 0.8 0.50 5 240.0 30.0 10.0 4 P 11.0 0.51 0 30.0 1.2 0.19 0.0 0.25 "
@@ -427,53 +428,53 @@ TEST(ModLoaderReadme, AuthorsLayoutsAreWrittenAsModLoadersReadersTakeThem) {
     struct Case {
         const char* what;
         const char* vehicle;
-        int kind;
+        DataFileKind kind;
         std::string text;
         std::string line;   // the line written; empty: refused
         const char* error;  // a piece of the refusal
         const char* section = "";
     } cases[] = {
         // vehicles.ide
-        {"upper-case class, reals without a leading digit", "Infernus", 0, "null, EXECUTIVE, 5, 0, 0, -1, .7, .7, 0",
+        {"upper-case class, reals without a leading digit", "Infernus", vehicles, "null, EXECUTIVE, 5, 0, 0, -1, .7, .7, 0",
          "411, infernus, infernus, car, INFERNUS, INFERNU, null, executive, 5, 0, 0, -1, 0.7, 0.7, 0", nullptr, "cars"},
-        {"eleven fields, no blanks", "Infernus", 0, "null,executive,5,0,0",
+        {"eleven fields, no blanks", "Infernus", vehicles, "null,executive,5,0,0",
          "411, infernus, infernus, car, INFERNUS, INFERNU, null, executive, 5, 0, 0", nullptr, "cars"},
-        {"a plane, tabs", "Shamal", 0, "shamal\tignore\t5\t0\t0\t-1\t0.62\t0.62\t-1",
+        {"a plane, tabs", "Shamal", vehicles, "shamal\tignore\t5\t0\t0\t-1\t0.62\t0.62\t-1",
          "519, shamal, shamal, plane, SHAMAL, SHAMAL, shamal, ignore, 5, 0, 0, -1, 0.62, 0.62, -1", nullptr, "cars"},
-        {"a bike", "PCJ-600", 0, "bikev, motorbike, 10, 0, 0, -1, .6, .6, -1", "", nullptr, "cars"},
-        {"a real where the wheel model's number is read", "Infernus", 0, "null, executive, 5, 0, 0, 0.7, 0.7", "",
+        {"a bike", "PCJ-600", vehicles, "bikev, motorbike, 10, 0, 0, -1, .6, .6, -1", "", nullptr, "cars"},
+        {"a real where the wheel model's number is read", "Infernus", vehicles, "null, executive, 5, 0, 0, 0.7, 0.7", "",
          "\"0.7\" (data\\vehicles.ide)"},
-        {"a class no reader knows", "Infernus", 0, "null, classy, 5, 0, 0", "", "\"classy\""},
-        {"ten fields", "Infernus", 0, "null, executive, 5, 0", "", "for data\\vehicles.ide"},
-        {"sixteen fields", "Infernus", 0, "null, executive, 5, 0, 0, -1, 0.7, 0.7, 0, 1", "", "for data\\vehicles.ide"},
+        {"a class no reader knows", "Infernus", vehicles, "null, classy, 5, 0, 0", "", "\"classy\""},
+        {"ten fields", "Infernus", vehicles, "null, executive, 5, 0", "", "for data\\vehicles.ide"},
+        {"sixteen fields", "Infernus", vehicles, "null, executive, 5, 0, 0, -1, 0.7, 0.7, 0, 1", "", "for data\\vehicles.ide"},
         // handling.cfg
-        {"the stock line", "Infernus", 1, infernus_handling, "INFERNUS " + infernus_handling, nullptr, "main"},
-        {"reals without a leading digit, commas", "Infernus", 1,
+        {"the stock line", "Infernus", handling, infernus_handling, "INFERNUS " + infernus_handling, nullptr, "main"},
+        {"reals without a leading digit, commas", "Infernus", handling,
          replaced(replaced(replaced(infernus_handling, "0.70 0.8 0.50", ".70,.8,.50"), "-0.10", "-.10"), "0.51", ".51"),
          "INFERNUS " + infernus_handling, nullptr, "main"},
-        {"a boat's main line", "Squalo", 1,
+        {"a boat's main line", "Squalo", handling,
          "2200.0 29333.3 1.0 0.0 0.0 0.0 42 3.00 15.0 .65 5 190.0 3.0 5.0 R P 0.02 0.00 0 24.0 0.45 5.0 0.0 0.10 0.05 "
          "0.0 0.0 0.2 0.33 60000 8000400 0 0 1 0",
          "", nullptr, "main"},
-        {"gears written as a real", "Infernus", 1, replaced(infernus_handling, " 5 240.0", " 5.0 240.0"), "", "\"5.0\""},
-        {"a real with a suffix", "Infernus", 1, replaced(infernus_handling, "1400.0", "1400.0f"), "", "\"1400.0f\""},
-        {"two letters where one is read", "Infernus", 1, replaced(infernus_handling, "4 P", "4WD P"), "", "\"4WD\""},
-        {"twenty fields", "Infernus", 1, "1400.0 2725.3 1.5 0.0 0.0 -0.25 70 0.70 0.8 0.50 5 240.0 30.0 10.0 4 P 11.0 0.51 0 30.0",
+        {"gears written as a real", "Infernus", handling, replaced(infernus_handling, " 5 240.0", " 5.0 240.0"), "", "\"5.0\""},
+        {"a real with a suffix", "Infernus", handling, replaced(infernus_handling, "1400.0", "1400.0f"), "", "\"1400.0f\""},
+        {"two letters where one is read", "Infernus", handling, replaced(infernus_handling, "4 P", "4WD P"), "", "\"4WD\""},
+        {"twenty fields", "Infernus", handling, "1400.0 2725.3 1.5 0.0 0.0 -0.25 70 0.70 0.8 0.50 5 240.0 30.0 10.0 4 P 11.0 0.51 0 30.0",
          "", "for data\\handling.cfg"},
         // carcols.dat
-        {"two pairs written as four numbers", "Infernus", 2, "1,1,3,3", "infernus, 1,1, 3,3", nullptr, "car"},
-        {"the stock layout of bravura", "Bravura", 2, "34,34, 35,35, 37,37,39,39", "bravura, 34,34, 35,35, 37,37, 39,39", nullptr,
+        {"two pairs written as four numbers", "Infernus", carcols, "1,1,3,3", "infernus, 1,1, 3,3", nullptr, "car"},
+        {"the stock layout of bravura", "Bravura", carcols, "34,34, 35,35, 37,37,39,39", "bravura, 34,34, 35,35, 37,37, 39,39", nullptr,
          "car"},
-        {"blanks and tabs", "Infernus", 2, "12 1\t64 1", "infernus, 12,1, 64,1", nullptr, "car"},
-        {"a car4 vehicle", "Camper", 2, "1,31,1,0, 1,31,1,0", "camper, 1,31,1,0, 1,31,1,0", nullptr, "car4"},
-        {"a car4 vehicle written in pairs", "Squalo", 2, "0,0, 0,1, 1,5, 1,1", "squalo, 0,0,0,1, 1,5,1,1", nullptr, "car4"},
-        {"an odd count", "Infernus", 2, "1,1,3", "", "for data\\carcols.dat"},
-        {"six numbers for a car4 vehicle", "Camper", 2, "1,31,1,0,1,31", "", "for data\\carcols.dat"},
-        {"a sign", "Infernus", 2, "1,1,-3,3", "", "\"-3\""},
+        {"blanks and tabs", "Infernus", carcols, "12 1\t64 1", "infernus, 12,1, 64,1", nullptr, "car"},
+        {"a car4 vehicle", "Camper", carcols, "1,31,1,0, 1,31,1,0", "camper, 1,31,1,0, 1,31,1,0", nullptr, "car4"},
+        {"a car4 vehicle written in pairs", "Squalo", carcols, "0,0, 0,1, 1,5, 1,1", "squalo, 0,0,0,1, 1,5,1,1", nullptr, "car4"},
+        {"an odd count", "Infernus", carcols, "1,1,3", "", "for data\\carcols.dat"},
+        {"six numbers for a car4 vehicle", "Camper", carcols, "1,31,1,0,1,31", "", "for data\\carcols.dat"},
+        {"a sign", "Infernus", carcols, "1,1,-3,3", "", "\"-3\""},
         // carmods.dat
-        {"parts in upper case, no blanks", "Infernus", 3, "NTO_B_L,nto_b_s", "infernus, nto_b_l, nto_b_s", nullptr, "mods"},
-        {"wheels are no parts of this list", "Infernus", 3, "nto_b_l, wheel_sr6", "", "\"wheel_sr6\""},
-        {"nineteen parts", "Infernus", 3,
+        {"parts in upper case, no blanks", "Infernus", carmods, "NTO_B_L,nto_b_s", "infernus, nto_b_l, nto_b_s", nullptr, "mods"},
+        {"wheels are no parts of this list", "Infernus", carmods, "nto_b_l, wheel_sr6", "", "\"wheel_sr6\""},
+        {"nineteen parts", "Infernus", carmods,
          "nto_b_l nto_b_s nto_b_tw exh_b_l exh_b_t spl_b_bab_m lgt_b_rspt rf_b_sc_r bnt_b_sc_l bnt_b_sc_m bntl_b_ov "
          "bntl_b_sq wg_l_b_ssk wg_r_b_ssk fbb_b_a bbb_b_a misc_a_b misc_b_b misc_c_b",
          "", "for data\\carmods.dat"},
@@ -495,7 +496,7 @@ TEST(ModLoaderReadme, AuthorsLayoutsAreWrittenAsModLoadersReadersTakeThem) {
         EXPECT_EQ(read.kind, c.kind);
         EXPECT_EQ(read.section, c.section);
         const std::string key(*vehicle_key_for(c.vehicle, c.kind));
-        EXPECT_EQ(lower(read.key), c.kind == 0 ? std::to_string(kVehicleCatalogue[static_cast<std::size_t>(
+        EXPECT_EQ(lower(read.key), c.kind == vehicles ? std::to_string(kVehicleCatalogue[static_cast<std::size_t>(
                                                                       find_vehicle_index(c.vehicle))].model_id)
                                                : lower(key));
         // Every value the author wrote, after the key the installation puts first.
@@ -507,27 +508,28 @@ TEST(ModLoaderReadme, AuthorsLayoutsAreWrittenAsModLoadersReadersTakeThem) {
 
 // The readers themselves on lines as the game's data files and authors lay them out.
 TEST(ModLoaderReadme, TheReadersTakeWhatModLoaderTakesAndLeaveTheRest) {
+    using enum DataFileKind;
     struct Case {
         const char* line;
-        int kind;  // -1: no reader takes it
+        std::optional<DataFileKind> kind;  // none: no reader takes it
         const char* section;
         std::size_t values;
     } cases[] = {
-        {"infernus, 1,1,3,3", 2, "car4", 5},  // what the in-place layout writes: one quad, not two pairs
-        {"infernus, 1,1, 3,3", 2, "car", 5},
-        {"infernus,\t1,1, 3,3", 2, "car", 5},
-        {"bravura, 34,34, 35,35, 37,37,39,39", -1, "", 0},
-        {" infernus, 1,1, 3,3", -1, "", 0},           // a leading blank matches no pattern
-        {"infernus, 1,1, 3,3 ; a comment", 2, "car", 5},
-        {"nocar, 1,1, 3,3", -1, "", 0},               // not a model of the game
-        {"411, infernus, infernus, car, INFERNUS, INFERNU, null, executive, 5, 0, 0, -1, .7, .7, 0", 0, "cars", 12},
-        {"411, infernus, infernus, CAR, INFERNUS, INFERNU, null, executive, 5, 0, 0", -1, "", 0},
-        {"411, infernus, infernus, car, INFERNUS, INFERNU, null, executive, 5, 0, 0, 0.7", 0, "cars", 11},
+        {"infernus, 1,1,3,3", carcols, "car4", 5},  // what the in-place layout writes: one quad, not two pairs
+        {"infernus, 1,1, 3,3", carcols, "car", 5},
+        {"infernus,\t1,1, 3,3", carcols, "car", 5},
+        {"bravura, 34,34, 35,35, 37,37,39,39", std::nullopt, "", 0},
+        {" infernus, 1,1, 3,3", std::nullopt, "", 0},           // a leading blank matches no pattern
+        {"infernus, 1,1, 3,3 ; a comment", carcols, "car", 5},
+        {"nocar, 1,1, 3,3", std::nullopt, "", 0},               // not a model of the game
+        {"411, infernus, infernus, car, INFERNUS, INFERNU, null, executive, 5, 0, 0, -1, .7, .7, 0", vehicles, "cars", 12},
+        {"411, infernus, infernus, CAR, INFERNUS, INFERNU, null, executive, 5, 0, 0", std::nullopt, "", 0},
+        {"411, infernus, infernus, car, INFERNUS, INFERNU, null, executive, 5, 0, 0, 0.7", vehicles, "cars", 11},
         {"INFERNUS 1400.0 2725.3 1.5 0.0 0.0 -0.25 70 .70 0.8 0.50 5 240.0 30.0 10.0 4 P 11.0 0.51 0 30.0 1.2 0.19 "
          "0.0 0.25 -0.10 0.5 0.4 0.37 0.72 95000 40002004 C04000 1 1 1",
-         -1, "", 0},
-        {"infernus, nto_b_s, NTO_B_L", -1, "", 0},
-        {"infernus nto_b_s nto_b_l", 3, "mods", 3},
+         std::nullopt, "", 0},
+        {"infernus, nto_b_s, NTO_B_L", std::nullopt, "", 0},
+        {"infernus nto_b_s nto_b_l", carmods, "mods", 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -556,24 +558,25 @@ std::vector<std::string> stock_lines(const std::string& file) {
 TEST(ModLoaderReadme, EveryStockLineOfEveryVehicleIsTakenWithItsValues) {
     MV_REQUIRE_REFERENCE();
     // The sections of each file whose lines a reader takes, and the section a line of it is taken as.
-    auto section_of = [](int kind, const std::string& header, const std::string& line) -> std::string {
-        if (kind == 0) return header == "cars" ? "cars" : "";
-        if (kind == 1) return line.empty() ? "" : line[0] == '%' ? "boat" : line[0] == '!' ? "bike" : line[0] == '$' ? "plane"
+    auto section_of = [](DataFileKind kind, const std::string& header, const std::string& line) -> std::string {
+        if (kind == DataFileKind::vehicles) return header == "cars" ? "cars" : "";
+        if (kind == DataFileKind::handling) return line.empty() ? "" : line[0] == '%' ? "boat" : line[0] == '!' ? "bike" : line[0] == '$' ? "plane"
                                                 : line[0] == '^' ? "anim" : "main";
-        if (kind == 2) return header == "car" || header == "car4" ? header : "";
+        if (kind == DataFileKind::carcols) return header == "car" || header == "car4" ? header : "";
         return header == "mods" ? "mods" : "";
     };
-    for (int kind = 0; kind < 4; ++kind) {
-        SCOPED_TRACE(kDataFiles[kind]);
+    for (DataFileKind kind : kDataFileKinds) {
+        const char* const file = kStockFiles[static_cast<int>(kind)];
+        SCOPED_TRACE(file);
         // As they are.
         int lines = 0, taken = 0;
         std::string header;
         std::vector<std::string> dropped;
-        for (const std::string& raw : stock_lines(kDataFiles[kind])) {
+        for (const std::string& raw : stock_lines(file)) {
             const std::string trimmed = mod_loader_trim_line(raw);
             const std::vector<std::string> f = fields(trimmed);
             if (f.empty()) continue;
-            if (kind != 1 && f.size() == 1) {
+            if (kind != DataFileKind::handling && f.size() == 1) {
                 header = f[0] == "end" ? "" : f[0];
                 continue;
             }
@@ -587,7 +590,7 @@ TEST(ModLoaderReadme, EveryStockLineOfEveryVehicleIsTakenWithItsValues) {
             else if (dropped.size() < 3)
                 dropped.push_back(raw);
         }
-        std::printf("stock %s as it is: %d of %d lines taken", kDataFiles[kind], taken, lines);
+        std::printf("stock %s as it is: %d of %d lines taken", file, taken, lines);
         for (const std::string& d : dropped) std::printf("; e.g. \"%s\"", d.substr(0, 48).c_str());
         std::printf("\n");
 
@@ -598,12 +601,12 @@ TEST(ModLoaderReadme, EveryStockLineOfEveryVehicleIsTakenWithItsValues) {
             const std::string key(*vehicle_key_for(vehicle, kind));
             header.clear();
             std::string stock, section;
-            for (const std::string& line : stock_lines(kDataFiles[kind])) {
+            for (const std::string& line : stock_lines(file)) {
                 const std::vector<std::string> f = fields(mod_loader_trim_line(line));
-                if (kind != 1 && f.size() == 1) header = f[0] == "end" ? "" : f[0];
-                const bool match = kind == 0 ? line.rfind(key, 0) == 0
+                if (kind != DataFileKind::handling && f.size() == 1) header = f[0] == "end" ? "" : f[0];
+                const bool match = kind == DataFileKind::vehicles ? line.rfind(key, 0) == 0
                                              : line.rfind(key, 0) == 0 && line.size() > key.size() &&
-                                                   std::string(kind == 1 ? " \t" : ",").find(line[key.size()]) != std::string::npos;
+                                                   std::string(kind == DataFileKind::handling ? " \t" : ",").find(line[key.size()]) != std::string::npos;
                 if (match && !section_of(kind, header, line).empty()) {
                     stock = line;
                     section = section_of(kind, header, line);
@@ -614,7 +617,7 @@ TEST(ModLoaderReadme, EveryStockLineOfEveryVehicleIsTakenWithItsValues) {
             ++vehicles;
             SCOPED_TRACE(vehicle);
             std::string text = stock.substr(key.size());
-            text = text.substr(text.find_first_not_of(kind >= 2 ? ", \t" : " \t"));
+            text = text.substr(text.find_first_not_of(kind == DataFileKind::carcols || kind == DataFileKind::carmods ? ", \t" : " \t"));
             auto line = mod_loader_vehicle_line(vehicle, kind, text);
             if (!line) {
                 ADD_FAILURE() << line.message() << "\n" << stock;
@@ -626,7 +629,7 @@ TEST(ModLoaderReadme, EveryStockLineOfEveryVehicleIsTakenWithItsValues) {
             written += ok;
         }
         std::printf("stock %s written for Mod Loader: %d of %d vehicles' lines taken with their values\n",
-                    kDataFiles[kind], written, vehicles);
+                    file, written, vehicles);
     }
 }
 

@@ -10,6 +10,10 @@
 namespace mv {
 namespace {
 
+// Text edit rules read as the codes they store: {begins, replace, pattern, new text}.
+using enum MatchCode;
+using enum ActionCode;
+
 Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // A package with one record of every kind, written at offset `at` of a file that holds `at`
@@ -19,8 +23,8 @@ struct Sample {
     Bytes thumb = bytes_of("JPEGDATA"), model = bytes_of(std::string(3000, 'm')), loose = bytes_of("loose"),
           tool_a = bytes_of("AAAA"), tool_b;
     TextEditRecord edit{LengthText::composed("data\\handling.cfg"),
-                        {{0, 0, std::string("ADMIRAL\0", 8), std::string("ADMIRAL 1650\0", 13)},
-                         {2, 1, std::string("x\0", 2), ""}}};
+                        {{begins, replace, std::string("ADMIRAL\0", 8), std::string("ADMIRAL 1650\0", 13)},
+                         {contains, remove, std::string("x\0", 2), ""}}};
     SettingsLineRecord line{1, std::string("1650.0 4000.0\0", 14)};
 
     Sample() {
@@ -302,12 +306,12 @@ TEST(Package, TheWriterRefusesWhatTheReaderWould) {
         {"a deletion path of 65536 bytes", [&](PackageWriter& w) { return w.file_delete(long_path); }, "65536"},
         {"a pattern of 1001 bytes",
          [](PackageWriter& w) {
-             return w.text_edit({LengthText::composed("data\\x.dat"), {{0, 0, std::string(1001, 'a'), ""}}});
+             return w.text_edit({LengthText::composed("data\\x.dat"), {{begins, replace, std::string(1001, 'a'), ""}}});
          },
          "pattern is 1001 bytes long"},
         {"a new text of 1001 bytes",
          [](PackageWriter& w) {
-             return w.text_edit({LengthText::composed("data\\x.dat"), {{0, 0, "a", std::string(1001, 'b')}}});
+             return w.text_edit({LengthText::composed("data\\x.dat"), {{begins, replace, "a", std::string(1001, 'b')}}});
          },
          "new text is 1001 bytes long"},
         {"65536 rules",

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
+#include <span>
 
 #include "base/codepage.h"
 #include "catalogue/vehicles.h"
@@ -82,29 +83,32 @@ bool is_boat_layout(std::string_view display_name) {
 }
 
 // Plausible settings, laid out as the stock lines of each file are.
-std::string builtin_text(std::string_view display_name, int kind) {
+std::string builtin_text(std::string_view display_name, DataFileKind kind) {
     switch (kind) {
-        case 0:
+        case DataFileKind::vehicles:
             return is_boat_layout(display_name) ? "null,\tignore,\t\t10,\t0,\t0"
                                                 : "null,\tnormal, \t10,\t0,\t0,\t\t-1, 0.7, 0.7,\t\t0";
-        case 1:
+        case DataFileKind::handling:
             return "1500.0    3500.0   2.0    0.0 0.0 -0.10 75  0.75 0.85 0.52 \t5 165.0 24.0 8.0  R P \t8.5   "
                    "0.52 0 30.0  \t1.0  0.12  0.0   0.27 -0.17 0.5  0.55\t\t0.2  0.56 35000 \t0\t\t\t400000\t\t0  1\t0";
-        case 2:
-            return section_header(display_name, 2) == "car4" ? "1,1,1,1, 3,3,3,3" : "1,1, 3,3, 6,6, 0,0";
-        default:
-            return {};
+        case DataFileKind::carcols:
+            return section_header(display_name, kind) == "car4" ? "1,1,1,1, 3,3,3,3" : "1,1, 3,3, 6,6, 0,0";
+        case DataFileKind::carmods:
+            break;
     }
+    return {};
 }
 
-// The settings part of the model's stock line (without its key), or nothing.
-std::optional<std::string> stock_text(const Lines& lines, std::string_view display_name, int kind) {
+// The settings part of the model's stock line (without its key), or nothing. The stock files are
+// read as loosely as the game reads them, not as the installer finds a line to replace: a handling
+// line by its first word, a colour or mods line by its name before the comma, in any case.
+std::optional<std::string> stock_text(const Lines& lines, std::string_view display_name, DataFileKind kind) {
     auto key = vehicle_key_for(display_name, kind);
     if (!key || key->empty()) return std::nullopt;
     for (const std::string& line : lines) {
-        if (kind == 0) {
+        if (kind == DataFileKind::vehicles) {
             if (line.starts_with(*key)) return trim(std::string_view(line).substr(key->size()));
-        } else if (kind == 1) {
+        } else if (kind == DataFileKind::handling) {
             if (line.empty() || std::string_view(";!$%^&#").find(line[0]) != std::string_view::npos) continue;
             auto f = blank_fields(line);
             if (!f.empty() && f[0] == *key) {
@@ -120,13 +124,13 @@ std::optional<std::string> stock_text(const Lines& lines, std::string_view displ
     return std::nullopt;
 }
 
-const char* kDataFileNames[] = {"vehicles.ide", "handling.cfg", "carcols.dat", "carmods.dat"};
-
-// The settings text of a kind for the model: its stock line when the reference data holds one,
-// else the built-in line; nothing when the model has no line of that kind.
+// The settings text of a kind for the model: its stock line when the reference data (San
+// Andreas's files, under their names) holds one, else the built-in line; nothing when the model has
+// no line of that kind.
 std::optional<std::string> settings_text(FileSystem& fs, const std::string& reference, std::string_view display_name,
-                                         int kind) {
-    if (auto lines = stock_file(fs, reference, kDataFileNames[kind])) return stock_text(*lines, display_name, kind);
+                                         DataFileKind kind) {
+    if (auto lines = stock_file(fs, reference, std::string(data_file_word(kind))))
+        return stock_text(*lines, display_name, kind);
     return builtin_text(display_name, kind);
 }
 
@@ -307,7 +311,7 @@ private:
         std::set<std::string> own;
         std::string listed;
         for (int index = 0; index <= 4; ++index) {
-            auto names = model_file_names(model_, index, 2);
+            auto names = model_file_names(model_, index, kSanAndreas);
             if (!names) continue;
             if (index == 0) own.insert(names->first), listed = names->first + ", " + names->second;
             own.insert(names->second);
@@ -331,39 +335,43 @@ private:
 
     void settings_line(const json& r, const std::string& where) {
         if (!r.is_object() || !r.contains("text") || !r["text"].is_string() || !r.contains("file_type")) return;
-        int kind = -1;
+        std::optional<DataFileKind> known;
         const json& t = r["file_type"];
-        if (t.is_number_unsigned() && t.get<std::uint64_t>() < 4) kind = static_cast<int>(t.get<std::uint64_t>());
-        for (int k = 0; k < 4 && t.is_string(); ++k)
-            if (t.get<std::string>() == kDataFileNames[k]) kind = k;
-        if (kind < 0) return;
+        if (t.is_number_unsigned() && t.get<std::uint64_t>() < kDataFileKinds.size())
+            known = data_file_kind(static_cast<long long>(t.get<std::uint64_t>()));
+        for (DataFileKind k : kDataFileKinds)
+            if (t.is_string() && t.get<std::string>() == data_file_word(k)) known = k;
+        if (!known) return;
+        const DataFileKind kind = *known;
         const std::string text = r["text"].get<std::string>();
         const std::string at = where + ".text";
-        if (kind == 3) return part_list(text, at);
+        if (kind == DataFileKind::carmods) return part_list(text, at);
 
         std::string expected_text;
         if (!model_.empty()) {
             auto e = settings_text(fs_, reference_, model_, kind);
             if (e) expected_text = *e;
         }
-        if (kind == 0) {
+        if (kind == DataFileKind::vehicles) {
             std::set<std::size_t> allowed;
             if (!expected_text.empty()) allowed.insert(comma_fields(expected_text).size());
-            else allowed = {comma_fields(builtin_text("Admiral", 0)).size(), comma_fields(builtin_text("Reefer", 0)).size()};
+            else
+                allowed = {comma_fields(builtin_text("Admiral", kind)).size(),
+                           comma_fields(builtin_text("Reefer", kind)).size()};
             std::size_t n = comma_fields(text).size();
             if (!allowed.count(n))
                 warn(at, "has " + std::to_string(n) + " comma-separated fields; the settings part of " +
                              (model_.empty() ? std::string("a vehicles.ide line") : model_ + "'s vehicles.ide line") +
                              " has " + std::to_string(*allowed.rbegin()) +
                              (allowed.size() > 1 ? " (boats " + std::to_string(*allowed.begin()) + ")" : std::string()));
-        } else if (kind == 1) {
-            std::size_t want = blank_fields(expected_text.empty() ? builtin_text("Admiral", 1) : expected_text).size();
+        } else if (kind == DataFileKind::handling) {
+            std::size_t want = blank_fields(expected_text.empty() ? builtin_text("Admiral", kind) : expected_text).size();
             std::size_t n = blank_fields(text).size();
             if (n != want)
                 warn(at, "has " + std::to_string(n) + " fields; a handling.cfg line has " + std::to_string(want) +
                              " after its name");
         } else {
-            std::size_t group = !model_.empty() && section_header(model_, 2) == "car4" ? 4 : 2;
+            std::size_t group = !model_.empty() && section_header(model_, kind) == "car4" ? 4 : 2;
             // The game reads the numbers between commas or blanks: two stock lines lack a comma.
             std::vector<std::string> f;
             for (const std::string& c : comma_fields(text))
@@ -385,7 +393,7 @@ private:
         std::string path = r["path"].get<std::string>();
         std::replace(path.begin(), path.end(), '/', '\\');
         std::string name = lower(path.substr(path.find_last_of('\\') == std::string::npos ? 0 : path.find_last_of('\\') + 1));
-        const bool carmods = name == "carmods.dat";
+        const bool carmods = name == data_file_word(DataFileKind::carmods);
         std::optional<Lines> lines = stock_file(fs_, reference_, name);
         const bool handling = is_handling_file_path(path);
         for (std::size_t k = 0; k < r["rules"].size(); ++k) {
@@ -401,11 +409,13 @@ private:
                 if (comma != std::string::npos) part_list(std::string_view(new_text).substr(comma + 1), at + ".new_text");
             }
             if (!lines) continue;
-            int match = code(rule, "match", {"begins", "equals", "contains"});
-            int action = code(rule, "action", {"replace", "delete", "insert_before", "insert_after"});
-            if (match < 0 || action < 0) continue;
+            const int match_number = code(rule, "match", kMatchNames);
+            const int action_number = code(rule, "action", kActionNames);
+            if (match_number < 0 || action_number < 0) continue;
+            const auto match = static_cast<MatchCode>(match_number);
+            const auto action = static_cast<ActionCode>(action_number);
             bool found = std::any_of(lines->begin(), lines->end(), [&](const std::string& line) {
-                return matches(line, pattern, match, handling && match == 0);
+                return line_matches(line, pattern, match, handling && match == MatchCode::begins);
             });
             if (!found) {
                 warn(at + ".pattern", "matches no line of the stock " + name +
@@ -413,33 +423,21 @@ private:
                 continue;
             }
             // Later rules see the file as this one leaves it, as in an installation.
-            TextEditRecord one{LengthText::composed(path), {TextEditRule{static_cast<std::uint16_t>(match),
-                                                                         static_cast<std::uint16_t>(action),
-                                                                         pattern.empty() ? "" : pattern + '\0',
-                                                                         new_text.empty() ? "" : new_text + '\0'}}};
+            TextEditRecord one{LengthText::composed(path),
+                               {TextEditRule{match, action, pattern.empty() ? "" : pattern + '\0',
+                                             new_text.empty() ? "" : new_text + '\0'}}};
             apply_text_edit_rules(*lines, one);
         }
     }
 
-    static int code(const json& r, const char* name, std::initializer_list<const char*> names) {
+    // A code given by its number or its word (`names` in the order of the numbers); -1 for none.
+    static int code(const json& r, const char* name, std::span<const std::string_view> names) {
         if (!r.contains(name)) return -1;
         const json& v = r[name];
         if (v.is_number_unsigned() && v.get<std::uint64_t>() < names.size()) return static_cast<int>(v.get<std::uint64_t>());
-        int i = 0;
-        for (const char* n : names) {
-            if (v.is_string() && v.get<std::string>() == n) return i;
-            ++i;
-        }
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (v.is_string() && v.get<std::string>() == names[i]) return static_cast<int>(i);
         return -1;
-    }
-
-    static bool matches(std::string_view line, std::string_view pattern, int match, bool word_boundary) {
-        if (line.empty()) return false;
-        if (match == 1) return line == pattern;
-        if (match == 2) return line.find(pattern) != std::string_view::npos;
-        if (!line.starts_with(pattern)) return false;
-        if (!word_boundary || line.size() <= pattern.size()) return true;
-        return !std::isalnum(static_cast<unsigned char>(line[pattern.size()]));
     }
 
     void picture(const json& t, const std::string& where) {
@@ -497,7 +495,7 @@ std::vector<Finding> check_manifest(FileSystem& fs, const std::string& json_text
     }
     // What the package itself cannot hold; a path outside the game folder was named above already.
     if (!has_errors(findings))
-        if (auto m = parse_manifest(fs, json_text, base_folder, 2); !m) findings.push_back({Severity::error, "", m.message()});
+        if (auto m = parse_manifest(fs, json_text, base_folder, kSanAndreas); !m) findings.push_back({Severity::error, "", m.message()});
     return findings;
 }
 
@@ -529,7 +527,7 @@ Result<std::string> new_manifest_text(FileSystem& fs, const std::string& display
         return make_error(message + " (marvenko catalogue lists the display names)");
     }
     const VehicleRecord& r = kVehicleCatalogue[static_cast<std::size_t>(row)];
-    auto names = model_file_names(display_name, 0, 2);
+    auto names = model_file_names(display_name, 0, kSanAndreas);
     // In the order docs/manifest.md describes the fields.
     std::vector<std::pair<std::string, nlohmann::ordered_json>> o;
     auto field = [&](const char* k, nlohmann::ordered_json v) { o.emplace_back(k, std::move(v)); };
@@ -558,10 +556,10 @@ Result<std::string> new_manifest_text(FileSystem& fs, const std::string& display
     field("text_edits", nlohmann::ordered_json::array());
     auto settings = nlohmann::ordered_json::array();
     if (is_vehicle_category(r.category))
-        for (int kind = 0; kind < 3; ++kind)
+        for (DataFileKind kind : {DataFileKind::vehicles, DataFileKind::handling, DataFileKind::carcols})
             if (auto text = settings_text(fs, reference_data, display_name, kind)) {
                 nlohmann::ordered_json e;
-                e["file_type"] = kDataFileNames[kind];
+                e["file_type"] = data_file_word(kind);
                 e["text"] = cp1251_to_utf8(*text);
                 settings.push_back(e);
             }

@@ -83,8 +83,8 @@ Result<ordered_json> to_json(File& f, const StubInfo& stub, const PackageContent
     for (const auto& r : c.text_edits) {
         ordered_json rules = ordered_json::array();
         for (const auto& t : r.rules)
-            rules.push_back({{"match", t.match},
-                             {"action", t.action},
+            rules.push_back({{"match", code_number(t.match)},
+                             {"action", code_number(t.action)},
                              {"pattern_length", t.pattern.size()},
                              {"pattern", text(t.pattern)},
                              {"new_text_length", t.new_text.size()},

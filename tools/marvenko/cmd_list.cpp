@@ -93,7 +93,9 @@ int cmd_list(const Args& in) {
             const int owner = i.installed ? owner_now(fs, game, ledger, p) : -2;
             ordered_json jp;
             jp["kind"] = piece_kind_name(p.kind);
-            jp["where"] = p.kind == PieceKind::line ? std::string(data_file_path(p.where.size() == 1 ? p.where[0] - '0' : -1)) : p.where;
+            if (p.kind != PieceKind::line) jp["where"] = p.where;
+            else if (auto kind = ledger_line_kind(p)) jp["where"] = data_file_path(*kind);
+            else jp["where"] = "";
             jp["what"] = what_text(p);
             jp["replaced"] = p.from == 0 ? ordered_json("the game's own") : ordered_json(p.from);
             jp["original"] = original_text(p.original);

@@ -8,6 +8,7 @@
 #include "base/bytes.h"
 #include "catalogue/vehicles.h"
 #include "datafiles/model_names.h"
+#include "games/data_files.h"
 #include "install/mod_loader.h"
 
 namespace mv::tool {
@@ -78,7 +79,7 @@ Status make_fake_game(FileSystem& fs, const std::string& folder, const FakeGameO
     std::vector<std::string> names;
     std::set<std::string> seen;
     for (int i = 0; i < kVehicleCount; ++i) {
-        auto n = model_file_names(kVehicleCatalogue[i].display_name, 0, 2);
+        auto n = model_file_names(kVehicleCatalogue[i].display_name, 0, kSanAndreas);
         if (!n) continue;
         for (const std::string& name : {n->first, n->second})
             if (seen.insert(img_name_key(name)).second) names.push_back(name);
@@ -121,17 +122,19 @@ Status make_fake_game(FileSystem& fs, const std::string& folder, const FakeGameO
         MV_TRY((*f)->close());
     }
 
+    // San Andreas's data files, as the reference folder holds them under their names.
     struct DataFile {
-        const char* name;
+        DataFileKind kind;
         std::string (*build)();
-    } files[] = {{"vehicles.ide", build_vehicles_ide},
-                 {"handling.cfg", build_handling_cfg},
-                 {"carcols.dat", build_carcols_dat},
-                 {"carmods.dat", build_carmods_dat}};
+    } files[] = {{DataFileKind::vehicles, build_vehicles_ide},
+                 {DataFileKind::handling, build_handling_cfg},
+                 {DataFileKind::carcols, build_carcols_dat},
+                 {DataFileKind::carmods, build_carmods_dat}};
     for (const auto& f : files) {
-        std::string target = folder + "\\data\\" + f.name;
+        std::string target = folder + "\\" + data_file_path(f.kind, kSanAndreas);
         if (!options.reference_data.empty()) {
-            auto bytes = read_whole_file(fs, options.reference_data + "\\" + f.name);
+            auto bytes =
+                read_whole_file(fs, options.reference_data + "\\" + std::string(data_file_name(f.kind, kSanAndreas)));
             if (!bytes) return bytes.error();
             MV_TRY(write_whole_file(fs, target, bytes->data(), bytes->size()));
         } else {

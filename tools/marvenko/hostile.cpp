@@ -66,9 +66,9 @@ void copy_record(ByteWriter& w, const std::string& path, const std::string& data
 }
 void edit_record(ByteWriter& w, const std::string& path) {
     length_text(w, path);
-    w.u16(1);
-    w.u16(0);
-    w.u16(0);
+    w.u16(1);  // one rule
+    w.u16(code_number(MatchCode::begins));
+    w.u16(code_number(ActionCode::replace));
     length_text(w, "admiral,");
     length_text(w, "admiral, hostile");
 }

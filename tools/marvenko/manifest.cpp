@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <span>
 
 #include "base/codepage.h"
 #include "package/paths.h"
@@ -109,8 +110,7 @@ public:
         for (const auto& [i, r] : list(j, "settings_lines")) {
             std::string where = "settings_lines[" + std::to_string(i) + "]";
             SettingsLineRecord s;
-            s.file_type = static_cast<std::uint8_t>(code(r, "file_type", where,
-                                                        {"vehicles.ide", "handling.cfg", "carcols.dat", "carmods.dat"}));
+            s.file_type = static_cast<std::uint8_t>(code(r, "file_type", where, data_file_words()));
             std::string t = text(r, "text", where, true);
             if (t.size() + 1 > 0xFFFF) refuse(where + ": \"text\" is too long");
             s.text = t + '\0';
@@ -196,7 +196,7 @@ private:
     std::string entry_name(const json& j, const std::string& where) {
         std::string name = text(j, "name", where, true);
         if (name.empty()) refuse(where + ": \"name\" is empty");
-        if (game_ == 3) {
+        if (game_traits(game_).entry_names == EntryNameForm::nul_terminated) {
             if (name.size() + 1 > 0xFFFF) refuse(where + ": \"name\" is too long");
             return name + '\0';
         }
@@ -205,30 +205,26 @@ private:
         return fixed_entry_name(name);
     }
 
-    unsigned code(const json& j, const char* name, const std::string& where, std::initializer_list<const char*> names) {
+    // A code given by its number or its word; `names` holds the words in the order of the numbers.
+    unsigned code(const json& j, const char* name, const std::string& where, std::span<const std::string_view> names) {
         if (!j.contains(name)) refuse(where + ": \"" + name + "\" is missing");
         const json& v = j[name];
         // Taken whole: a number beyond 32 bits must not wrap round to a known code.
         if (v.is_number_unsigned() && v.get<std::uint64_t>() < names.size()) return static_cast<unsigned>(v.get<std::uint64_t>());
-        if (v.is_string()) {
-            unsigned i = 0;
-            for (const char* n : names) {
-                if (v.get<std::string>() == n) return i;
-                ++i;
-            }
-        }
+        if (v.is_string())
+            for (unsigned i = 0; i < names.size(); ++i)
+                if (v.get<std::string>() == names[i]) return i;
         std::string allowed;
-        unsigned i = 0;
-        for (const char* n : names) allowed += (i ? ", " : "") + std::to_string(i) + " \"" + n + "\"", ++i;
+        for (unsigned i = 0; i < names.size(); ++i)
+            allowed += (i ? ", " : "") + std::to_string(i) + " \"" + std::string(names[i]) + "\"";
         refuse(where + ": unknown \"" + name + "\" " + v.dump() + " (known: " + allowed + ")");
     }
 
     TextEditRule rule(const json& r, const std::string& where) {
         if (!r.is_object()) refuse(where + " must be an object");
         TextEditRule t;
-        t.match = static_cast<std::uint16_t>(code(r, "match", where, {"begins", "equals", "contains"}));
-        t.action = static_cast<std::uint16_t>(
-            code(r, "action", where, {"replace", "delete", "insert_before", "insert_after"}));
+        t.match = static_cast<MatchCode>(code(r, "match", where, kMatchNames));
+        t.action = static_cast<ActionCode>(code(r, "action", where, kActionNames));
         for (auto [name, out] : {std::pair{"pattern", &t.pattern}, std::pair{"new_text", &t.new_text}}) {
             std::string s = text(r, name, where);
             if (s.size() + 1 > kMaxRuleTextLength)
@@ -256,6 +252,17 @@ private:
 };
 
 }  // namespace
+
+std::string_view data_file_word(DataFileKind kind) { return data_file_name(kind, kSanAndreas); }
+
+std::span<const std::string_view> data_file_words() {
+    static const std::array<std::string_view, kDataFileKinds.size()> words = [] {
+        std::array<std::string_view, kDataFileKinds.size()> w;
+        for (DataFileKind kind : kDataFileKinds) w[data_file_number(kind)] = data_file_word(kind);
+        return w;
+    }();
+    return words;
+}
 
 std::string folder_of(const std::string& path) {
     auto slash = path.find_last_of("\\/");

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
+#include "games/data_files.h"
 #include "games/games.h"
 #include "package/package.h"
 #include "platform/files.h"
@@ -42,6 +45,11 @@ struct Manifest {
     FileBlock toolbar_a;  // empty path: no program (size 0)
     FileBlock toolbar_b;
 };
+
+// The manifest's word for a data file ("file_type"): its name in San Andreas ("handling.cfg").
+std::string_view data_file_word(DataFileKind kind);
+// Every data file's word, in the order of their numbers.
+std::span<const std::string_view> data_file_words();
 
 // The folder a manifest's relative paths are resolved against: the part of its path before the
 // last separator ("." for a bare name, the root for a file in it).
