@@ -150,4 +150,25 @@ bool map_tuning_part(std::string& entry_name, std::string_view chosen_display_na
     return true;
 }
 
+RenamedEntry rename_entry(std::string name, std::string_view package_model, std::string_view chosen_model,
+                          int game_index, bool tuning_parts) {
+    for (int n = 0; n <= 4; ++n) {
+        auto from = model_file_names(package_model, n, game_index);
+        auto to = model_file_names(chosen_model, n, game_index);
+        if (!from || !to) {
+            if (n == 0) break;
+            continue;
+        }
+        if (n == 0 && name == from->first) name = to->first;
+        if (name == from->second) name = to->second;
+    }
+    RenamedEntry out{std::move(name), true};
+    if (tuning_parts) {
+        std::string mapped = out.name;
+        out.import = map_tuning_part(mapped, chosen_model);
+        if (out.import) out.name = std::move(mapped);
+    }
+    return out;
+}
+
 }  // namespace mv

@@ -37,4 +37,17 @@ std::optional<ModelFileNames> model_file_names(std::string_view display_name, in
 // Returns false when the entry is to be left out; on true `entry_name` holds the name to use.
 bool map_tuning_part(std::string& entry_name, std::string_view chosen_display_name);
 
+// The name a package's archive entry (`name`, up to its first NUL) takes for the vehicle the player
+// chose, as both engines rename it: the package model's model file, texture dictionary and numbered
+// dictionaries become the chosen model's (whole names, compared with case, one test after another
+// on the current name). The automatic installation also moves a tuning part to the chosen
+// vehicle's slot (`tuning_parts`, see map_tuning_part; `import` is then false for a part the chosen
+// vehicle has no slot for); the manual one lists parts as the package names them.
+struct RenamedEntry {
+    std::string name;
+    bool import = true;
+};
+RenamedEntry rename_entry(std::string name, std::string_view package_model, std::string_view chosen_model,
+                          int game_index, bool tuning_parts);
+
 }  // namespace mv

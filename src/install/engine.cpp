@@ -166,27 +166,11 @@ struct ImportName {
 };
 
 ImportName import_name(const PackageContents& p, const EngineRequest& req, const std::string& raw_name) {
-    ImportName out{raw_name, entry_name_text(raw_name), true};
+    const std::string text = entry_name_text(raw_name);
+    RenamedEntry r = rename_entry(text, p.header.model_name.text(), req.chosen_model, req.game_index, true);
+    if (r.name == text) return {raw_name, text, r.import};
     const bool nul_terminated = game_traits(req.game_index).entry_names == EntryNameForm::nul_terminated;
-    auto field = [&](const std::string& text) { return nul_terminated ? text + '\0' : fixed_entry_name(text); };
-    const std::string package_model = p.header.model_name.text();
-    auto from0 = model_file_names(package_model, 0, req.game_index);
-    auto to0 = model_file_names(req.chosen_model, 0, req.game_index);
-    if (from0 && to0) {
-        std::string result = out.text;
-        if (result == from0->first) result = to0->first;
-        if (result == from0->second) result = to0->second;
-        for (int n = 1; n <= 4; ++n) {
-            auto from = model_file_names(package_model, n, req.game_index);
-            auto to = model_file_names(req.chosen_model, n, req.game_index);
-            if (from && to && result == from->second) result = to->second;
-        }
-        if (result != out.text) out = {field(result), result, true};
-    }
-    std::string mapped = out.text;
-    out.import = map_tuning_part(mapped, req.chosen_model);
-    if (out.import && mapped != out.text) out = {field(mapped), mapped, true};
-    return out;
+    return {nul_terminated ? r.name + '\0' : fixed_entry_name(r.name), r.name, r.import};
 }
 
 // Everything about the package that must hold before the first change.

@@ -98,28 +98,6 @@ std::string quoted_path(const std::string& folder, std::string_view relative) {
     return s;
 }
 
-// The model file names of a vehicle for variants 0 to 4 (nothing where none can be derived).
-using NameSet = std::array<std::optional<ModelFileNames>, 5>;
-
-NameSet names_of(std::string_view display_name, int game_index) {
-    NameSet set;
-    for (int n = 0; n < 5; ++n) set[n] = model_file_names(display_name, n, game_index);
-    return set;
-}
-
-// The entry's name for the chosen vehicle. The tests run one after another on the current name,
-// comparing exactly; tuning parts are not treated specially here.
-std::string rename_entry(std::string name, const NameSet& package, const NameSet& chosen, int game_index) {
-    if (package[0] && chosen[0]) {
-        if (name == package[0]->first) name = chosen[0]->first;
-        if (name == package[0]->second) name = chosen[0]->second;
-    }
-    if (game_traits(game_index).model_files == ModelFileForm::dff_txd)
-        for (int n = 1; n <= 4; ++n)
-            if (package[n] && chosen[n] && name == package[n]->second) name = chosen[n]->second;
-    return name;
-}
-
 bool bytes_less(const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
@@ -274,13 +252,13 @@ private:
         if (!folder_ok) problem(folder, folder_ok);
         readme.put(text(Text::readme_import));
 
-        const NameSet package = names_of(p_.header.model_name.text(), req_.game_index);
-        const NameSet chosen = names_of(req_.chosen_model, req_.game_index);
         std::vector<std::pair<std::string, std::string>> entries;  // archive path, entry name
         for (int i = 0; i < c1; ++i) {
             const ImgImportRecord& rec = p_.imports[static_cast<std::size_t>(i)];
             progress.item(text(Text::importing), i, c1);
-            std::string name = rename_entry(entry_name_text(rec.entry_name), package, chosen, req_.game_index);
+            std::string name = rename_entry(entry_name_text(rec.entry_name), p_.header.model_name.text(),
+                                            req_.chosen_model, req_.game_index, false)
+                                   .name;
             if (folder_ok) {
                 std::string path = folder + "\\" + cp1251_to_utf8(name);
                 if (Status s = write_block(fs_, exe_, rec.data, path); !s) problem(path, s);

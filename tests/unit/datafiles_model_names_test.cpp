@@ -95,6 +95,40 @@ TEST(TuningParts, MovedToTheSameSlotOfTheChosenVehicle) {
 
 // The part names are those of the game's own list of upgrade models: every one of the 151 parts is
 // there, and a part that a tuning vehicle cannot take is never passed through to the archive.
+// Both engines rename a package's entries one way: the model, its dictionary and its numbered
+// dictionaries become the chosen vehicle's; only the automatic installation moves tuning parts.
+TEST(EntryRenaming, TheSameRuleWithTuningPartsForTheAutomaticInstallationOnly) {
+    struct Case {
+        const char* name;
+        const char* package_model;
+        const char* chosen;
+        bool tuning_parts;
+        const char* want;
+        bool imported;
+    } cases[] = {
+        {"admiral.dff", "Admiral", "Infernus", true, "infernus.dff", true},
+        {"admiral.txd", "Admiral", "Infernus", false, "infernus.txd", true},
+        {"ADMIRAL.DFF", "Admiral", "Infernus", true, "ADMIRAL.DFF", true},  // whole names, with case
+        {"readme.txt", "Admiral", "Infernus", true, "readme.txt", true},
+        {"admiral.dff", "Batmobile", "Infernus", true, "admiral.dff", true},  // no catalogue model: no names
+        {"exh_a_l.dff", "Elegy", "Sultan", true, "exh_a_s.dff", true},
+        {"exh_a_l.dff", "Elegy", "Sultan", false, "exh_a_l.dff", true},
+        {"exh_a_l.dff", "Elegy", "Admiral", true, "exh_a_l.dff", false},
+        {"exh_a_l.dff", "Elegy", "Admiral", false, "exh_a_l.dff", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.package_model + " -> " + c.chosen);
+        mv::RenamedEntry r = mv::rename_entry(c.name, c.package_model, c.chosen, mv::kSanAndreas, c.tuning_parts);
+        EXPECT_EQ(r.name, c.want);
+        EXPECT_EQ(r.import, c.imported);
+    }
+    // A numbered dictionary ("<dictionary>1.txd" to "4") follows, where the vehicle has one.
+    auto from = mv::model_file_names("Admiral", 2, mv::kSanAndreas);
+    auto to = mv::model_file_names("Infernus", 2, mv::kSanAndreas);
+    ASSERT_TRUE(from && to);
+    EXPECT_EQ(mv::rename_entry(from->second, "Admiral", "Infernus", mv::kSanAndreas, false).name, to->second);
+}
+
 TEST(TuningParts, NamesAreTheGamesUpgradeModels) {
     MV_REQUIRE_REFERENCE();
     Bytes ide = test::read_file(test::reference_dir() + "/gta-sa-data/veh_mods.ide");
