@@ -273,12 +273,13 @@ private:
     Status finish_entry_digests();
     Status folders_made(const std::string& relative_file);
     Status create_uninstaller(EngineOutcome& out);
-    Status section1();
-    Status section2();
-    Status section3();
-    Status section4();
-    Status section5();
-    Status section6();
+    // The package's sections in their order, each applied with the undo of it recorded.
+    Status put_entries();             // archive entries put in (replaced or added)
+    Status remove_entries();          // archive entries taken out
+    Status copy_files();              // loose files written
+    Status delete_files();            // loose files deleted
+    Status edit_text_files();         // text-edit rules
+    Status replace_settings_lines();  // the vehicle's data lines
     Status mod_loader_files();
     Status write_mod_file(const std::string& relative, const std::function<Status(File&)>& fill,
                           std::set<std::string>& written);
@@ -432,7 +433,7 @@ Status Run::create_uninstaller(EngineOutcome& out) {
     return {};
 }
 
-Status Run::section1() {
+Status Run::put_entries() {
     const unsigned c = static_cast<unsigned>(p_.img_imports.size());
     for (unsigned i = 0; i < c; ++i) {
         const auto& r = p_.img_imports[i];
@@ -473,7 +474,7 @@ Status Run::section1() {
     return {};
 }
 
-Status Run::section2() {
+Status Run::remove_entries() {
     const unsigned c = static_cast<unsigned>(p_.img_removes.size());
     for (unsigned i = 0; i < c; ++i) {
         const auto& r = p_.img_removes[i];
@@ -491,7 +492,7 @@ Status Run::section2() {
     return {};
 }
 
-Status Run::section3() {
+Status Run::copy_files() {
     const unsigned c = static_cast<unsigned>(p_.file_copies.size());
     for (unsigned i = 0; i < c; ++i) {
         const auto& r = p_.file_copies[i];
@@ -533,7 +534,7 @@ Status Run::section3() {
     return {};
 }
 
-Status Run::section4() {
+Status Run::delete_files() {
     const unsigned c = static_cast<unsigned>(p_.file_deletes.size());
     std::vector<std::string> removed;
     for (unsigned i = 0; i < c; ++i) {
@@ -625,7 +626,7 @@ Status Run::mod_loader_files() {
     return {};
 }
 
-Status Run::section5() {
+Status Run::edit_text_files() {
     const unsigned c = static_cast<unsigned>(p_.text_edits.size());
     for (unsigned i = 0; i < c; ++i) {
         progress_.item(lang_text(Text::changing_text_files), static_cast<int>(i), static_cast<int>(c));
@@ -667,7 +668,7 @@ Status Run::section5() {
     return {};
 }
 
-Status Run::section6() {
+Status Run::replace_settings_lines() {
     const unsigned c = static_cast<unsigned>(p_.settings_lines.size());
     std::vector<std::pair<DataFileKind, std::string>> results;
     for (unsigned i = 0; i < c; ++i) {
@@ -740,12 +741,12 @@ Status Run::go(EngineOutcome& out) {
     if (mod_loader_) {
         MV_TRY(mod_loader_files());
     } else {
-        MV_TRY(section1());
-        MV_TRY(section2());
-        MV_TRY(section3());
-        MV_TRY(section4());
-        MV_TRY(section5());
-        MV_TRY(section6());
+        MV_TRY(put_entries());
+        MV_TRY(remove_entries());
+        MV_TRY(copy_files());
+        MV_TRY(delete_files());
+        MV_TRY(edit_text_files());
+        MV_TRY(replace_settings_lines());
     }
     out.toolbar_a_position = p_.toolbar_a.data.offset - 4;
     out.toolbar_b_position = p_.toolbar_b.data.offset - 4;
