@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "base/codepage.h"
 #include "base/diagnostics.h"
 #include "fake_shell.h"
 #include "install/installation.h"
@@ -175,6 +176,66 @@ TEST_F(InstallationTest, TheUnattendedRunAndTheToolTakeTheSameRequestTheSameWay)
         EXPECT_EQ(contents(by_switch), contents(by_tool));
     }
 #endif
+}
+
+// Names in Cyrillic (the mod's, in the package's code page; the installer's file and the game
+// folder, as the system spells them) through the installation, the uninstaller's path and the
+// removal, by /S and by the tool.
+TEST_F(InstallationTest, CyrillicNamesGoThroughInstallationAndRemoval) {
+    struct Case {
+        const char* installer;  // UTF-8
+        const char* folder;     // UTF-8
+        const char* mod_name;   // UTF-8; written in Windows-1251
+    } cases[] = {
+        {"\xd0\x9c\xd0\xbe\xd0\xb4 \xd0\x90\xd0\xb4\xd0\xbc\xd0\xb8\xd1\x80\xd0\xb0\xd0\xbb.exe",
+         "\xd0\x98\xd0\xb3\xd1\x80\xd1\x8b\\GTA \xd0\xa1\xd0\xb0\xd0\xbd-\xd0\x90\xd0\xbd\xd0\xb4\xd1\x80\xd0\xb5\xd0\xb0\xd1\x81",
+         "\xd0\x90\xd0\xb4\xd0\xbc\xd0\xb8\xd1\x80\xd0\xb0\xd0\xbb \xd1\x91\xd0\x81"},
+        {"mod.exe", "\xd0\x81\xd0\xbb\xd0\xba\xd0\xb0", "Plain"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.installer);
+        test::PackageBuilder p;
+        p.mod_name = utf8_to_cp1251(c.mod_name);
+        p.imports = {{"models\\gta3.img", "admiral.dff", test::model("admiral.dff", "mod model")}};
+        p.copies = {{"data\\note.txt", "note", 1}};
+        const std::string installer = p.write(dir.file(c.installer));
+        for (bool by_tool : {false, true}) {
+            SCOPED_TRACE(by_tool ? "the tool" : "/S");
+            const std::string g = dir.file(c.folder) + (by_tool ? " t" : " s");
+            fs::create_directories(test::native_path(g).parent_path());
+            ASSERT_TRUE(tool::make_fake_game(native_file_system(), g));
+            const auto before = contents(g);
+            const std::string stem = std::string(c.installer).substr(0, std::string(c.installer).size() - 4);
+            const std::string uninstaller = g + "\\Marvenko\\Uninstall " + stem + " Admiral.exe";
+            if (by_tool) {
+#ifdef _WIN32
+                continue;  // the tool writes the system's settings under Windows
+#else
+                ASSERT_EQ(tool::cmd_install({installer, "--game", g}), 0);
+                ASSERT_TRUE(native_file_system().file_exists(uninstaller));
+                ASSERT_EQ(tool::cmd_uninstall({uninstaller, "--game", g}), 0);
+#endif
+            } else {
+                InstallationRequest r = request(installer);
+                r.game_folder = g;
+                Prepared prepared = prepare_installation(r);
+                ASSERT_TRUE(prepared.plan) << prepared.refusal.message;
+                InstallationOutcome done = run_installation(*prepared.plan);
+                ASSERT_TRUE(done) << done.message;
+                EXPECT_EQ(done.made.uninstaller, uninstaller);
+                ASSERT_TRUE(native_file_system().file_exists(uninstaller));
+                Prepared removal = prepare_installation(request(uninstaller));
+                ASSERT_TRUE(removal.plan) << removal.refusal.message;
+                EXPECT_EQ(removal.plan->game_folder, g) << "an uninstaller finds its own game";
+                InstallationOutcome removed = run_installation(*removal.plan);
+                ASSERT_TRUE(removed) << removed.message;
+            }
+            EXPECT_FALSE(native_file_system().file_exists(uninstaller));
+            auto after = contents(g);
+            after.erase("Marvenko/installations.ledger");
+            EXPECT_EQ(after, before);
+        }
+    }
 }
 
 }  // namespace
