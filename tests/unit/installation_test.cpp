@@ -53,16 +53,8 @@ protected:
         r.package_offset = test::kStandInStubSize;
         return r;
     }
-    // Every file below the folder with its bytes.
     static std::map<std::string, std::string> contents(const std::string& folder) {
-        std::map<std::string, std::string> out;
-        const fs::path root = test::native_path(folder);
-        for (auto& e : fs::recursive_directory_iterator(root)) {
-            if (e.is_directory()) continue;
-            Bytes b = test::read_file(e.path().string());
-            out[e.path().lexically_relative(root).generic_string()] = std::string(b.begin(), b.end());
-        }
-        return out;
+        return test::folder_contents(folder);
     }
 };
 

@@ -64,4 +64,15 @@ std::filesystem::path native_path(std::string path) {
     return std::filesystem::u8path(path);
 }
 
+std::map<std::string, std::string> folder_contents(const std::string& folder) {
+    std::map<std::string, std::string> out;
+    const std::filesystem::path root = native_path(folder);
+    for (auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        if (e.is_directory()) continue;
+        Bytes b = read_file(e.path().string());
+        out[e.path().lexically_relative(root).generic_string()] = std::string(b.begin(), b.end());
+    }
+    return out;
+}
+
 }  // namespace mv::test

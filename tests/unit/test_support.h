@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "base/bytes.h"
@@ -46,5 +47,9 @@ void write_file(const std::string& path, const std::string& data);
 
 // A path as the core writes it (backslashes), for std::filesystem on this system.
 std::filesystem::path native_path(std::string path);
+
+// Every file below the folder (a core path) with its bytes, by its path relative to the folder
+// with forward slashes.
+std::map<std::string, std::string> folder_contents(const std::string& folder);
 
 }  // namespace mv::test

@@ -643,16 +643,7 @@ TEST(UiInstall, InstallFinishAndRemoveThroughTheWindow) {
 // The window, /S and the tool run one installation: the same choice through each leaves the same
 // game folder, byte for byte.
 TEST(UiInstall, TheWindowInstallsAsTheUnattendedRunAndTheToolDo) {
-    auto contents = [](const std::string& folder) {
-        std::map<std::string, std::string> out;
-        const fs::path root = test::native_path(folder);
-        for (auto& e : fs::recursive_directory_iterator(root)) {
-            if (e.is_directory()) continue;
-            Bytes b = test::read_file(e.path().string());
-            out[e.path().lexically_relative(root).generic_string()] = std::string(b.begin(), b.end());
-        }
-        return out;
-    };
+    auto contents = [](const std::string& folder) { return test::folder_contents(folder); };
     Flow f;
     f.start();
     f.main().change_model("Mesa");
