@@ -9,16 +9,24 @@
 
 namespace mv {
 
-struct Error {
-    std::string message;
+// What kind of failure an error is, where a caller acts on the kind; the message says the rest.
+enum class ErrorCode {
+    failed,  // anything else (the message says what)
     // The system refused this user the operation (the file's or folder's access rights): it may
     // succeed for an administrator, unlike a full disk or a file another program holds.
-    bool access_denied = false;
+    access_denied,
     // Another program holds the file in a way that shuts this one out (the running game, a virus
     // scanner): closing it lets the operation through.
-    bool in_use = false;
+    in_use,
     // Another installation or removal holds the game folder.
-    bool busy = false;
+    busy,
+};
+
+struct Error {
+    std::string message;
+    ErrorCode code = ErrorCode::failed;
+
+    bool is(ErrorCode c) const { return code == c; }
 };
 
 class [[nodiscard]] Status {
@@ -62,7 +70,9 @@ private:
     std::variant<T, Error> v_;
 };
 
-inline Error make_error(std::string message) { return Error{std::move(message)}; }
+inline Error make_error(std::string message, ErrorCode code = ErrorCode::failed) {
+    return Error{std::move(message), code};
+}
 
 }  // namespace mv
 

@@ -826,7 +826,7 @@ RecoveryNotice recover_interrupted_run(FileSystem& fs, const std::string& game_f
     if (!journals && !fs.folder_exists(marvenko_folder(game_folder))) return notice;
     auto lock = lock_game_folder(fs, game_folder, lock_wait_ms);
     if (!lock) {
-        if (lock.error().busy) {
+        if (lock.error().is(ErrorCode::busy)) {
             notice.failed = true;
             notice.busy = true;
             notice.message = extra_text(ExtraText::folder_busy);
@@ -899,12 +899,12 @@ Status check_write_access(FileSystem& real, FileSystem& journal, const EngineReq
             continue;
         }
         auto f = real.open(path, OpenMode::read_write);
-        if (!f && f.error().access_denied) {
+        if (!f && f.error().is(ErrorCode::access_denied)) {
             (void)real.set_normal_attributes(path);
             f = real.open(path, OpenMode::read_write);
         }
         if (!f) {
-            if (f.error().access_denied || f.error().in_use) return f.error();
+            if (f.error().is(ErrorCode::access_denied) || f.error().is(ErrorCode::in_use)) return f.error();
             continue;  // other troubles are the checks' and the run's to report
         }
         (void)(*f)->close();
@@ -915,7 +915,7 @@ Status check_write_access(FileSystem& real, FileSystem& journal, const EngineReq
             probe = folder + "\\marvenko-probe" + std::to_string(i) + ".tmp";
         auto f = journal.open(probe, OpenMode::create_exclusive);
         if (!f) {
-            if (f.error().access_denied) return f.error();
+            if (f.error().is(ErrorCode::access_denied)) return f.error();
             continue;
         }
         (void)(*f)->close();
@@ -1085,13 +1085,13 @@ EngineResult apply_package(const EngineRequest& req) {
     FileSystem& real = *req.fs;
     auto exe = real.open(req.executable, OpenMode::read);
     auto refusal = [](const Error& e) {
-        EngineFailure f{engine_message_refused(e.busy     ? extra_text(ExtraText::folder_busy)
-                                               : e.in_use ? extra_text(ExtraText::file_in_use, e.message)
-                                                          : e.message)};
+        EngineFailure f{engine_message_refused(e.is(ErrorCode::busy)     ? extra_text(ExtraText::folder_busy)
+                                               : e.is(ErrorCode::in_use) ? extra_text(ExtraText::file_in_use, e.message)
+                                                                         : e.message)};
         f.refused = true;
-        f.access_denied = e.access_denied;
-        f.busy = e.busy;
-        f.in_use = e.in_use;
+        f.access_denied = e.is(ErrorCode::access_denied);
+        f.busy = e.is(ErrorCode::busy);
+        f.in_use = e.is(ErrorCode::in_use);
         return f;
     };
     if (!exe) return refusal(exe.error());

@@ -1432,9 +1432,7 @@ public:
 
     Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override {
         if (mode != OpenMode::read && !in_use.empty() && file_key(path) == in_use) {
-            Error e = make_error("cannot open \"" + path + "\": The process cannot access the file");
-            e.in_use = true;
-            return e;
+            return make_error("cannot open \"" + path + "\": The process cannot access the file", ErrorCode::in_use);
         }
         if (marks_too && mode == OpenMode::read_write && journal(path)) return make_error("cannot open the journal");
         return inner_.open(path, mode);
