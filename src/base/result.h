@@ -20,6 +20,11 @@ enum class ErrorCode {
     in_use,
     // Another installation or removal holds the game folder.
     busy,
+    // A text file a run edits cannot be read or replaced; the message is the one the player sees
+    // for it (text_file_access_message, datafiles/line_file.h).
+    no_access,
+    // The game reads VirtualStore copies of files a run would change (install/virtual_store.h).
+    virtual_store,
 };
 
 struct Error {

@@ -175,7 +175,7 @@ ImportName import_name(const PackageContents& p, const EngineRequest& req, const
 
 // Everything about the package that must hold before the first change.
 std::optional<EngineFailure> preflight(FileSystem& fs, const EngineRequest& req, const PackageContents& p) {
-    auto refuse = [](const std::string& why) { return EngineFailure{engine_message_refused(why), false, false}; };
+    auto refuse = [](const std::string& why) { return EngineFailure{engine_message_refused(why)}; };
     std::int8_t mode = p.header.install_mode;
     if (mode != kInstallerMode && mode != kUninstallerMode)
         return refuse("the package's mode byte is " + std::to_string(mode) + ", neither an installer (1) nor an uninstaller (2)");
@@ -200,7 +200,7 @@ std::optional<EngineFailure> preflight(FileSystem& fs, const EngineRequest& req,
         if (Status room = (*img)->check_room(archive.second); !room) return refuse(room.message());
     }
     if (auto problem = check_package_text_files(fs, req.game_folder, p, req.chosen_model)) {
-        if (problem->no_access) return EngineFailure{text_file_access_message(problem->path), true, false};
+        if (problem->no_access) return EngineFailure{text_file_access_message(problem->path), ErrorCode::no_access};
         return refuse(problem->reason);
     }
     return std::nullopt;
@@ -228,7 +228,7 @@ bool usable_file_name(const std::string& name) {
 // Everything about an installation as a Mod Loader mod that must hold before the first change.
 std::optional<EngineFailure> preflight_mod_loader(FileSystem& fs, const EngineRequest& req, const PackageContents& p,
                                                   ModLoaderPlan& plan) {
-    auto refuse = [](const std::string& why) { return EngineFailure{engine_message_refused(why), false, false}; };
+    auto refuse = [](const std::string& why) { return EngineFailure{engine_message_refused(why)}; };
     if (p.header.install_mode != kInstallerMode) return refuse("an uninstaller is never installed as a Mod Loader mod");
     if (Status valid = validate_package(p); !valid) return refuse(valid.message());
     ModLoaderLayout layout = mod_loader_layout(fs, req.game_folder, p, req.game_index, req.chosen_model);
@@ -1053,7 +1053,7 @@ std::optional<EngineFailure> check_shadows(FileSystem& real, const EngineRequest
         EngineFailure f{engine_message_refused(
             extra_text(ExtraText::virtual_store_copies, describe_virtual_store_shadows(shadows)))};
         f.refused = true;
-        f.virtual_store = true;
+        f.code = ErrorCode::virtual_store;
         for (const auto& s : shadows) f.shadows.push_back(s.shadow);
         return f;
     }
@@ -1088,10 +1088,8 @@ EngineResult apply_package(const EngineRequest& req) {
         EngineFailure f{engine_message_refused(e.is(ErrorCode::busy)     ? extra_text(ExtraText::folder_busy)
                                                : e.is(ErrorCode::in_use) ? extra_text(ExtraText::file_in_use, e.message)
                                                                          : e.message)};
+        f.code = e.code;
         f.refused = true;
-        f.access_denied = e.is(ErrorCode::access_denied);
-        f.busy = e.is(ErrorCode::busy);
-        f.in_use = e.is(ErrorCode::in_use);
         return f;
     };
     if (!exe) return refusal(exe.error());
@@ -1126,7 +1124,7 @@ EngineResult apply_package(const EngineRequest& req) {
     const VirtualStorePlaces places = virtual_store_places(req.shell);
     const std::string shadow_folder = virtual_store_path(places, req.game_folder);
     RecoveryNotice notice = recover_locked(real, req.game_folder, links, shadow_folder);
-    if (notice.failed) return EngineFailure{notice.message, false, true};
+    if (notice.failed) return EngineFailure{notice.message, ErrorCode::failed, true};
     if (!notice.message.empty() && req.window) req.window->notify(notice.message);
 
     // The ledger of installations decides what a removal puts back; one that cannot be read
@@ -1304,7 +1302,7 @@ EngineResult apply_package(const EngineRequest& req) {
         }
         return *refused;
     }
-    EngineFailure f{engine_message_failed(s.message(), undone.is_ok()), false, !undone.is_ok()};
+    EngineFailure f{engine_message_failed(s.message(), undone.is_ok()), ErrorCode::failed, !undone.is_ok()};
     f.message += kept_message;
     return f;
 }
