@@ -25,6 +25,8 @@ enum class ErrorCode {
     no_access,
     // The game reads VirtualStore copies of files a run would change (install/virtual_store.h).
     virtual_store,
+    // An archive has no room for what is put into it where the game can read it (archive/img.h).
+    no_room,
 };
 
 struct Error {

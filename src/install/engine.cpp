@@ -175,7 +175,9 @@ ImportName import_name(const PackageContents& p, const EngineRequest& req, const
 
 // Everything about the package that must hold before the first change.
 std::optional<EngineFailure> preflight(FileSystem& fs, const EngineRequest& req, const PackageContents& p) {
-    auto refuse = [](const std::string& why) { return EngineFailure{engine_message_refused(why)}; };
+    auto refuse = [](const std::string& why, ErrorCode code = ErrorCode::failed) {
+        return EngineFailure{engine_message_refused(why), code};
+    };
     std::int8_t mode = p.header.install_mode;
     if (mode != kInstallerMode && mode != kUninstallerMode)
         return refuse("the package's mode byte is " + std::to_string(mode) + ", neither an installer (1) nor an uninstaller (2)");
@@ -197,7 +199,8 @@ std::optional<EngineFailure> preflight(FileSystem& fs, const EngineRequest& req,
         auto img = ImgSession::open(fs, full, ImgSession::Access::read, ImgOptions{req.game_index});
         if (!img) return refuse(img.message());
         // An archive the game could no longer read whole is refused now, not half-way.
-        if (Status room = (*img)->check_room(archive.second); !room) return refuse(room.message());
+        if (Status room = (*img)->check_room(archive.second); !room)
+            return refuse(room.message(), room.error().code);
     }
     if (auto problem = check_package_text_files(fs, req.game_folder, p, req.chosen_model)) {
         if (problem->no_access) return EngineFailure{text_file_access_message(problem->path), ErrorCode::no_access};

@@ -56,7 +56,8 @@ OutcomeReason reason_of(const EngineFailure& f) {
         case ErrorCode::in_use: return OutcomeReason::in_use;
         case ErrorCode::access_denied: return OutcomeReason::access_denied;
         case ErrorCode::failed:
-        case ErrorCode::no_access: return OutcomeReason::failed;
+        case ErrorCode::no_access:
+        case ErrorCode::no_room: return OutcomeReason::failed;
     }
     return OutcomeReason::failed;
 }

@@ -1080,7 +1080,7 @@ TEST_F(EngineTest, DataThatWouldLieBeyondFourGibIsRefusedBeforeAnythingChanges) 
     EngineResult r = run(exe, "Admiral");
     ASSERT_FALSE(r);
     EXPECT_FALSE(r.failure().restore_failed);
-    EXPECT_NE(r.failure().message.find("4 GiB"), std::string::npos) << r.failure().message;
+    EXPECT_EQ(r.failure().code, ErrorCode::no_room) << r.failure().message;
     EXPECT_NE(r.failure().message.find("cannot be done"), std::string::npos) << "refused before the run, not stopped in it";
     EXPECT_EQ(differences(snapshot(dir.native() / "game" / "data"), before), "");
     EXPECT_TRUE(archive_head() == head_before);
