@@ -27,6 +27,9 @@ enum class ErrorCode {
     virtual_store,
     // An archive has no room for what is put into it where the game can read it (archive/img.h).
     no_room,
+    // A link (a symbolic link, junction or other reparse point) on the way to a file to change:
+    // nothing is changed through it.
+    link,
 };
 
 struct Error {

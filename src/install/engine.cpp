@@ -871,7 +871,8 @@ Status check_no_links(FileSystem& real, const EngineRequest& req, const PackageC
     for (const auto& [key, path] : targets) {
         auto link = real.link_below(req.game_folder, path);
         if (!link) return link.error();
-        if (!link->empty()) return make_error(extra_text(ExtraText::link_in_game_folder, "\"" + *link + "\""));
+        if (!link->empty())
+            return make_error(extra_text(ExtraText::link_in_game_folder, "\"" + *link + "\""), ErrorCode::link);
     }
     return {};
 }
@@ -1062,11 +1063,10 @@ std::optional<EngineFailure> check_shadows(FileSystem& real, const EngineRequest
     }
     for (const auto& s : shadows) {
         auto link = real.link_below(shadow_folder, s.shadow);
-        std::string why = !link ? link.message()
-                          : link->empty() ? std::string()
-                                          : extra_text(ExtraText::link_in_game_folder, "\"" + *link + "\"");
-        if (why.empty()) continue;
-        EngineFailure f{engine_message_refused(why)};
+        if (link && link->empty()) continue;
+        EngineFailure f{engine_message_refused(!link ? link.message()
+                                                     : extra_text(ExtraText::link_in_game_folder, "\"" + *link + "\"")),
+                        link ? ErrorCode::link : ErrorCode::failed};
         f.refused = true;
         return f;
     }

@@ -57,7 +57,8 @@ OutcomeReason reason_of(const EngineFailure& f) {
         case ErrorCode::access_denied: return OutcomeReason::access_denied;
         case ErrorCode::failed:
         case ErrorCode::no_access:
-        case ErrorCode::no_room: return OutcomeReason::failed;
+        case ErrorCode::no_room:
+        case ErrorCode::link: return OutcomeReason::failed;
     }
     return OutcomeReason::failed;
 }

@@ -334,7 +334,8 @@ Status JournalFileSystem::check_no_link(const std::string& path) {
     auto link = inner_.link_below(shadow ? shadow_folder_ : game_folder_, path);
     if (!link) return link.error();
     if (!link->empty())
-        return make_error("\"" + *link + "\" is a link to another place; nothing is changed through it");
+        return make_error("\"" + *link + "\" is a link to another place; nothing is changed through it",
+                          ErrorCode::link);
     return {};
 }
 

@@ -1531,7 +1531,7 @@ TEST_F(EngineTest, NothingIsChangedThroughALinkInsideTheGameFolder) {
         EngineResult r = run(exe, "Admiral");
         ASSERT_FALSE(r);
         EXPECT_TRUE(r.failure().refused);
-        EXPECT_NE(r.failure().message.find("is a link"), std::string::npos) << r.failure().message;
+        EXPECT_EQ(r.failure().code, ErrorCode::link) << r.failure().message;
         EXPECT_NE(r.failure().message.find(c.link[0] == 'M' ? "Marvenko" : std::string(c.link).substr(0, 4)),
                   std::string::npos)
             << r.failure().message;
