@@ -217,8 +217,9 @@ Result<ImgPlacement> plan_put(const Directory& entries,
         if (readable_only)
             return make_error(
                 "there is no room for it in the first 4 GiB of the archive, and the game cannot "
-                "read data placed beyond them");
-        return make_error("the archive would grow beyond the largest size its format can address");
+                "read data placed beyond them",
+                ErrorCode::no_room);
+        return make_error("the archive would grow beyond the largest size its format can address", ErrorCode::no_room);
     }
     space.keep();
     return plan;
@@ -561,7 +562,7 @@ Status ImgSession::put(std::string_view name, const ByteSource& data) {
         return {};
     }
     auto plan = plan_put(entries_, index_of(name), *space_, lowest_, options_, name, data.size);
-    if (!plan) return make_error(put_failure(name) + ": " + plan.message());
+    if (!plan) return make_error(put_failure(name) + ": " + plan.message(), plan.error().code);
     Status s = carry_out(*plan, name, data);
     if (!s) return fail(put_failure(name), s);
     apply_plan(*plan, name, entries_, lowest_);
@@ -596,7 +597,7 @@ Status ImgSession::try_all(const std::vector<ImgPlannedPut>& puts,
         else
             existing = index_of(p.name);
         auto plan = plan_put(t.entries, existing, t.space, t.lowest, options_, p.name, p.size);
-        if (!plan) return make_error(put_failure(p.name) + ": " + plan.message());
+        if (!plan) return make_error(put_failure(p.name) + ": " + plan.message(), plan.error().code);
         if (ranges) {
             // The blocks it writes, and the directory fields it changes: a moved block's offset, a
             // replaced entry's offset and size, a new entry's slot and the count.

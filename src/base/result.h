@@ -9,16 +9,34 @@
 
 namespace mv {
 
-struct Error {
-    std::string message;
+// What kind of failure an error is, where a caller acts on the kind; the message says the rest.
+enum class ErrorCode {
+    failed,  // anything else (the message says what)
     // The system refused this user the operation (the file's or folder's access rights): it may
     // succeed for an administrator, unlike a full disk or a file another program holds.
-    bool access_denied = false;
+    access_denied,
     // Another program holds the file in a way that shuts this one out (the running game, a virus
     // scanner): closing it lets the operation through.
-    bool in_use = false;
+    in_use,
     // Another installation or removal holds the game folder.
-    bool busy = false;
+    busy,
+    // A text file a run edits cannot be read or replaced; the message is the one the player sees
+    // for it (text_file_access_message, datafiles/line_file.h).
+    no_access,
+    // The game reads VirtualStore copies of files a run would change (install/virtual_store.h).
+    virtual_store,
+    // An archive has no room for what is put into it where the game can read it (archive/img.h).
+    no_room,
+    // A link (a symbolic link, junction or other reparse point) on the way to a file to change:
+    // nothing is changed through it.
+    link,
+};
+
+struct Error {
+    std::string message;
+    ErrorCode code = ErrorCode::failed;
+
+    bool is(ErrorCode c) const { return code == c; }
 };
 
 class [[nodiscard]] Status {
@@ -62,7 +80,9 @@ private:
     std::variant<T, Error> v_;
 };
 
-inline Error make_error(std::string message) { return Error{std::move(message)}; }
+inline Error make_error(std::string message, ErrorCode code = ErrorCode::failed) {
+    return Error{std::move(message), code};
+}
 
 }  // namespace mv
 

@@ -175,7 +175,9 @@ ImportName import_name(const PackageContents& p, const EngineRequest& req, const
 
 // Everything about the package that must hold before the first change.
 std::optional<EngineFailure> preflight(FileSystem& fs, const EngineRequest& req, const PackageContents& p) {
-    auto refuse = [](const std::string& why) { return EngineFailure{engine_message_refused(why), false, false}; };
+    auto refuse = [](const std::string& why, ErrorCode code = ErrorCode::failed) {
+        return EngineFailure{engine_message_refused(why), code};
+    };
     std::int8_t mode = p.header.install_mode;
     if (mode != kInstallerMode && mode != kUninstallerMode)
         return refuse("the package's mode byte is " + std::to_string(mode) + ", neither an installer (1) nor an uninstaller (2)");
@@ -197,10 +199,11 @@ std::optional<EngineFailure> preflight(FileSystem& fs, const EngineRequest& req,
         auto img = ImgSession::open(fs, full, ImgSession::Access::read, ImgOptions{req.game_index});
         if (!img) return refuse(img.message());
         // An archive the game could no longer read whole is refused now, not half-way.
-        if (Status room = (*img)->check_room(archive.second); !room) return refuse(room.message());
+        if (Status room = (*img)->check_room(archive.second); !room)
+            return refuse(room.message(), room.error().code);
     }
     if (auto problem = check_package_text_files(fs, req.game_folder, p, req.chosen_model)) {
-        if (problem->no_access) return EngineFailure{text_file_access_message(problem->path), true, false};
+        if (problem->no_access) return EngineFailure{text_file_access_message(problem->path), ErrorCode::no_access};
         return refuse(problem->reason);
     }
     return std::nullopt;
@@ -228,7 +231,7 @@ bool usable_file_name(const std::string& name) {
 // Everything about an installation as a Mod Loader mod that must hold before the first change.
 std::optional<EngineFailure> preflight_mod_loader(FileSystem& fs, const EngineRequest& req, const PackageContents& p,
                                                   ModLoaderPlan& plan) {
-    auto refuse = [](const std::string& why) { return EngineFailure{engine_message_refused(why), false, false}; };
+    auto refuse = [](const std::string& why) { return EngineFailure{engine_message_refused(why)}; };
     if (p.header.install_mode != kInstallerMode) return refuse("an uninstaller is never installed as a Mod Loader mod");
     if (Status valid = validate_package(p); !valid) return refuse(valid.message());
     ModLoaderLayout layout = mod_loader_layout(fs, req.game_folder, p, req.game_index, req.chosen_model);
@@ -826,7 +829,7 @@ RecoveryNotice recover_interrupted_run(FileSystem& fs, const std::string& game_f
     if (!journals && !fs.folder_exists(marvenko_folder(game_folder))) return notice;
     auto lock = lock_game_folder(fs, game_folder, lock_wait_ms);
     if (!lock) {
-        if (lock.error().busy) {
+        if (lock.error().is(ErrorCode::busy)) {
             notice.failed = true;
             notice.busy = true;
             notice.message = extra_text(ExtraText::folder_busy);
@@ -868,7 +871,8 @@ Status check_no_links(FileSystem& real, const EngineRequest& req, const PackageC
     for (const auto& [key, path] : targets) {
         auto link = real.link_below(req.game_folder, path);
         if (!link) return link.error();
-        if (!link->empty()) return make_error(extra_text(ExtraText::link_in_game_folder, "\"" + *link + "\""));
+        if (!link->empty())
+            return make_error(extra_text(ExtraText::link_in_game_folder, "\"" + *link + "\""), ErrorCode::link);
     }
     return {};
 }
@@ -899,12 +903,12 @@ Status check_write_access(FileSystem& real, FileSystem& journal, const EngineReq
             continue;
         }
         auto f = real.open(path, OpenMode::read_write);
-        if (!f && f.error().access_denied) {
+        if (!f && f.error().is(ErrorCode::access_denied)) {
             (void)real.set_normal_attributes(path);
             f = real.open(path, OpenMode::read_write);
         }
         if (!f) {
-            if (f.error().access_denied || f.error().in_use) return f.error();
+            if (f.error().is(ErrorCode::access_denied) || f.error().is(ErrorCode::in_use)) return f.error();
             continue;  // other troubles are the checks' and the run's to report
         }
         (void)(*f)->close();
@@ -915,7 +919,7 @@ Status check_write_access(FileSystem& real, FileSystem& journal, const EngineReq
             probe = folder + "\\marvenko-probe" + std::to_string(i) + ".tmp";
         auto f = journal.open(probe, OpenMode::create_exclusive);
         if (!f) {
-            if (f.error().access_denied) return f.error();
+            if (f.error().is(ErrorCode::access_denied)) return f.error();
             continue;
         }
         (void)(*f)->close();
@@ -1053,17 +1057,16 @@ std::optional<EngineFailure> check_shadows(FileSystem& real, const EngineRequest
         EngineFailure f{engine_message_refused(
             extra_text(ExtraText::virtual_store_copies, describe_virtual_store_shadows(shadows)))};
         f.refused = true;
-        f.virtual_store = true;
+        f.code = ErrorCode::virtual_store;
         for (const auto& s : shadows) f.shadows.push_back(s.shadow);
         return f;
     }
     for (const auto& s : shadows) {
         auto link = real.link_below(shadow_folder, s.shadow);
-        std::string why = !link ? link.message()
-                          : link->empty() ? std::string()
-                                          : extra_text(ExtraText::link_in_game_folder, "\"" + *link + "\"");
-        if (why.empty()) continue;
-        EngineFailure f{engine_message_refused(why)};
+        if (link && link->empty()) continue;
+        EngineFailure f{engine_message_refused(!link ? link.message()
+                                                     : extra_text(ExtraText::link_in_game_folder, "\"" + *link + "\"")),
+                        link ? ErrorCode::link : ErrorCode::failed};
         f.refused = true;
         return f;
     }
@@ -1085,13 +1088,11 @@ EngineResult apply_package(const EngineRequest& req) {
     FileSystem& real = *req.fs;
     auto exe = real.open(req.executable, OpenMode::read);
     auto refusal = [](const Error& e) {
-        EngineFailure f{engine_message_refused(e.busy     ? extra_text(ExtraText::folder_busy)
-                                               : e.in_use ? extra_text(ExtraText::file_in_use, e.message)
-                                                          : e.message)};
+        EngineFailure f{engine_message_refused(e.is(ErrorCode::busy)     ? extra_text(ExtraText::folder_busy)
+                                               : e.is(ErrorCode::in_use) ? extra_text(ExtraText::file_in_use, e.message)
+                                                                         : e.message)};
+        f.code = e.code;
         f.refused = true;
-        f.access_denied = e.access_denied;
-        f.busy = e.busy;
-        f.in_use = e.in_use;
         return f;
     };
     if (!exe) return refusal(exe.error());
@@ -1126,7 +1127,7 @@ EngineResult apply_package(const EngineRequest& req) {
     const VirtualStorePlaces places = virtual_store_places(req.shell);
     const std::string shadow_folder = virtual_store_path(places, req.game_folder);
     RecoveryNotice notice = recover_locked(real, req.game_folder, links, shadow_folder);
-    if (notice.failed) return EngineFailure{notice.message, false, true};
+    if (notice.failed) return EngineFailure{notice.message, ErrorCode::failed, true};
     if (!notice.message.empty() && req.window) req.window->notify(notice.message);
 
     // The ledger of installations decides what a removal puts back; one that cannot be read
@@ -1304,7 +1305,7 @@ EngineResult apply_package(const EngineRequest& req) {
         }
         return *refused;
     }
-    EngineFailure f{engine_message_failed(s.message(), undone.is_ok()), false, !undone.is_ok()};
+    EngineFailure f{engine_message_failed(s.message(), undone.is_ok()), ErrorCode::failed, !undone.is_ok()};
     f.message += kept_message;
     return f;
 }

@@ -84,26 +84,20 @@ struct EngineOutcome {
     std::string notice;
 };
 
-// The failure of a run, with a message in UTF-8. `no_access` marks a text file that cannot be
-// edited; the message is then the one the player sees for it. Everything the run had changed has been put back, unless
-// `restore_failed` says otherwise.
+// The failure of a run, with a message in UTF-8. Everything the run had changed has been put
+// back, unless `restore_failed` says otherwise.
 struct EngineFailure {
     std::string message;
-    bool no_access = false;
+    // What kind of failure it is: `no_access`, a text file that cannot be edited; `access_denied`,
+    // this user may not write the game folder or a file the package changes (an administrator
+    // may); `busy`, another installation or removal holds the game folder; `in_use`, the game or
+    // another program holds a file the run must change (closing it and trying again may work);
+    // `virtual_store`, the game reads VirtualStore copies of files the run would change (the
+    // copies are in `shadows`: the same request with `use_virtual_store` changes them).
+    ErrorCode code = ErrorCode::failed;
     bool restore_failed = false;
     // Refused before anything changed (the folder is as it was).
     bool refused = false;
-    // Refused because this user may not write the game folder or a file the package changes: an
-    // administrator may.
-    bool access_denied = false;
-    // Refused because another installation or removal holds the game folder.
-    bool busy = false;
-    // Refused because the game or another program holds a file the run must change: closing it
-    // and trying again may work.
-    bool in_use = false;
-    // Refused because the game reads VirtualStore copies of files the run would change (the
-    // copies are in `shadows`): the same request with `use_virtual_store` changes them.
-    bool virtual_store = false;
     std::vector<std::string> shadows;
 };
 

@@ -50,10 +50,16 @@ Result<int> replaced_row(const std::string& replace_utf8, const std::string& own
 }
 
 OutcomeReason reason_of(const EngineFailure& f) {
-    if (f.virtual_store) return OutcomeReason::virtual_store;
-    if (f.busy) return OutcomeReason::busy;
-    if (f.in_use) return OutcomeReason::in_use;
-    if (f.access_denied) return OutcomeReason::access_denied;
+    switch (f.code) {
+        case ErrorCode::virtual_store: return OutcomeReason::virtual_store;
+        case ErrorCode::busy: return OutcomeReason::busy;
+        case ErrorCode::in_use: return OutcomeReason::in_use;
+        case ErrorCode::access_denied: return OutcomeReason::access_denied;
+        case ErrorCode::failed:
+        case ErrorCode::no_access:
+        case ErrorCode::no_room:
+        case ErrorCode::link: return OutcomeReason::failed;
+    }
     return OutcomeReason::failed;
 }
 

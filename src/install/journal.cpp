@@ -116,7 +116,7 @@ Result<std::unique_ptr<FileLock>> lock_game_folder(FileSystem& fs, const std::st
     constexpr int kStepMs = 100;
     for (int waited = 0;; waited += kStepMs) {
         auto lock = fs.try_lock(game_folder);
-        if (lock || !lock.error().busy || waited >= wait_ms) return lock;
+        if (lock || !lock.error().is(ErrorCode::busy) || waited >= wait_ms) return lock;
         std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
     }
 }
@@ -178,7 +178,7 @@ Status JournalFileSystem::ensure_journal() {
     if (!s) {
         // Nothing has changed yet: the journal that could not be started goes again.
         Error e = make_error("cannot write the undo journal \"" + journal_path_ + "\": " + s.message());
-        e.access_denied = s.error().access_denied;
+        if (s.error().is(ErrorCode::access_denied)) e.code = ErrorCode::access_denied;
         if (on_disk_) {
             (void)journal_->close();
             (void)inner_.remove_file(journal_path_);
@@ -334,7 +334,8 @@ Status JournalFileSystem::check_no_link(const std::string& path) {
     auto link = inner_.link_below(shadow ? shadow_folder_ : game_folder_, path);
     if (!link) return link.error();
     if (!link->empty())
-        return make_error("\"" + *link + "\" is a link to another place; nothing is changed through it");
+        return make_error("\"" + *link + "\" is a link to another place; nothing is changed through it",
+                          ErrorCode::link);
     return {};
 }
 

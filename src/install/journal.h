@@ -75,7 +75,7 @@ bool is_journal_name(const std::string& name);
 // recovery included: one run at a time per folder, whichever program or copy starts it.
 // How long a run waits for another one on the same folder before it gives up.
 constexpr int kLockWaitMs = 5000;
-// Takes the lock, trying again for up to `wait_ms`; fails with `busy` set when another run keeps it.
+// Takes the lock, trying again for up to `wait_ms`; fails with `ErrorCode::busy` when another run keeps it.
 Result<std::unique_ptr<FileLock>> lock_game_folder(FileSystem& fs, const std::string& game_folder,
                                                    int wait_ms = kLockWaitMs);
 

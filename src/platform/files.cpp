@@ -54,9 +54,7 @@ Result<std::unique_ptr<FileLock>> FileSystem::try_lock(const std::string& path) 
     std::string key = file_key(path);
     std::lock_guard<std::mutex> guard(held_mutex);
     if (!held_locks().insert(key).second) {
-        Error e = make_error("\"" + path + "\" is held by another run");
-        e.busy = true;
-        return e;
+        return make_error("\"" + path + "\" is held by another run", ErrorCode::busy);
     }
     return std::unique_ptr<FileLock>(new ProcessLock(std::move(key)));
 }

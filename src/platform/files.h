@@ -92,7 +92,7 @@ public:
     // Names of the entries of a folder (files and folders, without "." and "..").
     virtual Result<std::vector<std::string>> list_folder(const std::string& path) = 0;
 
-    // Takes the lock of the folder `path` for this holder alone; fails at once, with `busy` set,
+    // Takes the lock of the folder `path` for this holder alone; fails at once, with `ErrorCode::busy`,
     // while another process (or another hold in this one) has it. Linux locks the folder itself;
     // Windows holds a hidden file in it, opened with no sharing and deleted when closed. Either
     // way nothing is left behind when the hold ends, however the process ends. The base class

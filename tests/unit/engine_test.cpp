@@ -447,7 +447,7 @@ TEST_F(EngineTest, RefusedPackagesChangeNothing) {
         EngineResult r = run(exe, "Admiral");
         ASSERT_FALSE(r);
         EXPECT_NE(r.failure().message.find(c.message), std::string::npos) << r.failure().message;
-        EXPECT_EQ(r.failure().no_access, c.no_access);
+        EXPECT_EQ(r.failure().code == ErrorCode::no_access, c.no_access);
         EXPECT_EQ(differences(snapshot(dir.native()), before), "");
     }
 }
@@ -884,7 +884,7 @@ FailurePoints fail_every_change(EngineTest& t, const std::string& exe, const fs:
         } else {
             const auto& f = r.failure();
             EXPECT_FALSE(f.restore_failed) << f.message;
-            EXPECT_TRUE(f.message.find("injected fault") != std::string::npos || f.no_access) << f.message;
+            EXPECT_TRUE(f.message.find("injected fault") != std::string::npos || f.code == ErrorCode::no_access) << f.message;
             diff = differences(after, before);
             EXPECT_EQ(diff, "") << f.message;
         }
@@ -1080,7 +1080,7 @@ TEST_F(EngineTest, DataThatWouldLieBeyondFourGibIsRefusedBeforeAnythingChanges) 
     EngineResult r = run(exe, "Admiral");
     ASSERT_FALSE(r);
     EXPECT_FALSE(r.failure().restore_failed);
-    EXPECT_NE(r.failure().message.find("4 GiB"), std::string::npos) << r.failure().message;
+    EXPECT_EQ(r.failure().code, ErrorCode::no_room) << r.failure().message;
     EXPECT_NE(r.failure().message.find("cannot be done"), std::string::npos) << "refused before the run, not stopped in it";
     EXPECT_EQ(differences(snapshot(dir.native() / "game" / "data"), before), "");
     EXPECT_TRUE(archive_head() == head_before);
@@ -1108,7 +1108,7 @@ TEST_F(EngineTest, AProtectedGameFolderIsRefusedAsAccessDeniedBeforeAnyChange) {
         Snapshot before = snapshot(dir.native(), false);
         EngineResult r = run(exe, "Admiral");
         ASSERT_FALSE(r);
-        EXPECT_TRUE(r.failure().access_denied) << r.failure().message;
+        EXPECT_EQ(r.failure().code, ErrorCode::access_denied) << r.failure().message;
         EXPECT_TRUE(r.failure().refused);
         EXPECT_EQ(differences(snapshot(dir.native(), false), before), "");
         guarded.elevate();
@@ -1432,9 +1432,7 @@ public:
 
     Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override {
         if (mode != OpenMode::read && !in_use.empty() && file_key(path) == in_use) {
-            Error e = make_error("cannot open \"" + path + "\": The process cannot access the file");
-            e.in_use = true;
-            return e;
+            return make_error("cannot open \"" + path + "\": The process cannot access the file", ErrorCode::in_use);
         }
         if (marks_too && mode == OpenMode::read_write && journal(path)) return make_error("cannot open the journal");
         return inner_.open(path, mode);
@@ -1482,7 +1480,7 @@ TEST_F(EngineTest, OneRunAtATimePerGameFolder) {
         req.lock_wait_ms = 300;
         EngineResult r = apply_package(req);
         ASSERT_FALSE(r);
-        EXPECT_TRUE(r.failure().busy);
+        EXPECT_EQ(r.failure().code, ErrorCode::busy);
         EXPECT_TRUE(r.failure().refused);
         EXPECT_NE(r.failure().message.find("Another installation or removal is running"), std::string::npos)
             << r.failure().message;
@@ -1533,7 +1531,7 @@ TEST_F(EngineTest, NothingIsChangedThroughALinkInsideTheGameFolder) {
         EngineResult r = run(exe, "Admiral");
         ASSERT_FALSE(r);
         EXPECT_TRUE(r.failure().refused);
-        EXPECT_NE(r.failure().message.find("is a link"), std::string::npos) << r.failure().message;
+        EXPECT_EQ(r.failure().code, ErrorCode::link) << r.failure().message;
         EXPECT_NE(r.failure().message.find(c.link[0] == 'M' ? "Marvenko" : std::string(c.link).substr(0, 4)),
                   std::string::npos)
             << r.failure().message;
@@ -1608,7 +1606,7 @@ TEST_F(EngineTest, AFileTheGameHoldsIsRefusedBeforeAnyChange) {
     through = nullptr;
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.failure().refused);
-    EXPECT_TRUE(r.failure().in_use);
+    EXPECT_EQ(r.failure().code, ErrorCode::in_use);
     EXPECT_NE(r.failure().message.find("The game or another program is using a file"), std::string::npos)
         << r.failure().message;
     EXPECT_NE(r.failure().message.find("gta3.img"), std::string::npos) << r.failure().message;
@@ -1858,7 +1856,7 @@ TEST_F(EngineTest, TheStoresCopiesAreNamedBeforeAnyChangeAndChangedOnlyWhenToldT
     EngineResult refused = run(exe, "Admiral");
     ASSERT_FALSE(refused);
     EXPECT_TRUE(refused.failure().refused);
-    EXPECT_TRUE(refused.failure().virtual_store);
+    EXPECT_EQ(refused.failure().code, ErrorCode::virtual_store);
     EXPECT_EQ(refused.failure().shadows, (std::vector<std::string>{copies.carcols, copies.handling}));
     for (const auto& copy : {copies.carcols, copies.handling})
         EXPECT_NE(refused.failure().message.find(copy), std::string::npos) << refused.failure().message;
@@ -1884,7 +1882,7 @@ TEST_F(EngineTest, TheStoresCopiesAreNamedBeforeAnyChangeAndChangedOnlyWhenToldT
     use_virtual_store = false;
     EngineResult kept = run(installed.outcome().uninstaller, "Admiral");
     ASSERT_FALSE(kept);
-    EXPECT_TRUE(kept.failure().virtual_store);
+    EXPECT_EQ(kept.failure().code, ErrorCode::virtual_store);
     EXPECT_EQ(differences(game_and_store(*this), installed_state), "");
     use_virtual_store = true;
     EngineResult removed = run(installed.outcome().uninstaller, "Admiral");

@@ -167,9 +167,7 @@ public:
 private:
     Status allowed(const std::string& path) const {
         if (elevated_ || file_key(path).rfind(folder_, 0) != 0) return {};
-        Error e{"cannot change \"" + path + "\": Access is denied."};
-        e.access_denied = true;
-        return e;
+        return make_error("cannot change \"" + path + "\": Access is denied.", ErrorCode::access_denied);
     }
     FileSystem& inner_;
     std::string folder_;

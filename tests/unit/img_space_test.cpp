@@ -356,7 +356,7 @@ TEST(ImgLarge, SanAndreasPlacesNothingBeyondFourGib) {
         ASSERT_TRUE(got && *got);
         EXPECT_EQ(**got, c.placed && c.name == "e0.dff" ? padded(data) : old_e0);
         if (!c.placed) {
-            EXPECT_NE(s.message().find("4 GiB"), std::string::npos) << s.message();
+            EXPECT_EQ(s.error().code, ErrorCode::no_room) << s.message();
             EXPECT_NE(s.message().find(c.name), std::string::npos) << s.message();
             EXPECT_EQ(fs.writes(), 0u) << "a refused put wrote";
         }
@@ -380,7 +380,7 @@ TEST(ImgLarge, ABatchOrAPlanThatWouldPassFourGibIsRefusedBeforeAByteIsWritten) {
         Status planned = (*s)->check_room({{"e0.dff", one.size()}, {"c.dff", two.size()}});
         ASSERT_FALSE(planned);
         EXPECT_NE(planned.message().find("\"c.dff\""), std::string::npos) << planned.message();
-        EXPECT_NE(planned.message().find("4 GiB"), std::string::npos) << planned.message();
+        EXPECT_EQ(planned.error().code, ErrorCode::no_room) << planned.message();
         Status batch = (*s)->put_all({{"e0.dff", ByteSource::of(one)}, {"c.dff", ByteSource::of(two)}});
         ASSERT_FALSE(batch);
         EXPECT_EQ(batch.message(), planned.message());

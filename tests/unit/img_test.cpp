@@ -326,7 +326,7 @@ TEST(ImgLarge, ArchivesBeyondFourGibWork) {
     vice_city.game_index = 1;
     Status refused = img_put_file(fs, path, "near.dff", ByteSource::of(data), san_andreas);
     ASSERT_FALSE(refused);
-    EXPECT_NE(refused.message().find("4 GiB"), std::string::npos) << refused.message();
+    EXPECT_EQ(refused.error().code, ErrorCode::no_room) << refused.message();
     EXPECT_EQ(*fs.size_of(path), (std::uint64_t{far} + 1) * kSector);
 
     ASSERT_TRUE(img_put_file(fs, path, "near.dff", ByteSource::of(data), vice_city));

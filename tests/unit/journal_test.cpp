@@ -637,7 +637,7 @@ TEST(Journal, TheGameFolderLockIsHeldByOneAtATime) {
     ASSERT_TRUE(first) << first.message();
     auto second = lock_game_folder(native_file_system(), game.path() + "\\", 200);
     ASSERT_FALSE(second);
-    EXPECT_TRUE(second.error().busy);
+    EXPECT_TRUE(second.error().is(ErrorCode::busy));
     first->reset();
     EXPECT_TRUE(std::filesystem::is_empty(game.native()));
     auto third = lock_game_folder(native_file_system(), game.path(), 0);

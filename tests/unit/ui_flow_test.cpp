@@ -909,9 +909,8 @@ public:
         if (mode != OpenMode::read && file_key(path) == archive_ && !closed_) {
             ++refusals;
             closed_ = closed_when_asked;
-            Error e = make_error("cannot open \"" + path + "\": The process cannot access the file (gta_sa.exe)");
-            e.in_use = true;
-            return e;
+            return make_error("cannot open \"" + path + "\": The process cannot access the file (gta_sa.exe)",
+                              ErrorCode::in_use);
         }
         return inner_.open(path, mode);
     }

@@ -24,9 +24,8 @@ std::string describe(const std::string& what, const std::string& path, int err) 
 }
 
 Error failure(const std::string& what, const std::string& path, int err) {
-    Error e{describe(what, path, err)};
-    e.access_denied = err == EACCES || err == EPERM;
-    return e;
+    return make_error(describe(what, path, err),
+                      err == EACCES || err == EPERM ? ErrorCode::access_denied : ErrorCode::failed);
 }
 
 bool exists_exact(const std::string& p) {
@@ -297,9 +296,7 @@ public:
             int err = errno;
             ::close(fd);
             if (err != EWOULDBLOCK) return failure("cannot lock", path, err);
-            Error e = make_error("\"" + path + "\" is held by another run");
-            e.busy = true;
-            return e;
+            return make_error("\"" + path + "\" is held by another run", ErrorCode::busy);
         }
         return std::unique_ptr<FileLock>(new PosixLock(fd));
     }

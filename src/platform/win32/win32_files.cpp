@@ -57,10 +57,10 @@ std::string holders_of(const std::string& path) {
 }
 
 Error failure(const std::string& what, const std::string& path, DWORD err) {
-    Error e{describe(what, path, err)};
-    e.access_denied = err == ERROR_ACCESS_DENIED;
-    e.in_use = in_use_error(err);
-    if (e.in_use) {
+    Error e = make_error(describe(what, path, err), err == ERROR_ACCESS_DENIED ? ErrorCode::access_denied
+                                                    : in_use_error(err)        ? ErrorCode::in_use
+                                                                               : ErrorCode::failed);
+    if (e.is(ErrorCode::in_use)) {
         std::string holders = holders_of(path);
         if (!holders.empty()) e.message += " (" + holders + ")";
     }
@@ -290,9 +290,7 @@ public:
         if (h == INVALID_HANDLE_VALUE) {
             DWORD err = GetLastError();
             if (!in_use_error(err)) return failure("cannot open the lock file", file, err);
-            Error e = make_error("\"" + path + "\" is held by another run");
-            e.busy = true;
-            return e;
+            return make_error("\"" + path + "\" is held by another run", ErrorCode::busy);
         }
         BY_HANDLE_FILE_INFORMATION info;
         if (!GetFileInformationByHandle(h, &info) ||
