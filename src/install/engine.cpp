@@ -1099,7 +1099,7 @@ EngineResult apply_package(const EngineRequest& req) {
     auto exe_size = (*exe)->size();
     if (!exe_size) return refusal(exe_size.error());
     // The whole package is read and checked before anything changes.
-    auto contents = read_package(**exe, req.package_offset, req.game_index);
+    auto contents = req.package ? Result<PackageContents>(*req.package) : read_package(**exe, req.package_offset, req.game_index);
     if (!contents) return refusal(contents.error());
     // Its paths stay inside the game folder before any of them is looked at there (the access
     // check below tries each target's folder).

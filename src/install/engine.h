@@ -42,6 +42,8 @@ struct EngineRequest {
     // The running installer or uninstaller, and where its package begins.
     std::string executable;
     std::uint64_t package_offset = 0;
+    // The package as read from there already (an installation's plan); none: the engine reads it.
+    const PackageContents* package = nullptr;
     int game_index = kSanAndreas;
     // Edit1's text exactly as the player left it (with or without a trailing backslash).
     std::string game_folder;

@@ -150,6 +150,7 @@ InstallationOutcome run_installation(const InstallationPlan& plan) {
     engine.shell = req.shell;
     engine.executable = req.executable;
     engine.package_offset = req.package_offset;
+    engine.package = &plan.package;
     engine.game_index = req.game_index;
     engine.game_folder = plan.game_folder;
     engine.chosen_model = plan.model;
