@@ -38,15 +38,17 @@ std::optional<std::string> stored_game_folder(SettingsStore* store, const GameRe
 // The model a mod may replace: one the window's picker offers beside the mod's own, the same
 // picker window (a car's mod goes on cars, a weapon's on weapons). A mod whose own model is not in
 // the catalogue may go on any catalogue model.
-Result<int> replaced_row(const std::string& replace_utf8, const std::string& own_model) {
+std::optional<InstallationOutcome> replace_refused(const std::string& replace_utf8, const std::string& own_model) {
     const int row = find_vehicle_index(utf8_to_cp1251(replace_utf8));
-    if (row < 0) return make_error("\"" + replace_utf8 + "\" is not a model of the catalogue");
+    if (row < 0)
+        return refusal(OutcomeReason::replace_unknown, "\"" + replace_utf8 + "\" is not a model of the catalogue");
     const int own = find_vehicle_index(own_model);
     if (own >= 0 && picker_for_category(kVehicleCatalogue[row].category).window !=
                         picker_for_category(kVehicleCatalogue[own].category).window)
-        return make_error("\"" + replace_utf8 + "\" is not of the kind this mod replaces (" + cp1251_to_utf8(own_model) +
-                          ")");
-    return row;
+        return refusal(OutcomeReason::replace_other_kind, "\"" + replace_utf8 +
+                                                              "\" is not of the kind this mod replaces (" +
+                                                              cp1251_to_utf8(own_model) + ")");
+    return std::nullopt;
 }
 
 OutcomeReason reason_of(const EngineFailure& f) {
@@ -95,22 +97,21 @@ Prepared prepare_installation(const InstallationRequest& req) {
     if (auto problem = check_game_folder(fs, *folder, req.game_index)) {
         Prepared p = refused(OutcomeReason::not_a_game_folder, cp1251_to_utf8(lang_text(*problem)));
         p.refusal.game_folder = *folder;
+        p.refusal.text = *problem;
         return p;
     }
     plan.game_folder = *folder;
 
     // The model.
     plan.model = plan.package.header.model_name.text();
-    plan.model_row = find_vehicle_index(plan.model);
     if (req.replace) {
         if (plan.removal)
             return refused(OutcomeReason::replace_on_removal, "an uninstaller puts back what it replaced and replaces no model");
-        auto row = replaced_row(*req.replace, plan.model);
-        if (!row)
-            return refused(find_vehicle_index(utf8_to_cp1251(*req.replace)) < 0 ? OutcomeReason::replace_unknown
-                                                                                 : OutcomeReason::replace_other_kind,
-                           row.message());
-        plan.model_row = *row;
+        if (auto no = replace_refused(*req.replace, plan.model)) {
+            Prepared p;
+            p.refusal = std::move(*no);
+            return p;
+        }
         plan.model = utf8_to_cp1251(*req.replace);
     }
     if (plan.removal) return {std::move(plan), {}};

@@ -85,8 +85,10 @@ struct InstallationOutcome {
     std::vector<std::string> notes;
     // The VirtualStore copies of a `virtual_store` refusal.
     std::vector<std::string> shadows;
-    // The game folder the refusal of a folder concerns (UTF-8).
+    // The refusal of a folder: the folder (UTF-8), and the language table's text the message is
+    // (a window shows that text in its own form).
     std::string game_folder;
+    std::optional<Text> text;
     // What a run that stands made (the uninstaller, the Mod Loader mod's folder, the shortcut).
     EngineOutcome made;
     explicit operator bool() const { return kind == OutcomeKind::done; }
@@ -97,10 +99,8 @@ struct InstallationPlan {
     PackageContents package;
     bool removal = false;
     std::string game_folder;  // UTF-8
-    // The model the mod replaces: its catalogue display name (Windows-1251, as the engine takes it)
-    // and row; -1 when the mod's own model is not a catalogue model.
+    // The model the mod replaces: its catalogue display name (Windows-1251, as the engine takes it).
     std::string model;
-    int model_row = -1;
     bool mod_loader = false;
     // Whether the folder runs Mod Loader and this package may go there (an installation only).
     ModLoaderOffer mod_loader_offer;

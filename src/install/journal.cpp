@@ -53,12 +53,7 @@ public:
         MV_TRY(fs_.before_change(path_));
         return inner_->write_at(pos, buf, n);
     }
-    Result<std::uint64_t> size() override {
-        auto size = inner_->size();
-        if (!size) return size;
-        auto end = fs_.cut_pending(path_);
-        return end ? std::min(*size, *end) : *size;
-    }
+    Result<std::uint64_t> size() override { return fs_.as_cut(path_, inner_->size()); }
     // On the disk, the journal puts the file back whatever order its writes reach the disk in, and
     // its commit syncs every changed file once: a wait asked for on the way (data before the
     // directory that points at it, a scratch file before its rename) only costs the player time.
@@ -90,6 +85,21 @@ private:
     std::string path_;
     std::unique_ptr<File> inner_;
 };
+
+// The cut of a run that is final, made on a file only while it is as long as the run left it: one
+// of any other length has been cut already, or changed since by someone else, and stays as it is.
+Status cut_if_as_left(FileSystem& fs, const std::string& path, std::uint64_t from, std::uint64_t to) {
+    if (!fs.file_exists(path)) return {};
+    auto size = fs.size_of(path);
+    if (!size) return size.error();
+    if (*size != from || to >= from) return {};
+    (void)fs.set_normal_attributes(path);
+    auto f = fs.open(path, OpenMode::read_write);
+    if (!f) return f.error();
+    MV_TRY((*f)->resize(to));
+    MV_TRY((*f)->sync());
+    return (*f)->close();
+}
 
 std::string random_name() {
     static const char* digits = "0123456789abcdef";
@@ -339,8 +349,9 @@ Status JournalFileSystem::check_no_link(const std::string& path) {
     return {};
 }
 
-Result<std::uint64_t> JournalFileSystem::size_of(const std::string& path) {
-    auto size = inner_.size_of(path);
+Result<std::uint64_t> JournalFileSystem::size_of(const std::string& path) { return as_cut(path, inner_.size_of(path)); }
+
+Result<std::uint64_t> JournalFileSystem::as_cut(const std::string& path, Result<std::uint64_t> size) const {
     if (!size) return size;
     auto end = cut_pending(path);
     return end ? std::min(*size, *end) : *size;
@@ -368,6 +379,7 @@ Result<bool> JournalFileSystem::cut_at_commit(const std::string& path, File& fil
 }
 
 Status JournalFileSystem::cut_now(const std::string& path, File& file) {
+    if (cuts_.empty()) return {};
     auto it = cuts_.find(file_key(path));
     if (it == cuts_.end()) return {};
     const Cut c = it->second;
@@ -665,21 +677,10 @@ Status JournalFileSystem::make_cuts(bool& final) {
         return s;
     }
     final = true;
-    // A file no longer as long as the run left it has been cut already (a first try that failed
-    // late): trying twice costs nothing.
-    auto cut = [&](const Cut& c) -> Status {
-        auto f = inner_.open(c.path, OpenMode::read_write);
-        if (!f) return f.error();
-        auto size = (*f)->size();
-        if (!size) return size.error();
-        if (*size == c.from) {
-            MV_TRY((*f)->resize(c.to));
-            MV_TRY((*f)->sync());
-        }
-        return (*f)->close();
-    };
+    // A first try that failed late may have cut the file already: trying twice costs nothing.
     for (const auto& [key, c] : cuts_)
-        if (Status first = cut(c); !first) MV_TRY(cut(c));
+        if (Status first = cut_if_as_left(inner_, c.path, c.from, c.to); !first)
+            MV_TRY(cut_if_as_left(inner_, c.path, c.from, c.to));
     cuts_.clear();
     return {};
 }
@@ -938,25 +939,13 @@ Result<bool> final_run(File& journal, const std::vector<Entry>& entries) {
     return count > 0 && count == seen.size();
 }
 
-// Completes the cuts of a final run: a file still as long as the run left it is cut; one of any
-// other length has been cut already, or changed since by someone else, and stays as it is.
+// Completes the cuts of a final run (cut_if_as_left).
 Status finish_cuts(FileSystem& fs, File& journal, const std::vector<Entry>& entries) {
     Status first_failure;
     for (const Entry& e : entries) {
-        if (e.kind != JournalFileSystem::Kind::final_cut || !fs.file_exists(e.path)) continue;
-        Status s = [&]() -> Status {
-            auto c = read_cut(journal, e);
-            if (!c) return c.error();
-            auto size = fs.size_of(e.path);
-            if (!size) return size.error();
-            if (*size != c->from || e.position >= c->from) return {};
-            (void)fs.set_normal_attributes(e.path);
-            auto f = fs.open(e.path, OpenMode::read_write);
-            if (!f) return f.error();
-            MV_TRY((*f)->resize(e.position));
-            MV_TRY((*f)->sync());
-            return (*f)->close();
-        }();
+        if (e.kind != JournalFileSystem::Kind::final_cut) continue;
+        auto c = read_cut(journal, e);
+        Status s = c ? cut_if_as_left(fs, e.path, c->from, e.position) : c.status();
         if (!s && first_failure.is_ok()) first_failure = s;
     }
     return first_failure;

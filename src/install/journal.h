@@ -150,6 +150,8 @@ public:
     Result<bool> cut_at_commit(const std::string& path, File& file, std::uint64_t size);
     // The length a file is cut to at the commit, when a cut waits.
     std::optional<std::uint64_t> cut_pending(const std::string& path) const;
+    // A length of the file as read from the disk, as the file reads while its cut waits.
+    Result<std::uint64_t> as_cut(const std::string& path, Result<std::uint64_t> size) const;
     // A file whose cut waits is about to change: it is cut now, its end saved as any change.
     Status cut_now(const std::string& path, File& file);
 

@@ -8,17 +8,7 @@ namespace mv::ui {
 
 void InstallPresenter::install() {
     if (!services_.fs) return;
-    FileSystem& fs = *services_.fs;
     const std::string folder = view_.game_folder_text();
-    // A folder that is not there at all is told apart from one without the game in it.
-    if (!folder.empty() && !fs.folder_exists(folder)) {
-        view_.tell(extra_text(ExtraText::folder_missing, folder));
-        return;
-    }
-    if (auto problem = check_game_folder(fs, folder, services_.game_index)) {
-        view_.tell(view_.language_text(*problem));
-        return;
-    }
     const bool removal = view_.removal();
     InstallationRequest ask;
     ask.fs = services_.fs;
@@ -37,7 +27,9 @@ void InstallPresenter::install() {
     ask.window = &view_.engine_window();
     Prepared prepared = prepare_installation(ask);
     if (!prepared.plan) {
-        view_.tell(prepared.refusal.message);
+        // A folder that is not there at all is told apart from one without the game in it.
+        const InstallationOutcome& no = prepared.refusal;
+        view_.tell(no.text ? view_.language_text(*no.text) : no.message);
         return;
     }
     InstallationPlan& plan = *prepared.plan;
