@@ -61,7 +61,9 @@ bool records_uninstaller(const PackageHeader& h) {
             h.count(CountField::settings_line));
 }
 
-// The uninstaller as it is written during an installation.
+// The uninstaller as it is written during an installation: the installer's program, then the
+// records of what to put back, section by section as the run comes to them, and last the header,
+// whose counts are those of the records written.
 class UninstallerWriter {
 public:
     UninstallerWriter(File& out, std::uint64_t package_offset, const PackageHeader& installer_header,
@@ -69,37 +71,32 @@ public:
         : out_(out), offset_(package_offset), header_(installer_header), writer_(out, package_offset, game_index) {
         header_.model_name.set(chosen_model);
         header_.install_mode = kUninstallerMode;
-        // Provisional counts; each is final when its section turns out empty.
-        const auto& c = installer_header.counts;
-        header_.counts = {c[0], 0, 0, c[2], c[4], c[5]};
     }
 
     Status head(File& exe) {
         MV_TRY(copy_bytes(ByteSource::of(exe, 0, offset_), out_, 0, "the installer"));
-        return writer_.header(header_);
+        return writer_.header_for_records(header_);
     }
     PackageWriter& writer() { return writer_; }
     // How many records of each kind are written so far: the index of the next one.
-    int entries_saved() const { return entries_saved_; }
-    int files_saved() const { return files_saved_; }
+    int entries_saved() const { return writer_.written(CountField::img_import); }
+    int files_saved() const { return writer_.written(CountField::file_copy); }
 
     Status saved_entry(const LengthText& archive, const std::string& name, ImgSession& img) {
         const std::string key = entry_name_text(name);
         auto index = img.find(key);
         const std::uint64_t size = std::uint64_t(img.entries()[*index].size) * kImgSectorSize;
         auto pull = [&img, key](std::uint64_t at, std::uint8_t* out, std::size_t n) { return img.read(key, at, out, n); };
-        MV_TRY(writer_.img_import(archive, name, ByteSource::pulled(size, pull),
-                                  "the saved archive entry \"" + cp1251_to_utf8(key) + "\""));
-        ++entries_saved_;
-        return {};
+        return writer_.img_import(archive, name, ByteSource::pulled(size, pull),
+                                  "the saved archive entry \"" + cp1251_to_utf8(key) + "\"");
     }
     void added_entry(const LengthText& archive, const std::string& name) {
         added_entries_.push_back({archive, name});
     }
     Status finish_entries() {
         for (const auto& r : added_entries_) MV_TRY(writer_.img_remove(r.archive_path, r.entry_name));
-        MV_TRY(count(CountField::img_import, entries_saved_));
-        return count(CountField::img_remove, static_cast<std::uint16_t>(added_entries_.size()));
+        added_entries_.clear();
+        return {};
     }
 
     Status saved_file(const LengthText& path, FileSystem& fs, const std::string& target) {
@@ -109,15 +106,12 @@ public:
         if (!size) return size.error();
         if (*size > kMaxDataSize) return make_error("\"" + target + "\" is too large to be saved for the uninstaller");
         auto pull = [&f](std::uint64_t at, std::uint8_t* out, std::size_t n) { return (*f)->read_at(at, out, n); };
-        MV_TRY(writer_.file_copy(path, ByteSource::pulled(*size, pull), 1, "the saved file \"" + target + "\""));
-        ++files_saved_;
-        return {};
+        return writer_.file_copy(path, ByteSource::pulled(*size, pull), 1, "the saved file \"" + target + "\"");
     }
     void added_file(const LengthText& path) { added_files_.push_back({path}); }
     Status finish_files() {
-        MV_TRY(count(CountField::file_copy, files_saved_));
-        MV_TRY(count(CountField::file_delete, static_cast<std::uint16_t>(added_files_.size())));
         for (const auto& r : added_files_) MV_TRY(writer_.file_delete(r.path));
+        added_files_.clear();
         return {};
     }
 
@@ -125,26 +119,20 @@ public:
         TextEditRecord r;
         r.path = LengthText::composed(data_file_path(kind));
         r.rules.push_back({MatchCode::equals, ActionCode::remove, line + '\0', ""});
-        MV_TRY(writer_.text_edit(r));
-        ++lines_added_;
-        return {};
+        return writer_.text_edit(r);
     }
-    Status finish_lines(const std::vector<std::pair<DataFileKind, std::string>>& replaced, std::uint16_t text_edits) {
-        std::uint16_t n = 0;
-        for (const auto& [kind, line] : replaced) {
-            if (line.empty()) continue;
-            MV_TRY(writer_.settings_line({data_file_number(kind), line + '\0'}));
-            ++n;
-        }
-        MV_TRY(count(CountField::settings_line, n));
-        return count(CountField::text_edit, static_cast<std::uint16_t>(text_edits + lines_added_));
+    Status replaced_line(DataFileKind kind, const std::string& line) {
+        return writer_.settings_line({data_file_number(kind), line + '\0'});
+    }
+
+    // The toolbar programs close the records; the header goes in last.
+    Status finish(File& exe, const PackageContents& p) {
+        MV_TRY(writer_.toolbar(data_in(exe, p.toolbar_a.data)));
+        MV_TRY(writer_.toolbar(data_in(exe, p.toolbar_b.data)));
+        return writer_.finish_header();
     }
 
 private:
-    Status count(CountField f, std::uint16_t value) {
-        return rewrite_count(out_, offset_, header_.description_length(), f, value);
-    }
-
     File& out_;
     std::uint64_t offset_;
     PackageHeader header_;
@@ -152,7 +140,6 @@ private:
     // Entries and files the installation adds: listed after what it saved, once that is known.
     std::vector<ImgRemoveRecord> added_entries_;
     std::vector<FileDeleteRecord> added_files_;
-    std::uint16_t entries_saved_ = 0, files_saved_ = 0, lines_added_ = 0;
 };
 
 // The entry an import record is put as: renamed for the chosen model (the package model's model
@@ -174,7 +161,8 @@ ImportName import_name(const PackageContents& p, const EngineRequest& req, const
 }
 
 // Everything about the package that must hold before the first change.
-std::optional<EngineFailure> preflight(FileSystem& fs, const EngineRequest& req, const PackageContents& p) {
+std::optional<EngineFailure> preflight(FileSystem& fs, RunArchives& sessions, const EngineRequest& req,
+                                       const PackageContents& p) {
     auto refuse = [](const std::string& why, ErrorCode code = ErrorCode::failed) {
         return EngineFailure{engine_message_refused(why), code};
     };
@@ -196,7 +184,7 @@ std::optional<EngineFailure> preflight(FileSystem& fs, const EngineRequest& req,
     }
     for (const auto& [key, archive] : archives) {
         std::string full = archive_full_path(req.game_folder, archive.first);
-        auto img = ImgSession::open(fs, full, ImgSession::Access::read, ImgOptions{req.game_index});
+        auto img = sessions.open(full, req.game_index);
         if (!img) return refuse(img.message());
         // An archive the game could no longer read whole is refused now, not half-way.
         if (Status room = (*img)->check_room(archive.second); !room)
@@ -256,10 +244,10 @@ class Run {
 public:
     // `fs` is the journal, or a view of it that sends the game's files to the copies the game
     // reads (install/virtual_store.h).
-    Run(const EngineRequest& req, FileSystem& fs, JournalFileSystem& journal, File& exe, const PackageContents& p,
-        std::uint64_t exe_size, const ModLoaderPlan* mod_loader = nullptr)
-        : req_(req), fs_(fs), journal_(journal), exe_(exe), p_(p), progress_(req.progress, exe_size),
-          mod_loader_(mod_loader) {}
+    Run(const EngineRequest& req, FileSystem& fs, JournalFileSystem& journal, RunArchives& archives, File& exe,
+        const PackageContents& p, std::uint64_t exe_size, const ModLoaderPlan* mod_loader = nullptr)
+        : req_(req), fs_(fs), journal_(journal), archives_(archives), exe_(exe), p_(p),
+          progress_(req.progress, exe_size), mod_loader_(mod_loader) {}
 
     Status go(EngineOutcome& out);
     // What the installation wrote, for the ledger; `ledger` tells whose content each piece replaced.
@@ -292,14 +280,13 @@ private:
     const EngineRequest& req_;
     FileSystem& fs_;
     JournalFileSystem& journal_;
+    RunArchives& archives_;
     File& exe_;
     const PackageContents& p_;
     Progress progress_;
     bool recording_ = false;
     std::unique_ptr<File> uninstaller_file_;
     std::unique_ptr<UninstallerWriter> uninstaller_;
-    // One session per archive file, however the package spells its path.
-    std::map<std::string, std::unique_ptr<ImgSession>> archives_;
     const ModLoaderPlan* mod_loader_;
     bool pieces_on_ = false;
     const Ledger* ledger_ = nullptr;
@@ -388,14 +375,7 @@ Status Run::folders_made(const std::string& relative_file) {
 }
 
 Result<ImgSession*> Run::archive(const LengthText& path) {
-    std::string full = archive_full_path(req_.game_folder, package_path(path));
-    auto it = archives_.find(file_key(full));
-    if (it != archives_.end()) return it->second.get();
-    auto s = open_archive_for_changes(fs_, full, req_.game_index);
-    if (!s) return s.error();
-    ImgSession* raw = s->get();
-    archives_.emplace(file_key(full), std::move(*s));
-    return raw;
+    return archives_.open(archive_full_path(req_.game_folder, package_path(path)), req_.game_index);
 }
 
 Status Run::create_uninstaller(EngineOutcome& out) {
@@ -408,15 +388,7 @@ Status Run::create_uninstaller(EngineOutcome& out) {
     auto f = fs_.open(out.uninstaller, OpenMode::create_truncate);
     if (!f) return f.error();
     uninstaller_file_ = std::move(*f);
-    PackageHeader header = p_.header;
-    if (mod_loader_) {
-        // Its uninstaller deletes the files it wrote, and that is all: no entry, line or file of
-        // the game's is saved or put back.
-        header.counts = {};
-        header.count(CountField::file_copy) = static_cast<std::uint16_t>(
-            std::min<std::size_t>(0xFFFF, p_.img_imports.size() + p_.file_copies.size() + 1));
-    }
-    uninstaller_ = std::make_unique<UninstallerWriter>(*uninstaller_file_, req_.package_offset, header,
+    uninstaller_ = std::make_unique<UninstallerWriter>(*uninstaller_file_, req_.package_offset, p_.header,
                                                        req_.chosen_model, req_.game_index);
     MV_TRY(uninstaller_->head(exe_));
     for (const auto& t : p_.thumbnails)
@@ -720,7 +692,10 @@ Status Run::replace_settings_lines() {
         }
         progress_.advance(1);
     }
-    if (recording_ && c > 0) MV_TRY(uninstaller_->finish_lines(results, p_.header.count(CountField::text_edit)));
+    // The lines put back follow the lines taken out (text-edit records, before them in the file).
+    if (recording_)
+        for (const auto& [kind, line] : results)
+            if (!line.empty()) MV_TRY(uninstaller_->replaced_line(kind, line));
     return {};
 }
 
@@ -753,11 +728,8 @@ Status Run::go(EngineOutcome& out) {
     }
     out.toolbar_a_position = p_.toolbar_a.data.offset - 4;
     out.toolbar_b_position = p_.toolbar_b.data.offset - 4;
-    if (recording_) {
-        MV_TRY(uninstaller_->writer().toolbar(data_in(exe_, p_.toolbar_a.data)));
-        MV_TRY(uninstaller_->writer().toolbar(data_in(exe_, p_.toolbar_b.data)));
-    }
-    for (auto& [path, img] : archives_) MV_TRY(img->close());
+    if (recording_) MV_TRY(uninstaller_->finish(exe_, p_));
+    MV_TRY(archives_.close_all());
     MV_TRY(finish_entry_digests());
     if (uninstaller_file_) {
         MV_TRY(uninstaller_file_->sync());
@@ -978,14 +950,15 @@ EngineRequest removal_request(const EngineRequest& req, const std::string& path,
 // uninstaller (`removal.executable`, open as `file`). A Mod Loader mod only deletes the files it
 // wrote into its own folder: its uninstaller does that as it always did. A refusal of its checks
 // comes back in `refused`, with nothing changed.
-Status remove_listed(FileSystem& view, JournalFileSystem& journal, const EngineRequest& removal, Ledger& ledger,
+Status remove_listed(FileSystem& view, JournalFileSystem& journal, RunArchives& archives, const EngineRequest& removal,
+                     Ledger& ledger,
                      int number, File& file, std::uint64_t size, const PackageContents& p,
                      std::vector<std::string>& kept, std::optional<EngineFailure>& refused) {
     LedgerInstallation* inst = ledger.find(number);
-    refused = preflight(view, removal, p);
+    refused = preflight(view, archives, removal, p);
     if (refused) return {};
     if (inst->mod_loader) {
-        Run run(removal, view, journal, file, p, size);
+        Run run(removal, view, journal, archives, file, p, size);
         EngineOutcome ignored;
         MV_TRY(run.go(ignored));
         inst->installed = false;
@@ -995,7 +968,7 @@ Status remove_listed(FileSystem& view, JournalFileSystem& journal, const EngineR
     progress.begin(lang_text(Text::installing), lang_text(Text::removing_files),
                    static_cast<int>(inst->pieces.size()) + 1);
     if (removal.window) removal.window->set_finished_text(lang_text(Text::removed));
-    auto report = remove_installation(view, removal.game_folder, ledger, number, file, p, removal.game_index,
+    auto report = remove_installation(view, archives, removal.game_folder, ledger, number, file, p, removal.game_index,
                                       executable_stem(removal.executable), progress);
     if (!report) return report.error();
     kept.insert(kept.end(), report->kept.begin(), report->kept.end());
@@ -1161,6 +1134,8 @@ EngineResult apply_package(const EngineRequest& req) {
     journal.set_links_folder(links);
     journal.set_shadow_folder(shadow_folder);
     ShadowFileSystem view(journal, shadows, shadow_folder);
+    // Each archive the run looks into or changes is opened once, through the journal.
+    RunArchives archives(view);
     // Whether this user may change the folder at all: the journal is the first thing the run
     // writes there, and each file the package changes must open for writing.
     if (Status begun = journal.begin(); !begun) return refusal(begun.error());
@@ -1197,16 +1172,16 @@ EngineResult apply_package(const EngineRequest& req) {
                 const EngineRequest removal = removal_request(
                     req, earlier_path, static_cast<std::uint64_t>(earlier->stub.package_offset),
                     earlier->stub.game_index, earlier->contents, false);
-                s = remove_listed(view, journal, removal, ledger, earlier_listed->number, *earlier->file, earlier->size,
+                s = remove_listed(view, journal, archives, removal, ledger, earlier_listed->number, *earlier->file, earlier->size,
                                   earlier->contents, kept, refused);
                 ledger_changed = true;
             } else if (!earlier_listed && !ledger.of_uninstaller(file_name_of(earlier_path), digest && *digest ? **digest : ContentDigest{})) {
                 const EngineRequest removal_req = removal_request(
                     req, earlier_path, static_cast<std::uint64_t>(earlier->stub.package_offset),
                     earlier->stub.game_index, earlier->contents, false);
-                refused = preflight(view, removal_req, earlier->contents);
+                refused = preflight(view, archives, removal_req, earlier->contents);
                 if (!refused) {
-                    Run run(removal_req, view, journal, *earlier->file, earlier->contents, earlier->size);
+                    Run run(removal_req, view, journal, archives, *earlier->file, earlier->contents, earlier->size);
                     EngineOutcome ignored;
                     s = run.go(ignored);
                 }
@@ -1216,7 +1191,7 @@ EngineResult apply_package(const EngineRequest& req) {
     if (!refused && s && listed) {
         const EngineRequest removal =
             removal_request(req, req.executable, req.package_offset, req.game_index, *contents, true);
-        s = remove_listed(view, journal, removal, ledger, listed, **exe, *exe_size, *contents, kept, refused);
+        s = remove_listed(view, journal, archives, removal, ledger, listed, **exe, *exe_size, *contents, kept, refused);
         ledger_changed = true;
         outcome.install_mode = kUninstallerMode;
     } else if (!refused && s) {
@@ -1225,9 +1200,9 @@ EngineResult apply_package(const EngineRequest& req) {
         // A Mod Loader mod's folder is named now, after an earlier installation has taken its own
         // out: a reinstallation gets the same name back.
         ModLoaderPlan plan;
-        refused = req.mod_loader ? preflight_mod_loader(view, req, *contents, plan) : preflight(view, req, *contents);
+        refused = req.mod_loader ? preflight_mod_loader(view, req, *contents, plan) : preflight(view, archives, req, *contents);
         if (!refused) {
-            Run run(req, view, journal, **exe, *contents, *exe_size, req.mod_loader ? &plan : nullptr);
+            Run run(req, view, journal, archives, **exe, *contents, *exe_size, req.mod_loader ? &plan : nullptr);
             if (records_uninstaller(contents->header)) run.record_pieces(&ledger);
             s = run.go(outcome);
             if (s && !outcome.uninstaller.empty()) {
@@ -1293,6 +1268,7 @@ EngineResult apply_package(const EngineRequest& req) {
 
     if (!refused && req.progress) req.progress->hide();
     exe->reset();
+    archives.drop_all();
     Status undone = journal.roll_back();
     std::string kept_message;
     if (!undone)

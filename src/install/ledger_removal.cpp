@@ -36,12 +36,6 @@ Result<std::optional<std::string>> vehicle_line_now(FileSystem& fs, const std::s
 
 }  // namespace
 
-Result<std::unique_ptr<ImgSession>> open_archive_for_changes(FileSystem& fs, const std::string& path, int game_index) {
-    ImgOptions options{game_index};
-    options.hold_puts = true;
-    return ImgSession::open(fs, path, ImgSession::Access::write, options);
-}
-
 ContentDigest padded_digest(const ContentDigest& data) {
     ContentDigest d = data;
     static const std::uint8_t zeros[kImgSectorSize] = {};
@@ -93,16 +87,15 @@ Status edit_line(FileSystem& fs, const std::string& game_folder, const std::stri
 
 class Removal {
 public:
-    Removal(FileSystem& fs, const std::string& game, Ledger& ledger, LedgerInstallation& inst, File& exe,
-            const PackageContents& p, int game_index, const std::string& stem)
+    Removal(FileSystem& fs, RunArchives& archives, const std::string& game, Ledger& ledger, LedgerInstallation& inst,
+            File& exe, const PackageContents& p, int game_index, const std::string& stem)
         : fs_(fs), game_(game), ledger_(ledger), inst_(inst), exe_(exe), p_(p), game_index_(game_index),
-          stem_(stem) {}
+          stem_(stem), archives_(archives) {}
 
     Status piece(LedgerPiece& piece);
     Status folders();
     Status close() {
-        for (auto& [k, img] : archives_) MV_TRY(img->close());
-        archives_.clear();
+        MV_TRY(archives_.close_all());
         for (auto& f : held_) MV_TRY(f->close());
         held_.clear();
         return {};
@@ -129,18 +122,11 @@ private:
     std::string stem_;
     // Stored originals an archive's held puts still read from (they outlive the sessions).
     std::vector<std::unique_ptr<File>> held_;
-    std::map<std::string, std::unique_ptr<ImgSession>> archives_;
+    RunArchives& archives_;
 };
 
 Result<ImgSession*> Removal::archive(const std::string& relative) {
-    const std::string full = game_path(game_, relative);
-    auto it = archives_.find(file_key(full));
-    if (it != archives_.end()) return it->second.get();
-    auto s = open_archive_for_changes(fs_, full, game_index_);
-    if (!s) return s.error();
-    ImgSession* raw = s->get();
-    archives_.emplace(file_key(full), std::move(*s));
-    return raw;
+    return archives_.open(game_path(game_, relative), game_index_);
 }
 
 Result<std::optional<ContentDigest>> Removal::current(const LedgerPiece& piece, std::string* line) {
@@ -437,12 +423,13 @@ Result<std::optional<ContentDigest>> current_content(FileSystem& fs, const std::
     return Out();
 }
 
-Result<RemovalReport> remove_installation(FileSystem& fs, const std::string& game_folder, Ledger& ledger, int number,
-                                          File& uninstaller, const PackageContents& contents, int game_index,
-                                          const std::string& stem, Progress& progress) {
+Result<RemovalReport> remove_installation(FileSystem& fs, RunArchives& archives, const std::string& game_folder,
+                                          Ledger& ledger, int number, File& uninstaller,
+                                          const PackageContents& contents, int game_index, const std::string& stem,
+                                          Progress& progress) {
     LedgerInstallation* inst = ledger.find(number);
     if (!inst || !inst->installed) return make_error("installation " + std::to_string(number) + " is not installed");
-    Removal removal(fs, game_folder, ledger, *inst, uninstaller, contents, game_index, stem);
+    Removal removal(fs, archives, game_folder, ledger, *inst, uninstaller, contents, game_index, stem);
     // The kinds in the reverse of the order the installation wrote them, so a piece it wrote over
     // itself (a text edit's line that its own data line replaced) comes back before the older one
     // is looked at. Within a kind, in the order written, and the entries put back before the added

@@ -11,6 +11,7 @@
 #include "base/result.h"
 #include "install/ledger.h"
 #include "install/progress.h"
+#include "install/run_archives.h"
 #include "package/package.h"
 #include "platform/files.h"
 
@@ -25,11 +26,6 @@ std::string game_path(const std::string& game_folder, const std::string& relativ
 Result<std::optional<ContentDigest>> current_content(FileSystem& fs, const std::string& game_folder,
                                                      const LedgerPiece& piece, int game_index,
                                                      std::string* line = nullptr);
-
-class ImgSession;
-// An archive opened for a run's changes: its puts held and written as one batch, a wait for the
-// disk per phase rather than per entry (none at all under the undo journal, whose commit has them).
-Result<std::unique_ptr<ImgSession>> open_archive_for_changes(FileSystem& fs, const std::string& path, int game_index);
 
 // A digest of an archive entry's whole sectors (it must be there), and of a file (none: no file).
 Result<ContentDigest> entry_digest(ImgSession& img, const std::string& name);
@@ -46,9 +42,10 @@ struct RemovalReport {
 // Takes installation `number` out of the game through `fs` (the run's journal), reading the
 // originals it saved from its uninstaller (`uninstaller`, whose package is `contents`), and marks
 // it removed in `ledger` (the caller writes the ledger). `stem` names the folder kept originals go
-// into.
-Result<RemovalReport> remove_installation(FileSystem& fs, const std::string& game_folder, Ledger& ledger, int number,
-                                          File& uninstaller, const PackageContents& contents, int game_index,
-                                          const std::string& stem, Progress& progress);
+// into. The archives are the run's (opened through `fs` too); they are closed when it is done.
+Result<RemovalReport> remove_installation(FileSystem& fs, RunArchives& archives, const std::string& game_folder,
+                                          Ledger& ledger, int number, File& uninstaller,
+                                          const PackageContents& contents, int game_index, const std::string& stem,
+                                          Progress& progress);
 
 }  // namespace mv

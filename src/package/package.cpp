@@ -418,9 +418,11 @@ Status PackageWriter::block(const ByteSource& data, const std::string& what) {
     return {};
 }
 
-Status PackageWriter::header(const PackageHeader& h) {
+namespace {
+
+Result<ByteWriter> header_bytes(const PackageHeader& h) {
     if (h.description.size() > kMaxDescriptionLength)
-        return too_long("the description", h.description.size(), kMaxDescriptionLength);
+        return too_long("the description", h.description.size(), kMaxDescriptionLength).error();
     ByteWriter w;
     w.raw(h.mod_name.raw.data(), 255);
     w.u16(h.description_length());
@@ -434,10 +436,53 @@ Status PackageWriter::header(const PackageHeader& h) {
     w.u8(static_cast<std::uint8_t>(h.install_mode));
     w.u16(h.thumbnail_count);
     for (auto c : h.counts) w.u16(c);
-    return put(w);
+    return w;
+}
+
+}  // namespace
+
+Status PackageWriter::header(const PackageHeader& h) {
+    auto w = header_bytes(h);
+    if (!w) return w.error();
+    return put(*w);
+}
+
+Status PackageWriter::header_for_records(const PackageHeader& h) {
+    auto w = header_bytes(h);
+    if (!w) return w.error();
+    pending_header_ = h;
+    header_at_ = pos_;
+    pos_ += w->bytes().size();
+    return {};
+}
+
+Status PackageWriter::finish_header() {
+    if (!pending_header_) return make_error("cannot write the package: no header waits for its counts");
+    pending_header_->thumbnail_count = thumbnails_;
+    pending_header_->counts = counts_;
+    auto w = header_bytes(*pending_header_);
+    if (!w) return w.error();
+    const Bytes& b = w->bytes();
+    MV_TRY(out_.write_at(header_at_, b.data(), b.size()));
+    pending_header_.reset();
+    return {};
+}
+
+Status PackageWriter::count(int section) {
+    if (section < last_section_)
+        return make_error(std::string("cannot write the package: a ") + kSections[section + 1].name +
+                          " record after the " + kSections[last_section_ + 1].name + " records");
+    std::uint16_t& n = section < 0 ? thumbnails_ : counts_[static_cast<std::size_t>(section)];
+    if (n == 0xFFFF)
+        return make_error(std::string("cannot write the package: more ") + kSections[section + 1].name +
+                          " records than a count holds (65535)");
+    ++n;
+    last_section_ = section;
+    return {};
 }
 
 Status PackageWriter::thumbnail(const FixedText<4>& extension, const ByteSource& data) {
+    MV_TRY(count(-1));
     ByteWriter w;
     w.raw(extension.raw.data(), 4);
     MV_TRY(put_size(w, data, "a thumbnail"));
@@ -447,6 +492,7 @@ Status PackageWriter::thumbnail(const FixedText<4>& extension, const ByteSource&
 
 Status PackageWriter::img_import(const LengthText& archive_path, const std::string& entry_name,
                                  const ByteSource& data, const std::string& what) {
+    MV_TRY(count(0));
     ByteWriter w;
     MV_TRY(put_length_text(w, archive_path, "an IMG import's archive path"));
     MV_TRY(put_size(w, data, "an IMG import's data"));
@@ -456,6 +502,7 @@ Status PackageWriter::img_import(const LengthText& archive_path, const std::stri
 }
 
 Status PackageWriter::img_remove(const LengthText& archive_path, const std::string& entry_name) {
+    MV_TRY(count(1));
     ByteWriter w;
     MV_TRY(put_length_text(w, archive_path, "an IMG removal's archive path"));
     MV_TRY(put_entry_name(w, entry_name, game_index_, "an IMG removal's entry name"));
@@ -464,6 +511,7 @@ Status PackageWriter::img_remove(const LengthText& archive_path, const std::stri
 
 Status PackageWriter::file_copy(const LengthText& path, const ByteSource& data, std::uint8_t delete_on_uninstall,
                                 const std::string& what) {
+    MV_TRY(count(2));
     ByteWriter w;
     MV_TRY(put_length_text(w, path, "a file copy's path"));
     MV_TRY(put_size(w, data, "a file copy's data"));
@@ -475,12 +523,14 @@ Status PackageWriter::file_copy(const LengthText& path, const ByteSource& data, 
 }
 
 Status PackageWriter::file_delete(const LengthText& path) {
+    MV_TRY(count(3));
     ByteWriter w;
     MV_TRY(put_length_text(w, path, "a file deletion's path"));
     return put(w);
 }
 
 Status PackageWriter::text_edit(const TextEditRecord& record) {
+    MV_TRY(count(4));
     ByteWriter w;
     MV_TRY(put_length_text(w, record.path, "a text edit's path"));
     MV_TRY(check_length("a text edit's list of rules", record.rules.size()));
@@ -499,6 +549,7 @@ Status PackageWriter::text_edit(const TextEditRecord& record) {
 }
 
 Status PackageWriter::settings_line(const SettingsLineRecord& record) {
+    MV_TRY(count(5));
     ByteWriter w;
     MV_TRY(check_length("a settings line", record.text.size()));
     w.u8(record.file_type);
@@ -531,13 +582,6 @@ Status write_package(File& out, std::uint64_t position, int game_index, const Pa
     }));
     MV_TRY(w.toolbar(data_in(blocks, p.toolbar_a.data)));
     return w.toolbar(data_in(blocks, p.toolbar_b.data));
-}
-
-Status rewrite_count(File& file, std::uint64_t package_offset, std::uint16_t description_length,
-                     CountField field, std::uint16_t value) {
-    std::uint8_t b[2];
-    store_u16(b, value);
-    return file.write_at(package_offset + count_field_offset(description_length, field), b, 2);
 }
 
 }  // namespace mv

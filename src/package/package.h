@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -253,6 +254,10 @@ public:
     // (game rows 1 and 2). A data block is copied a chunk at a time; one that cannot be read
     // whole fails the write, its length being already in the record before it.
     Status header(const PackageHeader& h);
+    // A header whose thumbnail count and six counts are those of the records that follow it: its
+    // room is kept now, the records are written after it, and finish_header writes it, once.
+    Status header_for_records(const PackageHeader& h);
+    Status finish_header();
     Status thumbnail(const FixedText<4>& extension, const ByteSource& data);
     // `what` names the data in a message about it; by default the entry or the file.
     Status img_import(const LengthText& archive_path, const std::string& entry_name, const ByteSource& data,
@@ -266,14 +271,25 @@ public:
     Status toolbar(const ByteSource& data);
 
     std::uint64_t position() const { return pos_; }
+    // How many records of a section were written so far: the index of its next one.
+    std::uint16_t written(CountField section) const { return counts_[static_cast<std::size_t>(section)]; }
 
 private:
     Status put(const ByteWriter& w);
     Status block(const ByteSource& data, const std::string& what);
+    // One more record of `section` (-1: a thumbnail): refused beyond what a count holds, or after
+    // a record of a later section.
+    Status count(int section);
 
     File& out_;
     std::uint64_t pos_;
     int game_index_;
+    std::uint16_t thumbnails_ = 0;
+    std::array<std::uint16_t, 6> counts_{};
+    int last_section_ = -1;
+    // The header finish_header writes, and where.
+    std::optional<PackageHeader> pending_header_;
+    std::uint64_t header_at_ = 0;
 };
 
 // Writes a whole package at `position` of `out`: the header (whose counts must match the lists),
@@ -309,9 +325,5 @@ Result<DataFileKind> settings_line_kind(const SettingsLineRecord& record, std::s
 // folder, every IMG import names an entry that fits a directory field, and every settings line
 // names a known data file. The first problem comes back, naming its record.
 Status validate_package(const PackageContents& p);
-
-// Rewrites one of the six counts in place in a package that starts at package_offset.
-Status rewrite_count(File& file, std::uint64_t package_offset, std::uint16_t description_length,
-                     CountField field, std::uint16_t value);
 
 }  // namespace mv

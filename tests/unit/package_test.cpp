@@ -159,27 +159,30 @@ TEST(Package, StoredPathWithoutTerminatorIsReadUpToItsLength) {
     EXPECT_EQ(c->file_deletes[0].path.text(), "data\\x.txt");
 }
 
-TEST(Package, UninstallerThatOverwroteNothingListsOnlyAdditions) {
-    // Counts are written provisionally and rewritten in place once the sections are known.
+TEST(Package, AHeaderWrittenAfterItsRecordsCountsThem) {
+    // An uninstaller's counts are known only once its records are: the header's room is kept, and
+    // it is written last with the counts of what was written (whatever the counts it was given).
     Sample s;
     s.header.install_mode = kUninstallerMode;
-    s.header.thumbnail_count = 0;
-    s.header.counts = {5, 0, 5, 0, 0, 0};
+    s.header.thumbnail_count = 7;
+    s.header.counts = {5, 0, 5, 0, 9, 0};
     MemoryFile f(Bytes(64, 0));
     PackageWriter w(f, 64, 2);
-    ASSERT_TRUE(w.header(s.header));
+    ASSERT_TRUE(w.header_for_records(s.header));
     ASSERT_TRUE(w.img_remove(LengthText::composed("models\\gta3.img"), fixed_entry_name("infernus.dff")));
     ASSERT_TRUE(w.file_delete(LengthText::composed("data\\new.txt")));
+    EXPECT_EQ(w.written(CountField::file_delete), 1);
+    // A record of an earlier section after a later one would be read as the wrong kind.
+    Status late = w.img_remove(LengthText::composed("models\\gta3.img"), fixed_entry_name("cheetah.dff"));
+    ASSERT_FALSE(late);
+    EXPECT_NE(late.message().find("after the file delete records"), std::string::npos) << late.message();
     ASSERT_TRUE(w.toolbar({}));
     ASSERT_TRUE(w.toolbar({}));
-    const auto L = s.header.description_length();
-    ASSERT_TRUE(rewrite_count(f, 64, L, CountField::img_import, 0));
-    ASSERT_TRUE(rewrite_count(f, 64, L, CountField::img_remove, 1));
-    ASSERT_TRUE(rewrite_count(f, 64, L, CountField::file_copy, 0));
-    ASSERT_TRUE(rewrite_count(f, 64, L, CountField::file_delete, 1));
+    ASSERT_TRUE(w.finish_header());
     auto c = read_package(f, 64, 2);
     ASSERT_TRUE(c) << c.message();
     EXPECT_EQ(c->header.install_mode, kUninstallerMode);
+    EXPECT_EQ(c->header.thumbnail_count, 0);
     EXPECT_EQ(c->header.counts, (std::array<std::uint16_t, 6>{0, 1, 0, 1, 0, 0}));
     EXPECT_EQ(entry_name_text(c->img_removes.at(0).entry_name), "infernus.dff");
     EXPECT_EQ(c->file_deletes.at(0).path.text(), "data\\new.txt");

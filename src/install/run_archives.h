@@ -1,0 +1,44 @@
+// The archives one run changes, each opened once however the package spells its path: the checks
+// before the first change, the changes and the checks a removal makes before it puts a piece back
+// share one session, so a run reads each archive's directory once.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "archive/img.h"
+#include "base/result.h"
+#include "platform/files.h"
+
+namespace mv {
+
+// An archive opened for a run's changes: its puts held and written as one batch, a wait for the
+// disk per phase rather than per entry (none at all under the undo journal, whose commit has them).
+Result<std::unique_ptr<ImgSession>> open_archive_for_changes(FileSystem& fs, const std::string& path, int game_index);
+
+class RunArchives {
+public:
+    // `fs`: the run's journal, or the view of it the run changes the game through.
+    explicit RunArchives(FileSystem& fs) : fs_(fs) {}
+    RunArchives(const RunArchives&) = delete;
+    RunArchives& operator=(const RunArchives&) = delete;
+
+    // The session of the archive at `path` (full), opened for changes at the first ask.
+    Result<ImgSession*> open(const std::string& path, int game_index);
+    // Carries out every session's held puts and closes it; a later ask opens the archive again.
+    Status close_all();
+    // Drops every session, held puts and all, as a run that is being undone must before its
+    // files are put back.
+    void drop_all() { sessions_.clear(); }
+
+private:
+    struct Open {
+        int game_index = 0;
+        std::unique_ptr<ImgSession> session;
+    };
+    FileSystem& fs_;
+    std::map<std::string, Open> sessions_;
+};
+
+}  // namespace mv
