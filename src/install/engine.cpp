@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <thread>
 
 #include "archive/img.h"
@@ -271,9 +272,11 @@ private:
     Status delete_files();            // loose files deleted
     Status edit_text_files();         // text-edit rules
     Status replace_settings_lines();  // the vehicle's data lines
-    Status mod_loader_files();
-    Status write_mod_file(const std::string& relative, const std::function<Status(File&)>& fill,
-                          std::set<std::string>& written);
+    // The same as a Mod Loader mod, in a folder of its own that the game's files do not see.
+    Status entries_as_mod_files();    // archive entries as files of the mod's folder
+    Status files_into_mod_folder();   // loose files, at their paths inside it
+    Status lines_into_mod_text();     // the vehicle's data lines, in a text file there
+    Status write_mod_file(const std::string& relative, const std::function<Status(File&)>& fill);
     Status prune_mod_loader_folders(const std::vector<std::string>& removed);
     Result<ImgSession*> archive(const LengthText& path);
 
@@ -288,6 +291,8 @@ private:
     std::unique_ptr<File> uninstaller_file_;
     std::unique_ptr<UninstallerWriter> uninstaller_;
     const ModLoaderPlan* mod_loader_;
+    // The mod folder's files written so far (a name twice in the package is one file).
+    std::set<std::string> mod_files_written_;
     bool pieces_on_ = false;
     const Ledger* ledger_ = nullptr;
     std::vector<LedgerPiece> pieces_;
@@ -552,8 +557,7 @@ Status Run::prune_mod_loader_folders(const std::vector<std::string>& removed) {
     return {};
 }
 
-Status Run::write_mod_file(const std::string& relative, const std::function<Status(File&)>& fill,
-                           std::set<std::string>& written) {
+Status Run::write_mod_file(const std::string& relative, const std::function<Status(File&)>& fill) {
     const std::string target = loose_full_path(req_.game_folder, package_relative_path(relative));
     const std::string folder = target.substr(0, target.find_last_of('\\'));
     if (!fs_.folder_exists(folder)) MV_TRY(fs_.create_folders(folder));
@@ -564,13 +568,12 @@ Status Run::write_mod_file(const std::string& relative, const std::function<Stat
     if (!f) return f.error();
     MV_TRY(fill(**f));
     MV_TRY((*f)->close());
-    if (recording_ && written.insert(file_key(target)).second)
+    if (recording_ && mod_files_written_.insert(file_key(target)).second)
         uninstaller_->added_file(LengthText::composed(relative));
     return {};
 }
 
-Status Run::mod_loader_files() {
-    std::set<std::string> written;
+Status Run::entries_as_mod_files() {
     const unsigned imports = static_cast<unsigned>(p_.img_imports.size());
     for (unsigned i = 0; i < imports; ++i) {
         const auto& r = p_.img_imports[i];
@@ -578,23 +581,32 @@ Status Run::mod_loader_files() {
         const ImportName target = import_name(p_, req_, r.entry_name);
         if (target.import) {
             auto fill = [&](File& f) { return copy_bytes(data_in(exe_, r.data), f, 0, "the installer"); };
-            MV_TRY(write_mod_file(mod_loader_->relative(std::string(kModLoaderEntryFolder) + "\\" + target.text), fill,
-                                  written));
+            MV_TRY(write_mod_file(mod_loader_->relative(std::string(kModLoaderEntryFolder) + "\\" + target.text), fill));
         }
         progress_.advance(5);
     }
+    return {};
+}
+
+Status Run::files_into_mod_folder() {
     const unsigned copies = static_cast<unsigned>(p_.file_copies.size());
     for (unsigned i = 0; i < copies; ++i) {
         const auto& r = p_.file_copies[i];
         progress_.item(lang_text(Text::copying), static_cast<int>(i), static_cast<int>(copies));
         auto fill = [&](File& f) { return copy_bytes(data_in(exe_, r.data), f, 0, "the installer"); };
-        MV_TRY(write_mod_file(mod_loader_->relative(r.path.text()), fill, written));
+        MV_TRY(write_mod_file(mod_loader_->relative(r.path.text()), fill));
         progress_.advance(3);
     }
+    return {};
+}
+
+// The last of the mod's files: its uninstaller deletes them all, and that is all it does (no
+// entry, line or file of the game's is saved or put back).
+Status Run::lines_into_mod_text() {
     if (!mod_loader_->readme.empty()) {
         progress_.item(lang_text(Text::replacing_settings), 0, 1);
         auto fill = [&](File& f) { return f.write_at(0, mod_loader_->readme.data(), mod_loader_->readme.size()); };
-        MV_TRY(write_mod_file(mod_loader_->relative(mod_loader_->readme_name()), fill, written));
+        MV_TRY(write_mod_file(mod_loader_->relative(mod_loader_->readme_name()), fill));
     }
     progress_.advance(1);
     if (recording_) MV_TRY(uninstaller_->finish_files());
@@ -716,16 +728,14 @@ Status Run::go(EngineOutcome& out) {
         progress_.advance(5);
     }
     if (h.install_mode == kUninstallerMode && req_.window) req_.window->set_finished_text(lang_text(Text::removed));
-    if (mod_loader_) {
-        MV_TRY(mod_loader_files());
-    } else {
-        MV_TRY(put_entries());
-        MV_TRY(remove_entries());
-        MV_TRY(copy_files());
-        MV_TRY(delete_files());
-        MV_TRY(edit_text_files());
-        MV_TRY(replace_settings_lines());
-    }
+    // The package's sections in their order, as the target takes them.
+    using Applier = Status (Run::*)();
+    static constexpr Applier kGameFiles[] = {&Run::put_entries,   &Run::remove_entries,  &Run::copy_files,
+                                             &Run::delete_files,  &Run::edit_text_files, &Run::replace_settings_lines};
+    static constexpr Applier kModLoaderMod[] = {&Run::entries_as_mod_files, &Run::files_into_mod_folder,
+                                                &Run::lines_into_mod_text};
+    const std::span<const Applier> appliers = mod_loader_ ? std::span<const Applier>(kModLoaderMod) : kGameFiles;
+    for (Applier apply : appliers) MV_TRY((this->*apply)());
     out.toolbar_a_position = p_.toolbar_a.data.offset - 4;
     out.toolbar_b_position = p_.toolbar_b.data.offset - 4;
     if (recording_) MV_TRY(uninstaller_->finish(exe_, p_));
