@@ -792,7 +792,7 @@ RecoveryNotice recover_locked(FileSystem& fs, const std::string& game_folder, co
         std::string where;
         for (const auto& k : r.kept) where += (where.empty() ? "" : "\n") + k;
         if (where.empty()) where = marvenko_folder(game_folder);
-        notice.failed = true;
+        notice.failure = ErrorCode::failed;
         notice.message = extra_text(ExtraText::interrupted_undo_failed, where);
         if (!r.problem.empty()) notice.message += "\n\n" + r.problem;
         return notice;
@@ -812,11 +812,10 @@ RecoveryNotice recover_interrupted_run(FileSystem& fs, const std::string& game_f
     auto lock = lock_game_folder(fs, game_folder, lock_wait_ms);
     if (!lock) {
         if (lock.error().is(ErrorCode::busy)) {
-            notice.failed = true;
-            notice.busy = true;
+            notice.failure = ErrorCode::busy;
             notice.message = extra_text(ExtraText::folder_busy);
         } else if (journals) {
-            notice.failed = true;
+            notice.failure = ErrorCode::failed;
             notice.message = extra_text(ExtraText::interrupted_undo_failed, marvenko_folder(game_folder)) + "\n\n" +
                              lock.message();
         }
@@ -1110,7 +1109,7 @@ EngineResult apply_package(const EngineRequest& req) {
     const VirtualStorePlaces places = virtual_store_places(req.shell);
     const std::string shadow_folder = virtual_store_path(places, req.game_folder);
     RecoveryNotice notice = recover_locked(real, req.game_folder, links, shadow_folder);
-    if (notice.failed) return EngineFailure{notice.message, ErrorCode::failed, true};
+    if (notice.failed()) return EngineFailure{notice.message, ErrorCode::failed, true};
     if (!notice.message.empty() && req.window) req.window->notify(notice.message);
 
     // The ledger of installations decides what a removal puts back; one that cannot be read

@@ -124,13 +124,14 @@ private:
 EngineResult apply_package(const EngineRequest& request);
 
 // What the player is told after looking for an interrupted run in the game folder (UTF-8):
-// nothing when there was none; otherwise that it was undone, or, when not everything could be
-// put back, what is kept where (`failed`; nothing else should then change the folder). `busy`:
-// another run holds the folder, and nothing was looked at.
+// nothing when there was none; otherwise that it was undone, or why it was not (`failure`).
 struct RecoveryNotice {
-    bool failed = false;
-    bool busy = false;
+    // None: nothing stood in the way. `busy`: another run holds the folder, and nothing was looked
+    // at. `failed`: not everything could be put back; the message says what is kept where, and
+    // nothing else should then change the folder.
+    std::optional<ErrorCode> failure;
     std::string message;
+    bool failed() const { return failure.has_value(); }
 };
 // Takes the game folder's lock for the look (waiting for a run that holds it, see
 // install/journal.h). `shell` computes the program's Start-menu folder, the one place outside the

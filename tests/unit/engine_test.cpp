@@ -1485,7 +1485,7 @@ TEST_F(EngineTest, OneRunAtATimePerGameFolder) {
         EXPECT_NE(r.failure().message.find("Another installation or removal is running"), std::string::npos)
             << r.failure().message;
         RecoveryNotice look = recover_interrupted_run(native_file_system(), game, &shell, 0);
-        EXPECT_FALSE(look.busy) << "nothing a run left: a start-up look does not even lock";
+        EXPECT_FALSE(look.failed()) << "nothing a run left: a start-up look does not even lock";
         EXPECT_EQ(look.message, "");
     }
     EXPECT_EQ(differences(snapshot(dir.native(), false), before), "") << "the lock leaves nothing behind";
@@ -1567,7 +1567,7 @@ TEST_F(EngineTest, ARunIsDoneOnlyWhenNothingWillUndoIt) {
         EXPECT_NE(r.outcome().notice.find("marked as finished"), std::string::npos) << r.outcome().notice;
         const Snapshot installed = snapshot(test::native_path(game), false);
         RecoveryNotice later = recover_interrupted_run(native_file_system(), game, &shell, 0);
-        EXPECT_FALSE(later.failed) << later.message;
+        EXPECT_FALSE(later.failed()) << later.message;
         EXPECT_EQ(later.message, "") << "a finished journal undoes nothing";
         Snapshot now = snapshot(test::native_path(game), false);
         Snapshot want = installed;
@@ -1965,7 +1965,7 @@ TEST_F(EngineTest, ARunOnTheStoresCopiesIsPutBackAfterAFailureOrAPowerCut) {
             shell_through = nullptr;
             ASSERT_TRUE(cut.cut());
             RecoveryNotice r = recover_interrupted_run(native_file_system(), game, &shell, 0);
-            EXPECT_FALSE(r.failed) << r.message;
+            EXPECT_FALSE(r.failed()) << r.message;
             EXPECT_EQ(after_power_cut(snapshot(dir.native(), false), before, done, !r.message.empty(),
                                       "game/Marvenko/Uninstall installer Admiral.exe"),
                       "");

@@ -165,7 +165,7 @@ int cmd_uninstall(const Args& in) {
 
 bool recover_before_run(const std::string& game_folder) {
     RecoveryNotice notice = recover_interrupted_run(native_file_system(), game_folder, &native_shell());
-    if (notice.failed) {
+    if (notice.failed()) {
         std::fprintf(stderr, "marvenko: %s\n", notice.message.c_str());
         return false;
     }
@@ -180,9 +180,9 @@ int cmd_recover(const Args& in) {
     if (!take_language(args)) return fail("--language takes ru, en, fr or de");
     if (!args.empty() || game.empty()) return fail("usage: marvenko recover --game DIR [--language ru|en|fr|de]");
     RecoveryNotice notice = recover_interrupted_run(native_file_system(), game, &native_shell());
-    if (notice.failed) {
+    if (notice.failed()) {
         (void)fail(notice.message);
-        return notice.busy ? 2 : 1;
+        return notice.failure == ErrorCode::busy ? 2 : 1;
     }
     std::printf("%s\n", notice.message.empty() ? "nothing to put back: no interrupted installation or removal was found"
                                                : notice.message.c_str());
