@@ -1066,233 +1066,306 @@ std::optional<std::string> uninstaller_game_folder(const std::string& uninstalle
     return folder.substr(0, up);
 }
 
-EngineResult apply_package(const EngineRequest& req) {
-    FileSystem& real = *req.fs;
-    auto exe = real.open(req.executable, OpenMode::read);
-    auto refusal = [](const Error& e) {
-        EngineFailure f{engine_message_refused(e.is(ErrorCode::busy)     ? extra_text(ExtraText::folder_busy)
-                                               : e.is(ErrorCode::in_use) ? extra_text(ExtraText::file_in_use, e.message)
-                                                                         : e.message)};
-        f.code = e.code;
-        f.refused = true;
-        return f;
-    };
+namespace {
+
+// One run of the engine, in the order it happens: what it finds out before it changes anything,
+// the changes, and how it ends (standing, or put back).
+class EngineRun {
+public:
+    explicit EngineRun(const EngineRequest& req) : req_(req), real_(*req.fs) {}
+
+    // Reads and checks the package, locks the game folder, puts back what an interrupted run left,
+    // reads the ledger and begins the journal. A refusal here has changed nothing.
+    std::optional<EngineFailure> open();
+    // Every change, through the journal: an earlier installation of the same mod taken out, then
+    // this package installed, or, run from an uninstaller, its installation taken out; then the
+    // ledger and the commit. A failure or refusal leaves the run to be undone.
+    Status change();
+    bool refused() const { return refused_.has_value(); }
+    // The run stands: what the player is told, the used uninstaller deleted, the programs list.
+    EngineOutcome finish();
+    // Puts back everything the run changed, and says why it stopped.
+    EngineFailure undo(const Status& s);
+
+private:
+    static EngineFailure refusal(const Error& e);
+    // The same mod installed for the same model before: its uninstaller takes it out first, or the
+    // new uninstaller would keep the modded files as the originals.
+    Status take_out_earlier();
+    Status install();
+
+    const EngineRequest& req_;
+    FileSystem& real_;
+    std::unique_ptr<File> exe_;
+    std::uint64_t exe_size_ = 0;
+    PackageContents contents_;
+    bool removal_ = false;
+    // The uninstaller's own place: the file given as its home, or the executable itself.
+    std::string home_;
+    std::unique_ptr<FileLock> lock_;
+    std::string links_;
+    RecoveryNotice notice_;
+    Ledger ledger_;
+    // The installation this uninstaller takes out, when the ledger lists it.
+    int listed_ = 0;
+    std::optional<ContentDigest> own_digest_;
+    std::optional<ShadowFileSystem> real_view_;
+    std::optional<JournalFileSystem> journal_;
+    std::optional<ShadowFileSystem> view_;
+    // Each archive the run looks into or changes is opened once, through the journal.
+    std::optional<RunArchives> archives_;
+
+    EngineOutcome outcome_;
+    std::optional<EngineFailure> refused_;
+    std::vector<std::string> kept_;
+    bool ledger_changed_ = false;
+};
+
+EngineFailure EngineRun::refusal(const Error& e) {
+    EngineFailure f{engine_message_refused(e.is(ErrorCode::busy)     ? extra_text(ExtraText::folder_busy)
+                                           : e.is(ErrorCode::in_use) ? extra_text(ExtraText::file_in_use, e.message)
+                                                                     : e.message)};
+    f.code = e.code;
+    f.refused = true;
+    return f;
+}
+
+std::optional<EngineFailure> EngineRun::open() {
+    auto exe = real_.open(req_.executable, OpenMode::read);
     if (!exe) return refusal(exe.error());
-    auto exe_size = (*exe)->size();
+    exe_ = std::move(*exe);
+    auto exe_size = exe_->size();
     if (!exe_size) return refusal(exe_size.error());
+    exe_size_ = *exe_size;
     // The whole package is read and checked before anything changes.
-    auto contents = req.package ? Result<PackageContents>(*req.package) : read_package(**exe, req.package_offset, req.game_index);
+    auto contents = req_.package ? Result<PackageContents>(*req_.package)
+                                 : read_package(*exe_, req_.package_offset, req_.game_index);
     if (!contents) return refusal(contents.error());
+    contents_ = std::move(*contents);
     // Its paths stay inside the game folder before any of them is looked at there (the access
     // check below tries each target's folder).
-    if (Status valid = validate_package(*contents); !valid) return refusal(valid.error());
-    if (auto model = unloadable_model_file(**exe, *contents, req.game_index)) return refusal(make_error(*model));
-    const bool removal = contents->header.install_mode == kUninstallerMode;
+    if (Status valid = validate_package(contents_); !valid) return refusal(valid.error());
+    if (auto model = unloadable_model_file(*exe_, contents_, req_.game_index)) return refusal(make_error(*model));
+    removal_ = contents_.header.install_mode == kUninstallerMode;
     // An uninstaller in a game's Marvenko folder removes from that game only.
-    const std::string home = req.uninstaller_home.empty() ? req.executable : req.uninstaller_home;
-    if (removal) {
-        auto own = uninstaller_game_folder(home);
-        if (own && file_key(*own) != file_key(req.game_folder))
+    home_ = req_.uninstaller_home.empty() ? req_.executable : req_.uninstaller_home;
+    if (removal_) {
+        auto own = uninstaller_game_folder(home_);
+        if (own && file_key(*own) != file_key(req_.game_folder))
             return refusal(make_error(extra_text(ExtraText::uninstaller_other_game, *own)));
     }
 
     // One run at a time on a game folder, from the first look into it to the last change: the
     // lock is made in the folder, which must be there (a missing one is not made for it).
-    if (!real.folder_exists(req.game_folder))
-        return refusal(make_error("the game folder \"" + req.game_folder + "\" is not there"));
-    auto lock = lock_game_folder(real, req.game_folder, req.lock_wait_ms);
+    if (!real_.folder_exists(req_.game_folder))
+        return refusal(make_error("the game folder \"" + req_.game_folder + "\" is not there"));
+    auto lock = lock_game_folder(real_, req_.game_folder, req_.lock_wait_ms);
     if (!lock) return refusal(lock.error());
+    lock_ = std::move(*lock);
 
-    if (Status linked = check_no_links(real, req, *contents); !linked) return refusal(linked.error());
+    if (Status linked = check_no_links(real_, req_, contents_); !linked) return refusal(linked.error());
     // What an interrupted run left is put back before anything else happens to the folder.
-    const std::string links = links_folder_of(req.shell);
-    const VirtualStorePlaces places = virtual_store_places(req.shell);
-    const std::string shadow_folder = virtual_store_path(places, req.game_folder);
-    RecoveryNotice notice = recover_locked(real, req.game_folder, links, shadow_folder);
-    if (notice.failed()) return EngineFailure{notice.message, ErrorCode::failed, true};
-    if (!notice.message.empty() && req.window) req.window->notify(notice.message);
+    links_ = links_folder_of(req_.shell);
+    const VirtualStorePlaces places = virtual_store_places(req_.shell);
+    const std::string shadow_folder = virtual_store_path(places, req_.game_folder);
+    notice_ = recover_locked(real_, req_.game_folder, links_, shadow_folder);
+    if (notice_.failed()) return EngineFailure{notice_.message, ErrorCode::failed, true};
+    if (!notice_.message.empty() && req_.window) req_.window->notify(notice_.message);
 
     // The ledger of installations decides what a removal puts back; one that cannot be read
     // stops the run, since guessing could put back the wrong things.
-    auto read = read_ledger(real, req.game_folder);
+    auto read = read_ledger(real_, req_.game_folder);
     if (!read) return refusal(read.error());
-    Ledger ledger = read->value_or(Ledger{});
-    delete_used_uninstallers(real, req.game_folder, ledger);
-    // The installation this uninstaller takes out, when the ledger lists it.
-    int listed = 0;
-    std::optional<ContentDigest> own_digest;
-    if (removal) {
-        auto digest = file_digest(real, req.executable);
+    ledger_ = read->value_or(Ledger{});
+    delete_used_uninstallers(real_, req_.game_folder, ledger_);
+    if (removal_) {
+        auto digest = file_digest(real_, req_.executable);
         if (!digest) return refusal(digest.error());
-        own_digest = *digest;
-        const std::string name = file_name_of(home);
-        const LedgerInstallation* mine = ledger.of_uninstaller(name, **digest);
-        if ((mine && !mine->installed) || (!mine && ledger.installed_named(name)))
+        own_digest_ = *digest;
+        const std::string name = file_name_of(home_);
+        const LedgerInstallation* mine = ledger_.of_uninstaller(name, **digest);
+        if ((mine && !mine->installed) || (!mine && ledger_.installed_named(name)))
             return refusal(make_error(extra_text(ExtraText::uninstaller_used)));
-        if (mine) listed = mine->number;
+        if (mine) listed_ = mine->number;
     }
 
     // The game reads the user's VirtualStore copies of its files in place of the files: found now,
     // after recovery has put back any copy an interrupted run changed.
     const std::vector<VirtualStoreShadow> shadows =
-        find_virtual_store_shadows(real, places, files_changed(real, req, *contents));
-    if (auto refused_copies = check_shadows(real, req, shadows, shadow_folder)) return *refused_copies;
+        find_virtual_store_shadows(real_, places, files_changed(real_, req_, contents_));
+    if (auto refused_copies = check_shadows(real_, req_, shadows, shadow_folder)) return *refused_copies;
 
-    ShadowFileSystem real_view(real, shadows, shadow_folder);
-    JournalFileSystem journal(real, req.game_folder);
-    journal.set_links_folder(links);
-    journal.set_shadow_folder(shadow_folder);
-    ShadowFileSystem view(journal, shadows, shadow_folder);
-    // Each archive the run looks into or changes is opened once, through the journal.
-    RunArchives archives(view);
+    real_view_.emplace(real_, shadows, shadow_folder);
+    journal_.emplace(real_, req_.game_folder);
+    journal_->set_links_folder(links_);
+    journal_->set_shadow_folder(shadow_folder);
+    view_.emplace(*journal_, shadows, shadow_folder);
+    archives_.emplace(*view_);
     // Whether this user may change the folder at all: the journal is the first thing the run
     // writes there, and each file the package changes must open for writing.
-    if (Status begun = journal.begin(); !begun) return refusal(begun.error());
-    if (Status writable = check_write_access(real_view, view, req, *contents); !writable) {
+    if (Status begun = journal_->begin(); !begun) return refusal(begun.error());
+    if (Status writable = check_write_access(*real_view_, *view_, req_, contents_); !writable) {
         EngineFailure f = refusal(writable.error());
-        if (Status undone = journal.roll_back(); !undone) {
+        if (Status undone = journal_->roll_back(); !undone) {
             f.refused = false;
             f.restore_failed = true;
         }
         return f;
     }
-    EngineOutcome outcome;
-    outcome.recovery_notice = notice.message;
-    std::optional<EngineFailure> refused;
-    Status s;
-    std::vector<std::string> kept;
-    bool ledger_changed = false;
+    outcome_.recovery_notice = notice_.message;
+    return std::nullopt;
+}
+
+Status EngineRun::take_out_earlier() {
+    const std::string earlier_path = uninstaller_path_for(req_);
+    if (!real_.file_exists(earlier_path)) return {};
+    const LedgerInstallation* earlier_listed = ledger_.installed_named(file_name_of(earlier_path));
+    auto earlier = load_program_package(real_, earlier_path);
+    auto digest = file_digest(real_, earlier_path);
+    if (!earlier) {
+        refused_ = EngineFailure{engine_message_refused(
+            "an earlier installation of this mod left the uninstaller \"" + earlier_path +
+            "\", which cannot be used (" + earlier.message() + "). Run it, or delete it if the mod is no longer installed.")};
+        return {};
+    }
+    const EngineRequest removal =
+        removal_request(req_, earlier_path, static_cast<std::uint64_t>(earlier->stub.package_offset),
+                        earlier->stub.game_index, earlier->contents, false);
+    if (earlier_listed && digest && *digest && **digest == earlier_listed->uninstaller_digest) {
+        ledger_changed_ = true;
+        return remove_listed(*view_, *journal_, *archives_, removal, ledger_, earlier_listed->number, *earlier->file,
+                             earlier->size, earlier->contents, kept_, refused_);
+    }
+    // One the ledger does not know (left by an older version): its uninstaller runs as it is.
+    if (!earlier_listed && !ledger_.of_uninstaller(file_name_of(earlier_path), digest && *digest ? **digest : ContentDigest{})) {
+        refused_ = preflight(*view_, *archives_, removal, earlier->contents);
+        if (refused_) return {};
+        Run run(removal, *view_, *journal_, *archives_, *earlier->file, earlier->contents, earlier->size);
+        EngineOutcome ignored;
+        return run.go(ignored);
+    }
+    return {};
+}
+
+Status EngineRun::install() {
+    // The checks try whether each text file's folder takes a new file; through the journal, a
+    // probe whose removal fails is removed again when the run is undone.
+    // A Mod Loader mod's folder is named now, after an earlier installation has taken its own
+    // out: a reinstallation gets the same name back.
+    ModLoaderPlan plan;
+    refused_ = req_.mod_loader ? preflight_mod_loader(*view_, req_, contents_, plan)
+                               : preflight(*view_, *archives_, req_, contents_);
+    if (refused_) return {};
+    Run run(req_, *view_, *journal_, *archives_, *exe_, contents_, exe_size_, req_.mod_loader ? &plan : nullptr);
+    if (records_uninstaller(contents_.header)) run.record_pieces(&ledger_);
+    MV_TRY(run.go(outcome_));
+    if (outcome_.uninstaller.empty()) return {};
+    // The installation joins the ledger, with what it wrote.
+    auto digest = file_digest(*journal_, outcome_.uninstaller);
+    if (!digest) return digest.error();
+    LedgerInstallation inst;
+    inst.number = ledger_.next_number();
+    inst.uninstaller = file_name_of(outcome_.uninstaller);
+    inst.uninstaller_digest = **digest;
+    inst.mod_loader = req_.mod_loader;
+    inst.pieces = run.pieces();
+    ledger_.installations.push_back(std::move(inst));
+    ledger_changed_ = true;
+    return {};
+}
+
+Status EngineRun::change() {
     // The run's files (archives, uninstallers) are closed when each part ends, before anything is
     // put back: Windows lets no one write to a file another handle holds open for writing.
-    if (records_uninstaller(contents->header)) {
-        // The same mod installed for the same model before: its uninstaller takes it out first,
-        // or the new uninstaller would keep the modded files as the originals.
-        const std::string earlier_path = uninstaller_path_for(req);
-        const LedgerInstallation* earlier_listed = ledger.installed_named(file_name_of(earlier_path));
-        if (real.file_exists(earlier_path)) {
-            auto earlier = load_program_package(real, earlier_path);
-            auto digest = file_digest(real, earlier_path);
-            if (!earlier) {
-                refused = EngineFailure{engine_message_refused(
-                    "an earlier installation of this mod left the uninstaller \"" + earlier_path +
-                    "\", which cannot be used (" + earlier.message() +
-                    "). Run it, or delete it if the mod is no longer installed.")};
-            } else if (earlier_listed && digest && *digest && **digest == earlier_listed->uninstaller_digest) {
-                const EngineRequest removal = removal_request(
-                    req, earlier_path, static_cast<std::uint64_t>(earlier->stub.package_offset),
-                    earlier->stub.game_index, earlier->contents, false);
-                s = remove_listed(view, journal, archives, removal, ledger, earlier_listed->number, *earlier->file, earlier->size,
-                                  earlier->contents, kept, refused);
-                ledger_changed = true;
-            } else if (!earlier_listed && !ledger.of_uninstaller(file_name_of(earlier_path), digest && *digest ? **digest : ContentDigest{})) {
-                const EngineRequest removal_req = removal_request(
-                    req, earlier_path, static_cast<std::uint64_t>(earlier->stub.package_offset),
-                    earlier->stub.game_index, earlier->contents, false);
-                refused = preflight(view, archives, removal_req, earlier->contents);
-                if (!refused) {
-                    Run run(removal_req, view, journal, archives, *earlier->file, earlier->contents, earlier->size);
-                    EngineOutcome ignored;
-                    s = run.go(ignored);
-                }
-            }
-        }
-    }
-    if (!refused && s && listed) {
+    if (records_uninstaller(contents_.header)) MV_TRY(take_out_earlier());
+    if (refused_) return {};
+    if (listed_) {
         const EngineRequest removal =
-            removal_request(req, req.executable, req.package_offset, req.game_index, *contents, true);
-        s = remove_listed(view, journal, archives, removal, ledger, listed, **exe, *exe_size, *contents, kept, refused);
-        ledger_changed = true;
-        outcome.install_mode = kUninstallerMode;
-    } else if (!refused && s) {
-        // The checks try whether each text file's folder takes a new file; through the journal, a
-        // probe whose removal fails is removed again below.
-        // A Mod Loader mod's folder is named now, after an earlier installation has taken its own
-        // out: a reinstallation gets the same name back.
-        ModLoaderPlan plan;
-        refused = req.mod_loader ? preflight_mod_loader(view, req, *contents, plan) : preflight(view, archives, req, *contents);
-        if (!refused) {
-            Run run(req, view, journal, archives, **exe, *contents, *exe_size, req.mod_loader ? &plan : nullptr);
-            if (records_uninstaller(contents->header)) run.record_pieces(&ledger);
-            s = run.go(outcome);
-            if (s && !outcome.uninstaller.empty()) {
-                // The installation joins the ledger, with what it wrote.
-                auto digest = file_digest(journal, outcome.uninstaller);
-                if (!digest) s = digest.error();
-                else {
-                    LedgerInstallation inst;
-                    inst.number = ledger.next_number();
-                    inst.uninstaller = file_name_of(outcome.uninstaller);
-                    inst.uninstaller_digest = **digest;
-                    inst.mod_loader = req.mod_loader;
-                    inst.pieces = run.pieces();
-                    ledger.installations.push_back(std::move(inst));
-                    ledger_changed = true;
-                }
-            }
-        }
+            removal_request(req_, req_.executable, req_.package_offset, req_.game_index, contents_, true);
+        MV_TRY(remove_listed(*view_, *journal_, *archives_, removal, ledger_, listed_, *exe_, exe_size_, contents_,
+                             kept_, refused_));
+        ledger_changed_ = true;
+        outcome_.install_mode = kUninstallerMode;
+    } else {
+        MV_TRY(install());
     }
-    if (!refused && s && ledger_changed) s = write_ledger(journal, req.game_folder, ledger);
-    if (!refused && s) s = journal.commit();
-    if (!refused && s && !journal.left_behind().empty()) {
-        outcome.notice = extra_text(ExtraText::journal_left_finished, journal.left_behind());
-        if (req.window) req.window->notify(outcome.notice);
-    }
-    if (!refused && s) {
-        if (!kept.empty()) {
-            std::string lines;
-            for (const auto& k : kept) lines += "\n" + k;
-            const std::string text = extra_text(ExtraText::removal_left_changed, lines.substr(1));
-            outcome.notice = outcome.notice.empty() ? text : outcome.notice + "\n\n" + text;
-            if (req.window) req.window->notify(text);
-        }
-        if (listed) {
-            // The removal stands: its uninstaller is used up. A program that cannot delete itself
-            // (a running one on Windows) is deleted by the next run; the ledger refuses it till then.
-            // The file given as its home goes only when it is that uninstaller in this game.
-            exe->reset();
-            auto own = uninstaller_game_folder(home);
-            const LedgerInstallation* removed = ledger.find(listed);
-            // Run in place, it is the file read at the start, held open since.
-            auto digest = file_key(home) == file_key(req.executable) && own_digest
-                              ? Result<std::optional<ContentDigest>>(own_digest)
-                              : file_digest(real, home);
-            if (own && file_key(*own) == file_key(req.game_folder) && removed && digest && *digest &&
-                **digest == removed->uninstaller_digest) {
-                // Run from a copy, the uninstaller itself may still be closing when a quick removal
-                // is done: it is given a few seconds.
-                for (int tries = req.uninstaller_home.empty() ? 1 : 20; tries > 0; --tries) {
-                    if (real.remove_file(home) || !real.file_exists(home)) break;
-                    if (tries > 1) std::this_thread::sleep_for(std::chrono::milliseconds(250));
-                }
-            }
-            remove_empty_links_folder(real, req.shell);
-        }
-        // Only a run that stands is listed or unlisted; the list is a convenience, and a registry
-        // that refuses it does not make the run a failure.
-        if (req.settings)
-            (void)update_apps_entry(*req.settings, real, *contents, req.executable, req.chosen_model, req.game_folder,
-                                    outcome.uninstaller);
-        return outcome;
-    }
+    if (refused_) return {};
+    if (ledger_changed_) MV_TRY(write_ledger(*journal_, req_.game_folder, ledger_));
+    return journal_->commit();
+}
 
-    if (!refused && req.progress) req.progress->hide();
-    exe->reset();
-    archives.drop_all();
-    Status undone = journal.roll_back();
+EngineOutcome EngineRun::finish() {
+    if (!journal_->left_behind().empty()) {
+        outcome_.notice = extra_text(ExtraText::journal_left_finished, journal_->left_behind());
+        if (req_.window) req_.window->notify(outcome_.notice);
+    }
+    if (!kept_.empty()) {
+        std::string lines;
+        for (const auto& k : kept_) lines += "\n" + k;
+        const std::string text = extra_text(ExtraText::removal_left_changed, lines.substr(1));
+        outcome_.notice = outcome_.notice.empty() ? text : outcome_.notice + "\n\n" + text;
+        if (req_.window) req_.window->notify(text);
+    }
+    if (listed_) {
+        // The removal stands: its uninstaller is used up. A program that cannot delete itself
+        // (a running one on Windows) is deleted by the next run; the ledger refuses it till then.
+        // The file given as its home goes only when it is that uninstaller in this game.
+        exe_.reset();
+        auto own = uninstaller_game_folder(home_);
+        const LedgerInstallation* removed = ledger_.find(listed_);
+        // Run in place, it is the file read at the start, held open since.
+        auto digest = file_key(home_) == file_key(req_.executable) && own_digest_
+                          ? Result<std::optional<ContentDigest>>(own_digest_)
+                          : file_digest(real_, home_);
+        if (own && file_key(*own) == file_key(req_.game_folder) && removed && digest && *digest &&
+            **digest == removed->uninstaller_digest) {
+            // Run from a copy, the uninstaller itself may still be closing when a quick removal
+            // is done: it is given a few seconds.
+            for (int tries = req_.uninstaller_home.empty() ? 1 : 20; tries > 0; --tries) {
+                if (real_.remove_file(home_) || !real_.file_exists(home_)) break;
+                if (tries > 1) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            }
+        }
+        remove_empty_links_folder(real_, req_.shell);
+    }
+    // Only a run that stands is listed or unlisted; the list is a convenience, and a registry
+    // that refuses it does not make the run a failure.
+    if (req_.settings)
+        (void)update_apps_entry(*req_.settings, real_, contents_, req_.executable, req_.chosen_model, req_.game_folder,
+                                outcome_.uninstaller);
+    return outcome_;
+}
+
+EngineFailure EngineRun::undo(const Status& s) {
+    if (!refused_ && req_.progress) req_.progress->hide();
+    exe_.reset();
+    archives_->drop_all();
+    Status undone = journal_->roll_back();
     std::string kept_message;
     if (!undone)
-        kept_message = "\n" + undone.message() + "\n\n" + extra_text(ExtraText::undo_kept, journal.journal_path());
-    if (refused) {
-        refused->refused = undone.is_ok();
+        kept_message = "\n" + undone.message() + "\n\n" + extra_text(ExtraText::undo_kept, journal_->journal_path());
+    if (refused_) {
+        EngineFailure f = *refused_;
+        f.refused = undone.is_ok();
         if (!undone) {
-            refused->restore_failed = true;
-            refused->message += kept_message;
+            f.restore_failed = true;
+            f.message += kept_message;
         }
-        return *refused;
+        return f;
     }
     EngineFailure f{engine_message_failed(s.message(), undone.is_ok()), ErrorCode::failed, !undone.is_ok()};
     f.message += kept_message;
     return f;
+}
+
+}  // namespace
+
+EngineResult apply_package(const EngineRequest& req) {
+    EngineRun run(req);
+    if (auto refused = run.open()) return *refused;
+    Status s = run.change();
+    if (s && !run.refused()) return run.finish();
+    return run.undo(s);
 }
 
 std::vector<ModLoaderShadow> mod_loader_shadows_of(FileSystem& fs, const std::string& game_folder,
