@@ -50,16 +50,16 @@ Status load_package(MainWindow& w, const StartupEnvironment& env, const Settings
     const std::optional<unsigned> stored = settings.stored_language ? settings.stored_language() : std::nullopt;
     (void)fs.set_normal_attributes(env.executable_path);
     auto exe = fs.open(env.executable_path, OpenMode::read);
-    if (!exe) return make_error(startup_message(kCannotReadSelf, ExtraText::cannot_read_self, stored));
+    if (!exe) return make_error(startup_message(ExtraText::cannot_read_self, stored));
     auto size = (*exe)->size();
-    if (!size) return make_error(startup_message(kCannotReadSelf, ExtraText::cannot_read_self, stored));
+    if (!size) return make_error(startup_message(ExtraText::cannot_read_self, stored));
     if (env.package_offset <= 0 || static_cast<std::uint64_t>(env.package_offset) >= *size)
-        return make_error(startup_message(kNoPackage, ExtraText::no_package, stored));
+        return make_error(startup_message(ExtraText::no_package, stored));
     // The whole package is checked before anything is shown or written, so that a damaged
     // download is reported now and not half-way through an installation.
     auto contents = read_package(**exe, static_cast<std::uint64_t>(env.package_offset), env.game_index);
     if (!contents)
-        return make_error(startup_message(kDamagedPackage, ExtraText::damaged_package, stored) + "\n\n" +
+        return make_error(startup_message(ExtraText::damaged_package, stored) + "\n\n" +
                           contents.message());
     w.set_package(*contents);
     const PackageHeader& h = contents->header;

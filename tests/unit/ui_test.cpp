@@ -236,13 +236,11 @@ TEST(UiStartup, DamagedOrMissingPackageIsRefusedWithAClearMessage) {
     struct Case {
         const char* what;
         Bytes exe;
-        const char* both;
         ExtraText which;
     } cases[] = {
-        {"stub alone", Bytes(good.begin(), good.begin() + kStubSize), kNoPackage, ExtraText::no_package},
-        {"header cut short", Bytes(good.begin(), good.begin() + kStubSize + 300), kDamagedPackage,
-         ExtraText::damaged_package},
-        {"last picture cut short", Bytes(good.begin(), good.end() - 12), kDamagedPackage, ExtraText::damaged_package},
+        {"stub alone", Bytes(good.begin(), good.begin() + kStubSize), ExtraText::no_package},
+        {"header cut short", Bytes(good.begin(), good.begin() + kStubSize + 300), ExtraText::damaged_package},
+        {"last picture cut short", Bytes(good.begin(), good.end() - 12), ExtraText::damaged_package},
     };
     for (auto& c : cases)
         for (std::optional<unsigned> stored : {std::optional<unsigned>(kFrench), std::optional<unsigned>()}) {
@@ -251,11 +249,42 @@ TEST(UiStartup, DamagedOrMissingPackageIsRefusedWithAClearMessage) {
             f.stored_language = stored;
             Status s = f.start(c.exe);
             ASSERT_FALSE(s);
-            const std::string expected = stored ? extra_text(kFrench, c.which) : std::string(c.both);
+            const std::string expected = stored ? extra_text(kFrench, c.which) : in_both_languages(c.which);
             EXPECT_EQ(s.message().rfind(expected, 0), 0u) << s.message();
             // Nothing was unpacked from a package that failed the check.
             EXPECT_FALSE(native_file_system().file_exists(f.dir.file("0.jpg")));
         }
+}
+
+// Before a language is chosen the start-up's refusals are said in Russian, then in English, from
+// the texts' own table, byte for byte as they always read.
+TEST(UiStartup, MessagesWithoutALanguageAreSaidInBothMainLanguages) {
+    const struct {
+        ExtraText which;
+        const char* both;
+    } cases[] = {
+        {ExtraText::cannot_read_self,
+         "Установщик не может прочитать собственный файл.\n"
+         "The installer cannot read its own file."},
+        {ExtraText::no_package,
+         "В этом установщике нет мода: файл неполный или собран неправильно.\n"
+         "This installer carries no mod: the file is incomplete or was built wrongly."},
+        {ExtraText::bad_command_line,
+         "Установщик не понял свою командную строку.\n"
+         "The installer did not understand its command line."},
+        {ExtraText::damaged_package,
+         "Установщик повреждён (возможно, файл скачан не полностью). Скачайте его заново.\n"
+         "The installer is damaged (perhaps it was not downloaded completely). Please download it again."},
+        {ExtraText::broken_window,
+         "Установщик собран с ошибкой: в окне нет нужного элемента.\n"
+         "The installer was built wrongly: a window lacks one of its controls."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(in_both_languages(c.which), c.both);
+        EXPECT_EQ(startup_message(c.which, std::nullopt), c.both);
+        EXPECT_EQ(startup_message(c.which, 7u), c.both) << "no such language";
+        EXPECT_EQ(startup_message(c.which, kGerman), extra_text(kGerman, c.which));
+    }
 }
 
 // ---- the language step ----
