@@ -305,9 +305,7 @@ EngineWindow& MainWindow::engine_window() {
     return *engine_window_;
 }
 
-bool MainWindow::offer_administrator(const std::string& refusal) {
-    // The system's own words on what it refused are the message's last line.
-    std::string detail = refusal.substr(refusal.find_last_of('\n') + 1);
+bool MainWindow::offer_administrator(const std::string& detail) {
     if (backend().ask_yes_no(extra_text(ExtraText::ask_administrator, detail), kMessageCaption)) {
         CommandLine line;
         line.continue_run = true;

@@ -226,7 +226,7 @@ public:
 private:
     // Asks whether to go on as administrator and, on Yes, starts the program again that way; true
     // when this instance is to end.
-    bool offer_administrator(const std::string& refusal) override;
+    bool offer_administrator(const std::string& detail) override;
     // What the install flow (InstallPresenter) sees of the window.
     std::string game_folder_text() const override;
     std::string chosen_model_text() const override;

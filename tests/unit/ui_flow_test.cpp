@@ -746,10 +746,17 @@ TEST(UiInstall, AProtectedGameFolderOffersToContinueAsAdministrator) {
             f.click("Label_finish");
         }
         ASSERT_GE(f.backend.messages.size(), 1u);
-        EXPECT_EQ(f.backend.messages[0].rfind(std::string(kMessageCaption) + "? " +
-                                                  extra_text(kEnglish, ExtraText::ask_administrator, "").substr(0, 40), 0),
-                  0u)
-            << f.backend.messages[0];
+        // The question quotes the system's refusal whole, and nothing of the headline before it.
+        const std::string question = extra_text(kEnglish, ExtraText::ask_administrator, "\x01");
+        const std::string before = std::string(kMessageCaption) + "? " + question.substr(0, question.find('\x01'));
+        const std::string after = question.substr(question.find('\x01') + 1);
+        const std::string& asked = f.backend.messages[0];
+        ASSERT_EQ(asked.rfind(before, 0), 0u) << asked;
+        ASSERT_TRUE(asked.ends_with(after)) << asked;
+        const std::string quoted = asked.substr(before.size(), asked.size() - before.size() - after.size());
+        EXPECT_EQ(quoted.rfind("cannot change \"" + f.game + "\\", 0), 0u) << quoted;
+        EXPECT_TRUE(quoted.ends_with("\": Access is denied.")) << quoted;
+        EXPECT_EQ(quoted.find('\n'), std::string::npos) << quoted;
         EXPECT_EQ(f.entry("mesa.dff"), stock);
         EXPECT_FALSE(fs::exists(f.dir.native() / "game" / "Marvenko"));
         if (answer == 2) {
