@@ -60,7 +60,7 @@ void MainWindow::bind_handlers() {
     c.Label_uploader->on_click = [this](Control& s) { Label_uploaderClick(s); };
 
     for (std::size_t k = 0; k < 4; ++k) {
-        Control& slot = *c.Image_thumb[k];
+        Control& slot = *c.thumbnails()[k];
         slot.on_click = [this](Control& s) { Image_thumb_Click(s); };
         slot.on_mouse_down = [this](Control&, const MouseEvent&) { Image_thumb_MouseDown(); };
         // The outer slots border on the arrows.

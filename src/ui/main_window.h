@@ -94,7 +94,8 @@ struct MainControls {
     Control *flag_ru = nullptr, *flag_en = nullptr, *flag_fr = nullptr, *flag_de = nullptr;
     std::array<Control*, 4> flags() const { return {flag_ru, flag_en, flag_fr, flag_de}; }
     // The gallery: Image_thumb1 to Image_thumb4 and the arrows with their highlights.
-    std::array<Control*, 4> Image_thumb{};
+    Control *Image_thumb1 = nullptr, *Image_thumb2 = nullptr, *Image_thumb3 = nullptr, *Image_thumb4 = nullptr;
+    std::array<Control*, 4> thumbnails() const { return {Image_thumb1, Image_thumb2, Image_thumb3, Image_thumb4}; }
     Control *Image_arrow_up2 = nullptr, *Image_arrow_up = nullptr, *Image_arrow_down2 = nullptr,
             *Image_arrow_down = nullptr;
 };
@@ -242,14 +243,11 @@ private:
     void finished(const EngineOutcome& made) override;
     EngineWindow& engine_window() override;
     ProgressSink* progress() override { return progress_sink_; }
+    // Makes the controls of the designed layout (the table in main_window.cpp), each bound to its
+    // member of the layout as it is made, then binds their handlers.
     void build_layout();
-    // The control, bound to its member of the layout as it is made: each control is written once.
-    Control& bound(Control& c, Control* MainControls::*member);
-    Control& image(const std::string& name, Rect r);
-    Control& label(const std::string& name, int left, int top, const Font& font, bool auto_size = true);
     SkinnedButton& make_button(ButtonId id, const std::string& prefix, Rect pictures, Rect label,
                                const std::string& picture, int font_height);
-    void bind_drag(Control& c);
     void fade_tick(FadeState& f, Timer& t, Form& w);
     void bind_handlers();
     void enter_finished_stage();

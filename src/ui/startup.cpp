@@ -109,14 +109,14 @@ Status load_package(MainWindow& w, const StartupEnvironment& env, const Settings
         }
         // Frames beyond the last picture do nothing and show the normal cursor.
         for (unsigned slot = h.thumbnail_count + 1; slot <= 4; ++slot) {
-            Control& frame = *c.Image_thumb[slot - 1];
+            Control& frame = *c.thumbnails()[slot - 1];
             frame.on_click = nullptr;
             frame.set_cursor(Cursor::arrow);
         }
         w.scr_refresh(1);
         w.scr_buttons_refresh();
     } else {
-        for (Control* hidden : {c.Image_thumb[0], c.Image_thumb[1], c.Image_thumb[2], c.Image_thumb[3], c.Image9,
+        for (Control* hidden : {c.Image_thumb1, c.Image_thumb2, c.Image_thumb3, c.Image_thumb4, c.Image9,
                                 c.Image_arrow_up, c.Image_arrow_up2, c.Image_arrow_down, c.Image_arrow_down2})
             hidden->hide();
         w.set_client_size(kMainClientNoGallery);
