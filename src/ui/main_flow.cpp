@@ -31,7 +31,7 @@ public:
     // which are the same text in the form the screen shows.
     void set_finished_text(const std::string&) override { w_.layout().Label2->set_caption(w_.removed_text()); }
     void hide_change_button() override {
-        SkinnedButton& change = w_.button(ButtonId::change);
+        const SkinnedButton& change = w_.button(ButtonId::change);
         for (Control* c : {change.label, change.normal, change.highlight}) c->hide();
         change.label->on_click = nullptr;
     }
@@ -167,7 +167,7 @@ void MainWindow::change_model(const std::string& display_name) {
         if (display_name == kVehicleCatalogue[static_cast<std::size_t>(row)].display_name)
             layout_.Image_zam_model->set_picture(catalogue_picture(row));
     layout_.Label_model_name->set_caption(display_name);
-    SkinnedButton& b = button(ButtonId::change);
+    SkinnedButton& b = skinned_button(ButtonId::change);
     b.normal->show();
     b.label->set_font_color(colors::black);
     b.hover = false;
@@ -240,7 +240,7 @@ void MainWindow::enter_finished_stage() {
         c.CheckBoxToolbar->set_checked(false);
     state_.install_stage = 2;
     offer_toolbar();
-    SkinnedButton& browse = button(ButtonId::browse);
+    const SkinnedButton& browse = button(ButtonId::browse);
     for (Control* c : {browse.label, browse.normal, browse.highlight}) c->hide();
     button(ButtonId::finish).label->set_caption(text(Text::finish));
     set_main_button(MainButtonAction::finish);

@@ -488,7 +488,7 @@ void MainWindow::Image1MouseMove(Control& sender, const MouseEvent& e) {
 // ---- hover ----
 
 void MainWindow::start_hover(ButtonId id) {
-    SkinnedButton& b = button(id);
+    SkinnedButton& b = skinned_button(id);
     if (b.hover) return;
     // One button is lit at a time: straight from one onto the next, the first goes dark.
     for (SkinnedButton& other : buttons_)
@@ -751,7 +751,7 @@ Rect MainWindow::fit_label(Control& c, const Font& designed, Rect area, int line
 }
 
 // A skinned button's caption in its button: the designed size where it fits, else smaller.
-void MainWindow::fit_button_caption(SkinnedButton& button, const Font& designed) {
+void MainWindow::fit_button_caption(const SkinnedButton& button, const Font& designed) {
     Control& label = *button.label;
     Font font = designed;
     font.color = label.font().color;
@@ -823,7 +823,7 @@ void MainWindow::fit_panel_texts() {
         }
         top += 16;
     }
-    SkinnedButton& finish = button(ButtonId::finish);
+    const SkinnedButton& finish = button(ButtonId::finish);
     const int lowest = kLowerLeftPanel.bottom() - 1 - finish.normal->bounds().height;
     const int button_top = state_.install_stage == 2 ? std::clamp(top + 1, 532, lowest) : 532;
     finish.normal->set_top(button_top);

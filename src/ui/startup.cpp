@@ -42,9 +42,9 @@ void write_picture(FileSystem& fs, File& exe, const DataRef& data, const std::st
 
 }  // namespace
 
-Status load_package(MainWindow& w, const StartupEnvironment& env, const SettingsAccess& settings) {
+Status load_package(MainWindow& w, InstallerState& state, const StartupEnvironment& env,
+                    const SettingsAccess& settings) {
     FileSystem& fs = *env.fs;
-    InstallerState& state = w.state();
     auto text = [&](const std::string& s) { return env.ansi_to_utf8 ? env.ansi_to_utf8(s) : s; };
 
     const std::optional<unsigned> stored = settings.stored_language ? settings.stored_language() : std::nullopt;

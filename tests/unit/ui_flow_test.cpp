@@ -996,6 +996,12 @@ TEST(UiInstall, ManualInstallationRemembersTheTypeAtFinish) {
     EXPECT_TRUE(native_file_system().file_exists(target + "\\Marvenko.url"));
     EXPECT_EQ(f.app->state().install_stage, 2);
     EXPECT_EQ(f.at("Label_finish").caption(), "T27");
+    EXPECT_EQ(f.main().main_button_action(), MainButtonAction::finish);
+    // Another language binds the main button by the stage as well.
+    f.main().change_language(kRussian);
+    EXPECT_EQ(f.at("Label_finish").caption(), "T27");
+    EXPECT_EQ(f.main().main_button_action(), MainButtonAction::finish);
+    f.main().change_language(kEnglish);
     EXPECT_FALSE(f.at("Label_install_type").on_click);
     EXPECT_TRUE(f.at("Label_button_change").on_click);  // only the automatic installation ends the choice
     EXPECT_FALSE(f.at("Label_browse").visible());
