@@ -184,7 +184,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         } else {
             std::optional<int> stored = mv::read_language(mv::native_settings_store());
             const std::string said = mv::ui::startup_message(
-                mv::ui::kBadCommandLine, mv::ExtraText::bad_command_line,
+                mv::ExtraText::bad_command_line,
                 stored ? std::optional<unsigned>(static_cast<unsigned>(*stored)) : std::nullopt);
             MessageBoxW(nullptr, mv::win::widen(said + "\n\n" + line.message()).c_str(),
                         mv::win::widen(mv::ui::kMessageCaption).c_str(), MB_OK | MB_ICONWARNING);

@@ -36,10 +36,10 @@ private:
 };
 
 TextFileProblem refused(std::string path, std::string reason) {
-    return {std::move(path), std::move(reason), false};
+    return {std::move(path), std::move(reason), ErrorCode::failed};
 }
 TextFileProblem no_access(std::string path, std::string reason) {
-    return {std::move(path), std::move(reason), true};
+    return {std::move(path), std::move(reason), ErrorCode::no_access};
 }
 
 }  // namespace

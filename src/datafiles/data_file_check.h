@@ -17,9 +17,10 @@ namespace mv {
 struct TextFileProblem {
     std::string path;    // full path of the file (or the record's path when it leaves the game folder)
     std::string reason;  // what is wrong, for a log or a detailed message
-    // The file cannot be read or replaced: the player sees text_file_access_message(path). Otherwise
-    // the package itself asks for something this installer refuses to do.
-    bool no_access = false;
+    // ErrorCode::no_access: the file cannot be read or replaced, and the player sees
+    // text_file_access_message(path). ErrorCode::failed: the package itself asks for something this
+    // installer refuses to do.
+    ErrorCode code = ErrorCode::failed;
 };
 
 // The first problem in package order, or nothing when every text edit can be made. The chosen

@@ -3,6 +3,7 @@
 #include "base/codepage.h"
 #include "catalogue/pickers.h"
 #include "catalogue/vehicles.h"
+#include "install/messages.h"
 #include "language/extra_texts.h"
 #include "language/language.h"
 #include "settings/settings.h"
@@ -49,6 +50,12 @@ std::optional<InstallationOutcome> replace_refused(const std::string& replace_ut
                                                               "\" is not of the kind this mod replaces (" +
                                                               cp1251_to_utf8(own_model) + ")");
     return std::nullopt;
+}
+
+// The engine's own words on a failure: its message after the headline the engine put before them.
+std::string detail_of(const EngineFailure& f) {
+    const std::string headline = f.refused ? engine_message_refused("") : engine_message_failed("", !f.restore_failed);
+    return f.message.rfind(headline, 0) == 0 ? f.message.substr(headline.size()) : f.message;
 }
 
 OutcomeReason reason_of(const EngineFailure& f) {
@@ -174,6 +181,7 @@ InstallationOutcome run_installation(const InstallationPlan& plan) {
     out.kind = f.refused ? OutcomeKind::refused : f.restore_failed ? OutcomeKind::not_undone : OutcomeKind::undone;
     out.reason = reason_of(f);
     out.message = f.message;
+    out.detail = detail_of(f);
     out.shadows = f.shadows;
     return out;
 }

@@ -80,6 +80,9 @@ struct InstallationOutcome {
     OutcomeReason reason = OutcomeReason::none;
     // Why, for the player (UTF-8); empty when the run stands.
     std::string message;
+    // What the system itself refused, in its own words (UTF-8), without the headline `message`
+    // puts before it: an `access_denied` refusal's question to go on as administrator quotes it.
+    std::string detail;
     // What the player should know besides (UTF-8): the plan's notes. The run's own (an interrupted
     // run undone, a journal left behind) go to the request's window as they come, and are in `made`.
     std::vector<std::string> notes;

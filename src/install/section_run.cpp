@@ -86,7 +86,8 @@ std::optional<EngineFailure> preflight(FileSystem& fs, RunArchives& sessions, co
             return refuse(room.message(), room.error().code);
     }
     if (auto problem = check_package_text_files(fs, req.game_folder, p, req.chosen_model)) {
-        if (problem->no_access) return EngineFailure{text_file_access_message(problem->path), ErrorCode::no_access};
+        if (problem->code == ErrorCode::no_access)
+            return EngineFailure{text_file_access_message(problem->path), problem->code};
         return refuse(problem->reason);
     }
     return std::nullopt;

@@ -289,6 +289,12 @@ constexpr std::string_view kExtraTexts[][kLanguageCount] = {
         "Das Installationsprogramm hat seine Befehlszeile nicht verstanden.",
     },
     {
+        "Установщик собран с ошибкой: в окне нет нужного элемента.",
+        "The installer was built wrongly: a window lacks one of its controls.",
+        "L'installateur a été mal construit : il manque à une fenêtre l'un de ses éléments.",
+        "Das Installationsprogramm wurde fehlerhaft erstellt: Einem Fenster fehlt eines seiner Elemente.",
+    },
+    {
         "Файл мода %s неполон (обрезан, например, при прерванной загрузке): игра не сможет его прочитать и "
         "вылетит. Скачайте мод заново.",
         "The mod's file %s is incomplete (cut short, as by an interrupted download): the game could not read it "

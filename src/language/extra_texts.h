@@ -78,6 +78,9 @@ enum class ExtraText {
     no_package,
     damaged_package,
     bad_command_line,
+    // A window lacks a control of its designed layout: the program itself was built wrongly. The
+    // window and the control follow.
+    broken_window,
     // A model file of the package the game could not load; %s: the file's name, quoted.
     model_cut_short,
     model_damaged,

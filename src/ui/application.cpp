@@ -10,7 +10,7 @@ Status Application::create_windows(const StartupEnvironment& env,
     main_ = std::make_unique<MainWindow>(backend_, state_, language_, shadows_);
     main_->expand_environment = std::move(expand_environment);
     order_.push_back(main_.get());
-    MV_TRY(load_package(*main_, env, settings_));
+    MV_TRY(load_package(*main_, state_, env, settings_));
 
     form2_ = std::make_unique<PreviewWindow>(backend_, 2, *main_, shadows_);
     order_.push_back(form2_.get());

@@ -29,7 +29,7 @@ public:
     // program started again by itself) is applied instead, and nothing is asked.
     void start(std::optional<unsigned> language = std::nullopt);
 
-    InstallerState& state() { return state_; }
+    const InstallerState& state() const { return state_; }
     MainWindow& main() { return *main_; }
     PreviewWindow& form2() { return *form2_; }
     PreviewWindow& form4() { return *form4_; }

@@ -76,7 +76,7 @@ void InstallPresenter::install() {
         } else if (refused && result.reason == OutcomeReason::access_denied && services_.shell) {
             // A folder this user may not change (Program Files): as administrator it may work. The
             // offer is made only when nothing was changed.
-            if (view_.offer_administrator(result.message)) return;
+            if (view_.offer_administrator(result.detail)) return;
         } else {
             view_.tell(result.message);
         }

@@ -34,9 +34,9 @@ public:
     virtual void busy() = 0;
     virtual void ready_again() = 0;
     virtual void hide_progress() = 0;
-    // A folder this user may not change: offers to go on as administrator; true when another
-    // instance carries on (this one is done).
-    virtual bool offer_administrator(const std::string& refusal) = 0;
+    // A folder this user may not change: offers to go on as administrator, quoting what the system
+    // refused in its own words (`detail`); true when another instance carries on (this one is done).
+    virtual bool offer_administrator(const std::string& detail) = 0;
     virtual void finished(const EngineOutcome& made) = 0;
     virtual EngineWindow& engine_window() = 0;
     virtual ProgressSink* progress() = 0;

@@ -31,7 +31,7 @@ public:
     // which are the same text in the form the screen shows.
     void set_finished_text(const std::string&) override { w_.layout().Label2->set_caption(w_.removed_text()); }
     void hide_change_button() override {
-        SkinnedButton& change = w_.button(ButtonId::change);
+        const SkinnedButton& change = w_.button(ButtonId::change);
         for (Control* c : {change.label, change.normal, change.highlight}) c->hide();
         change.label->on_click = nullptr;
     }
@@ -60,7 +60,7 @@ void MainWindow::bind_handlers() {
     c.Label_uploader->on_click = [this](Control& s) { Label_uploaderClick(s); };
 
     for (std::size_t k = 0; k < 4; ++k) {
-        Control& slot = *c.Image_thumb[k];
+        Control& slot = *c.thumbnails()[k];
         slot.on_click = [this](Control& s) { Image_thumb_Click(s); };
         slot.on_mouse_down = [this](Control&, const MouseEvent&) { Image_thumb_MouseDown(); };
         // The outer slots border on the arrows.
@@ -167,7 +167,7 @@ void MainWindow::change_model(const std::string& display_name) {
         if (display_name == kVehicleCatalogue[static_cast<std::size_t>(row)].display_name)
             layout_.Image_zam_model->set_picture(catalogue_picture(row));
     layout_.Label_model_name->set_caption(display_name);
-    SkinnedButton& b = button(ButtonId::change);
+    SkinnedButton& b = skinned_button(ButtonId::change);
     b.normal->show();
     b.label->set_font_color(colors::black);
     b.hover = false;
@@ -240,7 +240,7 @@ void MainWindow::enter_finished_stage() {
         c.CheckBoxToolbar->set_checked(false);
     state_.install_stage = 2;
     offer_toolbar();
-    SkinnedButton& browse = button(ButtonId::browse);
+    const SkinnedButton& browse = button(ButtonId::browse);
     for (Control* c : {browse.label, browse.normal, browse.highlight}) c->hide();
     button(ButtonId::finish).label->set_caption(text(Text::finish));
     set_main_button(MainButtonAction::finish);
@@ -305,9 +305,7 @@ EngineWindow& MainWindow::engine_window() {
     return *engine_window_;
 }
 
-bool MainWindow::offer_administrator(const std::string& refusal) {
-    // The system's own words on what it refused are the message's last line.
-    std::string detail = refusal.substr(refusal.find_last_of('\n') + 1);
+bool MainWindow::offer_administrator(const std::string& detail) {
     if (backend().ask_yes_no(extra_text(ExtraText::ask_administrator, detail), kMessageCaption)) {
         CommandLine line;
         line.continue_run = true;

@@ -13,8 +13,17 @@ namespace mv::ui {
 
 namespace {
 
-Font arial(int height, bool bold, Color color = colors::black) { return {"Arial", height, bold, color}; }
-Font comic(int height) { return {"Comic Sans MS", height, true, colors::black}; }
+// A font of the designed layout as the table writes it (a Font holds its family as a string).
+struct Face {
+    const char* family = nullptr;  // none: the control keeps the form's font
+    int height = 0;
+    bool bold = false;
+    Color color = colors::black;
+    operator Font() const { return {family, height, bold, color}; }
+};
+
+constexpr Face arial(int height, bool bold, Color color = colors::black) { return {"Arial", height, bold, color}; }
+constexpr Face comic(int height) { return {"Comic Sans MS", height, true, colors::black}; }
 
 constexpr const char* kDesignedEditText = "C:\\Program files\\Grand Theft Auto - San Andreas\\";
 constexpr const char* kDesignedModelName = "Admiral";
@@ -82,6 +91,234 @@ void show_fitted(Backend& backend, Control& c, const std::string& whole) {
         c.set_hint("", false);
 }
 
+constexpr Face kEditFont{"MS Sans Serif", -11, true, colors::black};
+
+// What a row of the layout makes: one control of the model, a skinned button (its highlight,
+// normal picture and caption: Image_<name>2, Image_<name>, Label_<name>) or the holders of the
+// sixteen shadow tiles (i1 to i16).
+enum class Piece { image, label, edit, check_box, button, shadow_tiles };
+
+// How a control of the layout answers the pointer: not at all (or by handlers bound later), as the
+// window's surface (Image1MouseDown and Image1MouseMove, which also bring a shown preview forward
+// and put out a lit button), as a drag handle (MouseDown and MouseMove), or as a drag handle that
+// puts out a lit button the pointer comes from (MouseDown and Image1MouseMove).
+enum class Pointer { none, surface, drag, drag_unlighting };
+
+// A control's settings beyond the defaults, or-ed together.
+namespace look {
+constexpr unsigned hidden = 1u << 0;
+constexpr unsigned auto_size = 1u << 1;
+constexpr unsigned word_wrap = 1u << 2;
+constexpr unsigned centred_text = 1u << 3;  // across and down
+constexpr unsigned stretch = 1u << 4;
+constexpr unsigned center = 1u << 5;  // the picture in the middle
+constexpr unsigned proportional = 1u << 6;
+constexpr unsigned hand = 1u << 7;
+constexpr unsigned checked = 1u << 8;
+}  // namespace look
+
+struct LayoutRow {
+    const char* name;
+    Piece piece;
+    Rect bounds;  // an auto-sized label's: where it starts; a skinned button's: its pictures'
+    Control* MainControls::*member = nullptr;
+    Face font{};
+    const char* caption = nullptr;
+    const char* picture = nullptr;  // of the skin; a skinned button's normal one ("_hot": its highlight)
+    unsigned look = 0;
+    Pointer pointer = Pointer::none;
+    ButtonId button = ButtonId::exit;  // a skinned button's
+    Rect caption_bounds{};             // a skinned button's caption
+};
+
+constexpr int kCreditsLeft = kCreditsBlock.left + kCreditsInset;
+constexpr int kCreditsTop = kCreditsBlock.top + kCreditsFirstRow;
+constexpr Rect credits_row(int r) { return {kCreditsLeft, kCreditsTop + kCreditsRow * r, 0, 0}; }
+constexpr Face kCredit = arial(15, true), kCreditLink = arial(15, true, colors::hot_light);
+
+// TForm1 as designed, in z-order from the bottom.
+constexpr LayoutRow kMainLayout[] = {
+    // The skin's pictures.
+    {.name = "Image1", .piece = Piece::image, .bounds = {0, 0, 800, 600}, .picture = "background",
+     .pointer = Pointer::surface},
+    {.name = "Image9", .piece = Piece::image, .bounds = {792, 0, 172, 600}, .member = &MainControls::Image9,
+     .picture = "gallery", .pointer = Pointer::surface},
+    {.name = "Image_zm_podlogka", .piece = Piece::image, .bounds = {278, 12, 345, 145},
+     .member = &MainControls::Image_zm_podlogka, .picture = "name_model_panel", .pointer = Pointer::surface},
+    {.name = "Image_nazv_podlogka", .piece = Piece::image, .bounds = {278, 12, 337, 41},
+     .member = &MainControls::Image_nazv_podlogka, .picture = "name_panel", .look = look::hidden,
+     .pointer = Pointer::drag},
+    {.name = "Image_zam_model", .piece = Piece::image, .bounds = {414, 29, 204, 125},
+     .member = &MainControls::Image_zam_model, .pointer = Pointer::drag},
+    // The skin's credits panel, drawn across the whole block.
+    {.name = "ImagePodlogka", .piece = Piece::image, .bounds = kCreditsBlock, .member = &MainControls::ImagePodlogka,
+     .picture = "credits_panel", .look = look::stretch, .pointer = Pointer::drag},
+    {.name = "Image2", .piece = Piece::image, .bounds = {24, 496, 297, 33}, .member = &MainControls::Image2,
+     .picture = "path_frame", .look = look::center, .pointer = Pointer::surface},
+    {.name = "i", .piece = Piece::shadow_tiles, .bounds = {}},
+
+    // The mod's texts.
+    {.name = "Label_mode_name", .piece = Piece::label, .bounds = {292, 16, 297, 18},
+     .member = &MainControls::Label_mode_name, .font = arial(18, true), .caption = kDesignedModName,
+     .pointer = Pointer::drag},
+    {.name = "Label16", .piece = Piece::label, .bounds = {288, 37, 137, 18}, .member = &MainControls::Label16,
+     .font = arial(18, true), .look = look::centred_text, .pointer = Pointer::drag_unlighting},
+    {.name = "Label_model_name", .piece = Piece::label, .bounds = {288, 61, 137, 18},
+     .member = &MainControls::Label_model_name, .font = arial(18, true, colors::hot_light),
+     .caption = kDesignedModelName, .look = look::centred_text, .pointer = Pointer::drag_unlighting},
+    {.name = "Label_mode_description", .piece = Piece::label, .bounds = {288, 160, 329, 137},
+     .member = &MainControls::Label_mode_description, .font = arial(15, true, colors::dark_shadow),
+     .look = look::word_wrap, .pointer = Pointer::drag},
+
+    // The credits: captions, then values (set_label_auto_size places the values after their captions).
+    {.name = "Label9", .piece = Piece::label, .bounds = credits_row(0), .member = &MainControls::Label9,
+     .font = kCredit, .look = look::auto_size, .pointer = Pointer::drag},
+    {.name = "Label10", .piece = Piece::label, .bounds = credits_row(1), .member = &MainControls::Label10,
+     .font = kCredit, .caption = "E-mail:", .look = look::auto_size, .pointer = Pointer::drag},
+    {.name = "Label11", .piece = Piece::label, .bounds = credits_row(2), .member = &MainControls::Label11,
+     .font = kCredit, .look = look::auto_size, .pointer = Pointer::drag},
+    {.name = "Label3", .piece = Piece::label, .bounds = credits_row(3), .member = &MainControls::Label3,
+     .font = kCredit, .look = look::auto_size, .pointer = Pointer::drag},
+    {.name = "Label4", .piece = Piece::label, .bounds = credits_row(4), .member = &MainControls::Label4,
+     .font = kCredit, .look = look::auto_size, .pointer = Pointer::drag},
+    {.name = "Label_author", .piece = Piece::label, .bounds = credits_row(0), .member = &MainControls::Label_author,
+     .font = kCreditLink, .look = look::auto_size | look::hand, .pointer = Pointer::drag},
+    {.name = "Label_email", .piece = Piece::label, .bounds = credits_row(1), .member = &MainControls::Label_email,
+     .font = kCredit, .look = look::auto_size, .pointer = Pointer::drag},
+    {.name = "Label_site", .piece = Piece::label, .bounds = credits_row(2), .member = &MainControls::Label_site,
+     .font = kCredit, .look = look::auto_size, .pointer = Pointer::drag},
+    {.name = "Label_converter", .piece = Piece::label, .bounds = credits_row(3),
+     .member = &MainControls::Label_converter, .font = kCredit, .look = look::auto_size, .pointer = Pointer::drag},
+    {.name = "Label_uploader", .piece = Piece::label, .bounds = credits_row(4), .member = &MainControls::Label_uploader,
+     .font = kCreditLink, .look = look::auto_size | look::hand, .pointer = Pointer::drag},
+
+    // The folder line and the path box, the finished screen's text, the version and the site.
+    {.name = "Label1", .piece = Piece::label, .bounds = {32, 472, 0, 0}, .member = &MainControls::Label1,
+     .font = arial(15, true), .look = look::auto_size, .pointer = Pointer::drag},
+    {.name = "Label2", .piece = Piece::label, .bounds = {24, 464, 0, 0}, .member = &MainControls::Label2,
+     .font = arial(16, true), .look = look::auto_size | look::hidden, .pointer = Pointer::drag},
+    {.name = "Edit1", .piece = Piece::edit, .bounds = {40, 504, 265, 17}, .member = &MainControls::Edit1,
+     .font = kEditFont, .caption = kDesignedEditText, .pointer = Pointer::surface},
+    {.name = "Label7", .piece = Piece::label, .bounds = {648, 560, 0, 0}, .member = &MainControls::Label7,
+     .font = arial(16, false, colors::inactive_caption_text), .caption = kVersionCaption, .look = look::auto_size,
+     .pointer = Pointer::drag},
+    // Its caption, the site's address, is set as the layout is built.
+    {.name = "Label8", .piece = Piece::label, .bounds = {648, 576, 0, 0}, .member = &MainControls::Label8,
+     .font = arial(16, false, colors::hot_light), .look = look::auto_size | look::hand, .pointer = Pointer::drag},
+
+    // The extras offered after installation.
+    {.name = "CheckBoxToolbar", .piece = Piece::check_box, .bounds = {48, 480, 17, 17},
+     .member = &MainControls::CheckBoxToolbar, .look = look::checked | look::hidden},
+    {.name = "LabelToolbar", .piece = Piece::label, .bounds = {72, 480, 0, 0}, .member = &MainControls::LabelToolbar,
+     .font = arial(16, true), .look = look::auto_size | look::hidden, .pointer = Pointer::drag},
+    {.name = "CheckBoxFavorites", .piece = Piece::check_box, .bounds = {48, 496, 17, 17},
+     .member = &MainControls::CheckBoxFavorites, .look = look::checked | look::hidden},
+    {.name = "LabelFavorites", .piece = Piece::label, .bounds = {72, 496, 0, 0},
+     .member = &MainControls::LabelFavorites, .font = arial(16, true), .look = look::auto_size | look::hidden,
+     .pointer = Pointer::drag},
+    {.name = "CheckBoxDesktop", .piece = Piece::check_box, .bounds = {48, 512, 17, 17},
+     .member = &MainControls::CheckBoxDesktop, .look = look::checked | look::hidden},
+    {.name = "LabelDesktop", .piece = Piece::label, .bounds = {72, 512, 0, 0}, .member = &MainControls::LabelDesktop,
+     .font = arial(16, true), .look = look::auto_size | look::hidden, .pointer = Pointer::surface},
+    {.name = "Label_about_toolbar", .piece = Piece::label, .bounds = {72, 480, 0, 0},
+     .member = &MainControls::Label_about_toolbar, .font = arial(16, true), .look = look::auto_size | look::hidden,
+     .pointer = Pointer::drag},
+
+    // The installation-type switch, inside the type panel (547 to 595): the button's bottom edge
+    // clear of the window's.
+    {.name = "Label_install_type_text", .piece = Piece::label, .bounds = {504, 550, 0, 0},
+     .member = &MainControls::Label_install_type_text, .font = arial(15, true), .look = look::auto_size,
+     .pointer = Pointer::drag},
+    {.name = "install_type", .piece = Piece::button, .bounds = {512, 569, 121, 26}, .font = comic(-13),
+     .picture = "button_type", .button = ButtonId::install_type, .caption_bounds = {512, 569, 121, 26}},
+    {.name = "CheckBox_install_type", .piece = Piece::check_box, .bounds = {406, 574, 17, 17},
+     .member = &MainControls::CheckBox_install_type, .look = look::hidden},
+    {.name = "Label_install_type_save", .piece = Piece::label, .bounds = {424, 574, 0, 0},
+     .member = &MainControls::Label_install_type_save, .font = arial(15, true),
+     .look = look::auto_size | look::hidden | look::hand},
+
+    // The other skinned buttons.
+    {.name = "exit", .piece = Piece::button, .bounds = {720, 16, 57, 25}, .font = comic(-12), .picture = "button_small",
+     .button = ButtonId::exit, .caption_bounds = {720, 17, 57, 26}},
+    {.name = "browse", .piece = Piece::button, .bounds = {320, 500, 57, 25}, .font = comic(-13),
+     .picture = "button_small", .button = ButtonId::browse, .caption_bounds = {320, 500, 57, 26}},
+    {.name = "finish", .piece = Piece::button, .bounds = {120, 532, 97, 25}, .font = comic(-13),
+     .picture = "button_wide", .button = ButtonId::finish, .caption_bounds = {120, 532, 97, 26}},
+    {.name = "button_change", .piece = Piece::button, .bounds = {307, 87, 97, 25}, .font = comic(-13),
+     .picture = "button_wide", .button = ButtonId::change, .caption_bounds = {307, 87, 97, 26}},
+
+    // The flags, one shown at a time.
+    {.name = "flag_ru", .piece = Piece::image, .bounds = {0, 584, 25, 17}, .member = &MainControls::flag_ru,
+     .picture = "flag_ru", .look = look::stretch | look::hand | look::hidden},
+    {.name = "flag_en", .piece = Piece::image, .bounds = {0, 584, 25, 17}, .member = &MainControls::flag_en,
+     .picture = "flag_en", .look = look::stretch | look::hand | look::hidden},
+    {.name = "flag_fr", .piece = Piece::image, .bounds = {0, 584, 25, 17}, .member = &MainControls::flag_fr,
+     .picture = "flag_fr", .look = look::stretch | look::hand | look::hidden},
+    {.name = "flag_de", .piece = Piece::image, .bounds = {0, 583, 25, 17}, .member = &MainControls::flag_de,
+     .picture = "flag_de", .look = look::stretch | look::hand | look::hidden},
+
+    // The gallery: four picture slots and the arrows with their highlights.
+    {.name = "Image_thumb1", .piece = Piece::image, .bounds = {817, 40, 115, 115},
+     .member = &MainControls::Image_thumb1, .look = look::center | look::proportional | look::hand},
+    {.name = "Image_thumb2", .piece = Piece::image, .bounds = {817, 175, 115, 115},
+     .member = &MainControls::Image_thumb2, .look = look::center | look::proportional | look::hand},
+    {.name = "Image_thumb3", .piece = Piece::image, .bounds = {817, 310, 115, 115},
+     .member = &MainControls::Image_thumb3, .look = look::center | look::proportional | look::hand},
+    {.name = "Image_thumb4", .piece = Piece::image, .bounds = {817, 445, 115, 115},
+     .member = &MainControls::Image_thumb4, .look = look::center | look::proportional | look::hand},
+    {.name = "Image_arrow_up2", .piece = Piece::image, .bounds = {857, 8, 35, 33},
+     .member = &MainControls::Image_arrow_up2, .picture = "arrow_up_hot", .look = look::center | look::hand},
+    {.name = "Image_arrow_up", .piece = Piece::image, .bounds = {857, 8, 35, 33},
+     .member = &MainControls::Image_arrow_up, .picture = "arrow_up", .look = look::center | look::hand},
+    {.name = "Image_arrow_down2", .piece = Piece::image, .bounds = {857, 560, 35, 33},
+     .member = &MainControls::Image_arrow_down2, .picture = "arrow_down_hot", .look = look::center | look::hand},
+    {.name = "Image_arrow_down", .piece = Piece::image, .bounds = {857, 560, 35, 33},
+     .member = &MainControls::Image_arrow_down, .picture = "arrow_down", .look = look::center | look::hand},
+};
+
+// How a control answers the pointer (see Pointer).
+void bind_pointer(MainWindow& w, Control& c, Pointer pointer) {
+    if (pointer == Pointer::none) return;
+    if (pointer == Pointer::surface)
+        c.on_mouse_down = [&w](Control& s, const MouseEvent& e) { w.Image1MouseDown(s, e); };
+    else
+        c.on_mouse_down = [&w](Control& s, const MouseEvent& e) { w.MouseDown(s, e); };
+    if (pointer == Pointer::drag)
+        c.on_mouse_move = [&w](Control& s, const MouseEvent& e) { w.MouseMove(s, e); };
+    else
+        c.on_mouse_move = [&w](Control& s, const MouseEvent& e) { w.Image1MouseMove(s, e); };
+}
+
+// One control of the layout, made from its row.
+Control& make_control(MainWindow& w, const LayoutRow& row) {
+    constexpr ControlKind kinds[] = {ControlKind::image, ControlKind::label, ControlKind::edit, ControlKind::check_box};
+    Control& c = w.add(row.name, kinds[static_cast<int>(row.piece)], row.bounds);
+    if (row.font.family) c.set_font(row.font);
+    if (row.look & look::auto_size) c.set_auto_size(true);
+    if (row.piece == Piece::edit) {
+        // The path box is opaque white, and its hint is on (it holds the folder the player chose).
+        c.set_transparent(false);
+        c.set_color(colors::white);
+    }
+    if (row.piece == Piece::check_box) c.set_color(colors::skin_panel);  // they lie on the light panels
+    if (row.caption) c.set_caption(row.caption);
+    if (row.piece == Piece::edit) c.set_hint("", true);
+    if (row.picture) c.set_picture(w.backend().skin_picture(row.picture));
+    if (row.look & look::word_wrap) c.set_word_wrap(true);
+    if (row.look & look::centred_text) {
+        c.set_alignment(Align::center);
+        c.set_vertical_center(true);
+    }
+    if (row.look & look::stretch) c.set_stretch(true);
+    if (row.look & look::center) c.set_center(true);
+    if (row.look & look::proportional) c.set_proportional(true);
+    if (row.look & look::hand) c.set_cursor(Cursor::hand);
+    if (row.look & look::checked) c.set_checked(true);
+    if (row.look & look::hidden) c.hide();
+    bind_pointer(w, c, row.pointer);
+    return c;
+}
+
 }  // namespace
 
 std::string site_caption() {
@@ -144,23 +381,11 @@ MainWindow::MainWindow(Backend& backend, InstallerState& state, LanguageAccess l
     center_on_desktop();
 }
 
-Control& MainWindow::image(const std::string& name, Rect r) {
-    Control& c = add(name, ControlKind::image, r);
-    return c;
-}
-
-Control& MainWindow::label(const std::string& name, int left, int top, const Font& font, bool auto_size) {
-    Control& c = add(name, ControlKind::label, {left, top, 0, 0});
-    c.set_font(font);
-    c.set_auto_size(auto_size);
-    return c;
-}
-
 SkinnedButton& MainWindow::make_button(ButtonId id, const std::string& prefix, Rect pictures, Rect caption,
                                        const std::string& picture, int font_height) {
     SkinnedButton& b = buttons_[static_cast<int>(id)];
-    b.highlight = &image("Image_" + prefix + "2", pictures);
-    b.normal = &image("Image_" + prefix, pictures);
+    b.highlight = &add("Image_" + prefix + "2", ControlKind::image, pictures);
+    b.normal = &add("Image_" + prefix, ControlKind::image, pictures);
     b.highlight->set_picture(backend().skin_picture(picture + "_hot"));
     b.normal->set_picture(backend().skin_picture(picture));
     b.label = &add("Label_" + prefix, ControlKind::label, caption);
@@ -174,173 +399,28 @@ SkinnedButton& MainWindow::make_button(ButtonId id, const std::string& prefix, R
     return b;
 }
 
-Control& MainWindow::bound(Control& c, Control* MainControls::*member) {
-    layout_.*member = &c;
-    return c;
-}
-
-void MainWindow::bind_drag(Control& c) {
-    c.on_mouse_down = [this](Control& s, const MouseEvent& e) { MouseDown(s, e); };
-    c.on_mouse_move = [this](Control& s, const MouseEvent& e) { MouseMove(s, e); };
-}
-
 void MainWindow::build_layout() {
-    auto image1_down = [this](Control& s, const MouseEvent& e) { Image1MouseDown(s, e); };
-    auto image1_move = [this](Control& s, const MouseEvent& e) { Image1MouseMove(s, e); };
-    auto surface = [&](Control& c) {
-        c.on_mouse_down = image1_down;
-        c.on_mouse_move = image1_move;
-    };
-
-    // Skin pictures, from the bottom.
-    Control& image1 = image("Image1", {0, 0, 800, 600});
-    image1.set_picture(backend().skin_picture("background"));
-    surface(image1);
-    Control& image9 = bound(image("Image9", {792, 0, 172, 600}), &MainControls::Image9);
-    image9.set_picture(backend().skin_picture("gallery"));
-    surface(image9);
-    Control& zm = bound(image("Image_zm_podlogka", {278, 12, 345, 145}), &MainControls::Image_zm_podlogka);
-    zm.set_picture(backend().skin_picture("name_model_panel"));
-    surface(zm);
-    Control& nazv = bound(image("Image_nazv_podlogka", {278, 12, 337, 41}), &MainControls::Image_nazv_podlogka);
-    nazv.set_picture(backend().skin_picture("name_panel"));
-    nazv.hide();
-    bind_drag(nazv);
-    bind_drag(bound(image("Image_zam_model", {414, 29, 204, 125}), &MainControls::Image_zam_model));
-    Control& podlogka = bound(image("ImagePodlogka", kCreditsBlock), &MainControls::ImagePodlogka);
-    podlogka.set_picture(backend().skin_picture("credits_panel"));
-    podlogka.set_stretch(true);  // the skin's panel, drawn across the whole block
-    bind_drag(podlogka);
-    Control& image2 = bound(image("Image2", {24, 496, 297, 33}), &MainControls::Image2);
-    image2.set_picture(backend().skin_picture("path_frame"));
-    image2.set_center(true);
-    surface(image2);
-
-    // Holders of the shadow tiles, outside the client area.
-    for (int n = 1; n <= 16; ++n) {
-        const int i = n - 1;
-        MV_IGNORE_WRESTRICT_BEGIN
-        Control& tile = image("i" + std::to_string(n), {1024 + 24 * (i % 8), 32 * (i / 8), 25, 25});
-        MV_IGNORE_WRESTRICT_END
-        layout_.shadow_tiles[static_cast<std::size_t>(i)] = &tile;
-        const ShadowTile& t = shadow_tile(n);
-        tile.set_picture(backend().make_picture(t.width, t.height, shadow_tile_pixels(n)));
+    for (const LayoutRow& row : kMainLayout) {
+        if (row.piece == Piece::button) {
+            make_button(row.button, row.name, row.bounds, row.caption_bounds, row.picture, row.font.height);
+        } else if (row.piece == Piece::shadow_tiles) {
+            // Their holders lie outside the client area, eight to a row.
+            for (int n = 1; n <= 16; ++n) {
+                const int i = n - 1;
+                MV_IGNORE_WRESTRICT_BEGIN
+                Control& tile = add(row.name + std::to_string(n), ControlKind::image,
+                                    {1024 + 24 * (i % 8), 32 * (i / 8), 25, 25});
+                MV_IGNORE_WRESTRICT_END
+                layout_.shadow_tiles[static_cast<std::size_t>(i)] = &tile;
+                const ShadowTile& t = shadow_tile(n);
+                tile.set_picture(backend().make_picture(t.width, t.height, shadow_tile_pixels(n)));
+            }
+        } else {
+            Control& c = make_control(*this, row);
+            if (row.member) layout_.*row.member = &c;
+        }
     }
-
-    // The mod's texts.
-    Control& mode_name = bound(label("Label_mode_name", 292, 16, arial(18, true), false), &MainControls::Label_mode_name);
-    mode_name.set_bounds({292, 16, 297, 18});
-    mode_name.set_caption(kDesignedModName);
-    bind_drag(mode_name);
-    Control& label16 = bound(label("Label16", 288, 37, arial(18, true), false), &MainControls::Label16);
-    label16.set_bounds({288, 37, 137, 18});
-    label16.set_alignment(Align::center);
-    label16.set_vertical_center(true);
-    label16.on_mouse_down = [this](Control& s, const MouseEvent& e) { MouseDown(s, e); };
-    label16.on_mouse_move = image1_move;
-    Control& model =
-        bound(label("Label_model_name", 288, 61, arial(18, true, colors::hot_light), false), &MainControls::Label_model_name);
-    model.set_bounds({288, 61, 137, 18});
-    model.set_alignment(Align::center);
-    model.set_vertical_center(true);
-    model.set_caption(kDesignedModelName);
-    model.on_mouse_down = [this](Control& s, const MouseEvent& e) { MouseDown(s, e); };
-    model.on_mouse_move = image1_move;
-    Control& description = bound(label("Label_mode_description", 288, 160, arial(15, true, colors::dark_shadow), false),
-                                 &MainControls::Label_mode_description);
-    description.set_bounds({288, 160, 329, 137});
-    description.set_word_wrap(true);
-    bind_drag(description);
-
-    // The credits: captions, then values (set_label_auto_size places the values after their captions).
-    const char* captions[5] = {"Label9", "Label10", "Label11", "Label3", "Label4"};
-    Control* MainControls::* const caption_members[5] = {&MainControls::Label9, &MainControls::Label10,
-                                                          &MainControls::Label11, &MainControls::Label3,
-                                                          &MainControls::Label4};
-    const int left = kCreditsBlock.left + kCreditsInset;
-    const int top = kCreditsBlock.top + kCreditsFirstRow;
-    for (int r = 0; r < 5; ++r) {
-        Control& caption = bound(label(captions[r], left, top + kCreditsRow * r, arial(15, true)), caption_members[r]);
-        if (r == 1) caption.set_caption("E-mail:");
-        bind_drag(caption);
-    }
-    const char* values[5] = {"Label_author", "Label_email", "Label_site", "Label_converter", "Label_uploader"};
-    Control* MainControls::* const value_members[5] = {&MainControls::Label_author, &MainControls::Label_email,
-                                                        &MainControls::Label_site, &MainControls::Label_converter,
-                                                        &MainControls::Label_uploader};
-    for (int r = 0; r < 5; ++r) {
-        bool link = r == 0 || r == 4;
-        Control& v = bound(label(values[r], left, top + kCreditsRow * r, arial(15, true, link ? colors::hot_light : colors::black)),
-                           value_members[r]);
-        if (link) v.set_cursor(Cursor::hand);
-        bind_drag(v);
-    }
-
-    bind_drag(bound(label("Label1", 32, 472, arial(15, true)), &MainControls::Label1));
-    Control& label2 = bound(label("Label2", 24, 464, arial(16, true)), &MainControls::Label2);
-    label2.hide();
-    bind_drag(label2);
-
-    Control& edit = bound(add("Edit1", ControlKind::edit, {40, 504, 265, 17}), &MainControls::Edit1);
-    edit.set_font({"MS Sans Serif", -11, true, colors::black});
-    edit.set_transparent(false);
-    edit.set_color(colors::white);
-    edit.set_caption(kDesignedEditText);
-    edit.set_hint("", true);
-    surface(edit);
-
-    Control& version = bound(label("Label7", 648, 560, arial(16, false, colors::inactive_caption_text)), &MainControls::Label7);
-    version.set_caption(kVersionCaption);
-    bind_drag(version);
-    Control& site = bound(label("Label8", 648, 576, arial(16, false, colors::hot_light)), &MainControls::Label8);
-    site.set_caption(site_caption());
-    site.set_cursor(Cursor::hand);
-    bind_drag(site);
-
-    // The extras shown after installation.
-    const struct {
-        const char* box;
-        const char* text;
-        Control* MainControls::*box_member;
-        Control* MainControls::*text_member;
-        int top;
-        bool surface;  // designed with the window surface's pointer handlers (LabelDesktop)
-    } extras[3] = {
-        {"CheckBoxToolbar", "LabelToolbar", &MainControls::CheckBoxToolbar, &MainControls::LabelToolbar, 480, false},
-        {"CheckBoxFavorites", "LabelFavorites", &MainControls::CheckBoxFavorites, &MainControls::LabelFavorites, 496, false},
-        {"CheckBoxDesktop", "LabelDesktop", &MainControls::CheckBoxDesktop, &MainControls::LabelDesktop, 512, true}};
-    for (auto& x : extras) {
-        Control& box = bound(add(x.box, ControlKind::check_box, {48, x.top, 17, 17}), x.box_member);
-        box.set_color(colors::skin_panel);
-        box.set_checked(true);
-        box.hide();
-        Control& text = bound(label(x.text, 72, x.top, arial(16, true)), x.text_member);
-        text.hide();
-        bind_drag(text);
-        if (x.surface) surface(text);
-    }
-    Control& about = bound(label("Label_about_toolbar", 72, 480, arial(16, true)), &MainControls::Label_about_toolbar);
-    about.hide();
-    bind_drag(about);
-
-    // The installation-type switch.
-    // Inside the type panel (547 to 595): the button's bottom edge clear of the window's.
-    bind_drag(bound(label("Label_install_type_text", 504, 550, arial(15, true)), &MainControls::Label_install_type_text));
-    make_button(ButtonId::install_type, "install_type", {512, 569, 121, 26}, {512, 569, 121, 26}, "button_type", -13);
-    Control& type_box =
-        bound(add("CheckBox_install_type", ControlKind::check_box, {406, 574, 17, 17}), &MainControls::CheckBox_install_type);
-    type_box.set_color(colors::skin_panel);
-    type_box.hide();
-    Control& type_save =
-        bound(label("Label_install_type_save", 424, 574, arial(15, true)), &MainControls::Label_install_type_save);
-    type_save.hide();
-    type_save.set_cursor(Cursor::hand);
-
-    // The other skinned buttons.
-    make_button(ButtonId::exit, "exit", {720, 16, 57, 25}, {720, 17, 57, 26}, "button_small", -12);
-    make_button(ButtonId::browse, "browse", {320, 500, 57, 25}, {320, 500, 57, 26}, "button_small", -13);
-    make_button(ButtonId::finish, "finish", {120, 532, 97, 25}, {120, 532, 97, 26}, "button_wide", -13);
-    make_button(ButtonId::change, "button_change", {307, 87, 97, 25}, {307, 87, 97, 26}, "button_wide", -13);
+    layout_.Label8->set_caption(site_caption());
 
     auto hover = [this](ButtonId id) { return [this, id](Control&, const MouseEvent&) { start_hover(id); }; };
     button(ButtonId::exit).label->on_mouse_move = hover(ButtonId::exit);
@@ -350,47 +430,12 @@ void MainWindow::build_layout() {
     button(ButtonId::change).normal->on_mouse_move = hover(ButtonId::change);
     button(ButtonId::install_type).label->on_mouse_move = hover(ButtonId::install_type);
 
-    // Flags, one shown at a time.
-    const std::pair<const char*, Control* MainControls::*> flags[4] = {{"flag_ru", &MainControls::flag_ru},
-                                                                        {"flag_en", &MainControls::flag_en},
-                                                                        {"flag_fr", &MainControls::flag_fr},
-                                                                        {"flag_de", &MainControls::flag_de}};
-    for (const auto& [flag, member] : flags) {
-        int top = std::string(flag) == "flag_de" ? 583 : 584;
-        Control& f = bound(image(flag, {0, top, 25, 17}), member);
-        f.set_picture(backend().skin_picture(flag));
-        f.set_stretch(true);
-        f.set_cursor(Cursor::hand);
-        f.hide();
-        f.on_click = [this](Control&) {
+    // A flag opens the language chooser.
+    for (Control* flag : layout_.flags())
+        flag->on_click = [this](Control&) {
             end_hovers();
             if (show_language_chooser) show_language_chooser();
         };
-    }
-
-    // The gallery.
-    const int thumb_tops[4] = {40, 175, 310, 445};
-    for (int k = 0; k < 4; ++k) {
-        MV_IGNORE_WRESTRICT_BEGIN
-        Control& t = image("Image_thumb" + std::to_string(k + 1), {817, thumb_tops[k], 115, 115});
-        MV_IGNORE_WRESTRICT_END
-        layout_.Image_thumb[static_cast<std::size_t>(k)] = &t;
-        t.set_center(true);
-        t.set_proportional(true);
-        t.set_cursor(Cursor::hand);
-    }
-    const std::pair<const char*, Control* MainControls::*> arrows[4] = {
-        {"Image_arrow_up2", &MainControls::Image_arrow_up2}, {"Image_arrow_up", &MainControls::Image_arrow_up},
-        {"Image_arrow_down2", &MainControls::Image_arrow_down2}, {"Image_arrow_down", &MainControls::Image_arrow_down}};
-    for (const auto& [name, member] : arrows) {
-        std::string n = name;
-        bool up = n.find("_up") != std::string::npos;
-        bool hot = n.back() == '2';
-        Control& a = bound(image(n, {857, up ? 8 : 560, 35, 33}), member);
-        a.set_picture(backend().skin_picture(std::string(up ? "arrow_up" : "arrow_down") + (hot ? "_hot" : "")));
-        a.set_center(true);
-        a.set_cursor(Cursor::hand);
-    }
 
     bind_handlers();
 
@@ -401,7 +446,6 @@ void MainWindow::build_layout() {
     timer_center2_ = &add_timer("Timer_center2");
     timer_center2_->on_timer = [this] { SetTransparent_center2(); };
 }
-
 
 void MainWindow::attach_preview(int n, PreviewWindow& form) { (n == 2 ? form2_ : form4_) = &form; }
 
@@ -444,7 +488,7 @@ void MainWindow::Image1MouseMove(Control& sender, const MouseEvent& e) {
 // ---- hover ----
 
 void MainWindow::start_hover(ButtonId id) {
-    SkinnedButton& b = button(id);
+    SkinnedButton& b = skinned_button(id);
     if (b.hover) return;
     // One button is lit at a time: straight from one onto the next, the first goes dark.
     for (SkinnedButton& other : buttons_)
@@ -565,7 +609,7 @@ void MainWindow::scr_refresh(int) {
         unsigned index = static_cast<unsigned>(thumbnail_first_ + k);
         if (index >= state_.thumbnail_count || index >= state_.thumbnail_paths.size()) continue;
         const std::string& path = state_.thumbnail_paths[index];
-        Control& slot = *layout_.Image_thumb[static_cast<std::size_t>(k)];
+        Control& slot = *layout_.thumbnails()[static_cast<std::size_t>(k)];
         // A picture that cannot be read leaves its slot empty, without a frame.
         slot.set_picture(backend().load_picture(expand_environment ? expand_environment(path) : path));
         set_shadow(slot, k);
@@ -707,7 +751,7 @@ Rect MainWindow::fit_label(Control& c, const Font& designed, Rect area, int line
 }
 
 // A skinned button's caption in its button: the designed size where it fits, else smaller.
-void MainWindow::fit_button_caption(SkinnedButton& button, const Font& designed) {
+void MainWindow::fit_button_caption(const SkinnedButton& button, const Font& designed) {
     Control& label = *button.label;
     Font font = designed;
     font.color = label.font().color;
@@ -779,7 +823,7 @@ void MainWindow::fit_panel_texts() {
         }
         top += 16;
     }
-    SkinnedButton& finish = button(ButtonId::finish);
+    const SkinnedButton& finish = button(ButtonId::finish);
     const int lowest = kLowerLeftPanel.bottom() - 1 - finish.normal->bounds().height;
     const int button_top = state_.install_stage == 2 ? std::clamp(top + 1, 532, lowest) : 532;
     finish.normal->set_top(button_top);

@@ -94,7 +94,8 @@ struct MainControls {
     Control *flag_ru = nullptr, *flag_en = nullptr, *flag_fr = nullptr, *flag_de = nullptr;
     std::array<Control*, 4> flags() const { return {flag_ru, flag_en, flag_fr, flag_de}; }
     // The gallery: Image_thumb1 to Image_thumb4 and the arrows with their highlights.
-    std::array<Control*, 4> Image_thumb{};
+    Control *Image_thumb1 = nullptr, *Image_thumb2 = nullptr, *Image_thumb3 = nullptr, *Image_thumb4 = nullptr;
+    std::array<Control*, 4> thumbnails() const { return {Image_thumb1, Image_thumb2, Image_thumb3, Image_thumb4}; }
     Control *Image_arrow_up2 = nullptr, *Image_arrow_up = nullptr, *Image_arrow_down2 = nullptr,
             *Image_arrow_down = nullptr;
 };
@@ -121,19 +122,19 @@ public:
     void set_package(PackageContents contents) { package_ = std::move(contents); }
     const InstallServices& services() const { return services_; }
 
-    InstallerState& state() { return state_; }
+    const InstallerState& state() const { return state_; }
     const MainControls& layout() const { return layout_; }
     // Text 13 of the current language, in the form the screen shows.
     std::string removed_text() const { return text(Text::removed); }
-    FadeState& main_fade() { return fade_; }
-    FadeState& preview1_fade() { return fade_center1_; }
-    FadeState& preview2_fade() { return fade_center2_; }
-    Timer& Timer1() { return *timer1_; }
-    Timer& Timer_center1() { return *timer_center1_; }
-    Timer& Timer_center2() { return *timer_center2_; }
-    SkinnedButton& button(ButtonId id) { return buttons_[static_cast<int>(id)]; }
-    bool& arrow_up_hover() { return arrow_up_hover_; }
-    bool& arrow_down_hover() { return arrow_down_hover_; }
+    const FadeState& main_fade() const { return fade_; }
+    const FadeState& preview1_fade() const { return fade_center1_; }
+    const FadeState& preview2_fade() const { return fade_center2_; }
+    const Timer& Timer1() const { return *timer1_; }
+    const Timer& Timer_center1() const { return *timer_center1_; }
+    const Timer& Timer_center2() const { return *timer_center2_; }
+    const SkinnedButton& button(ButtonId id) const { return buttons_[static_cast<int>(id)]; }
+    bool arrow_up_hover() const { return arrow_up_hover_; }
+    bool arrow_down_hover() const { return arrow_down_hover_; }
     MainButtonAction main_button_action() const { return main_action_; }
     unsigned language_index() const { return language_index_; }
     bool preview_toggle() const { return preview_toggle_; }
@@ -224,9 +225,14 @@ public:
     void Label_about_toolbarClick();
 
 private:
+    // The previews' fades run on this window's timers; a preview starts and turns its own.
+    friend class PreviewWindow;
+    FadeState& preview_fade(int n) { return n == 2 ? fade_center1_ : fade_center2_; }
+    Timer& preview_fade_timer(int n) { return n == 2 ? *timer_center1_ : *timer_center2_; }
+    SkinnedButton& skinned_button(ButtonId id) { return buttons_[static_cast<int>(id)]; }
     // Asks whether to go on as administrator and, on Yes, starts the program again that way; true
     // when this instance is to end.
-    bool offer_administrator(const std::string& refusal) override;
+    bool offer_administrator(const std::string& detail) override;
     // What the install flow (InstallPresenter) sees of the window.
     std::string game_folder_text() const override;
     std::string chosen_model_text() const override;
@@ -242,14 +248,11 @@ private:
     void finished(const EngineOutcome& made) override;
     EngineWindow& engine_window() override;
     ProgressSink* progress() override { return progress_sink_; }
+    // Makes the controls of the designed layout (the table in main_window.cpp), each bound to its
+    // member of the layout as it is made, then binds their handlers.
     void build_layout();
-    // The control, bound to its member of the layout as it is made: each control is written once.
-    Control& bound(Control& c, Control* MainControls::*member);
-    Control& image(const std::string& name, Rect r);
-    Control& label(const std::string& name, int left, int top, const Font& font, bool auto_size = true);
     SkinnedButton& make_button(ButtonId id, const std::string& prefix, Rect pictures, Rect label,
                                const std::string& picture, int font_height);
-    void bind_drag(Control& c);
     void fade_tick(FadeState& f, Timer& t, Form& w);
     void bind_handlers();
     void enter_finished_stage();
@@ -261,7 +264,7 @@ private:
     // button, in whatever language (see fit_label).
     void fit_panel_texts();
     Rect fit_label(Control& c, const Font& designed, Rect area, int lines, bool keep_bottom);
-    void fit_button_caption(SkinnedButton& button, const Font& designed);
+    void fit_button_caption(const SkinnedButton& button, const Font& designed);
     void open_address(const std::string& address);
     std::string text(Text t) const { return language_.text ? language_.text(static_cast<int>(t)) : std::string(); }
 

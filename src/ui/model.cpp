@@ -269,9 +269,10 @@ static const char* kind_name(ControlKind kind) {
 // without a console still shows) and the program ends before anything is done.
 [[noreturn]] static void missing_control(const Form& form, std::string_view name, const std::string& what) {
     const std::string detail = form.name() + ": " + std::string(name) + " (" + what + ")";
-    std::fprintf(stderr, "%s\n%s\n", kBrokenWindow, detail.c_str());
+    const std::string broken = in_both_languages(ExtraText::broken_window);
+    std::fprintf(stderr, "%s\n%s\n", broken.c_str(), detail.c_str());
     std::fflush(stderr);
-    form.backend().message_box(std::string(kBrokenWindow) + "\n\n" + detail, kMessageCaption);
+    form.backend().message_box(broken + "\n\n" + detail, kMessageCaption);
     std::abort();
 }
 

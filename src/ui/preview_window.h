@@ -19,8 +19,6 @@ public:
 
     int number() const { return number_; }
     int frame() const { return number_ == 2 ? 4 : 5; }
-    FadeState& fade() { return number_ == 2 ? main_.preview1_fade() : main_.preview2_fade(); }
-    Timer& fade_timer() { return number_ == 2 ? main_.Timer_center1() : main_.Timer_center2(); }
     bool close_hover() const { return close_hover_; }
     const PreviewControls& layout() const { return layout_; }
 
@@ -31,6 +29,11 @@ public:
     void Image_close2Click();
 
 private:
+    // The main window opens a preview fading in.
+    friend class MainWindow;
+    FadeState& fade() { return main_.preview_fade(number_); }
+    Timer& fade_timer() { return main_.preview_fade_timer(number_); }
+
     int number_;
     MainWindow& main_;
     ShadowPieces& shadows_;

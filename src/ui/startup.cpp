@@ -42,24 +42,24 @@ void write_picture(FileSystem& fs, File& exe, const DataRef& data, const std::st
 
 }  // namespace
 
-Status load_package(MainWindow& w, const StartupEnvironment& env, const SettingsAccess& settings) {
+Status load_package(MainWindow& w, InstallerState& state, const StartupEnvironment& env,
+                    const SettingsAccess& settings) {
     FileSystem& fs = *env.fs;
-    InstallerState& state = w.state();
     auto text = [&](const std::string& s) { return env.ansi_to_utf8 ? env.ansi_to_utf8(s) : s; };
 
     const std::optional<unsigned> stored = settings.stored_language ? settings.stored_language() : std::nullopt;
     (void)fs.set_normal_attributes(env.executable_path);
     auto exe = fs.open(env.executable_path, OpenMode::read);
-    if (!exe) return make_error(startup_message(kCannotReadSelf, ExtraText::cannot_read_self, stored));
+    if (!exe) return make_error(startup_message(ExtraText::cannot_read_self, stored));
     auto size = (*exe)->size();
-    if (!size) return make_error(startup_message(kCannotReadSelf, ExtraText::cannot_read_self, stored));
+    if (!size) return make_error(startup_message(ExtraText::cannot_read_self, stored));
     if (env.package_offset <= 0 || static_cast<std::uint64_t>(env.package_offset) >= *size)
-        return make_error(startup_message(kNoPackage, ExtraText::no_package, stored));
+        return make_error(startup_message(ExtraText::no_package, stored));
     // The whole package is checked before anything is shown or written, so that a damaged
     // download is reported now and not half-way through an installation.
     auto contents = read_package(**exe, static_cast<std::uint64_t>(env.package_offset), env.game_index);
     if (!contents)
-        return make_error(startup_message(kDamagedPackage, ExtraText::damaged_package, stored) + "\n\n" +
+        return make_error(startup_message(ExtraText::damaged_package, stored) + "\n\n" +
                           contents.message());
     w.set_package(*contents);
     const PackageHeader& h = contents->header;
@@ -109,14 +109,14 @@ Status load_package(MainWindow& w, const StartupEnvironment& env, const Settings
         }
         // Frames beyond the last picture do nothing and show the normal cursor.
         for (unsigned slot = h.thumbnail_count + 1; slot <= 4; ++slot) {
-            Control& frame = *c.Image_thumb[slot - 1];
+            Control& frame = *c.thumbnails()[slot - 1];
             frame.on_click = nullptr;
             frame.set_cursor(Cursor::arrow);
         }
         w.scr_refresh(1);
         w.scr_buttons_refresh();
     } else {
-        for (Control* hidden : {c.Image_thumb[0], c.Image_thumb[1], c.Image_thumb[2], c.Image_thumb[3], c.Image9,
+        for (Control* hidden : {c.Image_thumb1, c.Image_thumb2, c.Image_thumb3, c.Image_thumb4, c.Image9,
                                 c.Image_arrow_up, c.Image_arrow_up2, c.Image_arrow_down, c.Image_arrow_down2})
             hidden->hide();
         w.set_client_size(kMainClientNoGallery);

@@ -28,8 +28,9 @@ struct StartupEnvironment {
 // The picture file of thumbnail i: "%TEMP%\\<i>.<extension>", unexpanded.
 std::string thumbnail_path(unsigned index, const std::string& extension);
 
-// Loads the package into the main window. Fails, changing nothing on disk, when the executable
+// Loads the package into the main window and into the state the window was made with. Fails, changing nothing on disk, when the executable
 // cannot be read or carries no sound package; the message says which, for the player.
-Status load_package(MainWindow& window, const StartupEnvironment& env, const SettingsAccess& settings);
+Status load_package(MainWindow& window, InstallerState& state, const StartupEnvironment& env,
+                    const SettingsAccess& settings);
 
 }  // namespace mv::ui

@@ -264,26 +264,26 @@ TEST(DataFileCheck, FindsTheFirstProblemAndChangesNothing) {
         PackageContents package;
         const char* vehicle;
         const char* path;  // file named by the problem; null: no problem
-        bool no_access;
+        ErrorCode code;
     } cases[] = {
         {"all fine", package_with({fine}, {{1, z("9")}, {2, z("9")}, {0, z("9")}}), "Admiral", nullptr,
-         false},
-        {"missing text-edit file", package_with({fine, missing}, {}), "Admiral", "data\\gone.dat", true},
+         ErrorCode::failed},
+        {"missing text-edit file", package_with({fine, missing}, {}), "Admiral", "data\\gone.dat", ErrorCode::no_access},
         {"missing data file of a settings line", package_with({fine}, {{3, z("x")}}), "Admiral",
-         "data\\carmods.dat", true},
+         "data\\carmods.dat", ErrorCode::no_access},
         {"a weapon's settings lines touch no file", package_with({}, {{3, z("x")}}), "Katana", nullptr,
-         false},
-        {"path out of the game folder", package_with({outside}, {}), "Admiral", "..\\x.dat", false},
+         ErrorCode::failed},
+        {"path out of the game folder", package_with({outside}, {}), "Admiral", "..\\x.dat", ErrorCode::failed},
         {"former line too long for the uninstaller", package_with({too_long}, {}), "Admiral",
-         "data\\long.dat", false},
+         "data\\long.dat", ErrorCode::failed},
         {"an uninstaller may restore a long line", package_with({too_long}, {}, kUninstallerMode), "Admiral",
-         nullptr, false},
+         nullptr, ErrorCode::failed},
         {"unknown settings file type", package_with({}, {{7, z("x")}}), "Admiral", "settings line record 1",
-         false},
+         ErrorCode::failed},
         {"composed line too long", package_with({}, {{1, std::string(995, 'x')}}), "Admiral",
-         "data\\handling.cfg", false},
+         "data\\handling.cfg", ErrorCode::failed},
         {"a second edit works on the first one's result", package_with({fine, fine}, {{1, z("9")}}),
-         "Admiral", nullptr, false},
+         "Admiral", nullptr, ErrorCode::failed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,7 +299,7 @@ TEST(DataFileCheck, FindsTheFirstProblemAndChangesNothing) {
         } else {
             ASSERT_TRUE(problem);
             EXPECT_TRUE(problem->path.ends_with(c.path)) << problem->path;
-            EXPECT_EQ(problem->no_access, c.no_access) << problem->reason;
+            EXPECT_EQ(problem->code, c.code) << problem->reason;
         }
         EXPECT_EQ(as_text(test::read_file(dir.file("data\\handling.cfg"))), handling);
         EXPECT_EQ(as_text(test::read_file(dir.file("data\\carcols.dat"))), carcols);

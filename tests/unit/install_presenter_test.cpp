@@ -6,6 +6,7 @@
 
 #include "archive/img.h"
 #include "fake_shell.h"
+#include "faulty_fs.h"
 #include "language/extra_texts.h"
 #include "marvenko/fake_game.h"
 #include "package_builder.h"
@@ -46,8 +47,8 @@ public:
     void busy() override { said.push_back("busy"); }
     void ready_again() override { said.push_back("ready"); }
     void hide_progress() override {}
-    bool offer_administrator(const std::string& refusal) override {
-        said.push_back("administrator? " + refusal);
+    bool offer_administrator(const std::string& detail) override {
+        said.push_back("administrator? " + detail);
         return false;
     }
     void finished(const EngineOutcome& made) override { said.push_back("finished: " + made.mod_loader_folder); }
@@ -120,6 +121,20 @@ TEST(InstallPresenter, AsksInOrderAndEndsAsTheOutcomeSays) {
         EXPECT_NE(f.view.said[2].find("\\modloader\\"), std::string::npos) << f.view.said[2];
         EXPECT_EQ(f.entry("admiral.dff"), stock);
         EXPECT_EQ(presenter.mod_loader_answer(), std::optional<bool>(true));
+    }
+    {
+        SCOPED_TRACE("a folder this user may not change: the offer quotes what the system refused");
+        PresenterFlow f;
+        const std::string stock = f.entry("admiral.dff");
+        test::ProtectedFileSystem guarded(native_file_system(), f.game);
+        f.services.fs = &guarded;
+        InstallPresenter(f.view, f.services, f.package).install();
+        ASSERT_EQ(f.view.said.size(), 3u);
+        EXPECT_EQ(f.view.said[0], "busy");
+        EXPECT_EQ(f.view.said[1].rfind("administrator? cannot change \"" + f.game + "\\", 0), 0u) << f.view.said[1];
+        EXPECT_TRUE(f.view.said[1].ends_with("\": Access is denied.")) << f.view.said[1];
+        EXPECT_EQ(f.view.said[2], "ready");
+        EXPECT_EQ(f.entry("admiral.dff"), stock);
     }
     {
         SCOPED_TRACE("a model of another kind: refused before anything is asked");

@@ -7,6 +7,8 @@
 #include "base/codepage.h"
 #include "base/diagnostics.h"
 #include "fake_shell.h"
+#include "faulty_fs.h"
+#include "language/extra_texts.h"
 #include "install/installation.h"
 #include "marvenko/commands.h"
 #include "marvenko/fake_game.h"
@@ -102,6 +104,26 @@ TEST_F(InstallationTest, RefusalsComeWithTheirReasons) {
     ASSERT_TRUE(p.plan) << p.refusal.message;
     EXPECT_FALSE(p.plan->mod_loader);
     EXPECT_EQ(p.plan->model, "Admiral");
+}
+
+// A folder this user may not change is refused with the system's own words apart from the
+// headline: they are the message's last line, which the window used to quote from the message.
+TEST_F(InstallationTest, AnAccessDeniedRefusalCarriesTheSystemsWordsApart) {
+    const std::string g = game("protected");
+    const auto before = contents(g);
+    test::ProtectedFileSystem guarded(native_file_system(), g);
+    InstallationRequest r = request(exe);
+    r.fs = &guarded;
+    r.game_folder = g;
+    Prepared p = prepare_installation(r);
+    ASSERT_TRUE(p.plan) << p.refusal.message;
+    InstallationOutcome out = run_installation(*p.plan);
+    EXPECT_EQ(out.kind, OutcomeKind::refused);
+    ASSERT_EQ(out.reason, OutcomeReason::access_denied) << out.message;
+    EXPECT_EQ(out.detail, out.message.substr(out.message.find_last_of('\n') + 1));
+    EXPECT_EQ(out.detail.rfind("cannot change \"", 0), 0u) << out.detail;
+    EXPECT_EQ(out.message, extra_text(ExtraText::engine_refused) + "\n\n" + out.detail);
+    EXPECT_EQ(contents(g), before);
 }
 
 // The same request through /S and through `marvenko install` / `uninstall`: the same outcome, the

@@ -746,10 +746,17 @@ TEST(UiInstall, AProtectedGameFolderOffersToContinueAsAdministrator) {
             f.click("Label_finish");
         }
         ASSERT_GE(f.backend.messages.size(), 1u);
-        EXPECT_EQ(f.backend.messages[0].rfind(std::string(kMessageCaption) + "? " +
-                                                  extra_text(kEnglish, ExtraText::ask_administrator, "").substr(0, 40), 0),
-                  0u)
-            << f.backend.messages[0];
+        // The question quotes the system's refusal whole, and nothing of the headline before it.
+        const std::string question = extra_text(kEnglish, ExtraText::ask_administrator, "\x01");
+        const std::string before = std::string(kMessageCaption) + "? " + question.substr(0, question.find('\x01'));
+        const std::string after = question.substr(question.find('\x01') + 1);
+        const std::string& asked = f.backend.messages[0];
+        ASSERT_EQ(asked.rfind(before, 0), 0u) << asked;
+        ASSERT_TRUE(asked.ends_with(after)) << asked;
+        const std::string quoted = asked.substr(before.size(), asked.size() - before.size() - after.size());
+        EXPECT_EQ(quoted.rfind("cannot change \"" + f.game + "\\", 0), 0u) << quoted;
+        EXPECT_TRUE(quoted.ends_with("\": Access is denied.")) << quoted;
+        EXPECT_EQ(quoted.find('\n'), std::string::npos) << quoted;
         EXPECT_EQ(f.entry("mesa.dff"), stock);
         EXPECT_FALSE(fs::exists(f.dir.native() / "game" / "Marvenko"));
         if (answer == 2) {
@@ -989,6 +996,12 @@ TEST(UiInstall, ManualInstallationRemembersTheTypeAtFinish) {
     EXPECT_TRUE(native_file_system().file_exists(target + "\\Marvenko.url"));
     EXPECT_EQ(f.app->state().install_stage, 2);
     EXPECT_EQ(f.at("Label_finish").caption(), "T27");
+    EXPECT_EQ(f.main().main_button_action(), MainButtonAction::finish);
+    // Another language binds the main button by the stage as well.
+    f.main().change_language(kRussian);
+    EXPECT_EQ(f.at("Label_finish").caption(), "T27");
+    EXPECT_EQ(f.main().main_button_action(), MainButtonAction::finish);
+    f.main().change_language(kEnglish);
     EXPECT_FALSE(f.at("Label_install_type").on_click);
     EXPECT_TRUE(f.at("Label_button_change").on_click);  // only the automatic installation ends the choice
     EXPECT_FALSE(f.at("Label_browse").visible());

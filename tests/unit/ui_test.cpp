@@ -236,13 +236,11 @@ TEST(UiStartup, DamagedOrMissingPackageIsRefusedWithAClearMessage) {
     struct Case {
         const char* what;
         Bytes exe;
-        const char* both;
         ExtraText which;
     } cases[] = {
-        {"stub alone", Bytes(good.begin(), good.begin() + kStubSize), kNoPackage, ExtraText::no_package},
-        {"header cut short", Bytes(good.begin(), good.begin() + kStubSize + 300), kDamagedPackage,
-         ExtraText::damaged_package},
-        {"last picture cut short", Bytes(good.begin(), good.end() - 12), kDamagedPackage, ExtraText::damaged_package},
+        {"stub alone", Bytes(good.begin(), good.begin() + kStubSize), ExtraText::no_package},
+        {"header cut short", Bytes(good.begin(), good.begin() + kStubSize + 300), ExtraText::damaged_package},
+        {"last picture cut short", Bytes(good.begin(), good.end() - 12), ExtraText::damaged_package},
     };
     for (auto& c : cases)
         for (std::optional<unsigned> stored : {std::optional<unsigned>(kFrench), std::optional<unsigned>()}) {
@@ -251,11 +249,42 @@ TEST(UiStartup, DamagedOrMissingPackageIsRefusedWithAClearMessage) {
             f.stored_language = stored;
             Status s = f.start(c.exe);
             ASSERT_FALSE(s);
-            const std::string expected = stored ? extra_text(kFrench, c.which) : std::string(c.both);
+            const std::string expected = stored ? extra_text(kFrench, c.which) : in_both_languages(c.which);
             EXPECT_EQ(s.message().rfind(expected, 0), 0u) << s.message();
             // Nothing was unpacked from a package that failed the check.
             EXPECT_FALSE(native_file_system().file_exists(f.dir.file("0.jpg")));
         }
+}
+
+// Before a language is chosen the start-up's refusals are said in Russian, then in English, from
+// the texts' own table, byte for byte as they always read.
+TEST(UiStartup, MessagesWithoutALanguageAreSaidInBothMainLanguages) {
+    const struct {
+        ExtraText which;
+        const char* both;
+    } cases[] = {
+        {ExtraText::cannot_read_self,
+         "Установщик не может прочитать собственный файл.\n"
+         "The installer cannot read its own file."},
+        {ExtraText::no_package,
+         "В этом установщике нет мода: файл неполный или собран неправильно.\n"
+         "This installer carries no mod: the file is incomplete or was built wrongly."},
+        {ExtraText::bad_command_line,
+         "Установщик не понял свою командную строку.\n"
+         "The installer did not understand its command line."},
+        {ExtraText::damaged_package,
+         "Установщик повреждён (возможно, файл скачан не полностью). Скачайте его заново.\n"
+         "The installer is damaged (perhaps it was not downloaded completely). Please download it again."},
+        {ExtraText::broken_window,
+         "Установщик собран с ошибкой: в окне нет нужного элемента.\n"
+         "The installer was built wrongly: a window lacks one of its controls."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(in_both_languages(c.which), c.both);
+        EXPECT_EQ(startup_message(c.which, std::nullopt), c.both);
+        EXPECT_EQ(startup_message(c.which, 7u), c.both) << "no such language";
+        EXPECT_EQ(startup_message(c.which, kGerman), extra_text(kGerman, c.which));
+    }
 }
 
 // ---- the language step ----
@@ -302,17 +331,14 @@ TEST(UiLanguage, ClosingTheChooserEndsWithStatusZero) {
     EXPECT_EQ(f.backend.exit_status, 0);
 }
 
-TEST(UiLanguage, ManualTypeAndFinishedStageBindTheMainButton) {
+TEST(UiLanguage, TheManualTypeBindsTheMainButton) {
     Fixture f;
     f.settings_read = {2, std::string("C:\\Mods"), false};
     ASSERT_TRUE(f.start(Installer{}.bytes()));
     EXPECT_EQ(f.at("Label1").caption(), "T33");
     EXPECT_EQ(f.at("Label_install_type").caption(), "T30");
     EXPECT_EQ(f.main().main_button_action(), MainButtonAction::manual_install);
-    f.app->state().install_stage = 2;
-    f.main().change_language(0);
-    EXPECT_EQ(f.at("Label_finish").caption(), "T27");
-    EXPECT_EQ(f.main().main_button_action(), MainButtonAction::finish);
+    // The finished stage's binding: UiInstall.ManualInstallationRemembersTheTypeAtFinish.
 }
 
 // The whole text a label stands for: its caption, or its hint where the caption was shortened.
@@ -509,8 +535,7 @@ TEST(UiFade, SecondExitDuringTheFadeOutKeepsTheWindowOpen) {
 
 TEST(UiFade, FinishWithoutItsExtrasFadesOutToo) {
     FadeFixture f;
-    f.app->state().install_stage = 2;
-    f.main().change_language(1);
+    f.main().set_main_button(MainButtonAction::finish);  // as the finished stage binds it
     EXPECT_FALSE(f.backend.advance(1000));
     f.click("Label_finish");
     EXPECT_EQ(f.backend.advance(1000), 1);
@@ -521,11 +546,16 @@ TEST(UiFade, PreviewFadesCrossAndClose) {
     MainWindow& m = f.main();
     PreviewWindow& p2 = f.app->form2();
     PreviewWindow& p4 = f.app->form4();
-    p4.show();
-    m.preview2_fade() = {255, 16, 15};
+    // The first picture opens in Form4, faded in whole; the next one in Form2.
+    f.click("Image_thumb1");
+    EXPECT_FALSE(f.backend.advance(1000));
+    ASSERT_TRUE(p4.visible());
+    ASSERT_EQ(m.preview2_fade().alpha, 255);
+    ASSERT_FALSE(m.Timer_center2().running());
+    f.click("Image_thumb2");
     // Form2 fades in over Form4 and closes it when fully opaque.
-    p2.show();
-    m.Timer_center1().set_interval(kFadeInterval);
+    EXPECT_TRUE(p2.visible());
+    EXPECT_TRUE(m.Timer_center1().running());
     EXPECT_FALSE(f.backend.advance(14 * 25));
     EXPECT_TRUE(p4.visible());
     EXPECT_FALSE(f.backend.advance(25));
@@ -601,11 +631,11 @@ TEST(UiHover, ButtonsSwapUntilASurfaceEndsIt) {
     FadeFixture f;
     MainWindow& m = f.main();
     auto hot = [&](ButtonId id) {
-        SkinnedButton& b = m.button(id);
+        const SkinnedButton& b = m.button(id);
         return b.hover && !b.normal->visible() && b.label->font().color == colors::white;
     };
     auto cold = [&](ButtonId id) {
-        SkinnedButton& b = m.button(id);
+        const SkinnedButton& b = m.button(id);
         return !b.hover && b.normal->visible() && b.label->font().color == colors::black;
     };
     auto move_over = [&](const char* name) {
@@ -625,7 +655,7 @@ TEST(UiHover, ButtonsSwapUntilASurfaceEndsIt) {
     EXPECT_TRUE(cold(ButtonId::browse));
     // The change button lights from its picture as well; the path box ends it.
     m.mouse_move(308, 87, false);  // the picture's top row, above the caption
-    m.button(ButtonId::change).label->set_top(88);
+    f.at("Label_button_change").set_top(88);
     m.mouse_move(310, 87, false);
     EXPECT_TRUE(hot(ButtonId::change));
     m.child_mouse_move(f.at("Edit1"), 3, 3, false);
@@ -635,10 +665,11 @@ TEST(UiHover, ButtonsSwapUntilASurfaceEndsIt) {
 TEST(UiHover, ArrowsReturnOnlyWhileTheirHighlightShows) {
     FadeFixture f;
     MainWindow& m = f.main();
-    m.arrow_down_hover() = true;
-    f.at("Image_arrow_down").hide();
     f.at("Image_arrow_down2").show();
-    m.arrow_up_hover() = true;  // its highlight is hidden: stays as it is
+    m.Image_arrow_downMouseMove();
+    EXPECT_TRUE(m.arrow_down_hover());
+    EXPECT_FALSE(f.at("Image_arrow_down").visible());
+    m.Image_arrow_upMouseMove();  // its highlight is hidden: stays as it is
     m.end_hovers();
     EXPECT_FALSE(m.arrow_down_hover());
     EXPECT_TRUE(f.at("Image_arrow_down").visible());
