@@ -1084,7 +1084,11 @@ std::optional<std::string> uninstaller_game_folder(const std::string& uninstalle
     return folder.substr(0, up);
 }
 
-EngineResult apply_package(const EngineRequest& req) {
+EngineResult apply_package(const EngineRequest& request) {
+    // The run writes the model into entry names, data lines and the uninstaller's header, all of
+    // them Windows-1251 bytes; Mod Loader's checks and the list of programs take the request's text.
+    EngineRequest req = request;
+    req.chosen_model = utf8_to_cp1251(request.chosen_model);
     FileSystem& real = *req.fs;
     auto exe = real.open(req.executable, OpenMode::read);
     auto refusal = [](const Error& e) {
@@ -1225,7 +1229,7 @@ EngineResult apply_package(const EngineRequest& req) {
         // A Mod Loader mod's folder is named now, after an earlier installation has taken its own
         // out: a reinstallation gets the same name back.
         ModLoaderPlan plan;
-        refused = req.mod_loader ? preflight_mod_loader(view, req, *contents, plan) : preflight(view, req, *contents);
+        refused = req.mod_loader ? preflight_mod_loader(view, request, *contents, plan) : preflight(view, req, *contents);
         if (!refused) {
             Run run(req, view, journal, **exe, *contents, *exe_size, req.mod_loader ? &plan : nullptr);
             if (records_uninstaller(contents->header)) run.record_pieces(&ledger);
@@ -1286,7 +1290,7 @@ EngineResult apply_package(const EngineRequest& req) {
         // Only a run that stands is listed or unlisted; the list is a convenience, and a registry
         // that refuses it does not make the run a failure.
         if (req.settings)
-            (void)update_apps_entry(*req.settings, real, *contents, req.executable, req.chosen_model, req.game_folder,
+            (void)update_apps_entry(*req.settings, real, *contents, req.executable, request.chosen_model, req.game_folder,
                                     outcome.uninstaller);
         return outcome;
     }
@@ -1316,7 +1320,7 @@ std::vector<ModLoaderShadow> mod_loader_shadows_of(FileSystem& fs, const std::st
     if (package.header.install_mode != kInstallerMode) return {};
     EngineRequest req;
     req.game_index = game_index;
-    req.chosen_model = chosen_model.empty() ? package.header.model_name.text() : chosen_model;
+    req.chosen_model = chosen_model.empty() ? package.header.model_name.text() : utf8_to_cp1251(chosen_model);
     ModLoaderTargets targets;
     targets.chosen_model = req.chosen_model;
     for (const auto& r : package.img_imports) {
@@ -1340,7 +1344,7 @@ std::vector<VirtualStoreShadow> virtual_store_shadows_of(FileSystem& fs, Shell* 
     EngineRequest req;
     req.game_index = game_index;
     req.game_folder = game_folder;
-    req.chosen_model = chosen_model.empty() ? package.header.model_name.text() : chosen_model;
+    req.chosen_model = chosen_model.empty() ? package.header.model_name.text() : utf8_to_cp1251(chosen_model);
     std::vector<std::string> files;
     for (const auto& [key, path] : run_targets(req, package)) files.push_back(path);
     return find_virtual_store_shadows(fs, virtual_store_places(shell), files);
@@ -1354,7 +1358,7 @@ std::vector<std::string> game_read_warnings(FileSystem& fs, const std::string& g
     EngineRequest req;
     req.game_index = game_index;
     req.game_folder = game_folder;
-    req.chosen_model = chosen_model.empty() ? package.header.model_name.text() : chosen_model;
+    req.chosen_model = chosen_model.empty() ? package.header.model_name.text() : utf8_to_cp1251(chosen_model);
     const GameRecord* game = game_record(game_index);
     const std::string first_archive = game ? std::string(game->img_archive) : std::string();
     std::map<std::string, std::unique_ptr<ImgSession>> archives;
@@ -1389,9 +1393,9 @@ std::vector<std::string> game_read_warnings(FileSystem& fs, const std::string& g
                 out.push_back(first_archive + " holds " + shown + " too: the game reads that one, not the entry put into " +
                               archive);
     }
-    for (const auto& s : mod_loader_shadows_of(fs, game_folder, package, game_index, req.chosen_model))
+    for (const auto& s : mod_loader_shadows_of(fs, game_folder, package, game_index, chosen_model))
         out.push_back("Mod Loader: " + s.mod + "\\" + s.file + " hides " + s.hides);
-    for (const auto& s : virtual_store_shadows_of(fs, shell, game_folder, package, game_index, req.chosen_model))
+    for (const auto& s : virtual_store_shadows_of(fs, shell, game_folder, package, game_index, chosen_model))
         out.push_back("VirtualStore: the game reads " + s.shadow + " in place of " + s.file);
     return out;
 }
