@@ -1229,7 +1229,8 @@ EngineResult apply_package(const EngineRequest& request) {
         // A Mod Loader mod's folder is named now, after an earlier installation has taken its own
         // out: a reinstallation gets the same name back.
         ModLoaderPlan plan;
-        refused = req.mod_loader ? preflight_mod_loader(view, request, *contents, plan) : preflight(view, req, *contents);
+        refused = req.mod_loader ? preflight_mod_loader(view, request, *contents, plan)
+                                 : preflight(view, req, *contents);
         if (!refused) {
             Run run(req, view, journal, **exe, *contents, *exe_size, req.mod_loader ? &plan : nullptr);
             if (records_uninstaller(contents->header)) run.record_pieces(&ledger);
@@ -1290,8 +1291,8 @@ EngineResult apply_package(const EngineRequest& request) {
         // Only a run that stands is listed or unlisted; the list is a convenience, and a registry
         // that refuses it does not make the run a failure.
         if (req.settings)
-            (void)update_apps_entry(*req.settings, real, *contents, req.executable, request.chosen_model, req.game_folder,
-                                    outcome.uninstaller);
+            (void)update_apps_entry(*req.settings, real, *contents, req.executable, request.chosen_model,
+                                    req.game_folder, outcome.uninstaller);
         return outcome;
     }
 

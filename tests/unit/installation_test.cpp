@@ -230,8 +230,8 @@ TEST_F(InstallationTest, CyrillicNamesGoThroughInstallationAndRemoval) {
                 ASSERT_TRUE(written.plan) << written.refusal.message;
                 EXPECT_EQ(written.plan->package.header.model_name.text(), utf8_to_cp1251(c.model));
                 EXPECT_EQ(written.plan->model, c.model);
-                EXPECT_EQ(store.value(SettingsRoot::current_user,
-                                      std::string(kUninstallListKey) + "\\" + apps_entry_key(uninstaller), "DisplayName"),
+                const std::string listed = std::string(kUninstallListKey) + "\\" + apps_entry_key(uninstaller);
+                EXPECT_EQ(store.value(SettingsRoot::current_user, listed, "DisplayName"),
                           std::string(c.mod_name) + " (" + c.model + ")");
                 Prepared removal = prepare_installation(request(uninstaller));
                 ASSERT_TRUE(removal.plan) << removal.refusal.message;

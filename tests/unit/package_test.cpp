@@ -134,10 +134,14 @@ TEST(Package, HeaderTextsAreDecodedFromTheirFields) {
         const char* bytes;  // Windows-1251
         const char* text;   // UTF-8
     };
-    const Field mod{"\xC6\xE8\xE3\xF3\xEB\xE8 2107", "Жигули 2107"}, description{"\xCE\xEF\xE8\xF1\xE0\xED\xE8\xE5", "Описание"},
-        model{"\xA8\xE6\xE8\xEA \xB8", "Ёжик ё"}, author{"\xC0\xE2\xF2\xEE\xF0", "Автор"}, email{"a@b.c", "a@b.c"},
-        site{"http://\xF1\xE0\xE9\xF2.example/", "http://сайт.example/"}, converter{"\xCA\xEE\xED\xE2", "Конв"},
-        uploader{"\x92\x93\x98", "’“\xEF\xBF\xBD"};
+    const Field mod{"\xC6\xE8\xE3\xF3\xEB\xE8 2107", "Жигули 2107"};
+    const Field description{"\xCE\xEF\xE8\xF1\xE0\xED\xE8\xE5", "Описание"};
+    const Field model{"\xA8\xE6\xE8\xEA \xB8", "Ёжик ё"};
+    const Field author{"\xC0\xE2\xF2\xEE\xF0", "Автор"};
+    const Field email{"a@b.c", "a@b.c"};
+    const Field site{"http://\xF1\xE0\xE9\xF2.example/", "http://сайт.example/"};
+    const Field converter{"\xCA\xEE\xED\xE2", "Конв"};
+    const Field uploader{"\x92\x93\x98", "’“\xEF\xBF\xBD"};  // the one unassigned byte, 0x98, decodes as U+FFFD
     Sample s;
     s.header.mod_name.set(mod.bytes);
     s.header.set_description(description.bytes);
