@@ -14,7 +14,6 @@
 
 #include "app/services.h"
 #include "app/stub_constants.h"
-#include "base/codepage.h"
 #include "install/engine.h"
 #include "language/language.h"
 #include "package/package.h"
@@ -207,7 +206,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     mv::ui::win32::Win32Backend backend(instance);
     mv::ui::LanguageAccess language{
         [](unsigned index) { mv::set_language_index(static_cast<int>(index)); },
-        [](int n) { return mv::cp1251_to_utf8(mv::lang_text(n)); }};
+        [](int n) { return std::string(mv::lang_text(n)); }};
     mv::ui::SettingsAccess settings = mv::app::native_settings_access();
     mv::ui::Application app(backend, language, settings);
 

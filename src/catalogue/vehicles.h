@@ -54,6 +54,7 @@ constexpr bool is_vehicle_category(VehicleCategory c) { return c < VehicleCatego
 
 struct VehicleRecord {
     // Shown to the player and passed between windows; unique; compared exactly (case-sensitive).
+    // ASCII, so the same bytes in UTF-8 and in Windows-1251: a model's text looks a row up as it is.
     char display_name[52];
     VehicleCategory category;
     // The game's model number (400 to 611); 0 for weapons and items.

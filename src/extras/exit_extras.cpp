@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "base/bytes.h"
-#include "base/codepage.h"
 #include "base/site.h"
 #include "extras/site_shortcut.h"
 #include "games/games.h"
@@ -58,7 +57,7 @@ std::string uploader_page_address(const std::string& caption) {
     return home_page_address() + "user/" + caption + "/";
 }
 
-std::string toolbar_page_address(int language) { return cp1251_to_utf8(lang_text(language, Text::toolbar_page)); }
+std::string toolbar_page_address(int language) { return lang_text(language, Text::toolbar_page); }
 
 Result<std::string> extract_toolbar_program(FileSystem& fs, const std::string& executable, std::uint64_t position,
                                             const std::string& temp_folder) {

@@ -1,6 +1,5 @@
 #include "extras/site_shortcut.h"
 
-#include "base/codepage.h"
 #include "base/site.h"
 #include "language/language.h"
 
@@ -11,7 +10,7 @@ std::string internet_shortcut_content() {
 }
 
 std::string site_shortcut_path(const std::string& folder, int language) {
-    return folder + "\\" + cp1251_to_utf8(lang_text(language, Text::shortcut_name)) + ".url";
+    return folder + "\\" + lang_text(language, Text::shortcut_name) + ".url";
 }
 
 Result<std::string> write_site_shortcut(FileSystem& fs, const std::string& folder, int language) {

@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include "base/codepage.h"
 
 namespace mv {
 namespace {
@@ -32,18 +31,18 @@ std::string apps_entry_key(const std::string& uninstaller_path) {
 AppsEntry make_apps_entry(const PackageContents& installer, const std::string& chosen_model,
                           const std::string& uninstaller, std::uint64_t uninstaller_size,
                           const std::string& game_folder) {
-    const PackageHeader& h = installer.header;
+    const HeaderTexts h = installer.header.decoded();
     std::uint64_t added = uninstaller_size;
     for (const auto& r : installer.img_imports) added += r.data.size;
     for (const auto& r : installer.file_copies) added += r.data.size;
 
     AppsEntry e;
     e.key_name = apps_entry_key(uninstaller);
-    e.display_name = cp1251_to_utf8(h.mod_name.text()) + " (" + cp1251_to_utf8(chosen_model) + ")";
+    e.display_name = h.mod_name + " (" + chosen_model + ")";
     e.uninstaller = uninstaller;
     e.game_folder = game_folder;
-    e.publisher = cp1251_to_utf8(h.author.text());
-    e.site = cp1251_to_utf8(h.site.text());
+    e.publisher = h.author;
+    e.site = h.site;
     e.size_kib = kib(added);
     return e;
 }

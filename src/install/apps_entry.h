@@ -41,8 +41,8 @@ struct AppsEntry {
 // "Marvenko " and the uninstaller's file name without its ".exe".
 std::string apps_entry_key(const std::string& uninstaller_path);
 
-// The entry for an installation whose uninstaller has `uninstaller_size` bytes. The header's texts
-// and `chosen_model` are Windows-1251, as in the package.
+// The entry for an installation whose uninstaller has `uninstaller_size` bytes, for `chosen_model`
+// (UTF-8); the header's texts are decoded from the package's Windows-1251.
 AppsEntry make_apps_entry(const PackageContents& installer, const std::string& chosen_model,
                           const std::string& uninstaller, std::uint64_t uninstaller_size,
                           const std::string& game_folder);

@@ -47,7 +47,8 @@ struct EngineRequest {
     int game_index = kSanAndreas;
     // Edit1's text exactly as the player left it (with or without a trailing backslash).
     std::string game_folder;
-    // The replaced model: the text of Label_model_name (a catalogue display name).
+    // The replaced model (UTF-8): the text of Label_model_name, a catalogue display name or the
+    // package's own model.
     std::string chosen_model;
     ProgressSink* progress = nullptr;
     EngineWindow* window = nullptr;
@@ -144,7 +145,7 @@ RecoveryNotice recover_interrupted_run(FileSystem& fs, const std::string& game_f
 std::string links_folder_of(Shell* shell);
 
 // The user's VirtualStore copies of the game's files that running this package (an installer for
-// `chosen_model`, or an uninstaller) changes, as the shell names the store and the folders it
+// `chosen_model`, UTF-8, or an uninstaller) changes, as the shell names the store and the folders it
 // keeps copies for: archives, loose files, text files. None without a shell or on a system
 // without a store.
 std::vector<VirtualStoreShadow> virtual_store_shadows_of(FileSystem& fs, Shell* shell, const std::string& game_folder,
@@ -156,7 +157,7 @@ std::vector<VirtualStoreShadow> virtual_store_shadows_of(FileSystem& fs, Shell* 
 std::optional<Text> check_game_folder(FileSystem& fs, const std::string& edit_text, int game_index);
 
 // What other Mod Loader mods in the game folder hold that the game would take in place of what
-// installing this package into the game's own files for `chosen_model` (Windows-1251) writes: loose
+// installing this package into the game's own files for `chosen_model` (UTF-8) writes: loose
 // files of the entries' names (as renamed for the chosen vehicle), the vehicle's data lines.
 std::vector<ModLoaderShadow> mod_loader_shadows_of(FileSystem& fs, const std::string& game_folder,
                                                    const PackageContents& package, int game_index,

@@ -1,6 +1,5 @@
 #include "install/installation.h"
 
-#include "base/codepage.h"
 #include "catalogue/pickers.h"
 #include "catalogue/vehicles.h"
 #include "install/messages.h"
@@ -39,16 +38,14 @@ std::optional<std::string> stored_game_folder(SettingsStore* store, const GameRe
 // The model a mod may replace: one the window's picker offers beside the mod's own, the same
 // picker window (a car's mod goes on cars, a weapon's on weapons). A mod whose own model is not in
 // the catalogue may go on any catalogue model.
-std::optional<InstallationOutcome> replace_refused(const std::string& replace_utf8, const std::string& own_model) {
-    const int row = find_vehicle_index(utf8_to_cp1251(replace_utf8));
-    if (row < 0)
-        return refusal(OutcomeReason::replace_unknown, "\"" + replace_utf8 + "\" is not a model of the catalogue");
+std::optional<InstallationOutcome> replace_refused(const std::string& replace, const std::string& own_model) {
+    const int row = find_vehicle_index(replace);
+    if (row < 0) return refusal(OutcomeReason::replace_unknown, "\"" + replace + "\" is not a model of the catalogue");
     const int own = find_vehicle_index(own_model);
     if (own >= 0 && picker_for_category(kVehicleCatalogue[row].category).window !=
                         picker_for_category(kVehicleCatalogue[own].category).window)
-        return refusal(OutcomeReason::replace_other_kind, "\"" + replace_utf8 +
-                                                              "\" is not of the kind this mod replaces (" +
-                                                              cp1251_to_utf8(own_model) + ")");
+        return refusal(OutcomeReason::replace_other_kind,
+                       "\"" + replace + "\" is not of the kind this mod replaces (" + own_model + ")");
     return std::nullopt;
 }
 
@@ -102,7 +99,7 @@ Prepared prepare_installation(const InstallationRequest& req) {
         return p;
     }
     if (auto problem = check_game_folder(fs, *folder, req.game_index)) {
-        Prepared p = refused(OutcomeReason::not_a_game_folder, cp1251_to_utf8(lang_text(*problem)));
+        Prepared p = refused(OutcomeReason::not_a_game_folder, lang_text(*problem));
         p.refusal.game_folder = *folder;
         p.refusal.text = *problem;
         return p;
@@ -110,7 +107,7 @@ Prepared prepare_installation(const InstallationRequest& req) {
     plan.game_folder = *folder;
 
     // The model.
-    plan.model = plan.package.header.model_name.text();
+    plan.model = plan.package.header.decoded().model_name;
     if (req.replace) {
         if (plan.removal)
             return refused(OutcomeReason::replace_on_removal, "an uninstaller puts back what it replaced and replaces no model");
@@ -119,7 +116,7 @@ Prepared prepare_installation(const InstallationRequest& req) {
             p.refusal = std::move(*no);
             return p;
         }
-        plan.model = utf8_to_cp1251(*req.replace);
+        plan.model = *req.replace;
     }
     if (plan.removal) return {std::move(plan), {}};
 

@@ -102,7 +102,7 @@ struct InstallationPlan {
     PackageContents package;
     bool removal = false;
     std::string game_folder;  // UTF-8
-    // The model the mod replaces: its catalogue display name (Windows-1251, as the engine takes it).
+    // The model the mod replaces (UTF-8): its catalogue display name, or the mod's own model.
     std::string model;
     bool mod_loader = false;
     // Whether the folder runs Mod Loader and this package may go there (an installation only).

@@ -108,10 +108,13 @@ bool bytes_less(const std::string& a, const std::string& b) {
 class ReadmeOut {
 public:
     explicit ReadmeOut(File& file) : file_(file) {}
-    void put(std::string_view s) {
-        buf_ += s;
+    // Bytes as the ReadMe takes them: the package's own, the game folder encoded.
+    void put(std::string_view bytes) {
+        buf_ += bytes;
         if (buf_.size() >= kReadmeChunk) flush();
     }
+    // A text of the program (UTF-8), encoded to Windows-1251 as it is written.
+    void put_text(std::string_view text) { put(utf8_to_cp1251(text)); }
     Status finish() {
         flush();
         return status_;
@@ -181,10 +184,10 @@ public:
     ManualWriter(const ManualRequest& req, File& exe, const ManualPackage& p, std::string game_folder,
                  std::string target)
         : req_(req), fs_(*req.fs), exe_(exe), p_(p), game_folder_(utf8_to_cp1251(game_folder)),
-          target_(std::move(target)) {}
+          model_(utf8_to_cp1251(req.chosen_model)), target_(std::move(target)) {}
 
     std::string_view text(Text t) const { return lang_text(req_.language, t); }
-    std::string folder_named(Text t) const { return target_ + "\\" + cp1251_to_utf8(text(t)); }
+    std::string folder_named(Text t) const { return target_ + "\\" + std::string(text(t)); }
     void problem(const std::string& path, const Status& s) { problems_.push_back(path + ": " + s.message()); }
 
     Result<ManualOutcome> run(std::uint64_t executable_size) {
@@ -223,7 +226,7 @@ public:
             readme.put(until_nul(h.description.data(), h.description.size() - 1));
         }
         readme.put(kSeparator);
-        readme.put(text(Text::readme_instructions));
+        readme.put_text(text(Text::readme_instructions));
         readme.put(kSeparator);
 
         if (c1 > 0) write_imports(readme, progress);
@@ -250,14 +253,14 @@ private:
         const std::string folder = folder_named(Text::import_into_img);
         Status folder_ok = ensure_folder(fs_, folder);
         if (!folder_ok) problem(folder, folder_ok);
-        readme.put(text(Text::readme_import));
+        readme.put_text(text(Text::readme_import));
 
         std::vector<std::pair<std::string, std::string>> entries;  // archive path, entry name
         for (int i = 0; i < c1; ++i) {
             const ImgImportRecord& rec = p_.imports[static_cast<std::size_t>(i)];
             progress.item(text(Text::importing), i, c1);
-            std::string name = rename_entry(entry_name_text(rec.entry_name), p_.header.model_name.text(),
-                                            req_.chosen_model, req_.game_index, false)
+            std::string name = rename_entry(entry_name_text(rec.entry_name), p_.header.model_name.text(), model_,
+                                            req_.game_index, false)
                                    .name;
             if (folder_ok) {
                 std::string path = folder + "\\" + cp1251_to_utf8(name);
@@ -276,16 +279,16 @@ private:
             readme.put(entries[k].second);
             const bool last = k + 1 == entries.size();
             if (last || entries[k + 1].first != entries[k].first) {
-                readme.put(text(Text::readme_into_archive));
+                readme.put_text(text(Text::readme_into_archive));
                 readme.put(" ");
                 readme.put(quoted_path(game_folder_, entries[k].first));
                 readme.put(";\r\n");
-                if (!last) readme.put(text(Text::readme_files));
+                if (!last) readme.put_text(text(Text::readme_files));
             } else {
                 readme.put(", ");
             }
         }
-        readme.put(text(Text::readme_tool_pages));
+        readme.put_text(text(Text::readme_tool_pages));
     }
 
     void write_copies(ReadmeOut& readme, Progress& progress) {
@@ -294,7 +297,7 @@ private:
         Status folder_ok = ensure_folder(fs_, folder);
         if (!folder_ok) problem(folder, folder_ok);
         readme.put(kSeparator);
-        readme.put(text(Text::readme_copy));
+        readme.put_text(text(Text::readme_copy));
         for (int i = 0; i < c3; ++i) {
             const FileCopyRecord& rec = p_.copies[static_cast<std::size_t>(i)];
             progress.item(text(Text::copying), i, c3);
@@ -312,11 +315,11 @@ private:
     void write_edits(ReadmeOut& readme, Progress& progress) {
         const int c5 = static_cast<int>(p_.edits.size());
         readme.put(kSeparator);
-        readme.put(text(Text::readme_change_text_files));
+        readme.put_text(text(Text::readme_change_text_files));
         for (int i = 0; i < c5; ++i) {
             const TextEditRecord& rec = p_.edits[static_cast<std::size_t>(i)];
             progress.item(text(Text::changing_text_files), i, c5);
-            readme.put(text(Text::readme_in_file));
+            readme.put_text(text(Text::readme_in_file));
             readme.put(" ");
             readme.put(quoted_path(game_folder_, rec.path.text()));
             readme.put(" :\r\n");
@@ -326,13 +329,13 @@ private:
     }
 
     void write_rule(ReadmeOut& readme, const TextEditRule& rule) {
-        readme.put(text(Text::readme_find_line));
-        if (auto words = readme_text(rule.match)) readme.put(text(*words));
+        readme.put_text(text(Text::readme_find_line));
+        if (auto words = readme_text(rule.match)) readme.put_text(text(*words));
         readme.put(until_nul(rule.pattern));
         // A whole line stands on its own line; a beginning or a part runs on into the action.
         if (rule.match == MatchCode::equals) readme.put("\r\n");
-        readme.put(text(Text::readme_and));
-        if (auto words = readme_text(rule.action)) readme.put(text(*words));
+        readme.put_text(text(Text::readme_and));
+        if (auto words = readme_text(rule.action)) readme.put_text(text(*words));
         readme.put(until_nul(rule.new_text));
         readme.put("\r\n");
     }
@@ -340,7 +343,7 @@ private:
     void write_settings(ReadmeOut& readme, Progress& progress) {
         const int c6 = static_cast<int>(p_.settings.size());
         readme.put(kSeparator);
-        readme.put(text(Text::readme_replace_settings));
+        readme.put_text(text(Text::readme_replace_settings));
         std::vector<std::string_view> files;
         for (int i = 0; i < c6; ++i) {
             const ManualPackage::Setting& rec = p_.settings[static_cast<std::size_t>(i)];
@@ -351,19 +354,19 @@ private:
             readme.put(file);
             readme.put("\r\n");
             // A vehicle outside the catalogue has no key: the line then begins with the separator.
-            readme.put(vehicle_key_for(req_.chosen_model, kind).value_or(std::string_view()));
+            readme.put(vehicle_key_for(model_, kind).value_or(std::string_view()));
             readme.put(kind == DataFileKind::vehicles || kind == DataFileKind::handling ? "\t" : ", ");
             readme.put(until_nul(rec.text));
             readme.put("\r\n");
             files.push_back(file);
             progress.advance(1);
         }
-        readme.put(text(Text::readme_files_line));
+        readme.put_text(text(Text::readme_files_line));
         for (std::size_t k = 0; k < files.size(); ++k) {
             if (k > 0) readme.put(", ");
             readme.put(files[k]);
         }
-        readme.put(text(Text::readme_are_in_folder));
+        readme.put_text(text(Text::readme_are_in_folder));
         readme.put(quoted_path(game_folder_, game_traits(req_.game_index).data_folder));
     }
 
@@ -377,11 +380,11 @@ private:
         };
         for (const auto& [label, field] : credits) {
             if (field.empty()) continue;
-            readme.put(text(label));
+            readme.put_text(text(label));
             readme.put(field);
         }
         readme.put(kSeparator);
-        readme.put(text(Text::readme_downloaded_from));
+        readme.put_text(text(Text::readme_downloaded_from));
     }
 
     const ManualRequest& req_;
@@ -389,6 +392,7 @@ private:
     File& exe_;
     const ManualPackage& p_;
     std::string game_folder_;  // Windows-1251, as the ReadMe quotes it
+    std::string model_;        // Windows-1251, as entry names take it
     std::string target_;
     std::vector<std::string> problems_;
 };

@@ -37,7 +37,7 @@ struct ManualRequest {
     int game_index = kSanAndreas;
     // Edit1's text: the folder below which the mod's folder is made.
     std::string target_text;
-    // The replaced model: the caption of Label_model_name (a catalogue display name).
+    // The replaced model (UTF-8): the caption of Label_model_name (a catalogue display name).
     std::string chosen_model;
     // The interface language of the ReadMe, the folder names and the progress texts.
     int language = 0;

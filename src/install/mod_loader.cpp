@@ -594,7 +594,7 @@ Result<std::string> mod_loader_readme(const PackageContents& p, const std::strin
     std::string out;
     if (p.settings_lines.empty()) return out;
     const int row = find_vehicle_index(chosen_model);
-    if (row < 0) return make_error(cp1251_to_utf8(chosen_model).insert(0, 1, '"') + "\" is not a model of the catalogue");
+    if (row < 0) return make_error("\"" + chosen_model + "\" is not a model of the catalogue");
     // Weapons and items have no lines of their own in the vehicle data files.
     if (row >= kVehicleRowCount) return out;
     for (const auto& r : p.settings_lines) {
@@ -622,7 +622,7 @@ ModLoaderLayout mod_loader_layout(FileSystem& fs, const std::string& game_folder
     }
     if ((layout.why = mod_loader_ineligibility(p, game_index))) return layout;
     layout.folder = mod_loader_folder_name(fs, game_folder, p.header.mod_name.text());
-    auto readme = mod_loader_readme(p, chosen_model.empty() ? p.header.model_name.text() : chosen_model);
+    auto readme = mod_loader_readme(p, chosen_model.empty() ? p.header.decoded().model_name : chosen_model);
     if (!readme) {
         layout.why = readme.message();
         return layout;

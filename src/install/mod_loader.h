@@ -86,7 +86,7 @@ std::string mod_loader_folder_name(FileSystem& fs, const std::string& game_folde
 Result<std::string> mod_loader_readme(const PackageContents& package, const std::string& chosen_model);
 
 // Everything that decides whether a package goes into a game folder as a Mod Loader mod for the
-// chosen vehicle (Windows-1251; the package's own model when empty), and what it would write.
+// chosen vehicle (UTF-8; the package's own model when empty), and what it would write.
 struct ModLoaderLayout {
     ModLoaderPresence presence;
     // Why not, for the player (current language), when the folder runs Mod Loader.
@@ -122,7 +122,7 @@ struct ModLoaderShadow {
 struct ModLoaderTargets {
     std::vector<std::string> entries;  // archive entry names (Windows-1251, up to the first NUL)
     std::vector<DataFileKind> line_kinds;  // the data files of its lines
-    std::string chosen_model;          // the vehicle those lines are for (Windows-1251)
+    std::string chosen_model;          // the vehicle those lines are for (a catalogue display name)
 };
 
 // Every loose model file of an entry's name that Mod Loader's model plugin or effects plugin takes

@@ -7,7 +7,7 @@
 //   item(phase_text, i, n)            at the start of item i (from 0) of a phase of n items
 //   advance(weight)                   after each item: the bar moves by floor(step x weight)
 //   end()                             after the work: window hidden
-// Texts are the program's own (Windows-1251 bytes, as the language table serves them).
+// Texts are the program's own, in UTF-8 as the language table serves them.
 #pragma once
 
 #include <cstdint>

@@ -104,7 +104,7 @@ std::vector<ModLoaderShadow> mod_loader_shadows_of(FileSystem& fs, const std::st
     if (package.header.install_mode != kInstallerMode) return {};
     EngineRequest req;
     req.game_index = game_index;
-    req.chosen_model = chosen_model.empty() ? package.header.model_name.text() : chosen_model;
+    req.chosen_model = chosen_model.empty() ? package.header.model_name.text() : utf8_to_cp1251(chosen_model);
     ModLoaderTargets targets;
     targets.chosen_model = req.chosen_model;
     for (const auto& r : package.img_imports) {
@@ -128,7 +128,7 @@ std::vector<VirtualStoreShadow> virtual_store_shadows_of(FileSystem& fs, Shell* 
     EngineRequest req;
     req.game_index = game_index;
     req.game_folder = game_folder;
-    req.chosen_model = chosen_model.empty() ? package.header.model_name.text() : chosen_model;
+    req.chosen_model = chosen_model.empty() ? package.header.model_name.text() : utf8_to_cp1251(chosen_model);
     std::vector<std::string> files;
     for (const auto& [key, path] : run_targets(req, package)) files.push_back(path);
     return find_virtual_store_shadows(fs, virtual_store_places(shell), files);
@@ -142,7 +142,7 @@ std::vector<std::string> game_read_warnings(FileSystem& fs, const std::string& g
     EngineRequest req;
     req.game_index = game_index;
     req.game_folder = game_folder;
-    req.chosen_model = chosen_model.empty() ? package.header.model_name.text() : chosen_model;
+    req.chosen_model = chosen_model.empty() ? package.header.model_name.text() : utf8_to_cp1251(chosen_model);
     const GameRecord* game = game_record(game_index);
     const std::string first_archive = game ? std::string(game->img_archive) : std::string();
     std::map<std::string, std::unique_ptr<ImgSession>> archives;
@@ -177,9 +177,9 @@ std::vector<std::string> game_read_warnings(FileSystem& fs, const std::string& g
                 out.push_back(first_archive + " holds " + shown + " too: the game reads that one, not the entry put into " +
                               archive);
     }
-    for (const auto& s : mod_loader_shadows_of(fs, game_folder, package, game_index, req.chosen_model))
+    for (const auto& s : mod_loader_shadows_of(fs, game_folder, package, game_index, chosen_model))
         out.push_back("Mod Loader: " + s.mod + "\\" + s.file + " hides " + s.hides);
-    for (const auto& s : virtual_store_shadows_of(fs, shell, game_folder, package, game_index, req.chosen_model))
+    for (const auto& s : virtual_store_shadows_of(fs, shell, game_folder, package, game_index, chosen_model))
         out.push_back("VirtualStore: the game reads " + s.shadow + " in place of " + s.file);
     return out;
 }

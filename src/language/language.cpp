@@ -1,13 +1,10 @@
 #include "language/language.h"
 
-#include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <iterator>
 #include <string>
 #include <string_view>
 
-#include "base/codepage.h"
 #include "build_settings.h"
 
 namespace mv {
@@ -257,27 +254,15 @@ int g_language_index = kRussian;
 
 bool is_valid_language(int language) { return language >= 0 && language < kLanguageCount; }
 
-LanguageTable::LanguageTable() {
-    for (int lang = 0; lang < kLanguageCount; ++lang) {
-        for (int n = 0; n < kLanguageTextCount; ++n) {
-            std::string bytes = utf8_to_cp1251(kTexts[n][lang]);
-            char* slot = slots_[lang][n];
-            std::size_t len = std::min(bytes.size(), static_cast<std::size_t>(kLanguageSlotSize - 1));
-            std::memcpy(slot, bytes.data(), len);
-            std::memset(slot + len, 0, kLanguageSlotSize - len);
-        }
-    }
-}
+namespace {
 
-const LanguageTable& LanguageTable::get() {
-    static const LanguageTable table;
-    return table;
-}
-
-const char* LanguageTable::text(int language, int n) const {
+const char* text_of(int language, int n) {
     if (n < 0 || n >= kLanguageTextCount) return "";
-    return slots_[is_valid_language(language) ? language : kRussian][n];
+    // Each text is a string literal, so its view ends at a NUL.
+    return kTexts[n][is_valid_language(language) ? language : kRussian].data();
 }
+
+}  // namespace
 
 int language_index() { return g_language_index; }
 
@@ -287,8 +272,8 @@ bool set_language_index(int language) {
     return true;
 }
 
-const char* lang_text(int n) { return LanguageTable::get().text(g_language_index, n); }
+const char* lang_text(int n) { return text_of(g_language_index, n); }
 
-const char* lang_text(int language, int n) { return LanguageTable::get().text(language, n); }
+const char* lang_text(int language, int n) { return text_of(language, n); }
 
 }  // namespace mv

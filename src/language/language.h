@@ -1,7 +1,8 @@
 // The interface texts in the program's four languages, and the language currently in use.
 //
-// Texts are served as Windows-1251 bytes: files (the ReadMe, shortcut names) receive them as they
-// are, and the window layer converts them from Windows-1251 when it puts them on screen.
+// Texts are served in UTF-8, like every text inside the program. The files that take them as
+// Windows-1251 bytes (the manual installation's ReadMe) encode them where they are written; every
+// text has a Windows-1251 form of at most 299 bytes.
 #pragma once
 
 namespace mv {
@@ -87,24 +88,11 @@ enum class Text : int {
     removing_files = 70,
 };
 
-// A slot holds a text and its terminating NUL, so no text is longer than 299 bytes.
+// The texts' slots in the program's old table held a text in Windows-1251 and its NUL: no text's
+// Windows-1251 form is longer than 299 bytes.
 inline constexpr int kLanguageSlotSize = 300;
 
 bool is_valid_language(int language);
-
-// Every text of every language, converted once to Windows-1251 on first use.
-class LanguageTable {
-public:
-    static const LanguageTable& get();
-
-    // Text `n` of `language`, NUL-terminated. A language outside 0 to 3 reads as Russian, the
-    // program's default; a text number outside 0 to 70 gives the empty string.
-    const char* text(int language, int n) const;
-
-private:
-    LanguageTable();
-    char slots_[kLanguageCount][kLanguageTextCount][kLanguageSlotSize];
-};
 
 // The current interface language, Russian until a language is applied. One process-wide value,
 // read and changed only on the user-interface thread.
@@ -116,7 +104,8 @@ bool set_language_index(int language);
 // Text `n` of the current language.
 const char* lang_text(int n);
 inline const char* lang_text(Text t) { return lang_text(static_cast<int>(t)); }
-// Text `n` of `language`, with the fall-backs of LanguageTable::text.
+// Text `n` of `language`. A language outside 0 to 3 reads as Russian, the program's default; a
+// text number outside 0 to 70 gives the empty string.
 const char* lang_text(int language, int n);
 inline const char* lang_text(int language, Text t) { return lang_text(language, static_cast<int>(t)); }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "base/codepage.h"
 #include "games/games.h"
 #include "package/paths.h"
 
@@ -69,6 +70,12 @@ Status each_section(F&& f) {
 }
 
 }  // namespace
+
+HeaderTexts PackageHeader::decoded() const {
+    auto d = [](const std::string& bytes) { return cp1251_to_utf8(bytes); };
+    return {d(mod_name.text()), d(description_text()), d(model_name.text()), d(author.text()),
+            d(email.text()),    d(site.text()),        d(converter.text()),  d(uploader.text())};
+}
 
 std::string fixed_entry_name(std::string_view name) {
     std::string out(kEntryNameFieldSize, '\0');

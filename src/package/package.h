@@ -37,7 +37,8 @@ constexpr std::size_t kEntryNameFieldSize = 24;
 constexpr std::int8_t kInstallerMode = 1;
 constexpr std::int8_t kUninstallerMode = 2;
 
-// A char[N] field kept byte for byte; the text is what lies before the first zero byte.
+// A char[N] field kept byte for byte; text() is what lies before the first zero byte, still in the
+// code page of the system that made the package (PackageHeader::decoded gives it in UTF-8).
 template <std::size_t N>
 struct FixedText {
     std::array<std::uint8_t, N> raw{};
@@ -71,6 +72,21 @@ struct DataRef {
 enum class CountField { img_import = 0, img_remove, file_copy, file_delete, text_edit, settings_line };
 constexpr int kCountFields = 6;
 
+// The header's texts in UTF-8, decoded from Windows-1251, the code page packages are made in: what
+// the program shows, compares with its own texts and puts into paths and the system's lists. The
+// header's fields stay raw bytes for what is written back byte for byte (an uninstaller's header,
+// the manual installation's ReadMe, entry names).
+struct HeaderTexts {
+    std::string mod_name;
+    std::string description;
+    std::string model_name;
+    std::string author;
+    std::string email;
+    std::string site;
+    std::string converter;
+    std::string uploader;
+};
+
 struct PackageHeader {
     FixedText<255> mod_name;
     std::string description;  // exactly L bytes as stored
@@ -86,6 +102,7 @@ struct PackageHeader {
 
     std::uint16_t description_length() const { return static_cast<std::uint16_t>(description.size()); }
     std::string description_text() const { return until_nul(description); }
+    HeaderTexts decoded() const;
     void set_description(std::string_view s) { description = std::string(s) + '\0'; }
     std::uint16_t& count(CountField f) { return counts[static_cast<int>(f)]; }
     std::uint16_t count(CountField f) const { return counts[static_cast<int>(f)]; }

@@ -1,6 +1,5 @@
 #include "ui/install_presenter.h"
 
-#include "base/codepage.h"
 #include "language/extra_texts.h"
 #include "settings/settings.h"
 
@@ -21,7 +20,7 @@ void InstallPresenter::install() {
     ask.game_folder = folder;
     // The picker offers only models this mod may replace; the mod's own needs no asking.
     const std::string chosen = view_.chosen_model_text();
-    if (!removal && (!package_ || chosen != cp1251_to_utf8(package_->header.model_name.text()))) ask.replace = chosen;
+    if (!removal && (!package_ || chosen != package_->header.decoded().model_name)) ask.replace = chosen;
     ask.use_virtual_store = use_virtual_store_;
     ask.progress = view_.progress();
     ask.window = &view_.engine_window();

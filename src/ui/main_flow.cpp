@@ -5,7 +5,6 @@
 // change the window by what they report.
 #include <cstdlib>
 
-#include "base/codepage.h"
 #include "catalogue/pickers.h"
 #include "extras/toolbar_presence.h"
 #include "install/engine.h"
@@ -342,7 +341,7 @@ void MainWindow::continue_run(const CommandLine& line) {
     if (line.mod_loader) presenter_.set_mod_loader_answer(line.mod_loader);
     if (line.use_virtual_store) presenter_.set_use_virtual_store();
     if (line.replace && state_.install_mode != kUninstallerMode) {
-        if (find_vehicle_index(utf8_to_cp1251(*line.replace)) < 0) {
+        if (find_vehicle_index(*line.replace) < 0) {
             backend().message_box("\"" + *line.replace + "\": not a model of the catalogue", kMessageCaption);
             return;
         }
@@ -376,7 +375,7 @@ void MainWindow::Manual_install() {
     request.package_offset = services_.package_offset;
     request.game_index = services_.game_index;
     request.target_text = layout_.Edit1->caption();
-    request.chosen_model = utf8_to_cp1251(layout_.Label_model_name->caption());
+    request.chosen_model = layout_.Label_model_name->caption();
     request.language = static_cast<int>(language_index_);
     request.progress = progress_sink_;
     Result<ManualOutcome> outcome = manual_install(request);

@@ -1,7 +1,5 @@
 #include "ui/progress_window.h"
 
-#include "base/codepage.h"
-
 namespace mv::ui {
 
 ProgressWindow::ProgressWindow(Backend& backend)
@@ -24,8 +22,8 @@ ProgressWindow::ProgressWindow(Backend& backend)
     center_on_desktop();
 }
 
-void ProgressWindow::set_title(const std::string& text) { Label_title_->set_caption(cp1251_to_utf8(text)); }
-void ProgressWindow::set_line(const std::string& text) { Label_descr_->set_caption(cp1251_to_utf8(text)); }
+void ProgressWindow::set_title(const std::string& text) { Label_title_->set_caption(text); }
+void ProgressWindow::set_line(const std::string& text) { Label_descr_->set_caption(text); }
 int ProgressWindow::position() const { return ProgressBar1_->position(); }
 void ProgressWindow::set_position(int position) { ProgressBar1_->set_position(position); }
 

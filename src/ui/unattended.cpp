@@ -3,7 +3,6 @@
 #include <chrono>
 #include <ctime>
 
-#include "base/codepage.h"
 #include "install/engine.h"
 #include "install/installation.h"
 #include "install/mod_loader.h"
@@ -87,7 +86,7 @@ UnattendedResult run_unattended(const UnattendedRequest& req) {
     InstallationOutcome r = run_installation(plan);
     if (r) {
         std::string done = plan.removal ? "removed from " + plan.game_folder
-                                        : "installed into " + plan.game_folder + " for " + cp1251_to_utf8(plan.model) +
+                                        : "installed into " + plan.game_folder + " for " + plan.model +
                                               (plan.mod_loader ? " as the Mod Loader mod " + r.made.mod_loader_folder : "") +
                                               "; uninstaller: " + r.made.uninstaller;
         return {kUnattendedDone, window.notes + done};

@@ -69,8 +69,7 @@ TEST(AppsEntry, ListsTheInstallationWhereTheProcessMayWrite) {
         SCOPED_TRACE(root == SettingsRoot::current_user ? "user" : "elevated");
         MemorySettingsStore store;
         store.programs_root_is = root;
-        const std::string model = utf8_to_cp1251("Мачта");
-        AppsEntry e = make_apps_entry(installer(utf8_to_cp1251("Жигули 2107")), model, kUninstaller, 4096,
+        AppsEntry e = make_apps_entry(installer(utf8_to_cp1251("Жигули 2107")), "Мачта", kUninstaller, 4096,
                                       "D:\\Games\\GTA SA\\");
         ASSERT_TRUE(register_apps_entry(store, e));
         auto value = [&](const char* name) { return store.value(root, kKey, name); };

@@ -165,6 +165,9 @@ TEST(VehicleCatalogue, CategoriesRowsAndOrder) {
     for (const auto& r : kVehicleCatalogue) {
         got[static_cast<int>(r.category)].push_back(r.display_name);
         EXPECT_TRUE(names.insert(r.display_name).second) << "display name twice: " << r.display_name;
+        // A model's UTF-8 text looks its row up as it is: the names are the same in Windows-1251.
+        for (const char* c = r.display_name; *c; ++c)
+            EXPECT_LT(static_cast<unsigned char>(*c), 0x80) << "not ASCII: " << r.display_name;
         EXPECT_EQ(is_vehicle_category(r.category), &r - kVehicleCatalogue.data() < kVehicleRowCount)
             << r.display_name;
     }

@@ -8,6 +8,7 @@
 #include "base/diagnostics.h"
 #include "fake_shell.h"
 #include "faulty_fs.h"
+#include "install/apps_entry.h"
 #include "language/extra_texts.h"
 #include "install/installation.h"
 #include "marvenko/commands.h"
@@ -192,24 +193,29 @@ TEST_F(InstallationTest, TheUnattendedRunAndTheToolTakeTheSameRequestTheSameWay)
 #endif
 }
 
-// Names in Cyrillic (the mod's, in the package's code page; the installer's file and the game
-// folder, as the system spells them) through the installation, the uninstaller's path and the
-// removal, by /S and by the tool.
+// Names in Cyrillic (the mod's and its model's, in the package's code page; the installer's file
+// and the game folder, as the system spells them) through the installation, the uninstaller's path,
+// header and listing, and the removal, by /S and by the tool.
 TEST_F(InstallationTest, CyrillicNamesGoThroughInstallationAndRemoval) {
     struct Case {
         const char* installer;  // UTF-8
         const char* folder;     // UTF-8
         const char* mod_name;   // UTF-8; written in Windows-1251
+        const char* model;      // UTF-8; written in Windows-1251
     } cases[] = {
         {"\xd0\x9c\xd0\xbe\xd0\xb4 \xd0\x90\xd0\xb4\xd0\xbc\xd0\xb8\xd1\x80\xd0\xb0\xd0\xbb.exe",
          "\xd0\x98\xd0\xb3\xd1\x80\xd1\x8b\\GTA \xd0\xa1\xd0\xb0\xd0\xbd-\xd0\x90\xd0\xbd\xd0\xb4\xd1\x80\xd0\xb5\xd0\xb0\xd1\x81",
-         "\xd0\x90\xd0\xb4\xd0\xbc\xd0\xb8\xd1\x80\xd0\xb0\xd0\xbb \xd1\x91\xd0\x81"},
-        {"mod.exe", "\xd0\x81\xd0\xbb\xd0\xba\xd0\xb0", "Plain"},
+         "\xd0\x90\xd0\xb4\xd0\xbc\xd0\xb8\xd1\x80\xd0\xb0\xd0\xbb \xd1\x91\xd0\x81", "Admiral"},
+        {"mod.exe", "\xd0\x81\xd0\xbb\xd0\xba\xd0\xb0", "Plain", "Admiral"},
+        // A model outside the catalogue, with the two letters outside the alphabet's run (yo).
+        {"mod.exe", "\xd0\x93\xd0\xb0\xd1\x80\xd0\xb0\xd0\xb6", "\xd0\x96\xd0\xb8\xd0\xb3\xd1\x83\xd0\xbb\xd0\xb8",
+         "\xd0\x81\xd0\xb6\xd0\xb8\xd0\xba \xd1\x91"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.installer);
         test::PackageBuilder p;
         p.mod_name = utf8_to_cp1251(c.mod_name);
+        p.model = utf8_to_cp1251(c.model);
         p.imports = {{"models\\gta3.img", "admiral.dff", test::model("admiral.dff", "mod model")}};
         p.copies = {{"data\\note.txt", "note", 1}};
         const std::string installer = p.write(dir.file(c.installer));
@@ -220,7 +226,7 @@ TEST_F(InstallationTest, CyrillicNamesGoThroughInstallationAndRemoval) {
             ASSERT_TRUE(tool::make_fake_game(native_file_system(), g));
             const auto before = contents(g);
             const std::string stem = std::string(c.installer).substr(0, std::string(c.installer).size() - 4);
-            const std::string uninstaller = g + "\\Marvenko\\Uninstall " + stem + " Admiral.exe";
+            const std::string uninstaller = g + "\\Marvenko\\Uninstall " + stem + " " + c.model + ".exe";
             if (by_tool) {
 #ifdef _WIN32
                 continue;  // the tool writes the system's settings under Windows
@@ -234,10 +240,21 @@ TEST_F(InstallationTest, CyrillicNamesGoThroughInstallationAndRemoval) {
                 r.game_folder = g;
                 Prepared prepared = prepare_installation(r);
                 ASSERT_TRUE(prepared.plan) << prepared.refusal.message;
+                EXPECT_EQ(prepared.plan->model, c.model);
+                EXPECT_EQ(prepared.plan->package.header.decoded().mod_name, c.mod_name);
                 InstallationOutcome done = run_installation(*prepared.plan);
                 ASSERT_TRUE(done) << done.message;
                 EXPECT_EQ(done.made.uninstaller, uninstaller);
                 ASSERT_TRUE(native_file_system().file_exists(uninstaller));
+                // The uninstaller's header holds the model as the package did; the list of
+                // programs shows both names as text.
+                auto written = prepare_installation(request(uninstaller));
+                ASSERT_TRUE(written.plan) << written.refusal.message;
+                EXPECT_EQ(written.plan->package.header.model_name.text(), utf8_to_cp1251(c.model));
+                EXPECT_EQ(written.plan->model, c.model);
+                const std::string listed = std::string(kUninstallListKey) + "\\" + apps_entry_key(uninstaller);
+                EXPECT_EQ(store.value(SettingsRoot::current_user, listed, "DisplayName"),
+                          std::string(c.mod_name) + " (" + c.model + ")");
                 Prepared removal = prepare_installation(request(uninstaller));
                 ASSERT_TRUE(removal.plan) << removal.refusal.message;
                 EXPECT_EQ(removal.plan->game_folder, g) << "an uninstaller finds its own game";

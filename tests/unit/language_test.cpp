@@ -2,10 +2,10 @@
 
 #include <cctype>
 #include <climits>
-#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "base/codepage.h"
 #include "base/sha256.h"
 #include "base/site.h"
 #include "language/language.h"
@@ -25,6 +25,11 @@ private:
 
 // Taken before main runs, so that no test that changes the language can hide the initial value.
 const int g_language_at_start = language_index();
+
+// The table serves UTF-8; these are the bytes a file that takes the texts in Windows-1251 (the
+// manual installation's ReadMe) receives.
+std::string written(int language, int n) { return utf8_to_cp1251(lang_text(language, n)); }
+std::string written_current(int n) { return utf8_to_cp1251(lang_text(n)); }
 
 struct Sample {
     int n;
@@ -115,10 +120,11 @@ const Sample kSamples[] = {
 TEST_F(LanguageTest, SampleTextsHaveTheirExactBytesInEveryLanguage) {
     for (const Sample& s : kSamples) {
         for (int lang = 0; lang < kLanguageCount; ++lang) {
-            EXPECT_EQ(std::string(lang_text(lang, s.n)), std::string(s.bytes[lang]))
-                << "text " << s.n << ", language " << lang;
+            EXPECT_EQ(written(lang, s.n), std::string(s.bytes[lang])) << "text " << s.n << ", language " << lang;
+            // Served in UTF-8: decoding the expected bytes gives the text itself.
+            EXPECT_EQ(lang_text(lang, s.n), cp1251_to_utf8(s.bytes[lang])) << "text " << s.n << ", language " << lang;
             ASSERT_TRUE(set_language_index(lang));
-            EXPECT_STREQ(lang_text(s.n), s.bytes[lang]) << "text " << s.n << ", current language " << lang;
+            EXPECT_EQ(written_current(s.n), s.bytes[lang]) << "text " << s.n << ", current language " << lang;
         }
     }
 }
@@ -136,8 +142,8 @@ TEST_F(LanguageTest, WholeTableMatchesItsFingerprintPerLanguage) {
         Sha256 h;
         for (int n = 0; n < kLanguageTextCount; ++n) {
             if (n == 16 || n == 38) continue;
-            const char* t = lang_text(lang, n);
-            h.update(t, std::strlen(t) + 1);
+            const std::string t = written(lang, n);
+            h.update(t.c_str(), t.size() + 1);
         }
         EXPECT_EQ(h.hex_digest(), expected[lang]) << "language " << lang;
     }
@@ -150,7 +156,7 @@ TEST_F(LanguageTest, SitePagesFollowTheSiteAddress) {
 
     const std::string imgtool = site + "gta-san-andreas/sa-progs/81-imgtool-20.html";
     const std::string editor = site + "gta-san-andreas/sa-progs/3884-gta-sa-crazy-img-editor.html";
-    EXPECT_EQ(lang_text(kRussian, 38),
+    EXPECT_EQ(written(kRussian, 38),
               "\r\nIMGTool 2.0 \xC2\xFB \xEC\xEE\xE6\xE5\xF2\xE5 \xF1\xEA\xE0\xF7\xE0\xF2\xFC \xF2\xF3\xF2: " +
                   imgtool + "\r\nCrazy IMG Editor \xF2\xF3\xF2: " + editor);
     EXPECT_EQ(lang_text(kEnglish, 38),
@@ -183,7 +189,7 @@ TEST_F(LanguageTest, EveryTextFitsItsSlotAndHoldsOnlyExpectedBytes) {
     for (int lang = 0; lang < kLanguageCount; ++lang) {
         for (int n = 0; n < kLanguageTextCount; ++n) {
             SCOPED_TRACE("text " + std::to_string(n) + ", language " + std::to_string(lang));
-            std::string t = lang_text(lang, n);
+            std::string t = written(lang, n);
             EXPECT_FALSE(t.empty());
             EXPECT_LE(t.size(), static_cast<std::size_t>(kLanguageSlotSize - 1));
             EXPECT_EQ(t.find('?') != std::string::npos, n == 32);

@@ -122,8 +122,8 @@ TEST_F(ManualTest, ReadmeMatchesTheHandWrittenFileInEachLanguage) {
         SCOPED_TRACE(codes[language]);
         EXPECT_EQ(readme_of(full_mod(), language), golden(codes[language]));
         // The two folders are named in the language of the ReadMe that points to them.
-        EXPECT_TRUE(fs::is_directory(native_path(in_target(cp1251_to_utf8(lang_text(language, 58))))));
-        EXPECT_TRUE(fs::is_directory(native_path(in_target(cp1251_to_utf8(lang_text(language, 59))))));
+        EXPECT_TRUE(fs::is_directory(native_path(in_target(lang_text(language, 58)))));
+        EXPECT_TRUE(fs::is_directory(native_path(in_target(lang_text(language, 59)))));
     }
 }
 

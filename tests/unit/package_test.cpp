@@ -127,6 +127,46 @@ TEST(Package, FixedTextsKeepTheirExactBytes) {
     EXPECT_EQ(c->header.description_text(), "abc");
 }
 
+// Each header text is decoded from its own field, up to its terminator, and only for reading: the
+// fields keep the Windows-1251 bytes they were read with.
+TEST(Package, HeaderTextsAreDecodedFromTheirFields) {
+    struct Field {
+        const char* bytes;  // Windows-1251
+        const char* text;   // UTF-8
+    };
+    const Field mod{"\xC6\xE8\xE3\xF3\xEB\xE8 2107", "Жигули 2107"};
+    const Field description{"\xCE\xEF\xE8\xF1\xE0\xED\xE8\xE5", "Описание"};
+    const Field model{"\xA8\xE6\xE8\xEA \xB8", "Ёжик ё"};
+    const Field author{"\xC0\xE2\xF2\xEE\xF0", "Автор"};
+    const Field email{"a@b.c", "a@b.c"};
+    const Field site{"http://\xF1\xE0\xE9\xF2.example/", "http://сайт.example/"};
+    const Field converter{"\xCA\xEE\xED\xE2", "Конв"};
+    const Field uploader{"\x92\x93\x98", "’“\xEF\xBF\xBD"};  // the one unassigned byte, 0x98, decodes as U+FFFD
+    Sample s;
+    s.header.mod_name.set(mod.bytes);
+    s.header.set_description(description.bytes);
+    s.header.model_name.set(model.bytes);
+    s.header.author.set(author.bytes);
+    s.header.email.set(email.bytes);
+    s.header.site.set(site.bytes);
+    s.header.converter.set(converter.bytes);
+    s.header.uploader.set(uploader.bytes);
+    MemoryFile f = s.write(0);
+    auto c = read_package(f, 0, 2);
+    ASSERT_TRUE(c);
+    const HeaderTexts t = c->header.decoded();
+    EXPECT_EQ(t.mod_name, mod.text);
+    EXPECT_EQ(t.description, description.text);
+    EXPECT_EQ(t.model_name, model.text);
+    EXPECT_EQ(t.author, author.text);
+    EXPECT_EQ(t.email, email.text);
+    EXPECT_EQ(t.site, site.text);
+    EXPECT_EQ(t.converter, converter.text);
+    EXPECT_EQ(t.uploader, uploader.text);
+    EXPECT_EQ(c->header.model_name.text(), model.bytes);
+    EXPECT_EQ(c->header, s.header);
+}
+
 TEST(Package, EmptySectionsAndNoThumbnailsTakeNoBytes) {
     Sample s;
     s.header.thumbnail_count = 0;

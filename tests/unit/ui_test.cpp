@@ -792,7 +792,7 @@ TEST(UiProgress, TheWindowShowsTheProtocol) {
     FakeBackend backend;
     ProgressWindow w(backend);
     Progress p(&w, 50'000'000);
-    p.begin("\xcf\xf0\xee\xe3\xf0\xe5\xf1\xf1", "x ", 3);  // "Прогресс" in Windows-1251
+    p.begin("Прогресс", "x ", 3);
     EXPECT_TRUE(w.visible());
     EXPECT_EQ(w.at("Label_title").caption(), "Прогресс");
     int before = backend.repaints;

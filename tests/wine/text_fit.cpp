@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "app/services.h"
-#include "base/codepage.h"
 #include "language/language.h"
 #include "package/stub.h"
 #include "platform/files.h"
@@ -73,7 +72,7 @@ bool measure(const std::string& exe, const std::string& game, const std::string&
     }
     mv::ui::win32::Win32Backend backend(GetModuleHandleW(nullptr));
     mv::ui::LanguageAccess language{[](unsigned index) { mv::set_language_index(static_cast<int>(index)); },
-                                    [](int n) { return mv::cp1251_to_utf8(mv::lang_text(n)); }};
+                                    [](int n) { return std::string(mv::lang_text(n)); }};
     mv::ui::SettingsAccess settings = mv::app::native_settings_access();
     settings.stored_language = [] { return std::optional<unsigned>(1); };
     settings.store_language = [](unsigned) {};

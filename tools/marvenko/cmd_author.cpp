@@ -1,6 +1,5 @@
 #include <cstdio>
 
-#include "base/codepage.h"
 #include "catalogue/vehicles.h"
 #include "install/engine.h"
 #include "language/language.h"
@@ -33,7 +32,7 @@ std::vector<Finding> game_findings(const std::string& manifest_path, const std::
     auto manifest = read_manifest(fs, manifest_path, kSanAndreas);
     if (!manifest) return out;  // the manifest's own findings say why
     if (auto problem = check_game_folder(fs, game, manifest->game_index)) {
-        out.push_back({Severity::error, "--game", cp1251_to_utf8(lang_text(*problem))});
+        out.push_back({Severity::error, "--game", lang_text(*problem)});
         return out;
     }
     PackageContents p;
@@ -44,7 +43,7 @@ std::vector<Finding> game_findings(const std::string& manifest_path, const std::
     p.file_deletes = manifest->file_deletes;
     p.text_edits = manifest->text_edits;
     p.settings_lines = manifest->settings_lines;
-    std::string chosen = replace.empty() ? p.header.model_name.text() : utf8_to_cp1251(replace);
+    const std::string chosen = replace.empty() ? p.header.decoded().model_name : replace;
     if (find_vehicle_index(chosen) < 0) {
         out.push_back({Severity::error, "--replace", "\"" + replace + "\" is not a model of the catalogue"});
         return out;

@@ -31,18 +31,19 @@ Result<ordered_json> block(File& f, DataRef r) {
 
 Result<ordered_json> to_json(File& f, const StubInfo& stub, const PackageContents& c) {
     const auto& h = c.header;
+    const HeaderTexts shown = h.decoded();
     ordered_json j;
     j["game_index"] = stub.game_index;
     j["package_offset"] = stub.package_offset;
-    j["mod_name"] = text(h.mod_name);
+    j["mod_name"] = shown.mod_name;
     j["description_length"] = h.description_length();
-    j["description"] = text(h.description);
-    j["model_name"] = text(h.model_name);
-    j["author"] = text(h.author);
-    j["email"] = text(h.email);
-    j["site"] = text(h.site);
-    j["converter"] = text(h.converter);
-    j["uploader"] = text(h.uploader);
+    j["description"] = shown.description;
+    j["model_name"] = shown.model_name;
+    j["author"] = shown.author;
+    j["email"] = shown.email;
+    j["site"] = shown.site;
+    j["converter"] = shown.converter;
+    j["uploader"] = shown.uploader;
     j["install_mode"] = h.install_mode;
     j["thumbnail_count"] = h.thumbnail_count;
     static const char* count_names[kCountFields] = {"img_import_count", "img_remove_count",  "file_copy_count",

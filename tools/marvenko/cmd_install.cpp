@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <optional>
 
-#include "base/codepage.h"
 #include "install/engine.h"
 #include "install/installation.h"
 #include "language/extra_texts.h"
@@ -22,9 +21,9 @@ namespace {
 // Progress on a terminal: the phase line and the bar's position, on one line rewritten in place.
 class TerminalProgress final : public ProgressSink {
 public:
-    void set_title(const std::string& text) override { std::fprintf(stderr, "%s\n", cp1251_to_utf8(text).c_str()); }
+    void set_title(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
     void set_line(const std::string& text) override {
-        line_ = cp1251_to_utf8(text);
+        line_ = text;
         draw();
     }
     int position() const override { return position_; }
@@ -109,7 +108,7 @@ int run_engine(const std::string& exe, const std::string& game_arg, const std::s
     }
     if (!r.made.recovery_notice.empty()) std::printf("%s\n", r.made.recovery_notice.c_str());
     if (!r.made.notice.empty()) std::printf("%s\n", r.made.notice.c_str());
-    std::printf("%s\n", cp1251_to_utf8(uninstall ? window.finished : lang_text(Text::installed)).c_str());
+    std::printf("%s\n", uninstall ? window.finished.c_str() : lang_text(Text::installed));
     if (!r.made.mod_loader_folder.empty()) std::printf("Mod Loader mod: %s\n", r.made.mod_loader_folder.c_str());
     if (!r.made.uninstaller.empty()) std::printf("uninstaller: %s\n", r.made.uninstaller.c_str());
     return 0;

@@ -2,7 +2,6 @@
 // Install button does with the manual installation type, without a window.
 #include <cstdio>
 
-#include "base/codepage.h"
 #include "catalogue/vehicles.h"
 #include "install/manual.h"
 #include "language/language.h"
@@ -30,7 +29,7 @@ Result<std::string> package_model_name(FileSystem& fs, const std::string& path, 
     MV_TRY(r.open());
     auto h = r.read_header();
     if (!h) return h.error();
-    return h->model_name.text();
+    return h->decoded().model_name;
 }
 
 }  // namespace
@@ -62,7 +61,7 @@ int cmd_manual(const Args& in) {
     } else {
         auto model = package_model_name(fs, installer, *stub);
         if (!model) return fail(installer + ": " + model.message());
-        replace = cp1251_to_utf8(*model);
+        replace = *model;
     }
 
     // The game folder the ReadMe points at is put back first when a run there was interrupted.
