@@ -217,19 +217,18 @@ std::optional<EngineFailure> check_shadows(FileSystem& real, const EngineRequest
                                            const std::string& shadow_folder) {
     if (shadows.empty()) return std::nullopt;
     if (!req.use_virtual_store) {
-        EngineFailure f{engine_message_refused(
-            extra_text(ExtraText::virtual_store_copies, describe_virtual_store_shadows(shadows)))};
+        EngineFailure f = EngineFailure::refusal(
+            extra_text(ExtraText::virtual_store_copies, describe_virtual_store_shadows(shadows)), ErrorCode::virtual_store);
         f.refused = true;
-        f.code = ErrorCode::virtual_store;
         for (const auto& s : shadows) f.shadows.push_back(s.shadow);
         return f;
     }
     for (const auto& s : shadows) {
         auto link = real.link_below(shadow_folder, s.shadow);
         if (link && link->empty()) continue;
-        EngineFailure f{engine_message_refused(!link ? link.message()
-                                                     : extra_text(ExtraText::link_in_game_folder, "\"" + *link + "\"")),
-                        link ? ErrorCode::link : ErrorCode::failed};
+        EngineFailure f = EngineFailure::refusal(
+            !link ? link.message() : extra_text(ExtraText::link_in_game_folder, "\"" + *link + "\""),
+            link ? ErrorCode::link : ErrorCode::failed);
         f.refused = true;
         return f;
     }
@@ -309,10 +308,10 @@ private:
 };
 
 EngineFailure EngineRun::refusal(const Error& e) {
-    EngineFailure f{engine_message_refused(e.is(ErrorCode::busy)     ? extra_text(ExtraText::folder_busy)
-                                           : e.is(ErrorCode::in_use) ? extra_text(ExtraText::file_in_use, e.message)
-                                                                     : e.message)};
-    f.code = e.code;
+    EngineFailure f = EngineFailure::refusal(e.is(ErrorCode::busy)     ? extra_text(ExtraText::folder_busy)
+                                             : e.is(ErrorCode::in_use) ? extra_text(ExtraText::file_in_use, e.message)
+                                                                       : e.message,
+                                             e.code);
     f.refused = true;
     return f;
 }
@@ -356,7 +355,11 @@ std::optional<EngineFailure> EngineRun::open() {
     const VirtualStorePlaces places = virtual_store_places(req_.shell);
     const std::string shadow_folder = virtual_store_path(places, req_.game_folder);
     notice_ = recover_locked(real_, req_.game_folder, links_, shadow_folder);
-    if (notice_.failed()) return EngineFailure{notice_.message, ErrorCode::failed, true};
+    if (notice_.failed()) {
+        EngineFailure f{notice_.message, ErrorCode::failed, true};
+        f.detail = notice_.message;
+        return f;
+    }
     if (!notice_.message.empty() && req_.window) req_.window->notify(notice_.message);
 
     // The ledger of installations decides what a removal puts back; one that cannot be read
@@ -410,9 +413,9 @@ Status EngineRun::take_out_earlier() {
     auto earlier = load_program_package(real_, earlier_path);
     auto digest = file_digest(real_, earlier_path);
     if (!earlier) {
-        refused_ = EngineFailure{engine_message_refused(
-            "an earlier installation of this mod left the uninstaller \"" + earlier_path +
-            "\", which cannot be used (" + earlier.message() + "). Run it, or delete it if the mod is no longer installed.")};
+        refused_ = EngineFailure::refusal(
+            "an earlier installation of this mod left the uninstaller \"" + earlier_path + "\", which cannot be used (" +
+            earlier.message() + "). Run it, or delete it if the mod is no longer installed.");
         return {};
     }
     const EngineRequest removal =
@@ -541,11 +544,18 @@ EngineFailure EngineRun::undo(const Status& s) {
         return f;
     }
     EngineFailure f{engine_message_failed(s.message(), undone.is_ok()), ErrorCode::failed, !undone.is_ok()};
+    f.detail = s.message();
     f.message += kept_message;
     return f;
 }
 
 }  // namespace
+
+EngineFailure EngineFailure::refusal(const std::string& detail, ErrorCode code) {
+    EngineFailure f{engine_message_refused(detail), code};
+    f.detail = detail;
+    return f;
+}
 
 EngineResult apply_package(const EngineRequest& req) {
     EngineRun run(req);

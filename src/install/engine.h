@@ -102,6 +102,12 @@ struct EngineFailure {
     // Refused before anything changed (the folder is as it was).
     bool refused = false;
     std::vector<std::string> shadows;
+    // The reason without the headline `message` puts before it: what the system or the engine
+    // itself said (an offer to go on as administrator quotes it).
+    std::string detail;
+
+    // A refusal before the first change: the headline for it, then `detail`.
+    static EngineFailure refusal(const std::string& detail, ErrorCode code = ErrorCode::failed);
 };
 
 class EngineResult {

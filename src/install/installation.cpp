@@ -49,12 +49,6 @@ std::optional<InstallationOutcome> replace_refused(const std::string& replace, c
     return std::nullopt;
 }
 
-// The engine's own words on a failure: its message after the headline the engine put before them.
-std::string detail_of(const EngineFailure& f) {
-    const std::string headline = f.refused ? engine_message_refused("") : engine_message_failed("", !f.restore_failed);
-    return f.message.rfind(headline, 0) == 0 ? f.message.substr(headline.size()) : f.message;
-}
-
 OutcomeReason reason_of(const EngineFailure& f) {
     switch (f.code) {
         case ErrorCode::virtual_store: return OutcomeReason::virtual_store;
@@ -178,7 +172,7 @@ InstallationOutcome run_installation(const InstallationPlan& plan) {
     out.kind = f.refused ? OutcomeKind::refused : f.restore_failed ? OutcomeKind::not_undone : OutcomeKind::undone;
     out.reason = reason_of(f);
     out.message = f.message;
-    out.detail = detail_of(f);
+    out.detail = f.detail;
     out.shadows = f.shadows;
     return out;
 }

@@ -59,7 +59,7 @@ ImportName import_name(const PackageContents& p, const EngineRequest& req, const
 std::optional<EngineFailure> preflight(FileSystem& fs, RunArchives& sessions, const EngineRequest& req,
                                        const PackageContents& p) {
     auto refuse = [](const std::string& why, ErrorCode code = ErrorCode::failed) {
-        return EngineFailure{engine_message_refused(why), code};
+        return EngineFailure::refusal(why, code);
     };
     std::int8_t mode = p.header.install_mode;
     if (mode != kInstallerMode && mode != kUninstallerMode)
@@ -86,8 +86,11 @@ std::optional<EngineFailure> preflight(FileSystem& fs, RunArchives& sessions, co
             return refuse(room.message(), room.error().code);
     }
     if (auto problem = check_package_text_files(fs, req.game_folder, p, req.chosen_model)) {
-        if (problem->code == ErrorCode::no_access)
-            return EngineFailure{text_file_access_message(problem->path), problem->code};
+        if (problem->code == ErrorCode::no_access) {
+            EngineFailure f{text_file_access_message(problem->path), problem->code};
+            f.detail = f.message;
+            return f;
+        }
         return refuse(problem->reason);
     }
     return std::nullopt;
@@ -108,7 +111,7 @@ bool usable_file_name(const std::string& name) {
 // Everything about an installation as a Mod Loader mod that must hold before the first change.
 std::optional<EngineFailure> preflight_mod_loader(FileSystem& fs, const EngineRequest& req, const PackageContents& p,
                                                   ModLoaderPlan& plan) {
-    auto refuse = [](const std::string& why) { return EngineFailure{engine_message_refused(why)}; };
+    auto refuse = [](const std::string& why) { return EngineFailure::refusal(why); };
     if (p.header.install_mode != kInstallerMode) return refuse("an uninstaller is never installed as a Mod Loader mod");
     if (Status valid = validate_package(p); !valid) return refuse(valid.message());
     ModLoaderLayout layout = mod_loader_layout(fs, req.game_folder, p, req.game_index, req.chosen_model);
