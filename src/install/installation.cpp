@@ -2,7 +2,6 @@
 
 #include "catalogue/pickers.h"
 #include "catalogue/vehicles.h"
-#include "install/messages.h"
 #include "language/extra_texts.h"
 #include "language/language.h"
 #include "settings/settings.h"
