@@ -130,7 +130,7 @@ EngineRequest removal_request(const EngineRequest& req, const std::string& path,
     removal.chosen_model = p.header.model_name.text();
     removal.mod_loader = false;
     if (!shown) {
-        removal.window = nullptr;
+        removal.events = nullptr;
         removal.progress = nullptr;
     }
     return removal;
@@ -157,7 +157,7 @@ Status remove_listed(FileSystem& view, JournalFileSystem& journal, RunArchives& 
     Progress progress(removal.progress, size);
     progress.begin(lang_text(Text::installing), lang_text(Text::removing_files),
                    static_cast<int>(inst->pieces.size()) + 1);
-    if (removal.window) removal.window->set_finished_text(lang_text(Text::removed));
+    if (removal.events) removal.events->removal_begun();
     auto report = remove_installation(view, archives, removal.game_folder, ledger, number, file, p, removal.game_index,
                                       executable_stem(removal.executable), progress);
     if (!report) return report.error();
@@ -168,7 +168,7 @@ Status remove_listed(FileSystem& view, JournalFileSystem& journal, RunArchives& 
         const std::string link = links + "\\" + executable_stem(removal.executable) + ".lnk";
         if (journal.file_exists(link)) MV_TRY(journal.remove_file(link));
     }
-    if (removal.window) removal.window->hide_change_button();
+    if (removal.events) removal.events->changes_made();
     progress.end();
     return {};
 }
@@ -360,7 +360,7 @@ std::optional<EngineFailure> EngineRun::open() {
         f.detail = notice_.message;
         return f;
     }
-    if (!notice_.message.empty() && req_.window) req_.window->notify(notice_.message);
+    if (!notice_.message.empty() && req_.events) req_.events->notify(notice_.message);
 
     // The ledger of installations decides what a removal puts back; one that cannot be read
     // stops the run, since guessing could put back the wrong things.
@@ -487,14 +487,14 @@ Status EngineRun::change() {
 EngineOutcome EngineRun::finish() {
     if (!journal_->left_behind().empty()) {
         outcome_.notice = extra_text(ExtraText::journal_left_finished, journal_->left_behind());
-        if (req_.window) req_.window->notify(outcome_.notice);
+        if (req_.events) req_.events->notify(outcome_.notice);
     }
     if (!kept_.empty()) {
         std::string lines;
         for (const auto& k : kept_) lines += "\n" + k;
         const std::string text = extra_text(ExtraText::removal_left_changed, lines.substr(1));
         outcome_.notice = outcome_.notice.empty() ? text : outcome_.notice + "\n\n" + text;
-        if (req_.window) req_.window->notify(text);
+        if (req_.events) req_.events->notify(text);
     }
     if (listed_) {
         // The removal stands: its uninstaller is used up. A program that cannot delete itself

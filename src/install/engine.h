@@ -24,15 +24,16 @@
 
 namespace mv {
 
-// What the engine changes on the main window while it runs.
-class EngineWindow {
+// What a run tells its front end as it goes; how to show it is the front end's business.
+class EngineEvents {
 public:
-    virtual ~EngineWindow() = default;
-    // Label2's caption in a removal run: text 13.
-    virtual void set_finished_text(const std::string& text) = 0;
-    // The replaced model can no longer be changed.
-    virtual void hide_change_button() = 0;
-    // Something the player must know before the run goes on (an interrupted run was undone).
+    virtual ~EngineEvents() = default;
+    // The run takes an installation out: it ends as a removal.
+    virtual void removal_begun() {}
+    // Every change is made (it stands once the run commits): the model it was for is settled.
+    virtual void changes_made() {}
+    // Something the player must know before the run goes on (UTF-8: an interrupted run was undone,
+    // a journal was left behind, what a removal left as something else changed it).
     virtual void notify(const std::string& text) { (void)text; }
 };
 
@@ -51,7 +52,7 @@ struct EngineRequest {
     // package's own model.
     std::string chosen_model;
     ProgressSink* progress = nullptr;
-    EngineWindow* window = nullptr;
+    EngineEvents* events = nullptr;
     // Where the installation is listed among the system's programs (install/apps_entry.h); none
     // lists nothing.
     SettingsStore* settings = nullptr;

@@ -153,7 +153,7 @@ InstallationOutcome run_installation(const InstallationPlan& plan) {
     engine.game_folder = plan.game_folder;
     engine.chosen_model = plan.model;
     engine.progress = req.progress;
-    engine.window = req.window;
+    engine.events = req.events;
     engine.settings = req.settings;
     engine.mod_loader = plan.mod_loader;
     engine.lock_wait_ms = req.lock_wait_ms;

@@ -72,7 +72,7 @@ struct InstallationRequest {
     bool use_virtual_store = false;
     int lock_wait_ms = 5000;
     ProgressSink* progress = nullptr;
-    EngineWindow* window = nullptr;
+    EngineEvents* events = nullptr;
 };
 
 struct InstallationOutcome {

@@ -551,7 +551,7 @@ Status SectionRun::go(EngineOutcome& out) {
         MV_TRY(create_uninstaller(out));
         progress_.advance(5);
     }
-    if (h.install_mode == kUninstallerMode && req_.window) req_.window->set_finished_text(lang_text(Text::removed));
+    if (h.install_mode == kUninstallerMode && req_.events) req_.events->removal_begun();
     // The package's sections in their order, as the target takes them.
     using Applier = Status (SectionRun::*)();
     static constexpr Applier kGameFiles[] = {&SectionRun::put_entries,   &SectionRun::remove_entries,  &SectionRun::copy_files,
@@ -576,7 +576,7 @@ Status SectionRun::go(EngineOutcome& out) {
             if (fs_.file_exists(link)) MV_TRY(fs_.remove_file(link));
         }
     }
-    if (req_.window) req_.window->hide_change_button();
+    if (req_.events) req_.events->changes_made();
     progress_.end();
     return {};
 }

@@ -23,7 +23,7 @@ void InstallPresenter::install() {
     if (!removal && (!package_ || chosen != package_->header.decoded().model_name)) ask.replace = chosen;
     ask.use_virtual_store = use_virtual_store_;
     ask.progress = view_.progress();
-    ask.window = &view_.engine_window();
+    ask.events = &view_.engine_events();
     Prepared prepared = prepare_installation(ask);
     if (!prepared.plan) {
         // A folder that is not there at all is told apart from one without the game in it.

@@ -38,7 +38,7 @@ public:
     // refused in its own words (`detail`); true when another instance carries on (this one is done).
     virtual bool offer_administrator(const std::string& detail) = 0;
     virtual void finished(const EngineOutcome& made) = 0;
-    virtual EngineWindow& engine_window() = 0;
+    virtual EngineEvents& engine_events() = 0;
     virtual ProgressSink* progress() = 0;
 };
 

@@ -21,15 +21,14 @@ namespace mv::ui {
 
 namespace {
 
-// What the engine changes on the window while it runs.
-class EngineWindowAdapter final : public EngineWindow {
+// How the window shows what a run tells it: a removal's finished text on Label2 (text 13), the
+// change button gone once the model is settled, a notice in a message box.
+class EngineEventsOnWindow final : public EngineEvents {
 public:
-    explicit EngineWindowAdapter(MainWindow& w) : w_(w) {}
+    explicit EngineEventsOnWindow(MainWindow& w) : w_(w) {}
     void notify(const std::string& text) override { w_.backend().message_box(text, kMessageCaption); }
-    // The engine passes text 13 of the current language; the window takes it from its own texts,
-    // which are the same text in the form the screen shows.
-    void set_finished_text(const std::string&) override { w_.layout().Label2->set_caption(w_.removed_text()); }
-    void hide_change_button() override {
+    void removal_begun() override { w_.layout().Label2->set_caption(w_.removed_text()); }
+    void changes_made() override {
         const SkinnedButton& change = w_.button(ButtonId::change);
         for (Control* c : {change.label, change.normal, change.highlight}) c->hide();
         change.label->on_click = nullptr;
@@ -299,9 +298,9 @@ void MainWindow::finished(const EngineOutcome& made) {
     button(ButtonId::change).label->on_click = nullptr;
 }
 
-EngineWindow& MainWindow::engine_window() {
-    if (!engine_window_) engine_window_ = std::make_unique<EngineWindowAdapter>(*this);
-    return *engine_window_;
+EngineEvents& MainWindow::engine_events() {
+    if (!engine_events_) engine_events_ = std::make_unique<EngineEventsOnWindow>(*this);
+    return *engine_events_;
 }
 
 bool MainWindow::offer_administrator(const std::string& detail) {

@@ -246,7 +246,7 @@ private:
     void ready_again() override;
     void hide_progress() override;
     void finished(const EngineOutcome& made) override;
-    EngineWindow& engine_window() override;
+    EngineEvents& engine_events() override;
     ProgressSink* progress() override { return progress_sink_; }
     // Makes the controls of the designed layout (the table in main_window.cpp), each bound to its
     // member of the layout as it is made, then binds their handlers.
@@ -297,7 +297,7 @@ private:
     // The automatic installation's flow; it keeps the answers given (the Mod Loader question, the
     // VirtualStore copies) across tries.
     InstallPresenter presenter_{*this, services_, package_};
-    std::unique_ptr<EngineWindow> engine_window_;
+    std::unique_ptr<EngineEvents> engine_events_;
 };
 
 // The site's home address as Label8 shows it: without the scheme and the closing slash.

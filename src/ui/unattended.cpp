@@ -15,10 +15,8 @@ namespace mv::ui {
 namespace {
 
 // The engine's notices (an interrupted run undone) go into the log line.
-class LogWindow final : public EngineWindow {
+class LogEvents final : public EngineEvents {
 public:
-    void set_finished_text(const std::string&) override {}
-    void hide_change_button() override {}
     void notify(const std::string& text) override { notes += text + " "; }
     std::string notes;
 };
@@ -58,8 +56,8 @@ UnattendedResult run_unattended(const UnattendedRequest& req) {
     ask.mod_loader_insists = req.line.mod_loader.has_value();
     if (!ask.mod_loader && req.settings) ask.mod_loader = read_mod_loader_choice(*req.settings);
     ask.use_virtual_store = req.line.use_virtual_store;
-    LogWindow window;
-    ask.window = &window;
+    LogEvents events;
+    ask.events = &events;
 
     Prepared prepared = prepare_installation(ask);
     if (!prepared.plan) {
@@ -79,9 +77,9 @@ UnattendedResult run_unattended(const UnattendedRequest& req) {
         (void)req.settings->open_key(kSettingsKey, true);
         (void)store_game_folder(*req.settings, *game, plan.game_folder);
     }
-    for (const std::string& note : plan.notes) window.notes += note + " ";
+    for (const std::string& note : plan.notes) events.notes += note + " ";
     if (!plan.hidden_by.empty())
-        window.notes += extra_text(ExtraText::mod_loader_hides_note, describe_mod_loader_shadows(plan.hidden_by, " ")) + " ";
+        events.notes += extra_text(ExtraText::mod_loader_hides_note, describe_mod_loader_shadows(plan.hidden_by, " ")) + " ";
 
     InstallationOutcome r = run_installation(plan);
     if (r) {
@@ -89,7 +87,7 @@ UnattendedResult run_unattended(const UnattendedRequest& req) {
                                         : "installed into " + plan.game_folder + " for " + plan.model +
                                               (plan.mod_loader ? " as the Mod Loader mod " + r.made.mod_loader_folder : "") +
                                               "; uninstaller: " + r.made.uninstaller;
-        return {kUnattendedDone, window.notes + done};
+        return {kUnattendedDone, events.notes + done};
     }
     int status = r.kind == OutcomeKind::refused      ? kUnattendedRefused
                  : r.kind == OutcomeKind::not_undone ? kUnattendedNotUndone
@@ -97,7 +95,7 @@ UnattendedResult run_unattended(const UnattendedRequest& req) {
     std::string head = r.kind == OutcomeKind::refused      ? "refused, nothing changed: "
                        : r.kind == OutcomeKind::not_undone ? "failed, not everything could be put back: "
                                                            : "failed, everything was put back: ";
-    return {status, window.notes + head + r.message + switch_hint(r.reason)};
+    return {status, events.notes + head + r.message + switch_hint(r.reason)};
 }
 
 std::string unattended_log_path(Shell& shell) {

@@ -130,12 +130,12 @@ public:
     bool shown = false, hidden = false;
 };
 
-class TestWindow final : public EngineWindow {
+class TestEvents final : public EngineEvents {
 public:
-    void set_finished_text(const std::string& t) override { finished = t; }
-    void hide_change_button() override { change_hidden = true; }
-    std::string finished;
-    bool change_hidden = false;
+    void removal_begun() override { removal = true; }
+    void changes_made() override { settled = true; }
+    bool removal = false;
+    bool settled = false;
 };
 
 class EngineTest : public ::testing::Test {
@@ -163,7 +163,7 @@ public:
         req.game_folder = folder.empty() ? game : folder;
         req.chosen_model = chosen;
         req.progress = progress;
-        req.window = &window;
+        req.events = &window;
         req.mod_loader = mod_loader;
         req.use_virtual_store = use_virtual_store;
         return apply_package(req);
@@ -179,7 +179,7 @@ public:
     TempDir dir;
     std::string game;
     FakeShell shell{native_file_system()};
-    TestWindow window;
+    TestEvents window;
     // The file system the runs go through (a fault-injecting one); the machine's when null.
     FileSystem* through = nullptr;
     // A shell that writes through that file system too; `shell` when null.
@@ -370,7 +370,7 @@ TEST_F(EngineTest, InstallThenUninstallPutsTheGameBack) {
         std::string uninstaller = out.uninstaller;
         EngineResult removed = run(uninstaller, c.chosen);
         ASSERT_TRUE(removed) << removed.failure().message;
-        EXPECT_EQ(window.finished, lang_text(13));
+        EXPECT_TRUE(window.removal);
         EXPECT_FALSE(native_file_system().file_exists(out.shortcut)) << "the shortcut is removed";
 
         // The used uninstaller is gone; the ledger that says so stays.
@@ -389,7 +389,7 @@ TEST_F(EngineTest, AnInstallerThatChangesNothingWritesNoUninstaller) {
     ASSERT_TRUE(r) << r.failure().message;
     EXPECT_TRUE(r.outcome().uninstaller.empty());
     EXPECT_FALSE(fs::exists(dir.native() / "game" / "Marvenko"));
-    EXPECT_TRUE(window.change_hidden);
+    EXPECT_TRUE(window.settled);
 }
 
 TEST_F(EngineTest, ProgressWeightsAndThreshold) {

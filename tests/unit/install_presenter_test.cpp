@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ScriptedView final : public InstallView, public EngineWindow {
+class ScriptedView final : public InstallView, public EngineEvents {
 public:
     std::string folder, model;
     bool removing = false;
@@ -52,10 +52,8 @@ public:
         return false;
     }
     void finished(const EngineOutcome& made) override { said.push_back("finished: " + made.mod_loader_folder); }
-    EngineWindow& engine_window() override { return *this; }
+    EngineEvents& engine_events() override { return *this; }
     ProgressSink* progress() override { return nullptr; }
-    void set_finished_text(const std::string&) override {}
-    void hide_change_button() override {}
 };
 
 struct PresenterFlow {

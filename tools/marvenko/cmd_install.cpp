@@ -40,11 +40,10 @@ private:
     int position_ = 0;
 };
 
-class NoWindow final : public EngineWindow {
+class RunEvents final : public EngineEvents {
 public:
-    void set_finished_text(const std::string& text) override { finished = text; }
-    void hide_change_button() override {}
-    std::string finished;
+    void removal_begun() override { removal = true; }
+    bool removal = false;
 };
 
 int run_engine(const std::string& exe, const std::string& game_arg, const std::string& replace, bool uninstall,
@@ -63,7 +62,7 @@ int run_engine(const std::string& exe, const std::string& game_arg, const std::s
     if (stub->package_offset <= 0) return fail("\"" + exe + "\" carries no package");
 
     TerminalProgress progress;
-    NoWindow window;
+    RunEvents events;
     InstallationRequest ask;
     ask.fs = &fs;
     ask.shell = &native_shell();
@@ -77,7 +76,7 @@ int run_engine(const std::string& exe, const std::string& game_arg, const std::s
     ask.mod_loader_insists = mod_loader;
     ask.use_virtual_store = use_virtual_store;
     ask.progress = &progress;
-    ask.window = &window;
+    ask.events = &events;
     Prepared prepared = prepare_installation(ask);
     if (!prepared.plan) {
         const InstallationOutcome& no = prepared.refusal;
@@ -108,7 +107,7 @@ int run_engine(const std::string& exe, const std::string& game_arg, const std::s
     }
     if (!r.made.recovery_notice.empty()) std::printf("%s\n", r.made.recovery_notice.c_str());
     if (!r.made.notice.empty()) std::printf("%s\n", r.made.notice.c_str());
-    std::printf("%s\n", uninstall ? window.finished.c_str() : lang_text(Text::installed));
+    std::printf("%s\n", events.removal ? lang_text(Text::removed) : lang_text(Text::installed));
     if (!r.made.mod_loader_folder.empty()) std::printf("Mod Loader mod: %s\n", r.made.mod_loader_folder.c_str());
     if (!r.made.uninstaller.empty()) std::printf("uninstaller: %s\n", r.made.uninstaller.c_str());
     return 0;
