@@ -79,6 +79,20 @@ Prepared prepare_installation(const InstallationRequest& req) {
         plan.package = std::move(*contents);
     }
     plan.removal = plan.package.header.install_mode == kUninstallerMode;
+    // The model: the mod's own, or one of the same picker window.
+    plan.model = plan.package.header.decoded().model_name;
+    if (req.replace) {
+        if (plan.removal)
+            return refused(OutcomeReason::replace_on_removal, "an uninstaller puts back what it replaced and replaces no model");
+        if (auto no = replace_refused(*req.replace, plan.model)) {
+            Prepared p;
+            p.refusal = std::move(*no);
+            return p;
+        }
+        plan.model = *req.replace;
+    }
+    // A manual installation leaves the game alone: no folder of it is needed.
+    if (req.manual) return {std::move(plan), {}};
 
     // The folder: as given; an uninstaller's own game; the one last stored.
     std::optional<std::string> folder = req.game_folder;
@@ -98,19 +112,6 @@ Prepared prepare_installation(const InstallationRequest& req) {
         return p;
     }
     plan.game_folder = *folder;
-
-    // The model.
-    plan.model = plan.package.header.decoded().model_name;
-    if (req.replace) {
-        if (plan.removal)
-            return refused(OutcomeReason::replace_on_removal, "an uninstaller puts back what it replaced and replaces no model");
-        if (auto no = replace_refused(*req.replace, plan.model)) {
-            Prepared p;
-            p.refusal = std::move(*no);
-            return p;
-        }
-        plan.model = *req.replace;
-    }
     if (plan.removal) return {std::move(plan), {}};
 
     plan.mod_loader_offer = mod_loader_offer(fs, plan.game_folder, plan.package, req.game_index, plan.model);
@@ -141,8 +142,45 @@ std::optional<InstallationOutcome> choose_mod_loader(InstallationPlan& plan, boo
     return std::nullopt;
 }
 
+namespace {
+
+InstallationOutcome run_manual(const InstallationPlan& plan) {
+    const InstallationRequest& req = plan.request;
+    ManualRequest manual;
+    manual.fs = req.fs;
+    manual.settings = req.settings;
+    manual.executable = req.executable;
+    manual.package_offset = req.package_offset;
+    manual.game_index = req.game_index;
+    manual.target_text = req.manual->target_text;
+    manual.chosen_model = plan.model;
+    manual.language = req.manual->language;
+    manual.progress = req.progress;
+    Result<ManualOutcome> made = manual_install(manual);
+    InstallationOutcome out;
+    if (!made) {
+        // Nothing was written: the package or the folder was refused.
+        out.kind = OutcomeKind::refused;
+        out.reason = OutcomeReason::failed;
+        out.message = manual_failure_message(made.message());
+        out.detail = made.message();
+        return out;
+    }
+    if (!made->complete()) {
+        // What was written stays; the player may fix the folder and write it again.
+        out.kind = OutcomeKind::not_undone;
+        out.reason = OutcomeReason::manual_incomplete;
+        out.message = manual_report_message(*made);
+    }
+    out.manual = std::move(*made);
+    return out;
+}
+
+}  // namespace
+
 InstallationOutcome run_installation(const InstallationPlan& plan) {
     const InstallationRequest& req = plan.request;
+    if (req.manual) return run_manual(plan);
     EngineRequest engine;
     engine.fs = req.fs;
     engine.shell = req.shell;

@@ -7,8 +7,10 @@
 //                     catalogue row of the kind the mod's own model is), in place or as a Mod Loader
 //                     mod, and what the player should know first (other mods' copies that would hide
 //                     this one). A request it cannot serve comes back refused, nothing changed.
-//   run(plan)         applies the package through the engine (install/engine.h) and says how it
-//                     ended: done, refused (nothing changed), undone, or not undone, with a reason.
+//   run(plan)         applies the package through the engine (install/engine.h), or writes it into
+//                     a folder of the player's for a manual installation (install/manual.h), and
+//                     says how it ended: done, refused (nothing changed), undone, or not undone,
+//                     with a reason.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "install/engine.h"
+#include "install/manual.h"
 #include "install/mod_loader.h"
 #include "package/package.h"
 
@@ -46,13 +49,25 @@ enum class OutcomeReason {
     busy,                  // another run holds the game folder
     in_use,                // the game or another program holds a file the run must change
     virtual_store,         // the game reads VirtualStore copies of files the run would change
+    manual_incomplete,     // a manual installation wrote only part of its files
     failed,                // anything else (the message says what)
 };
 
-struct InstallationRequest {
+// A manual installation: the game is left alone, and the mod's files and a ReadMe go into a folder
+// of the player's instead.
+struct ManualChoice {
+    // The folder below which the mod's folder is made (the window's Edit1, the tool's --target).
+    std::string target_text;
+    // The language of the ReadMe, the folder names and the progress texts.
+    int language = 0;
+};
+
+// Where an installation runs from and what it reaches: the same for every run a front end makes.
+struct InstallerContext {
     FileSystem* fs = nullptr;
     Shell* shell = nullptr;
-    // Where the installation is listed among the system's programs; none lists nothing.
+    // Where the installation is listed among the system's programs, and where the game folder is
+    // stored; none lists nothing.
     SettingsStore* settings = nullptr;
     // The running installer or uninstaller, and where its package begins.
     std::string executable;
@@ -60,6 +75,12 @@ struct InstallationRequest {
     int game_index = kSanAndreas;
     // Where the uninstaller lives when `executable` is a copy of it; empty: `executable` is.
     std::string uninstaller_home;
+};
+
+// One run asked for: the context, and the player's answers.
+struct InstallationRequest : InstallerContext {
+    InstallationRequest() = default;
+    explicit InstallationRequest(const InstallerContext& context) : InstallerContext(context) {}
     // UTF-8. None: an uninstaller's own game, otherwise the folder last stored for the game.
     std::optional<std::string> game_folder;
     // The catalogue display name (UTF-8) of the model to replace; none: the mod's own.
@@ -70,6 +91,9 @@ struct InstallationRequest {
     bool mod_loader_insists = false;
     // Change the VirtualStore copies the game reads (install/virtual_store.h).
     bool use_virtual_store = false;
+    // None: into the game folder (in place or as a Mod Loader mod); given: a manual installation,
+    // which needs no game folder and asks nothing of Mod Loader.
+    std::optional<ManualChoice> manual;
     int lock_wait_ms = 5000;
     ProgressSink* progress = nullptr;
     EngineEvents* events = nullptr;
@@ -94,6 +118,8 @@ struct InstallationOutcome {
     std::optional<Text> text;
     // What a run that stands made (the uninstaller, the Mod Loader mod's folder, the shortcut).
     EngineOutcome made;
+    // What a manual installation wrote (complete or not), where, and the toolbar's place.
+    std::optional<ManualOutcome> manual;
     explicit operator bool() const { return kind == OutcomeKind::done; }
 };
 

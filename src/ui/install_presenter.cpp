@@ -9,14 +9,7 @@ void InstallPresenter::install() {
     if (!services_.fs) return;
     const std::string folder = view_.game_folder_text();
     const bool removal = view_.removal();
-    InstallationRequest ask;
-    ask.fs = services_.fs;
-    ask.shell = services_.shell;
-    ask.settings = services_.settings;
-    ask.executable = services_.executable;
-    ask.package_offset = services_.package_offset;
-    ask.game_index = services_.game_index;
-    ask.uninstaller_home = services_.uninstaller_home;
+    InstallationRequest ask(services_);
     ask.game_folder = folder;
     // The picker offers only models this mod may replace; the mod's own needs no asking.
     const std::string chosen = view_.chosen_model_text();

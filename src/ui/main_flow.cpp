@@ -367,29 +367,24 @@ void MainWindow::Manual_install() {
     end_hovers();
     if (!services_.fs) return;
     set_main_button(MainButtonAction::none);
-    ManualRequest request;
-    request.fs = services_.fs;
-    request.settings = services_.settings;
-    request.executable = services_.executable;
-    request.package_offset = services_.package_offset;
-    request.game_index = services_.game_index;
-    request.target_text = layout_.Edit1->caption();
-    request.chosen_model = layout_.Label_model_name->caption();
-    request.language = static_cast<int>(language_index_);
-    request.progress = progress_sink_;
-    Result<ManualOutcome> outcome = manual_install(request);
+    InstallationRequest ask(services_);
+    ask.manual = ManualChoice{layout_.Edit1->caption(), static_cast<int>(language_index_)};
+    const std::string chosen = layout_.Label_model_name->caption();
+    if (!package_ || chosen != package_->header.decoded().model_name) ask.replace = chosen;
+    ask.progress = progress_sink_;
+    Prepared prepared = prepare_installation(ask);
+    InstallationOutcome outcome = prepared.plan ? run_installation(*prepared.plan) : prepared.refusal;
     if (progress_ && progress_->visible()) progress_->hide();
-    if (!outcome || !outcome->complete()) {
+    if (!outcome) {
         // The game is never touched by a manual installation: the player may fix the folder and
         // write it again.
-        backend().message_box(outcome ? manual_report_message(*outcome) : manual_failure_message(outcome.message()),
-                              kMessageCaption);
+        backend().message_box(outcome.message, kMessageCaption);
         set_main_button(MainButtonAction::manual_install);
         return;
     }
-    toolbar_ = outcome->toolbar;
+    toolbar_ = outcome.manual->toolbar;
     // Nothing went into the game: the player is told where the files and the ReadMe are.
-    backend().message_box(extra_text(ExtraText::manual_done, outcome->target_folder), kMessageCaption);
+    backend().message_box(extra_text(ExtraText::manual_done, outcome.manual->target_folder), kMessageCaption);
     enter_finished_stage();
 }
 

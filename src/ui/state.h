@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "games/games.h"
+#include "install/installation.h"
 #include "package/package.h"
 #include "settings/install_type.h"
 
@@ -56,16 +57,6 @@ struct SettingsAccess {
 
 // What the main window's handlers work with: the machine's files, shell and settings store (fakes
 // in tests) and the running program. Handlers that need one that is missing do nothing.
-struct InstallServices {
-    FileSystem* fs = nullptr;
-    Shell* shell = nullptr;
-    SettingsStore* settings = nullptr;
-    // The running installer or uninstaller, and where its package begins.
-    std::string executable;
-    std::uint64_t package_offset = 0;
-    int game_index = kSanAndreas;
-    // An uninstaller running from a copy of itself: where the uninstaller lies (empty otherwise).
-    std::string uninstaller_home;
-};
+using InstallServices = InstallerContext;
 
 }  // namespace mv::ui

@@ -980,6 +980,27 @@ TEST(UiInstall, StartedAgainAsAdministratorItInstallsAtOnce) {
     EXPECT_TRUE(fs::exists(f.dir.native() / "game" / "Marvenko" / "Uninstall mod445 Mesa.exe"));
 }
 
+// The manual installation follows the same rules whichever front end asks: the window's folder
+// and the tool's write the same files, and a model of another picker is refused by both.
+TEST(UiInstall, TheWindowWritesTheManualInstallationAsTheToolDoes) {
+    Flow f;
+    f.start();
+    f.click("Label_install_type");
+    f.at("Edit1").set_caption(f.dir.file("by window"));
+    f.main().change_model("Mesa");
+    f.click("Label_finish");
+    ASSERT_EQ(f.backend.messages.size(), 1u);
+    ASSERT_TRUE(native_file_system().folder_exists(f.dir.file("by window")));
+#ifndef _WIN32
+    EXPECT_EQ(tool::cmd_manual({f.exe, "--target", f.dir.file("by tool"), "--replace", "Mesa", "--language", "en",
+                               "--game-folder", f.game}), 0);
+    EXPECT_EQ(test::folder_contents(f.dir.file("by window")), test::folder_contents(f.dir.file("by tool")));
+    // A weapon for a car mod: the window's pickers never offer it, and the tool refuses it too.
+    EXPECT_NE(tool::cmd_manual({f.exe, "--target", f.dir.file("weapon"), "--replace", "M4"}), 0);
+    EXPECT_FALSE(native_file_system().folder_exists(f.dir.file("weapon")));
+#endif
+}
+
 TEST(UiInstall, ManualInstallationRemembersTheTypeAtFinish) {
     Flow f;
     f.start();

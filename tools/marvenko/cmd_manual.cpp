@@ -2,11 +2,9 @@
 // Install button does with the manual installation type, without a window.
 #include <cstdio>
 
-#include "catalogue/vehicles.h"
-#include "install/manual.h"
+#include "install/installation.h"
 #include "language/language.h"
 #include "marvenko/commands.h"
-#include "package/package.h"
 #include "package/stub.h"
 #include "platform/memory_settings.h"
 #include "settings/settings.h"
@@ -20,16 +18,6 @@ int language_code(const std::string& code) {
     if (code == "fr") return 2;
     if (code == "de") return 3;
     return -1;
-}
-
-Result<std::string> package_model_name(FileSystem& fs, const std::string& path, const StubInfo& stub) {
-    auto file = fs.open(path, OpenMode::read);
-    if (!file) return file.error();
-    PackageReader r(**file, static_cast<std::uint64_t>(stub.package_offset), stub.game_index);
-    MV_TRY(r.open());
-    auto h = r.read_header();
-    if (!h) return h.error();
-    return h->decoded().model_name;
 }
 
 }  // namespace
@@ -55,13 +43,24 @@ int cmd_manual(const Args& in) {
     if (!game) return fail(installer + ": the stub serves no known game (game index " +
                            std::to_string(stub->game_index) + ")");
 
-    if (replace_given) {
-        if (find_vehicle_index(replace) < 0)
-            return fail("manual: \"" + replace + "\" is not a model of the catalogue (see marvenko catalogue)");
-    } else {
-        auto model = package_model_name(fs, installer, *stub);
-        if (!model) return fail(installer + ": " + model.message());
-        replace = *model;
+    // The ReadMe names the game folder the settings hold; here it is the option or the default.
+    MemorySettingsStore settings;
+    if (folder_given) settings.set_value(kSettingsKey, game->path_value, game_folder);
+
+    InstallationRequest ask;
+    ask.fs = &fs;
+    ask.settings = &settings;
+    ask.executable = installer;
+    ask.package_offset = static_cast<std::uint64_t>(stub->package_offset);
+    ask.game_index = stub->game_index;
+    if (replace_given) ask.replace = replace;
+    ask.manual = ManualChoice{target, language_index};
+    Prepared prepared = prepare_installation(ask);
+    if (!prepared.plan) {
+        const OutcomeReason why = prepared.refusal.reason;
+        const bool of_replace = why == OutcomeReason::replace_unknown || why == OutcomeReason::replace_other_kind ||
+                                why == OutcomeReason::replace_on_removal;
+        return fail((of_replace ? std::string("manual") : installer) + ": " + prepared.refusal.message);
     }
 
     // The game folder the ReadMe points at is put back first when a run there was interrupted.
@@ -70,26 +69,12 @@ int cmd_manual(const Args& in) {
         if (!recover_before_run(game_folder)) return 1;
     }
 
-    // The ReadMe names the game folder the settings hold; here it is the option or the default.
-    MemorySettingsStore settings;
-    if (folder_given) settings.set_value(kSettingsKey, game->path_value, game_folder);
-
-    ManualRequest req;
-    req.fs = &fs;
-    req.settings = &settings;
-    req.executable = installer;
-    req.package_offset = static_cast<std::uint64_t>(stub->package_offset);
-    req.game_index = stub->game_index;
-    req.target_text = target;
-    req.chosen_model = replace;
-    req.language = language_index;
-    auto outcome = manual_install(req);
-    if (!outcome) return fail(installer + ": " + outcome.message());
-
-    std::printf("written into %s\n", outcome->target_folder.c_str());
-    if (!outcome->complete()) {
-        for (const auto& p : outcome->problems) std::fprintf(stderr, "marvenko: not written: %s\n", p.c_str());
-        return fail("the manual installation is incomplete (" + std::to_string(outcome->problems.size()) +
+    InstallationOutcome outcome = run_installation(*prepared.plan);
+    if (!outcome.manual) return fail(installer + ": " + outcome.detail);
+    std::printf("written into %s\n", outcome.manual->target_folder.c_str());
+    if (!outcome.manual->complete()) {
+        for (const auto& p : outcome.manual->problems) std::fprintf(stderr, "marvenko: not written: %s\n", p.c_str());
+        return fail("the manual installation is incomplete (" + std::to_string(outcome.manual->problems.size()) +
                     " files or folders missing)");
     }
     return 0;
