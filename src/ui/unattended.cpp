@@ -40,14 +40,8 @@ UnattendedResult run_unattended(const UnattendedRequest& req) {
     } else if (req.settings) {
         if (auto stored = read_language(*req.settings)) set_language_index(*stored);
     }
-    InstallationRequest ask;
-    ask.fs = req.fs;
-    ask.shell = req.shell;
     // Listed among the system's programs (and taken off again) as a run through the window is.
-    ask.settings = req.settings;
-    ask.executable = req.executable;
-    ask.package_offset = req.package_offset;
-    ask.game_index = req.game_index;
+    InstallationRequest ask(req);
     if (req.line.uninstaller_home) ask.uninstaller_home = *req.line.uninstaller_home;
     ask.game_folder = req.line.game_folder;
     ask.replace = req.line.replace;

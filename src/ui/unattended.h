@@ -6,21 +6,14 @@
 #include <cstdint>
 #include <string>
 
-#include "games/games.h"
-#include "platform/files.h"
-#include "platform/settings_store.h"
-#include "platform/shell.h"
+#include "install/installation.h"
 #include "ui/command_line.h"
 
 namespace mv::ui {
 
-struct UnattendedRequest {
-    FileSystem* fs = nullptr;
-    Shell* shell = nullptr;
-    SettingsStore* settings = nullptr;
-    std::string executable;
-    std::uint64_t package_offset = 0;
-    int game_index = kSanAndreas;
+// The run's context (an uninstaller run from a copy names its home with /UNINSTALLER=, in `line`)
+// and its switches.
+struct UnattendedRequest : InstallerContext {
     CommandLine line;
 };
 
