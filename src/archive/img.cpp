@@ -301,6 +301,23 @@ Result<std::unique_ptr<ImgSession>> ImgSession::open(FileSystem& fs, const std::
     return s;
 }
 
+Status ImgSession::reopen_for_writing(FileSystem& fs) {
+    if (access_ == Access::write) return {};
+    std::uint8_t before[kImgDirectoryStart];
+    MV_TRY(file_->read_exact(0, before, sizeof before, "the archive " + quoted(path_)));
+    (void)fs.set_normal_attributes(path_);
+    auto file = fs.open(path_, OpenMode::read_write);
+    if (!file) return file.error();
+    file_ = std::move(*file);
+    access_ = Access::write;
+    auto size = file_->size();
+    if (!size) return size.error();
+    std::uint8_t now[kImgDirectoryStart];
+    MV_TRY(file_->read_exact(0, now, sizeof now, "the archive " + quoted(path_)));
+    if (*size != file_size_ || std::memcmp(before, now, sizeof now) != 0) return load();
+    return {};
+}
+
 std::string ImgSession::describe(std::size_t i) const {
     return "entry " + std::to_string(i) + " (" +
            shown_name(std::string_view(entries_[i].name.data(), kImgNameSize)) + ")";

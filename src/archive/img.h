@@ -138,6 +138,11 @@ public:
     // Opens and checks the archive. For writing, a read-only flag is cleared first.
     static Result<std::unique_ptr<ImgSession>> open(FileSystem& fs, const std::string& path, Access access,
                                                     const ImgOptions& options = {});
+    // A session opened for reading goes on for writing: the read-only flag is cleared and the file
+    // opened again for writing. The directory read before stands, unless the file's length or its
+    // first eight bytes (the signature and the count) are no longer what they were: then it is
+    // read again.
+    Status reopen_for_writing(FileSystem& fs);
     ~ImgSession();
     ImgSession(const ImgSession&) = delete;
     ImgSession& operator=(const ImgSession&) = delete;

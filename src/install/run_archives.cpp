@@ -4,13 +4,7 @@
 
 namespace mv {
 
-Result<std::unique_ptr<ImgSession>> open_archive_for_changes(FileSystem& fs, const std::string& path, int game_index) {
-    ImgOptions options{game_index};
-    options.hold_puts = true;
-    return ImgSession::open(fs, path, ImgSession::Access::write, options);
-}
-
-Result<ImgSession*> RunArchives::open(const std::string& path, int game_index) {
+Result<ImgSession*> RunArchives::look(const std::string& path, int game_index) {
     const std::string key = file_key(path);
     auto it = sessions_.find(key);
     if (it != sessions_.end() && it->second.game_index == game_index) return it->second.session.get();
@@ -20,11 +14,20 @@ Result<ImgSession*> RunArchives::open(const std::string& path, int game_index) {
         sessions_.erase(it);
         if (!closed) return closed.error();
     }
-    auto s = open_archive_for_changes(fs_, path, game_index);
+    ImgOptions options{game_index};
+    options.hold_puts = true;
+    auto s = ImgSession::open(fs_, path, ImgSession::Access::read, options);
     if (!s) return s.error();
     ImgSession* raw = s->get();
     sessions_.emplace(key, Open{game_index, std::move(*s)});
     return raw;
+}
+
+Result<ImgSession*> RunArchives::open(const std::string& path, int game_index) {
+    auto s = look(path, game_index);
+    if (!s) return s;
+    MV_TRY((*s)->reopen_for_writing(fs_));
+    return s;
 }
 
 Status RunArchives::close_all() {

@@ -13,10 +13,8 @@
 
 namespace mv {
 
-// An archive opened for a run's changes: its puts held and written as one batch, a wait for the
-// disk per phase rather than per entry (none at all under the undo journal, whose commit has them).
-Result<std::unique_ptr<ImgSession>> open_archive_for_changes(FileSystem& fs, const std::string& path, int game_index);
-
+// Its sessions hold their puts and write them as one batch, a wait for the disk per phase rather
+// than per entry (none at all under the undo journal, whose commit has them).
 class RunArchives {
 public:
     // `fs`: the run's journal, or the view of it the run changes the game through.
@@ -24,7 +22,11 @@ public:
     RunArchives(const RunArchives&) = delete;
     RunArchives& operator=(const RunArchives&) = delete;
 
-    // The session of the archive at `path` (full), opened for changes at the first ask.
+    // The session of the archive at `path` (full), opened for reading at the first ask: the checks
+    // before the first change look, and an archive that is none is refused before the run has
+    // touched the file.
+    Result<ImgSession*> look(const std::string& path, int game_index);
+    // The same session for changes (the file opened again for writing, its directory as read).
     Result<ImgSession*> open(const std::string& path, int game_index);
     // Carries out every session's held puts and closes it; a later ask opens the archive again.
     Status close_all();

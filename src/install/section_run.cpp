@@ -79,7 +79,7 @@ std::optional<EngineFailure> preflight(FileSystem& fs, RunArchives& sessions, co
     }
     for (const auto& [key, archive] : archives) {
         std::string full = archive_full_path(req.game_folder, archive.first);
-        auto img = sessions.open(full, req.game_index);
+        auto img = sessions.look(full, req.game_index);
         if (!img) return refuse(img.message());
         // An archive the game could no longer read whole is refused now, not half-way.
         if (Status room = (*img)->check_room(archive.second); !room)

@@ -781,6 +781,15 @@ TEST_F(EngineTest, AThreeCharacterGameFolderGetsNoSecondBackslash) {
 // Every file and folder under a folder with its exact bytes (archives included byte for byte).
 Snapshot raw_snapshot(const fs::path& root) { return snapshot(root, false); }
 
+// When each file was last written: a run refused before its first change writes nothing at all,
+// not even the same bytes back.
+std::map<std::string, fs::file_time_type> write_times(const fs::path& root) {
+    std::map<std::string, fs::file_time_type> out;
+    for (auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file()) out[e.path().lexically_relative(root).generic_string()] = e.last_write_time();
+    return out;
+}
+
 // A folder put back as it was saved, between runs that may have changed it.
 void copy_folder(const fs::path& from, const fs::path& to) {
     fs::remove_all(to);
@@ -796,12 +805,14 @@ TEST_F(EngineTest, HostilePackagesAreRefusedAndChangeNothing) {
         std::string exe = dir.file("hostile.exe");
         ASSERT_TRUE(tool::write_hostile_installer(native_file_system(), exe, tool::stand_in_stub(), c.package));
         Snapshot before = raw_snapshot(dir.native());
+        const auto times = write_times(test::native_path(game));
         EngineResult r = run(exe, "Admiral");
         if (!c.installs) {
             ASSERT_FALSE(r);
             EXPECT_NE(r.failure().message.find(c.expect), std::string::npos) << r.failure().message;
             EXPECT_FALSE(r.failure().restore_failed);
             EXPECT_EQ(differences(raw_snapshot(dir.native()), before), "");
+            EXPECT_TRUE(write_times(test::native_path(game)) == times) << "a refused run wrote to a file of the game";
             continue;
         }
         ASSERT_TRUE(r) << r.failure().message;
