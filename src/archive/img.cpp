@@ -303,11 +303,19 @@ Result<std::unique_ptr<ImgSession>> ImgSession::open(FileSystem& fs, const std::
 
 Status ImgSession::reopen_for_writing(FileSystem& fs) {
     if (access_ == Access::write) return {};
+    if (!file_) return make_error("the archive " + quoted(path_) + " could not be opened again");
     std::uint8_t before[kImgDirectoryStart];
     MV_TRY(file_->read_exact(0, before, sizeof before, "the archive " + quoted(path_)));
+    // Windows shares a file opened for reading with no writer, this program included: the reading
+    // handle goes first.
+    file_.reset();
     (void)fs.set_normal_attributes(path_);
     auto file = fs.open(path_, OpenMode::read_write);
-    if (!file) return file.error();
+    if (!file) {
+        auto again = fs.open(path_, OpenMode::read);
+        if (again) file_ = std::move(*again);
+        return file.error();
+    }
     file_ = std::move(*file);
     access_ = Access::write;
     auto size = file_->size();
