@@ -5,15 +5,19 @@
 
 namespace mv::ui {
 
+InstallationRequest InstallPresenter::request(bool removal) const {
+    InstallationRequest ask(services_);
+    const std::string chosen = view_.chosen_model_text();
+    if (!removal && (!package_ || chosen != package_->header.decoded().model_name)) ask.replace = chosen;
+    return ask;
+}
+
 void InstallPresenter::install() {
     if (!services_.fs) return;
     const std::string folder = view_.game_folder_text();
     const bool removal = view_.removal();
-    InstallationRequest ask(services_);
+    InstallationRequest ask = request(removal);
     ask.game_folder = folder;
-    // The picker offers only models this mod may replace; the mod's own needs no asking.
-    const std::string chosen = view_.chosen_model_text();
-    if (!removal && (!package_ || chosen != package_->header.decoded().model_name)) ask.replace = chosen;
     ask.use_virtual_store = use_virtual_store_;
     ask.progress = view_.progress();
     ask.events = &view_.engine_events();

@@ -50,6 +50,9 @@ public:
 
     // The main button of an automatic installation or removal.
     void install();
+    // A run from this window: its context, and the chosen model as the one to replace unless it is
+    // the mod's own (an installer's only; the picker offers only models this mod may replace).
+    InstallationRequest request(bool removal) const;
 
     // Answers given before (a run started again as administrator carries them over).
     const std::optional<bool>& mod_loader_answer() const { return mod_loader_answer_; }

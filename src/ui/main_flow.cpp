@@ -367,10 +367,8 @@ void MainWindow::Manual_install() {
     end_hovers();
     if (!services_.fs) return;
     set_main_button(MainButtonAction::none);
-    InstallationRequest ask(services_);
+    InstallationRequest ask = presenter_.request(false);
     ask.manual = ManualChoice{layout_.Edit1->caption(), static_cast<int>(language_index_)};
-    const std::string chosen = layout_.Label_model_name->caption();
-    if (!package_ || chosen != package_->header.decoded().model_name) ask.replace = chosen;
     ask.progress = progress_sink_;
     Prepared prepared = prepare_installation(ask);
     InstallationOutcome outcome = prepared.plan ? run_installation(*prepared.plan) : prepared.refusal;
