@@ -71,7 +71,7 @@ remove_through_window() { # uninstaller: it hands over to a copy of itself in th
   app_pid=$!
   await_exit 60
   [ "$status" = 0 ] || fail "exit status $status handing over to the uninstaller's copy, expected 0"
-  sleep 4  # the copy is a new process that Wine starts in its own time
+  # the copy is a new process that Wine starts in its own time: main_window waits for it
   main_window
   shot uninstaller
   press 168 544

@@ -98,13 +98,14 @@ start_display() { # first
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 
 # Waits (60 s at most) until a window of this exact name exists (visible with --onlyvisible);
-# prints its id. Gives up at once when the program has ended.
+# prints its id. Gives up at once when the program it started has ended; with none (app_pid empty,
+# as after a hand-over to a copy that Wine starts in its own time) it waits the whole minute.
 find_window() { # name [--onlyvisible]
   i=0
   while [ $i -lt 120 ]; do
     id=$(xdotool search ${2:-} --name "^$1\$" 2>/dev/null | head -n 1) || true
     [ -n "$id" ] && { echo "$id"; return 0; }
-    kill -0 "$app_pid" 2>/dev/null || return 1
+    [ -z "${app_pid:-}" ] || kill -0 "$app_pid" 2>/dev/null || return 1
     sleep 0.5
     i=$((i + 1))
   done

@@ -71,7 +71,7 @@ run() { # name exe
   if [ "$1" = uninstaller ]; then
     await_exit 60
     [ "$status" = 0 ] || fail "exit status $status of the uninstaller handing over to its copy, expected 0"
-    sleep 4  # the copy is a new process that Wine starts in its own time
+    # the copy is a new process that Wine starts in its own time: find_window waits for it
   fi
   win=$(find_window 'Marvenko mode installer' --onlyvisible) || { not_loaded "$1"; fail "the $1's window did not appear"; }
   sleep 1.5  # the fade-in takes 375 ms
