@@ -6,7 +6,7 @@
 #include <string>
 
 #include "faulty_fs.h"
-#include "marvenko/manifest.h"
+#include "authoring/manifest.h"
 #include "package/paths.h"
 #include "platform/memory_file.h"
 #include "fuzz_check.h"
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     std::string text(reinterpret_cast<const char*>(data), size);
     for (int game_index : {2, 3}) {
-        auto m = mv::tool::parse_manifest(*fs, text, "mod", game_index);
+        auto m = mv::authoring::parse_manifest(*fs, text, "mod", game_index);
         if (!m) {
             check(!m.message().empty());
             continue;

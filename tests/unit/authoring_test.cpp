@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "catalogue/vehicles.h"
-#include "marvenko/authoring.h"
+#include "authoring/checks.h"
 #include "marvenko/self_path.h"
 #include "models/model_writer.h"
 #include "test_support.h"
@@ -12,8 +12,8 @@ namespace mv {
 namespace {
 
 using test::TempDir;
-using tool::Finding;
-using tool::Severity;
+using authoring::Finding;
+using authoring::Severity;
 
 std::string png(std::uint32_t w, std::uint32_t h) {
     std::string s = "\x89PNG\r\n\x1a\n";
@@ -60,7 +60,7 @@ protected:
           "img_imports": [{"archive": "models\\gta3.img", "name": "admiral.dff", "file": "files/admiral.dff"},
                           {"archive": "models\\gta3.img", "name": "ADMIRAL.TXD", "file": "files/admiral.txd"}]})");
         j.update(nlohmann::json::parse(extra));
-        return tool::check_manifest(native_file_system(), j.dump(), dir.path(), reference);
+        return authoring::check_manifest(native_file_system(), j.dump(), dir.path(), reference);
     }
 
     TempDir dir;
@@ -68,7 +68,7 @@ protected:
 
 std::string describe(const std::vector<Finding>& findings) {
     std::string s;
-    for (const auto& f : findings) s += tool::format_finding(f) + "\n";
+    for (const auto& f : findings) s += authoring::format_finding(f) + "\n";
     return s;
 }
 
@@ -140,7 +140,7 @@ TEST_F(AuthoringTest, EachFindingNamesItsJsonPathAndSeverity) {
         EXPECT_EQ(findings[0].severity, c.severity);
         EXPECT_EQ(findings[0].where, c.where);
         EXPECT_NE(findings[0].message.find(c.message), std::string::npos) << findings[0].message;
-        EXPECT_EQ(tool::has_errors(findings), c.severity == Severity::error);
+        EXPECT_EQ(authoring::has_errors(findings), c.severity == Severity::error);
     }
 }
 
@@ -192,7 +192,7 @@ TEST_F(AuthoringTest, NewModWritesAManifestTheCheckFindsCleanOnceItsFilesAreTher
         SCOPED_TRACE(model);
         TempDir mod;
         std::string folder = mod.file("my mod");
-        ASSERT_TRUE(tool::new_mod(native_file_system(), folder, model, ""));
+        ASSERT_TRUE(authoring::new_mod(native_file_system(), folder, model, ""));
         EXPECT_TRUE(native_file_system().folder_exists(folder + "\\files"));
         EXPECT_TRUE(native_file_system().folder_exists(folder + "\\pictures"));
         auto j = nlohmann::json::parse(test::read_text(folder + "\\mod.json"));
@@ -203,14 +203,14 @@ TEST_F(AuthoringTest, NewModWritesAManifestTheCheckFindsCleanOnceItsFilesAreTher
         ASSERT_EQ(j["img_imports"].size(), imports);
         EXPECT_EQ(j["settings_lines"].size(), settings);
         // Until the author puts the files in, the build cannot read them.
-        EXPECT_TRUE(tool::has_errors(tool::check_manifest_file(native_file_system(), folder + "\\mod.json", "")));
+        EXPECT_TRUE(authoring::has_errors(authoring::check_manifest_file(native_file_system(), folder + "\\mod.json", "")));
         for (const auto& i : j["img_imports"])
             test::write_file(folder + "\\" + i["file"].get<std::string>(), models::make_model_file(i["file"].get<std::string>(), "m"));
         test::write_file(folder + "\\pictures\\1.jpg", jpeg(640, 480));
-        auto findings = tool::check_manifest_file(native_file_system(), folder + "\\mod.json", "");
+        auto findings = authoring::check_manifest_file(native_file_system(), folder + "\\mod.json", "");
         EXPECT_TRUE(findings.empty()) << describe(findings);
     }
-    auto admiral = nlohmann::json::parse(*tool::new_manifest_text(native_file_system(), "Admiral", ""));
+    auto admiral = nlohmann::json::parse(*authoring::new_manifest_text(native_file_system(), "Admiral", ""));
     EXPECT_EQ(admiral["img_imports"][0]["name"], "admiral.dff");
     EXPECT_EQ(admiral["img_imports"][1]["name"], "admiral.txd");
     EXPECT_EQ(admiral["settings_lines"][1]["file_type"], "handling.cfg");
@@ -219,12 +219,12 @@ TEST_F(AuthoringTest, NewModWritesAManifestTheCheckFindsCleanOnceItsFilesAreTher
 TEST_F(AuthoringTest, NewModLinesAgreeWithTheCheckForEveryVehicle) {
     for (int i = 0; i < kVehicleRowCount; ++i) {
         std::string model = kVehicleCatalogue[static_cast<std::size_t>(i)].display_name;
-        auto text = tool::new_manifest_text(native_file_system(), model, "");
+        auto text = authoring::new_manifest_text(native_file_system(), model, "");
         ASSERT_TRUE(text) << model;
         auto j = nlohmann::json::parse(*text);
         j["thumbnails"] = nlohmann::json::array();
         j["img_imports"] = nlohmann::json::array();
-        auto findings = tool::check_manifest(native_file_system(), j.dump(), dir.path(), "");
+        auto findings = authoring::check_manifest(native_file_system(), j.dump(), dir.path(), "");
         EXPECT_TRUE(findings.empty()) << model << "\n" << describe(findings);
     }
 }
@@ -232,7 +232,7 @@ TEST_F(AuthoringTest, NewModLinesAgreeWithTheCheckForEveryVehicle) {
 TEST_F(AuthoringTest, NewModTakesTheStockLinesFromTheReferenceData) {
     MV_REQUIRE_REFERENCE();
     const std::string stock = test::reference_dir() + "/gta-sa-data";
-    auto j = nlohmann::json::parse(*tool::new_manifest_text(native_file_system(), "Admiral", stock));
+    auto j = nlohmann::json::parse(*authoring::new_manifest_text(native_file_system(), "Admiral", stock));
     ASSERT_EQ(j["settings_lines"].size(), 3u);
     EXPECT_EQ(j["settings_lines"][0]["text"], "null,\trichfamily, \t10,\t0,\t0,\t\t-1, 0.68, 0.68,\t\t0");
     EXPECT_EQ(j["settings_lines"][1]["text"].get<std::string>().substr(0, 16), "1650.0    3851.4");
@@ -240,26 +240,26 @@ TEST_F(AuthoringTest, NewModTakesTheStockLinesFromTheReferenceData) {
     // The stock lines of every vehicle pass the check against the same files.
     for (int i = 0; i < kVehicleRowCount; ++i) {
         std::string model = kVehicleCatalogue[static_cast<std::size_t>(i)].display_name;
-        auto v = nlohmann::json::parse(*tool::new_manifest_text(native_file_system(), model, stock));
+        auto v = nlohmann::json::parse(*authoring::new_manifest_text(native_file_system(), model, stock));
         v["thumbnails"] = nlohmann::json::array();
         v["img_imports"] = nlohmann::json::array();
-        auto findings = tool::check_manifest(native_file_system(), v.dump(), dir.path(), stock);
+        auto findings = authoring::check_manifest(native_file_system(), v.dump(), dir.path(), stock);
         EXPECT_TRUE(findings.empty()) << model << "\n" << describe(findings);
     }
 }
 
 TEST_F(AuthoringTest, NewModRefusesAFolderInUseAndAnUnknownModel) {
     test::write_file(dir.file("used\\old.txt"), std::string("x"));
-    auto used = tool::new_mod(native_file_system(), dir.file("used"), "Admiral", "");
+    auto used = authoring::new_mod(native_file_system(), dir.file("used"), "Admiral", "");
     ASSERT_FALSE(used);
     EXPECT_NE(used.message().find("is not empty"), std::string::npos) << used.message();
-    auto unknown = tool::new_mod(native_file_system(), dir.file("fresh"), "admiral", "");
+    auto unknown = authoring::new_mod(native_file_system(), dir.file("fresh"), "admiral", "");
     ASSERT_FALSE(unknown);
     EXPECT_NE(unknown.message().find("did you mean \"Admiral\""), std::string::npos) << unknown.message();
     EXPECT_FALSE(native_file_system().folder_exists(dir.file("fresh")));
     // An empty folder is taken.
     ASSERT_TRUE(native_file_system().create_folders(dir.file("empty")));
-    EXPECT_TRUE(tool::new_mod(native_file_system(), dir.file("empty"), "Admiral", ""));
+    EXPECT_TRUE(authoring::new_mod(native_file_system(), dir.file("empty"), "Admiral", ""));
 }
 
 TEST(StubBeside, TheStubIsInstallerExeInTheToolsFolder) {

@@ -29,7 +29,7 @@
 #include "language/language.h"
 #include "marvenko/fake_game.h"
 #include "marvenko/hostile.h"
-#include "marvenko/manifest.h"
+#include "authoring/manifest.h"
 #include "models/model_writer.h"
 #include "package/package.h"
 #include "package/stub.h"
@@ -1250,12 +1250,12 @@ TEST_F(EngineTest, UninstallerBytesAreTheRecordedOnes) {
         stub.insert(stub.end(), w.bytes().begin(), w.bytes().end());
         stub.resize(4096, 0xCC);
         test::write_file(t.dir.file("stub.exe"), stub);
-        auto m = tool::read_manifest(native_file_system(),
+        auto m = authoring::read_manifest(native_file_system(),
                                      std::string(MARVENKO_GOLDEN_DIR) + "/../../examples/sample-mod/mod.json", 2);
         EXPECT_TRUE(m) << m.message();
         std::string exe = t.dir.file("sample.exe");
         if (m) {
-            EXPECT_TRUE(tool::write_installer(native_file_system(), t.dir.file("stub.exe"), *m, exe));
+            EXPECT_TRUE(authoring::write_installer(native_file_system(), t.dir.file("stub.exe"), *m, exe));
         }
         return exe;
     };

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/codepage.h"
-#include "marvenko/manifest.h"
+#include "authoring/manifest.h"
 #include "package/stub.h"
 #include "test_support.h"
 
@@ -34,8 +34,8 @@ protected:
         stub = make_stub(dir);
     }
 
-    Result<tool::Manifest> parse(const std::string& json) {
-        return tool::parse_manifest(native_file_system(), json, dir.path(), 2);
+    Result<authoring::Manifest> parse(const std::string& json) {
+        return authoring::parse_manifest(native_file_system(), json, dir.path(), 2);
     }
 
     TempDir dir;
@@ -61,7 +61,7 @@ TEST_F(ManifestTest, BuildsAnInstallerThatReadsBackAsWritten) {
     auto m = parse(kFull);
     ASSERT_TRUE(m) << m.message();
     std::string out = dir.file("out.exe");
-    ASSERT_TRUE(tool::write_installer(native_file_system(), stub, *m, out));
+    ASSERT_TRUE(authoring::write_installer(native_file_system(), stub, *m, out));
 
     auto file = native_file_system().open(out, OpenMode::read);
     ASSERT_TRUE(file);
@@ -127,13 +127,13 @@ TEST_F(ManifestTest, StubMustBeABareStubOfTheSameGame) {
     auto m = parse(R"({"mod_name": "m"})");
     ASSERT_TRUE(m) << m.message();
     std::string out = dir.file("out.exe");
-    ASSERT_TRUE(tool::write_installer(native_file_system(), stub, *m, out));
+    ASSERT_TRUE(authoring::write_installer(native_file_system(), stub, *m, out));
     // An installer is no stub: its length differs from its package offset.
-    auto again = tool::write_installer(native_file_system(), out, *m, dir.file("again.exe"));
+    auto again = authoring::write_installer(native_file_system(), out, *m, dir.file("again.exe"));
     ASSERT_FALSE(again);
     EXPECT_NE(again.message().find("not a bare stub"), std::string::npos) << again.message();
     test::write_file(dir.file("plain.exe"), std::string(500, 'x'));
-    auto plain = tool::write_installer(native_file_system(), dir.file("plain.exe"), *m, dir.file("p.exe"));
+    auto plain = authoring::write_installer(native_file_system(), dir.file("plain.exe"), *m, dir.file("p.exe"));
     ASSERT_FALSE(plain);
     EXPECT_NE(plain.message().find("stub constants were not found"), std::string::npos);
     EXPECT_FALSE(native_file_system().file_exists(dir.file("again.exe")));

@@ -3,11 +3,18 @@
 #include "catalogue/vehicles.h"
 #include "install/engine.h"
 #include "language/language.h"
-#include "marvenko/authoring.h"
+#include "authoring/checks.h"
 #include "marvenko/commands.h"
-#include "marvenko/manifest.h"
+#include "authoring/manifest.h"
 
 namespace mv::tool {
+
+using authoring::Finding;
+using authoring::Severity;
+using authoring::format_finding;
+using authoring::read_manifest;
+using authoring::check_manifest_file;
+using authoring::new_mod;
 
 int print_findings(const std::string& manifest, const std::vector<Finding>& findings) {
     std::size_t errors = 0;

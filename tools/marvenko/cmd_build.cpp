@@ -1,12 +1,16 @@
 #include <cstdio>
 
-#include "marvenko/authoring.h"
+#include "authoring/checks.h"
 #include "marvenko/commands.h"
-#include "marvenko/manifest.h"
+#include "authoring/manifest.h"
 #include "marvenko/self_path.h"
 #include "package/stub.h"
 
 namespace mv::tool {
+
+using authoring::check_manifest_file;
+using authoring::read_manifest;
+using authoring::write_installer;
 
 int cmd_build(const Args& in) {
     Args args = in;

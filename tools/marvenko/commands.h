@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace mv::authoring {
+struct Finding;
+}
+
 namespace mv::tool {
 
 using Args = std::vector<std::string>;
@@ -37,8 +41,7 @@ bool recover_before_run(const std::string& game_folder);
 
 // Prints the check's findings, one line each after the manifest's name, and a count; 1 when one
 // of them is an error, else 0.
-struct Finding;
-int print_findings(const std::string& manifest, const std::vector<Finding>& findings);
+int print_findings(const std::string& manifest, const std::vector<authoring::Finding>& findings);
 
 // Prints "marvenko: message" to stderr and returns 1.
 int fail(const std::string& message);

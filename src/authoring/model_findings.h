@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "marvenko/authoring.h"
+#include "authoring/checks.h"
 #include "platform/files.h"
 
-namespace mv::tool {
+namespace mv::authoring {
 
 struct ModelFileRef {
     std::string where;  // JSON path of the file's value: "img_imports[0].file"
@@ -23,4 +23,4 @@ struct ModelFileRef {
 // shared vehicle dictionary (vehicle*) are the game's to give.
 std::vector<Finding> check_model_files(FileSystem& fs, const std::vector<ModelFileRef>& files);
 
-}  // namespace mv::tool
+}  // namespace mv::authoring

@@ -1,4 +1,4 @@
-#include "marvenko/manifest.h"
+#include "authoring/manifest.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -8,7 +8,7 @@
 #include "package/paths.h"
 #include "package/stub.h"
 
-namespace mv::tool {
+namespace mv::authoring {
 namespace {
 
 using nlohmann::json;
@@ -358,4 +358,4 @@ Status write_installer(FileSystem& fs, const std::string& stub_path, const Manif
     return {};
 }
 
-}  // namespace mv::tool
+}  // namespace mv::authoring

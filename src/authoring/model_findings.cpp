@@ -1,4 +1,4 @@
-#include "marvenko/model_findings.h"
+#include "authoring/model_findings.h"
 
 #include <cctype>
 #include <map>
@@ -7,7 +7,7 @@
 #include "archive/img.h"
 #include "models/model_file.h"
 
-namespace mv::tool {
+namespace mv::authoring {
 namespace {
 
 std::string lower(std::string s) {
@@ -66,4 +66,4 @@ std::vector<Finding> check_model_files(FileSystem& fs, const std::vector<ModelFi
     return out;
 }
 
-}  // namespace mv::tool
+}  // namespace mv::authoring

@@ -14,7 +14,7 @@
 #include "package/package.h"
 #include "platform/files.h"
 
-namespace mv::tool {
+namespace mv::authoring {
 
 // A data block taken from a file next to the manifest.
 struct FileBlock {
@@ -65,4 +65,4 @@ Result<Manifest> parse_manifest(FileSystem& fs, const std::string& json_text, co
 Status write_installer(FileSystem& fs, const std::string& stub_path, const Manifest& manifest,
                        const std::string& out_path);
 
-}  // namespace mv::tool
+}  // namespace mv::authoring

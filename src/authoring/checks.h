@@ -10,7 +10,7 @@
 #include "base/result.h"
 #include "platform/files.h"
 
-namespace mv::tool {
+namespace mv::authoring {
 
 enum class Severity { warning, error };
 
@@ -50,4 +50,4 @@ Status new_mod(FileSystem& fs, const std::string& folder, const std::string& dis
 Result<std::string> new_manifest_text(FileSystem& fs, const std::string& display_name,
                                       const std::string& reference_data);
 
-}  // namespace mv::tool
+}  // namespace mv::authoring

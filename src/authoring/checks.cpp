@@ -1,4 +1,4 @@
-#include "marvenko/authoring.h"
+#include "authoring/checks.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -11,11 +11,11 @@
 #include "datafiles/model_names.h"
 #include "datafiles/text_edit.h"
 #include "datafiles/vehicle_lines.h"
-#include "marvenko/manifest.h"
-#include "marvenko/model_findings.h"
+#include "authoring/manifest.h"
+#include "authoring/model_findings.h"
 #include "package/paths.h"
 
-namespace mv::tool {
+namespace mv::authoring {
 namespace {
 
 using nlohmann::json;
@@ -601,4 +601,4 @@ Status new_mod(FileSystem& fs, const std::string& folder, const std::string& dis
     return write_whole_file(fs, join_path(folder, "mod.json"), text->data(), text->size());
 }
 
-}  // namespace mv::tool
+}  // namespace mv::authoring
