@@ -42,6 +42,62 @@ void write_picture(FileSystem& fs, File& exe, const DataRef& data, const std::st
 
 }  // namespace
 
+void present_mod(MainWindow& w, InstallerState& state, const ModFace& face) {
+    state.install_mode = face.install_mode;
+    state.thumbnail_count = static_cast<std::uint16_t>(face.thumbnail_paths.size());
+
+    // The name and the credits go in whole; the layout shortens what does not fit, keeping the
+    // whole text in the hint, so a hint left from before must not stand for the new text.
+    const MainControls& c = w.layout();
+    const SkinnedButton& change = w.button(ButtonId::change);
+    const HeaderTexts& h = face.texts;
+    auto put = [&](Control* label, const std::string& value) {
+        label->set_hint("", false);
+        label->set_caption(value);
+    };
+    put(c.Label_mode_name, h.mod_name);
+    if (face.install_mode == kInstallerMode || face.install_mode == kUninstallerMode)
+        c.Label_model_name->set_caption(h.model_name);
+    if (c.Label_model_name->caption().empty()) {
+        for (Control* hidden : {c.Image_zm_podlogka, c.Image_zam_model, c.Label16, c.Label_model_name, change.label,
+                                change.normal, change.highlight})
+            hidden->hide();
+        Control& description = *c.Label_mode_description;
+        description.set_bounds({description.bounds().left, 48, description.bounds().width, 217});
+        c.Image_nazv_podlogka->show();
+    }
+    c.Label_mode_description->set_caption(h.description);
+    put(c.Label_author, h.author);
+    put(c.Label_email, h.email);
+    put(c.Label_site, h.site);
+    put(c.Label_converter, h.converter);
+    put(c.Label_uploader, h.uploader);
+
+    w.set_label_auto_size();
+    w.insert_shadow_controls();
+
+    if (face.install_mode == kUninstallerMode)
+        for (Control* hidden : {change.label, change.normal, change.highlight}) hidden->hide();
+
+    if (state.thumbnail_count > 0) {
+        state.thumbnail_paths = face.thumbnail_paths;
+        // Frames beyond the last picture do nothing and show the normal cursor.
+        for (unsigned slot = state.thumbnail_count + 1; slot <= 4; ++slot) {
+            Control& frame = *c.thumbnails()[slot - 1];
+            frame.on_click = nullptr;
+            frame.set_cursor(Cursor::arrow);
+        }
+        w.scr_refresh(1);
+        w.scr_buttons_refresh();
+    } else {
+        for (Control* hidden : {c.Image_thumb1, c.Image_thumb2, c.Image_thumb3, c.Image_thumb4, c.Image9,
+                                c.Image_arrow_up, c.Image_arrow_up2, c.Image_arrow_down, c.Image_arrow_down2})
+            hidden->hide();
+        w.set_client_size(kMainClientNoGallery);
+        w.center_on_desktop();
+    }
+}
+
 Status load_package(MainWindow& w, InstallerState& state, const StartupEnvironment& env,
                     const SettingsAccess& settings) {
     FileSystem& fs = *env.fs;
@@ -64,66 +120,21 @@ Status load_package(MainWindow& w, InstallerState& state, const StartupEnvironme
     w.set_package(*contents);
     const PackageHeader& h = contents->header;
 
-    state.install_mode = h.install_mode;
-    state.thumbnail_count = h.thumbnail_count;
-
-    // The name and the credits go in whole; the layout shortens what does not fit, keeping the
-    // whole text in the hint, so a hint left from before must not stand for the new text.
-    const MainControls& c = w.layout();
-    const SkinnedButton& change = w.button(ButtonId::change);
-    auto put = [&](Control* label, const std::string& value) {
-        label->set_hint("", false);
-        label->set_caption(text(value));
-    };
-    put(c.Label_mode_name, h.mod_name.text());
-    if (h.install_mode == kInstallerMode || h.install_mode == kUninstallerMode) c.Label_model_name->set_caption(text(h.model_name.text()));
-    if (c.Label_model_name->caption().empty()) {
-        for (Control* hidden : {c.Image_zm_podlogka, c.Image_zam_model, c.Label16, c.Label_model_name, change.label,
-                                change.normal, change.highlight})
-            hidden->hide();
-        Control& description = *c.Label_mode_description;
-        description.set_bounds({description.bounds().left, 48, description.bounds().width, 217});
-        c.Image_nazv_podlogka->show();
+    ModFace face;
+    face.install_mode = h.install_mode;
+    face.texts = {text(h.mod_name.text()), text(h.description_text()), text(h.model_name.text()), text(h.author.text()),
+                  text(h.email.text()),    text(h.site.text()),             text(h.converter.text()),  text(h.uploader.text())};
+    for (unsigned i = 0; i < h.thumbnail_count; ++i) {
+        const ThumbnailRecord& t = contents->thumbnails[i];
+        std::string ext = t.extension.text();
+        face.thumbnail_paths.push_back(thumbnail_path(i, ext));
+        if (!plain_extension(ext) || !w.expand_environment) continue;
+        write_picture(fs, **exe, t.data, w.expand_environment(face.thumbnail_paths.back()));
     }
-    c.Label_mode_description->set_caption(text(h.description_text()));
-    put(c.Label_author, h.author.text());
-    put(c.Label_email, h.email.text());
-    put(c.Label_site, h.site.text());
-    put(c.Label_converter, h.converter.text());
-    put(c.Label_uploader, h.uploader.text());
-
-    w.set_label_auto_size();
-    w.insert_shadow_controls();
-
-    if (h.install_mode == kUninstallerMode)
-        for (Control* hidden : {change.label, change.normal, change.highlight}) hidden->hide();
-
-    if (h.thumbnail_count > 0) {
-        state.thumbnail_paths.clear();
-        for (unsigned i = 0; i < h.thumbnail_count; ++i) {
-            const ThumbnailRecord& t = contents->thumbnails[i];
-            std::string ext = t.extension.text();
-            state.thumbnail_paths.push_back(thumbnail_path(i, ext));
-            if (!plain_extension(ext) || !w.expand_environment) continue;
-            write_picture(fs, **exe, t.data, w.expand_environment(state.thumbnail_paths.back()));
-        }
-        // Frames beyond the last picture do nothing and show the normal cursor.
-        for (unsigned slot = h.thumbnail_count + 1; slot <= 4; ++slot) {
-            Control& frame = *c.thumbnails()[slot - 1];
-            frame.on_click = nullptr;
-            frame.set_cursor(Cursor::arrow);
-        }
-        w.scr_refresh(1);
-        w.scr_buttons_refresh();
-    } else {
-        for (Control* hidden : {c.Image_thumb1, c.Image_thumb2, c.Image_thumb3, c.Image_thumb4, c.Image9,
-                                c.Image_arrow_up, c.Image_arrow_up2, c.Image_arrow_down, c.Image_arrow_down2})
-            hidden->hide();
-        w.set_client_size(kMainClientNoGallery);
-        w.center_on_desktop();
-    }
+    present_mod(w, state, face);
     exe->reset();
 
+    const MainControls& c = w.layout();
     StartupSettings read = settings.startup_read ? settings.startup_read(h.install_mode) : StartupSettings{};
     state.install_type = read.install_type;
     if (h.install_mode == kUninstallerMode || read.hide_install_type_controls) {

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "games/games.h"
+#include "package/package.h"
 #include "platform/files.h"
 #include "ui/main_window.h"
 
@@ -27,6 +29,19 @@ struct StartupEnvironment {
 
 // The picture file of thumbnail i: "%TEMP%\\<i>.<extension>", unexpanded.
 std::string thumbnail_path(unsigned index, const std::string& extension);
+
+// What the main window shows of a mod: its texts (UTF-8), whether it installs or removes, and the
+// files of its pictures (paths the window's expand_environment turns into files).
+struct ModFace {
+    std::int8_t install_mode = kInstallerMode;
+    HeaderTexts texts;
+    std::vector<std::string> thumbnail_paths;
+};
+
+// Puts a mod's face into a main window just made, and its picture count and files into the state
+// the window was made with: the texts, the layouts that follow from them (no replaced model, no
+// pictures), the gallery. The installer does this with its package; a preview with a mod being made.
+void present_mod(MainWindow& window, InstallerState& state, const ModFace& face);
 
 // Loads the package into the main window and into the state the window was made with. Fails, changing nothing on disk, when the executable
 // cannot be read or carries no sound package; the message says which, for the player.
