@@ -9,6 +9,7 @@
 #include "base/sha256.h"
 #include "base/site.h"
 #include "language/language.h"
+#include "language/studio_texts.h"
 
 namespace mv {
 namespace {
@@ -238,6 +239,28 @@ TEST_F(LanguageTest, OutOfRangeLookupsNeverLeaveTheTable) {
     }
     ASSERT_TRUE(set_language_index(kFrench));
     for (int n : {-1, 71, INT_MAX}) EXPECT_STREQ(lang_text(n), "") << n;
+}
+
+}  // namespace
+}  // namespace mv
+
+namespace mv {
+namespace {
+
+// The authors' window's texts: every one given in every language, with its "%s" in each of them
+// or in none.
+TEST(StudioTexts, EveryTextIsGivenInEveryLanguageWithTheSamePlaceholder) {
+    for (int which = 0; which <= static_cast<int>(StudioText::preview_title); ++which) {
+        const auto row = static_cast<StudioText>(which);
+        const bool placeholder = studio_text(kEnglish, row).find("%s") != std::string::npos;
+        for (int language = 0; language < kLanguageCount; ++language) {
+            const std::string text = studio_text(language, row);
+            SCOPED_TRACE("text " + std::to_string(which) + ", language " + std::to_string(language));
+            EXPECT_FALSE(text.empty());
+            EXPECT_EQ(text.find("%s") != std::string::npos, placeholder);
+            EXPECT_EQ(studio_text(language, row, "X").find("%s"), std::string::npos);
+        }
+    }
 }
 
 }  // namespace

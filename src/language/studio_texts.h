@@ -1,0 +1,114 @@
+// The texts of the window program for mod authors, in the installer's four languages and order.
+// Kept apart from the installer's tables: the installer never shows them.
+#pragma once
+
+#include <string>
+
+namespace mv {
+
+enum class StudioText {
+    // The window's title (the manifest open follows it).
+    title,
+    // The buttons along the top.
+    new_mod,
+    open_mod,
+    save,
+    build,
+    try_it,
+    preview,
+    language,
+    // The pages.
+    page_mod,
+    page_models,
+    page_files,
+    page_settings,
+    page_edits,
+    page_pictures,
+    // The mod's texts.
+    mod_name,
+    description,
+    replaces,
+    choose_model,
+    no_model,
+    author,
+    email,
+    site,
+    converter,
+    uploader,
+    // A text's length against its limit; %s: "used / limit".
+    bytes_of,
+    // The text holds a character the installer's code page has no place for.
+    not_encodable,
+    // Lists: add, remove.
+    add,
+    remove,
+    // Model files.
+    entry_name,
+    archive,
+    // Loose files.
+    loose_files,
+    target_path,
+    delete_on_removal,
+    file_deletes,
+    img_removes,
+    toolbar_a,
+    toolbar_b,
+    browse,
+    // Settings lines.
+    data_file,
+    line_text,
+    game_folder,
+    take_stock_lines,
+    // Text edits.
+    text_file,
+    match,
+    action,
+    pattern,
+    new_text,
+    match_begins,
+    match_equals,
+    match_contains,
+    action_replace,
+    action_delete,
+    action_insert_before,
+    action_insert_after,
+    // Pictures.
+    pictures_note,
+    // Findings.
+    findings,
+    no_findings,
+    error,
+    warning,
+    // What happened last, in the status line.
+    saved,          // %s: the manifest
+    built,          // %s: the installer and its size
+    not_built,      // the mod has errors
+    build_failed,   // %s: why
+    try_back,       // the copy is back as it was
+    try_not_back,   // %s: what differs
+    try_failed,     // %s: why
+    // Dialogs and questions.
+    ask_save,       // %s: the manifest
+    new_folder_title,
+    open_title,
+    models_title,
+    files_title,
+    pictures_title,
+    game_title,
+    try_title,
+    manifest_filter,
+    model_filter,
+    picture_filter,
+    any_filter,
+    no_stub,        // %s: where it was looked for
+    cannot_open,    // %s: why
+    cannot_add,     // %s: why
+    // The preview window's title.
+    preview_title,
+};
+
+// The text in `language` (0 Russian, 1 English, 2 French, 3 German; another value reads as
+// English), with every "%s" replaced by `detail`.
+std::string studio_text(int language, StudioText which, const std::string& detail = {});
+
+}  // namespace mv
