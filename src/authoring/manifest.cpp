@@ -322,6 +322,13 @@ Status write_manifest_package(FileSystem& fs, File& out, std::uint64_t at, const
 
 }  // namespace
 
+std::string stub_beside(const std::string& executable) {
+    if (executable.empty()) return {};
+    auto slash = executable.find_last_of("\\/");
+    if (slash == std::string::npos) return "installer.exe";
+    return executable.substr(0, slash + 1) + "installer.exe";
+}
+
 Status write_installer(FileSystem& fs, const std::string& stub_path, const Manifest& manifest,
                        const std::string& out_path) {
     auto stub = fs.open(stub_path, OpenMode::read);

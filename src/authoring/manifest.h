@@ -55,6 +55,10 @@ std::span<const std::string_view> data_file_words();
 // last separator ("." for a bare name, the root for a file in it).
 std::string folder_of(const std::string& path);
 
+// "installer.exe" in the folder of `executable`: the stub the release kit ships beside the tool and
+// the studio. Empty when `executable` is empty.
+std::string stub_beside(const std::string& executable);
+
 // Reads and checks a manifest. Paths of data files are resolved against the manifest's folder;
 // game_index selects the form of IMG entry names.
 Result<Manifest> read_manifest(FileSystem& fs, const std::string& manifest_path, int game_index);

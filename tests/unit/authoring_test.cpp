@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "catalogue/vehicles.h"
 #include "authoring/checks.h"
-#include "marvenko/self_path.h"
+#include "authoring/manifest.h"
+#include "catalogue/vehicles.h"
 #include "models/model_writer.h"
 #include "test_support.h"
 
@@ -270,7 +270,7 @@ TEST(StubBeside, TheStubIsInstallerExeInTheToolsFolder) {
                  {"C:\\kit\\marvenko.exe", "C:\\kit\\installer.exe"},
                  {"marvenko", "installer.exe"},
                  {"", ""}};
-    for (const auto& c : cases) EXPECT_EQ(tool::stub_beside(c.tool), c.stub) << c.tool;
+    for (const auto& c : cases) EXPECT_EQ(authoring::stub_beside(c.tool), c.stub) << c.tool;
     EXPECT_FALSE(tool::own_executable_path().empty());
 }
 

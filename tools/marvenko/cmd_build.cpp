@@ -11,6 +11,7 @@ namespace mv::tool {
 using authoring::check_manifest_file;
 using authoring::read_manifest;
 using authoring::write_installer;
+using authoring::stub_beside;
 
 int cmd_build(const Args& in) {
     Args args = in;

@@ -26,11 +26,4 @@ std::string own_executable_path() {
 #endif
 }
 
-std::string stub_beside(const std::string& executable) {
-    if (executable.empty()) return {};
-    auto slash = executable.find_last_of("\\/");
-    if (slash == std::string::npos) return "installer.exe";
-    return executable.substr(0, slash + 1) + "installer.exe";
-}
-
 }  // namespace mv::tool

@@ -1,5 +1,5 @@
 // Where the running tool lives, so that `build` finds the stub shipped beside it (the release puts
-// installer.exe next to marvenko and marvenko.exe).
+// installer.exe next to marvenko and marvenko.exe; authoring::stub_beside names it).
 #pragma once
 
 #include <string>
@@ -8,8 +8,5 @@ namespace mv::tool {
 
 // The running program's own file (UTF-8), or empty when the system does not say.
 std::string own_executable_path();
-
-// "installer.exe" in the folder of `executable`; empty when `executable` is empty.
-std::string stub_beside(const std::string& executable);
 
 }  // namespace mv::tool
