@@ -5,6 +5,7 @@
 #include "authoring/checks.h"
 #include "authoring/manifest.h"
 #include "catalogue/vehicles.h"
+#include "marvenko/self_path.h"
 #include "models/model_writer.h"
 #include "test_support.h"
 
