@@ -10,17 +10,10 @@ namespace {
 
 using test::TempDir;
 
-// A stand-in for the Windows stub: some code bytes, then the constants with the stub's length.
+// A stand-in for the Windows stub, in the scratch folder.
 std::string make_stub(const TempDir& dir, int game_index = 2) {
-    Bytes stub(300, 0xCC);
-    ByteWriter w;
-    w.raw(kStubMarker, sizeof kStubMarker);
-    w.u32(static_cast<std::uint32_t>(game_index));
-    w.u32(300 + 24 + 76);
-    stub.insert(stub.end(), w.bytes().begin(), w.bytes().end());
-    stub.resize(400, 0xCC);
     std::string path = dir.file("stub.exe");
-    test::write_file(path, stub);
+    test::write_bare_stub(path, game_index);
     return path;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <random>
 
+#include "base/bytes.h"
+#include "package/stub.h"
 #include "platform/files.h"
 
 namespace mv::test {
@@ -62,6 +64,17 @@ std::filesystem::path native_path(std::string path) {
     std::replace(path.begin(), path.end(), '\\', '/');
 #endif
     return std::filesystem::u8path(path);
+}
+
+void write_bare_stub(const std::string& path, int game_index) {
+    Bytes stub(300, 0xCC);
+    ByteWriter w;
+    w.raw(kStubMarker, sizeof kStubMarker);
+    w.u32(static_cast<std::uint32_t>(game_index));
+    w.u32(300 + 24 + 76);
+    stub.insert(stub.end(), w.bytes().begin(), w.bytes().end());
+    stub.resize(400, 0xCC);
+    write_file(path, stub);
 }
 
 std::map<std::string, std::string> folder_contents(const std::string& folder) {

@@ -45,6 +45,10 @@ std::string read_text(const std::string& path);
 void write_file(const std::string& path, const Bytes& data);
 void write_file(const std::string& path, const std::string& data);
 
+// A stand-in for the Windows stub as the release ships it, with no package behind it: some code
+// bytes, then the stub's constants (its game row and its own length as the package offset).
+void write_bare_stub(const std::string& path, int game_index = 2);
+
 // A path as the core writes it (backslashes), for std::filesystem on this system.
 std::filesystem::path native_path(std::string path);
 
