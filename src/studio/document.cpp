@@ -227,7 +227,7 @@ std::string place_in_refusal(const std::string& message) {
     };
     std::size_t n = 0;
     while (n < rest.size() && (std::islower(static_cast<unsigned char>(rest[n])) || std::isdigit(static_cast<unsigned char>(rest[n])) ||
-                               std::strchr("_[].", rest[n])))
+                               (rest[n] != '\0' && std::strchr("_[].", rest[n]))))
         ++n;
     if (n == 0 || !rest.substr(n).starts_with(": ")) {
         std::string field = quoted(rest);
