@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "authoring/checks.h"
 #include "authoring/manifest.h"
 #include "base/codepage.h"
 #include "catalogue/vehicles.h"
+#include "faulty_fs.h"
 #include "models/model_writer.h"
 #include "studio/document.h"
 #include "test_support.h"
@@ -244,6 +246,41 @@ TEST(StudioDocument, RefusalsChangeNothing) {
     ASSERT_TRUE(odd);
     EXPECT_FALSE(odd->add_archive_removal({"models\\gta3.img", "x.dff"}));
     EXPECT_FALSE(odd->modified());
+}
+
+// Each change the operation makes to the disk fails in turn: the manifest and the mod's folder stay
+// as they were, with no scratch file left, and the document still holds the edit.
+TEST(StudioDocument, AFailedWriteLeavesTheFolderAsItWas) {
+    struct Case {
+        const char* what;
+        std::function<Status(ModDocument&, FileSystem&, const TempDir&)> run;
+    } cases[] = {
+        {"save", [](ModDocument& d, FileSystem& fs, const TempDir&) { return d.save(fs); }},
+        {"add", [](ModDocument& d, FileSystem& fs, const TempDir& dir) {
+             return d.add_model_file(fs, dir.file("work\\body.dff")).status();
+         }},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        test::write_file(dir.file("mod\\mod.json"), std::string(R"({"mod_name": "m"})"));
+        test::write_file(dir.file("work\\body.dff"), std::string(3u << 20, 'b'));  // more than one chunk
+        auto doc = ModDocument::open(native_file_system(), dir.file("mod\\mod.json"));
+        ASSERT_TRUE(doc);
+        doc->set_text_field(TextField::author, "a");
+        const std::string text = doc->text();
+        const auto before = test::folder_contents(dir.file("mod"));
+        std::uint64_t k = 1;
+        for (;; ++k) {
+            test::FaultyFileSystem faulty(native_file_system());
+            faulty.fail_changes_at({k});
+            if (c.run(*doc, faulty, dir)) break;
+            EXPECT_EQ(test::folder_contents(dir.file("mod")), before) << c.what << " failing at change " << k;
+            EXPECT_EQ(doc->text(), text) << c.what << " " << k;
+            ASSERT_LT(k, 20u) << c.what;
+        }
+        EXPECT_GT(k, 2u) << c.what;
+        EXPECT_NE(test::folder_contents(dir.file("mod")), before) << c.what;
+    }
 }
 
 TEST(StudioDocument, EntryNamesFollowTheModel) {
