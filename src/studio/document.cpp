@@ -246,6 +246,16 @@ std::string place_in_refusal(const std::string& message) {
 std::string_view field_key(TextField f) { return kTextKeys[static_cast<std::size_t>(f)]; }
 std::string_view section_key(Section s) { return kSectionKeys[static_cast<std::size_t>(s)]; }
 
+std::optional<TextField> field_named(std::string_view key) {
+    std::size_t i = rank(kTextKeys, key);
+    return i < kTextKeys.size() ? std::optional(static_cast<TextField>(i)) : std::nullopt;
+}
+
+std::optional<Section> section_named(std::string_view key) {
+    std::size_t i = rank(kSectionKeys, key);
+    return i < kSectionKeys.size() ? std::optional(static_cast<Section>(i)) : std::nullopt;
+}
+
 // ---- the document ----
 
 Result<ModDocument> ModDocument::create(FileSystem& fs, const std::string& folder, const std::string& display_name,

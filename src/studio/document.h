@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +30,9 @@
 namespace mv::studio {
 
 enum class TextField { mod_name, description, model_name, author, email, site, converter, uploader };
-// The field's key in the manifest ("mod_name").
+// The field's key in the manifest ("mod_name"), and the field a key names.
 std::string_view field_key(TextField f);
+std::optional<TextField> field_named(std::string_view key);
 
 // A text's size as the package stores it: bytes in Windows-1251 against the field's room.
 struct TextLimit {
@@ -43,8 +45,9 @@ struct TextLimit {
 
 // The manifest's lists, in the order of their keys.
 enum class Section { thumbnails, img_imports, img_removes, file_copies, file_deletes, text_edits, settings_lines };
-// The list's key in the manifest ("img_imports").
+// The list's key in the manifest ("img_imports"), and the list a key names (a FieldPlace's section).
 std::string_view section_key(Section s);
+std::optional<Section> section_named(std::string_view key);
 
 // img_imports[i]
 struct ModelFile {

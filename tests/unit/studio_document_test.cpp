@@ -396,6 +396,12 @@ TEST(StudioDocument, PlaceOfAFindingsPath) {
         {"img_imports[1", {"img_imports", -1, ""}},
     };
     for (const auto& c : cases) EXPECT_EQ(studio::place_of(c.where), c.place) << c.where;
+
+    // A place's section names a list or a text field of the window.
+    EXPECT_EQ(studio::section_named(studio::place_of("settings_lines[0].text").section), Section::settings_lines);
+    EXPECT_EQ(studio::field_named(studio::place_of("uploader").section), TextField::uploader);
+    EXPECT_EQ(studio::section_named("uploader"), std::nullopt);
+    EXPECT_EQ(studio::field_named("thumbnails"), std::nullopt);
 }
 
 TEST(StudioDocument, SettingsLinesFromAGameFolder) {
