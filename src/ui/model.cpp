@@ -85,6 +85,34 @@ void Control::set_checked(bool on) {
     changed();
 }
 
+void Control::set_items(std::vector<std::string> items) {
+    if (items == items_) return;
+    items_ = std::move(items);
+    if (selected_ >= static_cast<int>(items_.size())) selected_ = -1;
+    changed();
+}
+
+void Control::set_selected(int index) {
+    index = std::clamp(index, -1, static_cast<int>(items_.size()) - 1);
+    if (index == selected_) return;
+    selected_ = index;
+    changed();
+}
+
+void Control::take_selection(int index) { selected_ = std::clamp(index, -1, static_cast<int>(items_.size()) - 1); }
+
+void Control::set_multi_line(bool on) {
+    if (on == multi_line_) return;
+    multi_line_ = on;
+    changed();
+}
+
+void Control::set_enabled(bool on) {
+    if (on == enabled_) return;
+    enabled_ = on;
+    changed();
+}
+
 void Control::set_position(int p) {
     p = std::clamp(p, 0, range_max_);
     if (p == position_) return;
@@ -260,6 +288,9 @@ static const char* kind_name(ControlKind kind) {
     case ControlKind::page_control: return "a page control";
     case ControlKind::tab_sheet: return "a tab sheet";
     case ControlKind::progress_bar: return "a progress bar";
+    case ControlKind::button: return "a button";
+    case ControlKind::list_box: return "a list box";
+    case ControlKind::combo_box: return "a combo box";
     }
     return "a control";
 }
@@ -366,8 +397,8 @@ void Form::mouse_up(int x, int y) {
     if (!c) return;
     MouseEvent e = local_event(*this, *c, x, y, false);
     if (c->on_mouse_up) c->on_mouse_up(*c, e);
-    // A click needs the release over the control that was pressed, still shown.
-    if (shown_in_form(*c) && client_rect_of(*c).contains(x, y) && c->on_click) {
+    // A click needs the release over the control that was pressed, still shown and enabled.
+    if (shown_in_form(*c) && c->enabled() && client_rect_of(*c).contains(x, y) && c->on_click) {
         ClickHandler handler = c->on_click;  // the handler may unbind itself
         handler(*c);
     }
@@ -397,9 +428,16 @@ void Form::child_mouse_move(Control& c, int x, int y, bool left_down) {
 
 bool Form::reachable(const Control& c) const {
     if (std::find(tab_order_.begin(), tab_order_.end(), &c) == tab_order_.end()) return false;
-    if (!shown_in_form(c)) return false;
+    if (!shown_in_form(c) || !c.enabled()) return false;
     // A tile scrolled out of its box is reached all the same: reaching it scrolls it in.
-    return c.kind() == ControlKind::edit || c.kind() == ControlKind::check_box || bool(c.on_click);
+    switch (c.kind()) {
+    case ControlKind::edit:
+    case ControlKind::check_box:
+    case ControlKind::button:
+    case ControlKind::list_box:
+    case ControlKind::combo_box: return true;
+    default: return bool(c.on_click);
+    }
 }
 
 void Form::set_key_target(Control* c) {
@@ -447,12 +485,26 @@ void press(Control& c) {
     if (c.kind() == ControlKind::check_box) {
         c.set_checked(!c.checked());
         if (c.on_click) ClickHandler(c.on_click)(c);
+        if (c.on_change) ClickHandler(c.on_change)(c);
         return;
     }
     if (c.on_click) {
         ClickHandler handler = c.on_click;  // the handler may unbind itself
         handler(c);
     }
+}
+
+// The keys a control with the keyboard keeps for itself, as its native control does: the arrows
+// move through a list's lines and a text's lines, Enter breaks a line of text, Space types a
+// blank or does nothing. Enter in a one-line text box or a combo box presses the default control.
+bool keeps_arrows(const Control& c) {
+    return c.kind() == ControlKind::list_box || c.kind() == ControlKind::combo_box ||
+           (c.kind() == ControlKind::edit && c.multi_line());
+}
+bool keeps_enter(const Control& c) { return c.kind() == ControlKind::edit && c.multi_line(); }
+bool passes_enter(const Control& c) { return c.kind() == ControlKind::edit || c.kind() == ControlKind::combo_box; }
+bool keeps_space(const Control& c) {
+    return c.kind() == ControlKind::edit || c.kind() == ControlKind::list_box || c.kind() == ControlKind::combo_box;
 }
 
 }  // namespace
@@ -470,13 +522,14 @@ bool Form::key_down(Key k) {
     case Key::right:
     case Key::up:
     case Key::down: {
-        if (!arrow_walk_) return false;
+        if (!arrow_walk_ || (key_target_ && keeps_arrows(*key_target_))) return false;
         const int row = std::max(1, arrow_row_);
         walk(k == Key::left ? -1 : k == Key::right ? 1 : k == Key::up ? -row : row);
         return true;
     }
     case Key::enter:
-        if (key_target_ && key_target_->kind() != ControlKind::edit) {
+        if (key_target_ && keeps_enter(*key_target_)) return false;
+        if (key_target_ && !passes_enter(*key_target_)) {
             press(*key_target_);
             return true;
         }
@@ -486,7 +539,7 @@ bool Form::key_down(Key k) {
         }
         return false;
     case Key::space:
-        if (key_target_ && key_target_->kind() != ControlKind::edit) {
+        if (key_target_ && !keeps_space(*key_target_)) {
             press(*key_target_);
             return true;
         }
@@ -494,6 +547,27 @@ bool Form::key_down(Key k) {
     case Key::escape: return false;
     }
     return false;
+}
+
+void Form::set_default_control(Control* c) {
+    if (c == default_control_) return;
+    Control* was = default_control_;
+    default_control_ = c;
+    // Only a button looks different as the default one.
+    for (Control* b : {was, c})
+        if (b && b->kind() == ControlKind::button) control_changed(*b);
+}
+
+void Form::set_accepts_files(bool on) {
+    if (on == accepts_files_) return;
+    accepts_files_ = on;
+    changed();
+}
+
+void Form::drop_files(const std::vector<std::string>& paths, int x, int y) {
+    if (!accepts_files_ || paths.empty() || !on_files_dropped) return;
+    auto handler = on_files_dropped;  // the handler may unbind itself
+    handler(*this, paths, x, y);
 }
 
 void Form::mouse_leave() {

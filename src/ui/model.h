@@ -61,7 +61,12 @@ struct Font {
 
 enum class Cursor { arrow, hand };
 enum class Align { left, center, right };
-enum class ControlKind { image, label, edit, check_box, scroll_box, page_control, tab_sheet, progress_bar };
+// The last three (a push button, a list of lines, a drop-down list to choose a line from) are native
+// controls of the window system, like the edit box and the check box.
+enum class ControlKind {
+    image, label, edit, check_box, scroll_box, page_control, tab_sheet, progress_bar,
+    button, list_box, combo_box
+};
 
 // A decoded picture. The backend that made it knows its pixels; the model needs only its size.
 class PictureData {
@@ -114,8 +119,29 @@ public:
     // control takes the size of its text.
     const std::string& caption() const { return caption_; }
     void set_caption(std::string text);
-    // Text typed by the player into a native edit box: taken over without a repaint.
+    // Text typed by the player into a native edit box: taken over without a repaint. The lines of
+    // a multi-line edit box end in "\n".
     void take_typed_text(std::string text) { caption_ = std::move(text); }
+
+    // The lines of a list box or a combo box (a drop-down list the user cannot type into), UTF-8,
+    // and the line chosen (-1: none). set_selected clamps to -1..size-1; set_items keeps the
+    // selection while it is still in range, else it becomes -1.
+    const std::vector<std::string>& items() const { return items_; }
+    void set_items(std::vector<std::string> items);
+    int selected() const { return selected_; }
+    void set_selected(int index);
+    // The user chose a line in the native control: taken over (clamped the same way) without a
+    // repaint, like take_typed_text.
+    void take_selection(int index);
+
+    // An edit box of several lines: Enter breaks the line and a vertical scroll bar scrolls them.
+    // Changing it after the native box was made makes that box again, with the text kept.
+    bool multi_line() const { return multi_line_; }
+    void set_multi_line(bool on);
+    // A disabled control is greyed out and takes no input: the keyboard skips it and the pointer
+    // does not click it.
+    bool enabled() const { return enabled_; }
+    void set_enabled(bool on);
 
     const Font& font() const { return font_; }
     void set_font(Font f);
@@ -173,7 +199,13 @@ public:
     int active_page() const { return active_page_; }
 
     // Run-time bindable handlers; empty means not bound.
+    // A button: pressed with the pointer, or with Enter or Space while it has the keyboard. A list
+    // box: a double click on a line, or Enter while it has the keyboard.
     ClickHandler on_click;
+    // The user changed the control's value: typed into an edit box (after take_typed_text), chose
+    // a line of a list or combo box (after take_selection), ticked a check box (after on_click).
+    // Not called for the program's own changes (set_caption, set_selected, set_checked).
+    ClickHandler on_change;
     MouseHandler on_mouse_down;
     MouseHandler on_mouse_move;
     MouseHandler on_mouse_up;
@@ -211,6 +243,10 @@ private:
     int range_max_ = 100;
     int scroll_top_ = 0;
     int active_page_ = 0;
+    std::vector<std::string> items_;
+    int selected_ = -1;
+    bool multi_line_ = false;
+    bool enabled_ = true;
 
     friend class Form;
 };
@@ -349,10 +385,12 @@ public:
     void child_mouse_down(Control& c, int x, int y);
     void child_mouse_move(Control& c, int x, int y, bool left_down);
 
-    // The keyboard. Tab and Shift+Tab walk the tab order over the controls shown in it (the
-    // arrows too where the form lets them), Enter and Space press the control walked to (Enter
-    // in a text box presses the default control), and a form's own keys (on_key, which returns
-    // true for a key it took) come first, so Escape does whatever the window means by it.
+    // The keyboard. Tab and Shift+Tab walk the tab order over the enabled controls shown in it
+    // (the arrows too where the form lets them), Enter and Space press the control walked to
+    // (Enter in a text box or a combo box presses the default control), and a form's own keys
+    // (on_key, which returns true for a key it took) come first, so Escape does whatever the
+    // window means by it. A list box, a combo box and a multi-line edit box keep the arrows, the
+    // multi-line box Enter as well, and text and list boxes Space (key_down returns false).
     void set_tab_order(std::vector<Control*> order) { tab_order_ = std::move(order); }
     const std::vector<Control*>& tab_order() const { return tab_order_; }
     // Left/up walk back and right/down on, `row` controls at a time up and down (a grid).
@@ -360,7 +398,9 @@ public:
         arrow_walk_ = on;
         arrow_row_ = row;
     }
-    void set_default_control(Control* c) { default_control_ = c; }
+    // The control Enter presses where the control with the keyboard does not take Enter itself; a
+    // button shows that it is the default one.
+    void set_default_control(Control* c);
     Control* default_control() const { return default_control_; }
     std::function<bool(Key)> on_key;
     // Runs when the pointer leaves the window (or a dialog comes over it).
@@ -373,6 +413,14 @@ public:
     void set_key_target(Control* c);
     // Whether a control can be walked to now: in the tab order and shown.
     bool reachable(const Control& c) const;
+
+    // Files dropped from the shell onto the window, where the form accepts them: their full paths
+    // (UTF-8) and the client point of the drop. The backend calls drop_files, which tells
+    // on_files_dropped.
+    bool accepts_files() const { return accepts_files_; }
+    void set_accepts_files(bool on);
+    std::function<void(Form& sender, const std::vector<std::string>& paths, int x, int y)> on_files_dropped;
+    void drop_files(const std::vector<std::string>& paths, int x, int y);
 
     void control_changed(Control& c);
     void timer_changed(Timer& t);
@@ -403,6 +451,7 @@ private:
     int arrow_row_ = 1;
     Control* default_control_ = nullptr;
     Control* key_target_ = nullptr;
+    bool accepts_files_ = false;
 };
 
 // What the model needs from a window system.
@@ -465,6 +514,27 @@ public:
     virtual std::optional<std::string> browse_folder(Form& owner, const std::string& title,
                                                      const std::string& initial) {
         (void)owner, (void)title, (void)initial;
+        return std::nullopt;
+    }
+
+    // A line of a file dialog's type list: {"Model files", "*.dff;*.txd;*.col"}.
+    struct FileFilter {
+        std::string description;
+        std::string patterns;  // separated by ';'
+    };
+    // The system's Open dialog, owned by a window: the chosen files' full paths (several only when
+    // `many`), none when the user cancels. A backend without such a dialog chooses none.
+    virtual std::vector<std::string> open_files(Form& owner, const std::string& title,
+                                                const std::vector<FileFilter>& filters, bool many) {
+        (void)owner, (void)title, (void)filters, (void)many;
+        return {};
+    }
+    // The system's Save As dialog, owned by a window: the path chosen, or nothing when the user
+    // cancels. `initial` (a name or a full path) is proposed; a name typed without an extension
+    // gets that of the type chosen in the list.
+    virtual std::optional<std::string> save_file(Form& owner, const std::string& title,
+                                                 const std::vector<FileFilter>& filters, const std::string& initial) {
+        (void)owner, (void)title, (void)filters, (void)initial;
         return std::nullopt;
     }
 };

@@ -73,4 +73,14 @@ std::optional<int> FakeBackend::advance(int ms) {
     return std::nullopt;
 }
 
+void user_types(Control& edit, std::string text) {
+    edit.take_typed_text(std::move(text));
+    if (edit.on_change) ClickHandler(edit.on_change)(edit);
+}
+
+void user_chooses(Control& list, int index) {
+    list.take_selection(index);
+    if (list.on_change) ClickHandler(list.on_change)(list);
+}
+
 }  // namespace mv::ui

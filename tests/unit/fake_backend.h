@@ -80,6 +80,18 @@ public:
         return folder_choice;
     }
 
+    // Answer with `open_choice` and `save_choice` and record the titles, as browse_folder does.
+    std::vector<std::string> open_files(Form&, const std::string& title, const std::vector<FileFilter>& filters,
+                                        bool many) override {
+        opened.push_back({title, filters.size(), many});
+        return open_choice;
+    }
+    std::optional<std::string> save_file(Form&, const std::string& title, const std::vector<FileFilter>&,
+                                         const std::string& initial) override {
+        saved.push_back({title, initial});
+        return save_choice;
+    }
+
     // Moves the clock on, firing every running timer of every form as often as it falls due,
     // in time order. Stops early when the process ends; returns its status then.
     std::optional<int> advance(int ms);
@@ -94,6 +106,15 @@ public:
     std::vector<Form*> modal;
     std::optional<std::string> folder_choice;
     std::vector<std::pair<std::string, std::string>> browsed;  // title, pre-selected folder
+    std::vector<std::string> open_choice;
+    std::optional<std::string> save_choice;
+    struct OpenCall {
+        std::string title;
+        std::size_t filters = 0;
+        bool many = false;
+    };
+    std::vector<OpenCall> opened;
+    std::vector<std::pair<std::string, std::string>> saved;  // title, proposed path
     // The made pictures' pixels, by the picture they became.
     std::map<const PictureData*, std::vector<std::uint32_t>> pixels;
 
@@ -101,5 +122,9 @@ private:
     int now_ = 0;
     std::map<const Timer*, int> next_due_;
 };
+
+// What a native control does when the user acts on it: the value taken over, then on_change.
+void user_types(Control& edit, std::string text);
+void user_chooses(Control& list, int index);
 
 }  // namespace mv::ui

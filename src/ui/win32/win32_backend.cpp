@@ -1,7 +1,9 @@
 #include "ui/win32/win32_backend.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
 #include <objidl.h>
+#include <shellapi.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 #include <windowsx.h>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "platform/win32/wide.h"
+#include "ui/file_dialog.h"
 #include "ui/key_colour.h"
 #include "ui/text_fit.h"
 #include "ui/win32/gdiplus_api.h"
@@ -78,7 +81,42 @@ Picture own_copy(const Bitmap& source) {
 }
 
 bool is_native_child(ControlKind k) {
-    return k == ControlKind::edit || k == ControlKind::check_box || k == ControlKind::progress_bar;
+    switch (k) {
+    case ControlKind::edit:
+    case ControlKind::check_box:
+    case ControlKind::progress_bar:
+    case ControlKind::button:
+    case ControlKind::list_box:
+    case ControlKind::combo_box: return true;
+    default: return false;
+    }
+}
+
+// A multi-line edit box breaks its lines with "\r\n"; the model's text with "\n".
+std::wstring native_lines(const std::wstring& text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'\n' && (i == 0 || text[i - 1] != L'\r')) out += L'\r';
+        out += text[i];
+    }
+    return out;
+}
+
+std::wstring model_lines(const std::wstring& text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] != L'\r' || i + 1 == text.size() || text[i + 1] != L'\n') out += text[i];
+    return out;
+}
+
+std::wstring window_text(HWND hwnd) {
+    const int len = GetWindowTextLengthW(hwnd);
+    std::wstring text(static_cast<std::size_t>(len) + 1, L'\0');
+    const int got = GetWindowTextW(hwnd, text.data(), len + 1);
+    text.resize(static_cast<std::size_t>(std::max(0, got)));
+    return text;
 }
 
 bool shown_in_form(const Control& c) {
@@ -181,6 +219,7 @@ struct Win32Backend::Native {
     std::wstring hint_text;
     bool tracking_leave = false;  // asked to be told when the pointer leaves
     int dpi = 96;                 // the DPI the window is drawn at
+    std::map<const Control*, std::vector<std::string>> shown_items;  // the lines a list or combo box holds
 };
 
 Win32Backend::Win32Backend(HINSTANCE instance) : instance_(instance) {
@@ -263,6 +302,8 @@ void Win32Backend::sync_window(Native& n) {
         frame_changed = true;
     }
     if (f.layered()) SetLayeredWindowAttributes(n.hwnd, kKey, f.opacity(), LWA_COLORKEY | LWA_ALPHA);
+    const bool accepting = (GetWindowLongPtrW(n.hwnd, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
+    if (accepting != f.accepts_files()) DragAcceptFiles(n.hwnd, f.accepts_files() ? TRUE : FALSE);
 
     std::wstring caption = win::widen(f.caption());
     wchar_t current[512] = {};
@@ -323,17 +364,46 @@ void Win32Backend::control_changed(Form& form, Control& control) {
 
 void Win32Backend::sync_child(Native& n, Control& c) {
     HWND& child = n.children[&c];
+    // The system reads an edit box's kind (one line or several) only when it makes it.
+    if (child && c.kind() == ControlKind::edit &&
+        ((GetWindowLongPtrW(child, GWL_STYLE) & ES_MULTILINE) != 0) != c.multi_line()) {
+        const bool had_focus = GetFocus() == child;
+        DestroyWindow(child);
+        child = nullptr;
+        sync_child(n, c);
+        if (had_focus && child) SetFocus(child);
+        return;
+    }
     if (!child) {
         const wchar_t* cls = nullptr;
         DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
+        DWORD ex = 0;
         switch (c.kind()) {
-        case ControlKind::edit: cls = L"EDIT"; style |= ES_AUTOHSCROLL; break;
+        case ControlKind::edit:
+            cls = L"EDIT";
+            if (c.multi_line()) {
+                style |= ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL;
+                ex |= WS_EX_CLIENTEDGE;
+            } else {
+                style |= ES_AUTOHSCROLL;
+            }
+            break;
         case ControlKind::check_box: cls = L"BUTTON"; style |= BS_AUTOCHECKBOX; break;
         case ControlKind::progress_bar: cls = PROGRESS_CLASSW; style |= PBS_SMOOTH; break;
+        case ControlKind::button:
+            cls = L"BUTTON";
+            style |= &c == n.form->default_control() ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+            break;
+        case ControlKind::list_box:
+            cls = L"LISTBOX";
+            style |= LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL;
+            ex |= WS_EX_CLIENTEDGE;
+            break;
+        case ControlKind::combo_box: cls = L"COMBOBOX"; style |= CBS_DROPDOWNLIST | WS_VSCROLL; break;
         default: return;
         }
         Rect r = to_px(n.form->client_rect_of(c), n.dpi);
-        child = CreateWindowExW(0, cls, L"", style, r.left, r.top, r.width, r.height, n.hwnd, nullptr, instance_,
+        child = CreateWindowExW(ex, cls, L"", style, r.left, r.top, r.width, r.height, n.hwnd, nullptr, instance_,
                                 nullptr);
         if (!child) return;
         SetWindowSubclass(child, child_proc, 1, reinterpret_cast<DWORD_PTR>(&c));
@@ -346,11 +416,8 @@ void Win32Backend::sync_child(Native& n, Control& c) {
     switch (c.kind()) {
     case ControlKind::edit: {
         std::wstring text = win::widen(c.caption());
-        int len = GetWindowTextLengthW(child);
-        std::wstring current(static_cast<std::size_t>(len) + 1, L'\0');
-        GetWindowTextW(child, current.data(), len + 1);
-        current.resize(static_cast<std::size_t>(len));
-        if (current != text) SetWindowTextW(child, text.c_str());
+        if (c.multi_line()) text = native_lines(text);
+        if (window_text(child) != text) SetWindowTextW(child, text.c_str());
         break;
     }
     case ControlKind::check_box:
@@ -358,7 +425,47 @@ void Win32Backend::sync_child(Native& n, Control& c) {
         SendMessageW(child, BM_SETCHECK, c.checked() ? BST_CHECKED : BST_UNCHECKED, 0);
         break;
     case ControlKind::progress_bar: SendMessageW(child, PBM_SETPOS, static_cast<WPARAM>(c.position()), 0); break;
+    case ControlKind::button: {
+        const std::wstring text = win::widen(c.caption());
+        if (window_text(child) != text) SetWindowTextW(child, text.c_str());
+        const DWORD type = &c == n.form->default_control() ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+        if ((GetWindowLongPtrW(child, GWL_STYLE) & BS_TYPEMASK) != type) SendMessageW(child, BM_SETSTYLE, type, TRUE);
+        break;
+    }
+    case ControlKind::list_box:
+    case ControlKind::combo_box: {
+        const bool list = c.kind() == ControlKind::list_box;
+        std::vector<std::string>& shown = n.shown_items[&c];
+        if (shown != c.items()) {
+            SendMessageW(child, WM_SETREDRAW, FALSE, 0);
+            SendMessageW(child, list ? LB_RESETCONTENT : CB_RESETCONTENT, 0, 0);
+            for (const std::string& item : c.items()) {
+                const std::wstring line = win::widen(item);
+                SendMessageW(child, list ? LB_ADDSTRING : CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+            }
+            SendMessageW(child, WM_SETREDRAW, TRUE, 0);
+            InvalidateRect(child, nullptr, TRUE);
+            shown = c.items();
+        }
+        const int selected = static_cast<int>(SendMessageW(child, list ? LB_GETCURSEL : CB_GETCURSEL, 0, 0));
+        if (selected != c.selected())
+            SendMessageW(child, list ? LB_SETCURSEL : CB_SETCURSEL, static_cast<WPARAM>(c.selected()), 0);
+        if (!list) {
+            // The model's bounds are the closed box, as high as its font makes it; the window
+            // reaches down over its open list too, a line per item up to a dozen.
+            const int line = static_cast<int>(SendMessageW(child, CB_GETITEMHEIGHT, 0, 0));
+            const int lines = std::clamp(static_cast<int>(c.items().size()), 1, 12);
+            SetWindowPos(child, nullptr, r.left, r.top, r.width, r.height + std::max(0, line) * lines + to_px(2, n.dpi),
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        break;
+    }
     default: break;
+    }
+    if ((IsWindowEnabled(child) != FALSE) != c.enabled()) {
+        // A disabled window takes no keys: the keyboard goes back to the form.
+        if (!c.enabled() && GetFocus() == child) SetFocus(n.hwnd);
+        EnableWindow(child, c.enabled() ? TRUE : FALSE);
     }
     ShowWindow(child, shown_in_form(c) ? SW_SHOWNA : SW_HIDE);
     if (n.form->repaint_at_once()) UpdateWindow(child);
@@ -616,6 +723,88 @@ std::optional<std::string> Win32Backend::browse_folder(Form& owner, const std::s
     allocator->Release();
     if (SUCCEEDED(com)) CoUninitialize();
     return chosen;
+}
+
+namespace {
+
+// The dialogs' type list: description and patterns of each line, each ended by a NUL, and one NUL
+// more after the last.
+std::wstring filter_list(const std::vector<Backend::FileFilter>& filters) {
+    std::wstring list;
+    for (const Backend::FileFilter& f : filters) {
+        list += win::widen(f.description);
+        list += L'\0';
+        list += win::widen(f.patterns);
+        list += L'\0';
+    }
+    list += L'\0';
+    return list;
+}
+
+// The dialogs run the shell's COM objects on this thread.
+struct ComApartment {
+    HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    ~ComApartment() {
+        if (SUCCEEDED(result)) CoUninitialize();
+    }
+};
+
+// Room for the chosen names: a long path, or a folder and many names after it.
+constexpr std::size_t kOnePath = 32768;
+constexpr std::size_t kManyPaths = 1 << 18;
+
+}  // namespace
+
+std::vector<std::string> Win32Backend::open_files(Form& owner, const std::string& title,
+                                                  const std::vector<FileFilter>& filters, bool many) {
+    ComApartment com;
+    const std::wstring wtitle = win::widen(title), list = filter_list(filters);
+    std::vector<wchar_t> buffer(many ? kManyPaths : kOnePath, L'\0');
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = window_of(owner);
+    ofn.lpstrFilter = filters.empty() ? nullptr : list.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = buffer.data();
+    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+    ofn.lpstrTitle = wtitle.empty() ? nullptr : wtitle.c_str();
+    ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR |
+                (many ? OFN_ALLOWMULTISELECT : 0);
+    if (!GetOpenFileNameW(&ofn)) return {};
+    // Several files come as the folder and then each name, every one ended by a NUL, and a NUL
+    // after the last; one file as its whole path.
+    std::vector<std::string> parts;
+    const wchar_t* const end = buffer.data() + buffer.size();
+    for (const wchar_t* p = buffer.data(); p < end && *p;) {
+        const wchar_t* stop = std::find(p, end, L'\0');
+        parts.push_back(win::narrow(std::wstring(p, stop)));
+        if (!many) break;
+        p = stop + 1;
+    }
+    return chosen_files(parts);
+}
+
+std::optional<std::string> Win32Backend::save_file(Form& owner, const std::string& title,
+                                                   const std::vector<FileFilter>& filters, const std::string& initial) {
+    ComApartment com;
+    const std::wstring wtitle = win::widen(title), list = filter_list(filters),
+                       extension = win::widen(default_extension(filters));
+    std::vector<wchar_t> buffer(kOnePath, L'\0');
+    const std::wstring proposed = win::widen(initial);
+    std::copy_n(proposed.begin(), std::min(proposed.size(), buffer.size() - 1), buffer.begin());
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = window_of(owner);
+    ofn.lpstrFilter = filters.empty() ? nullptr : list.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = buffer.data();
+    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+    ofn.lpstrTitle = wtitle.empty() ? nullptr : wtitle.c_str();
+    // With a default extension at all, the dialog gives a bare name that of the type chosen.
+    ofn.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
+    ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    if (!GetSaveFileNameW(&ofn) || !buffer[0]) return std::nullopt;
+    return win::narrow(buffer.data());
 }
 
 // ---- painting ----
@@ -990,31 +1179,88 @@ LRESULT Win32Backend::handle(Native& n, UINT msg, WPARAM wp, LPARAM lp) {
         for (auto& [control, h] : n.children) {
             if (h != child) continue;
             auto* c = const_cast<Control*>(control);
-            if (c->kind() == ControlKind::edit && HIWORD(wp) == EN_CHANGE) {
-                int len = GetWindowTextLengthW(child);
-                std::wstring text(static_cast<std::size_t>(len) + 1, L'\0');
-                GetWindowTextW(child, text.data(), len + 1);
-                text.resize(static_cast<std::size_t>(len));
-                c->take_typed_text(win::narrow(text));
-            } else if (c->kind() == ControlKind::check_box && HIWORD(wp) == BN_CLICKED) {
-                c->set_checked(SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED);
+            const WORD code = HIWORD(wp);
+            // What the user changed is taken over and told; the model's own changes, which the
+            // native control reports as well, already match it and are not told again.
+            auto changed = [c] {
+                if (c->on_change) ClickHandler(c->on_change)(*c);
+            };
+            auto clicked = [c] {
                 if (c->on_click) ClickHandler(c->on_click)(*c);
+            };
+            switch (c->kind()) {
+            case ControlKind::edit:
+                if (code == EN_CHANGE) {
+                    const std::wstring text = window_text(child);
+                    std::wstring had = win::widen(c->caption());
+                    if (c->multi_line()) had = native_lines(had);
+                    c->take_typed_text(win::narrow(c->multi_line() ? model_lines(text) : text));
+                    if (text != had) changed();
+                }
+                break;
+            case ControlKind::check_box:
+                if (code == BN_CLICKED) {
+                    c->set_checked(SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED);
+                    clicked();
+                    changed();
+                }
+                break;
+            case ControlKind::button:
+                if (code == BN_CLICKED) clicked();
+                break;
+            case ControlKind::list_box:
+                if (code == LBN_SELCHANGE) {
+                    c->take_selection(static_cast<int>(SendMessageW(child, LB_GETCURSEL, 0, 0)));
+                    changed();
+                } else if (code == LBN_DBLCLK) {
+                    clicked();
+                }
+                break;
+            case ControlKind::combo_box:
+                if (code == CBN_SELCHANGE) {
+                    c->take_selection(static_cast<int>(SendMessageW(child, CB_GETCURSEL, 0, 0)));
+                    changed();
+                }
+                break;
+            default: break;
             }
             return 0;
         }
         break;
     }
     case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORSTATIC: {
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN: {
         HWND child = reinterpret_cast<HWND>(lp);
         for (auto& [control, h] : n.children)
             if (h == child) {
+                // A disabled control keeps the system's greyed colours.
+                if (!control->enabled()) break;
                 HDC dc = reinterpret_cast<HDC>(wp);
+                // Round a push button's face: the form.
+                const Color back = msg == WM_CTLCOLORBTN ? f.color() : control->color();
                 SetTextColor(dc, colorref(control->font().color));
-                SetBkColor(dc, colorref(control->color()));
-                return reinterpret_cast<LRESULT>(brush_of(control->color()));
+                SetBkColor(dc, colorref(back));
+                return reinterpret_cast<LRESULT>(brush_of(back));
             }
         break;
+    }
+    case WM_DROPFILES: {
+        auto drop = reinterpret_cast<HDROP>(wp);
+        std::vector<std::string> paths;
+        const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < count; ++i) {
+            const UINT len = DragQueryFileW(drop, i, nullptr, 0);
+            std::wstring path(len + 1, L'\0');
+            path.resize(DragQueryFileW(drop, i, path.data(), len + 1));
+            if (!path.empty()) paths.push_back(win::narrow(path));
+        }
+        POINT p{};
+        DragQueryPoint(drop, &p);
+        DragFinish(drop);
+        f.drop_files(paths, to_units(p.x, n.dpi), to_units(p.y, n.dpi));
+        return 0;
     }
     default: break;
     }
@@ -1027,19 +1273,36 @@ LRESULT CALLBACK Win32Backend::wheel_to_parent_proc(HWND hwnd, UINT msg, WPARAM 
     return DefSubclassProc(hwnd, msg, wp, lp);
 }
 
+namespace {
+
+// Enter and Escape that a native control needs itself: a multi-line edit box breaks its line with
+// Enter, and an open drop-down list closes with either (taking the line or not).
+bool keeps_own_key(const Control& c, HWND hwnd, WPARAM key) {
+    if (key != VK_RETURN && key != VK_ESCAPE) return false;  // the characters have the keys' codes
+    if (c.kind() == ControlKind::edit) return c.multi_line() && key == VK_RETURN;
+    if (c.kind() == ControlKind::combo_box) return SendMessageW(hwnd, CB_GETDROPPEDSTATE, 0, 0) != 0;
+    return false;
+}
+
+}  // namespace
+
 LRESULT CALLBACK Win32Backend::child_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) {
     auto* c = reinterpret_cast<Control*>(data);
     switch (msg) {
-    case WM_MOUSEWHEEL: return SendMessageW(GetParent(hwnd), msg, wp, lp);
+    case WM_MOUSEWHEEL:
+        // A list or a text of several lines scrolls itself; elsewhere the wheel is the window's.
+        if (c->kind() == ControlKind::list_box || (c->kind() == ControlKind::edit && c->multi_line())) break;
+        return SendMessageW(GetParent(hwnd), msg, wp, lp);
     case WM_KEYDOWN:
         // Tab, Enter and Escape belong to the window, not to the text being typed.
+        if (keeps_own_key(*c, hwnd, wp)) break;
         if (wp == VK_TAB || wp == VK_RETURN || wp == VK_ESCAPE) {
             if (auto key = key_of(wp)) c->form().key_down(*key);
             return 0;
         }
         break;
     case WM_CHAR:
-        if (key_character(wp)) return 0;
+        if (key_character(wp) && !keeps_own_key(*c, hwnd, wp)) return 0;
         break;
     case WM_LBUTTONDOWN: {
         const int dpi = window_dpi(hwnd);

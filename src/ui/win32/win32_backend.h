@@ -1,8 +1,9 @@
 // Renders the window model with Win32 and GDI+. Every form is a top-level window painted from a
 // back buffer; pictures are GDI+ bitmaps alpha-blended into it, captions are drawn with GDI. GDI+
 // is reached through the table of ui/win32/gdiplus_api.h, never imported.
-// Real child controls exist only where a player types or ticks (edit box, check boxes) and for
-// the progress bar. Pointer, wheel, key and timer messages are passed back to the model. The model
+// Real child controls exist only where a user types, ticks, presses or chooses (edit boxes, check
+// boxes, buttons, list and combo boxes) and for the progress bar; the system's Open, Save As and
+// folder dialogs are used as they are, and files dropped from the shell are taken. Pointer, wheel, key and timer messages are passed back to the model. The model
 // is laid out for 96 DPI; every window is drawn scaled to its monitor's DPI and re-drawn when that
 // changes, and pointer positions come back in the model's units.
 #pragma once
@@ -48,6 +49,10 @@ public:
     void run_modal(Form& form) override;
     std::optional<std::string> browse_folder(Form& owner, const std::string& title,
                                              const std::string& initial) override;
+    std::vector<std::string> open_files(Form& owner, const std::string& title, const std::vector<FileFilter>& filters,
+                                        bool many) override;
+    std::optional<std::string> save_file(Form& owner, const std::string& title, const std::vector<FileFilter>& filters,
+                                         const std::string& initial) override;
 
     struct Native;
 
