@@ -85,9 +85,16 @@ bool is_boat_layout(std::string_view display_name) {
 // Plausible settings, laid out as the stock lines of each file are.
 std::string builtin_text(std::string_view display_name, DataFileKind kind) {
     switch (kind) {
-        case DataFileKind::vehicles:
-            return is_boat_layout(display_name) ? "null,\tignore,\t\t10,\t0,\t0"
-                                                : "null,\tnormal, \t10,\t0,\t0,\t\t-1, 0.7, 0.7,\t\t0";
+        case DataFileKind::vehicles: {
+            std::string text = is_boat_layout(display_name) ? "null,\tignore,\t\t10,\t0,\t0"
+                                                            : "null,\tnormal, \t10,\t0,\t0,\t\t-1, 0.7, 0.7,\t\t0";
+            // A key that holds the animation group as well (the Utility Van's "van") leaves the
+            // settings one field fewer.
+            const int row = find_vehicle_index(display_name);
+            if (row >= 0 && comma_fields(kVehicleCatalogue[static_cast<std::size_t>(row)].ide_prefix).size() > 6)
+                text.erase(0, text.find_first_not_of(" \t", text.find(',') + 1));
+            return text;
+        }
         case DataFileKind::handling:
             return "1500.0    3500.0   2.0    0.0 0.0 -0.10 75  0.75 0.85 0.52 \t5 165.0 24.0 8.0  R P \t8.5   "
                    "0.52 0 30.0  \t1.0  0.12  0.0   0.27 -0.17 0.5  0.55\t\t0.2  0.56 35000 \t0\t\t\t400000\t\t0  1\t0";
