@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <tuple>
 
 #include "base/codepage.h"
 #include "catalogue/vehicles.h"
@@ -13,6 +14,10 @@
 #include "datafiles/vehicle_lines.h"
 #include "authoring/manifest.h"
 #include "authoring/model_findings.h"
+#include "install/mod_loader.h"
+#include "install/mod_loader_lines.h"
+#include "language/extra_texts.h"
+#include "language/language.h"
 #include "package/paths.h"
 
 namespace mv::authoring {
@@ -85,9 +90,16 @@ bool is_boat_layout(std::string_view display_name) {
 // Plausible settings, laid out as the stock lines of each file are.
 std::string builtin_text(std::string_view display_name, DataFileKind kind) {
     switch (kind) {
-        case DataFileKind::vehicles:
-            return is_boat_layout(display_name) ? "null,\tignore,\t\t10,\t0,\t0"
-                                                : "null,\tnormal, \t10,\t0,\t0,\t\t-1, 0.7, 0.7,\t\t0";
+        case DataFileKind::vehicles: {
+            std::string text = is_boat_layout(display_name) ? "null,\tignore,\t\t10,\t0,\t0"
+                                                            : "null,\tnormal, \t10,\t0,\t0,\t\t-1, 0.7, 0.7,\t\t0";
+            // A key that holds the animation group as well (the Utility Van's "van") leaves the
+            // settings one field fewer.
+            const int row = find_vehicle_index(display_name);
+            if (row >= 0 && comma_fields(kVehicleCatalogue[static_cast<std::size_t>(row)].ide_prefix).size() > 6)
+                text.erase(0, text.find_first_not_of(" \t", text.find(',') + 1));
+            return text;
+        }
         case DataFileKind::handling:
             return "1500.0    3500.0   2.0    0.0 0.0 -0.10 75  0.75 0.85 0.52 \t5 165.0 24.0 8.0  R P \t8.5   "
                    "0.52 0 30.0  \t1.0  0.12  0.0   0.27 -0.17 0.5  0.55\t\t0.2  0.56 35000 \t0\t\t\t400000\t\t0  1\t0";
@@ -481,6 +493,51 @@ private:
     std::vector<ModelFileRef> models_;
 };
 
+// Whether the installer offers the Mod Loader way for the built package, in English as every
+// finding: the reason it will not (at the first record of the list that is the reason, when it is
+// one), and each settings line the loader's readers would not take as the installer writes it for
+// the manifest's model.
+void mod_loader_findings(FileSystem& fs, const Manifest& m, std::vector<Finding>& out) {
+    auto p = package_of(fs, m);
+    if (!p) {
+        out.push_back({Severity::error, "", p.message()});
+        return;
+    }
+    const std::string not_offered = "the Mod Loader way will not be offered: ";
+    if (auto why = mod_loader_ineligibility(*p, m.game_index, kEnglish)) {
+        std::string where;
+        using Reason = std::tuple<ExtraText, const char*, std::size_t>;
+        for (auto [text, list, count] : {Reason{ExtraText::mod_loader_removes_entries, "img_removes", m.img_removes.size()},
+                                         Reason{ExtraText::mod_loader_deletes_files, "file_deletes", m.file_deletes.size()},
+                                         Reason{ExtraText::mod_loader_edits_text, "text_edits", m.text_edits.size()}})
+            if (count && *why == extra_text(kEnglish, text)) where = std::string(list) + "[0]";
+        for (std::size_t i = 0; where.empty() && i < m.img_imports.size(); ++i)
+            if (*why == extra_text(kEnglish, ExtraText::mod_loader_other_archive,
+                                   package_relative_path(m.img_imports[i].archive_path.text())))
+                where = "img_imports[" + std::to_string(i) + "].archive";
+        out.push_back({Severity::warning, where, not_offered + *why});
+    }
+
+    const std::string model = p->header.decoded().model_name;
+    if (find_vehicle_index(model) < 0) return;  // named by the check of model_name
+    bool told = false;
+    for (std::size_t i = 0; i < p->settings_lines.size(); ++i) {
+        const auto& r = p->settings_lines[i];
+        const std::optional<DataFileKind> kind = data_file_kind(r.file_type);
+        const auto key = kind ? vehicle_key_for(model, *kind) : std::nullopt;
+        if (!key || key->empty()) continue;
+        if (auto line = mod_loader_vehicle_line(model, *kind, until_nul(r.text), kEnglish); !line) {
+            const std::string where = "settings_lines[" + std::to_string(i) + "].text";
+            out.push_back({Severity::warning, where, not_offered + line.message()});
+            told = true;
+        }
+    }
+    // What no single line says: the lines together longer than the loader reads.
+    if (!told)
+        if (auto readme = mod_loader_readme(*p, model, kEnglish); !readme)
+            out.push_back({Severity::warning, "settings_lines", not_offered + readme.message()});
+}
+
 }  // namespace
 
 std::vector<Finding> check_manifest(FileSystem& fs, const std::string& json_text, const std::string& base_folder,
@@ -494,8 +551,10 @@ std::vector<Finding> check_manifest(FileSystem& fs, const std::string& json_text
         findings.push_back({Severity::error, "", e.what()});
     }
     // What the package itself cannot hold; a path outside the game folder was named above already.
-    if (!has_errors(findings))
-        if (auto m = parse_manifest(fs, json_text, base_folder, kSanAndreas); !m) findings.push_back({Severity::error, "", m.message()});
+    if (has_errors(findings)) return findings;
+    auto m = parse_manifest(fs, json_text, base_folder, kSanAndreas);
+    if (!m) findings.push_back({Severity::error, "", m.message()});
+    else mod_loader_findings(fs, *m, findings);
     return findings;
 }
 

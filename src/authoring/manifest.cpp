@@ -1,6 +1,8 @@
 #include "authoring/manifest.h"
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <span>
 
@@ -292,33 +294,73 @@ Result<Manifest> read_manifest(FileSystem& fs, const std::string& manifest_path,
 
 namespace {
 
-Status write_manifest_package(FileSystem& fs, File& out, std::uint64_t at, const Manifest& m) {
+// Writes the package of the manifest from `at` on. with_block(block, write) hands write the
+// ByteSource of a data block (an empty one for no file) and returns what it returns.
+template <class WithBlock>
+Status write_manifest_package(File& out, std::uint64_t at, const Manifest& m, WithBlock with_block) {
     PackageWriter w(out, at, m.game_index);
     MV_TRY(w.header(m.header));
-    // Data files are opened one at a time and copied in chunks.
-    auto with_file = [&](const FileBlock& b, auto write) -> Status {
-        if (b.path.empty()) return write(ByteSource{});
-        auto f = fs.open(b.path, OpenMode::read);
-        if (!f) return f.error();
-        auto size = (*f)->size();
-        if (!size) return size.error();
-        if (*size != b.size) return make_error("\"" + b.path + "\" changed while the installer was built");
-        return write(ByteSource::of(**f, 0, b.size));
-    };
     for (const auto& t : m.thumbnails)
-        MV_TRY(with_file(t.second, [&](const ByteSource& d) { return w.thumbnail(t.first, d); }));
+        MV_TRY(with_block(t.second, [&](const ByteSource& d) { return w.thumbnail(t.first, d); }));
     for (const auto& r : m.img_imports)
-        MV_TRY(with_file(r.data, [&](const ByteSource& d) { return w.img_import(r.archive_path, r.entry_name, d); }));
+        MV_TRY(with_block(r.data, [&](const ByteSource& d) { return w.img_import(r.archive_path, r.entry_name, d); }));
     for (const auto& r : m.img_removes) MV_TRY(w.img_remove(r.archive_path, r.entry_name));
     for (const auto& r : m.file_copies)
-        MV_TRY(with_file(r.data, [&](const ByteSource& d) { return w.file_copy(r.path, d, r.delete_on_uninstall); }));
+        MV_TRY(with_block(r.data, [&](const ByteSource& d) { return w.file_copy(r.path, d, r.delete_on_uninstall); }));
     for (const auto& r : m.file_deletes) MV_TRY(w.file_delete(r.path));
     for (const auto& r : m.text_edits) MV_TRY(w.text_edit(r));
     for (const auto& r : m.settings_lines) MV_TRY(w.settings_line(r));
-    MV_TRY(with_file(m.toolbar_a, [&](const ByteSource& d) { return w.toolbar(d); }));
-    MV_TRY(with_file(m.toolbar_b, [&](const ByteSource& d) { return w.toolbar(d); }));
+    MV_TRY(with_block(m.toolbar_a, [&](const ByteSource& d) { return w.toolbar(d); }));
+    MV_TRY(with_block(m.toolbar_b, [&](const ByteSource& d) { return w.toolbar(d); }));
     return {};
 }
+
+// A file in memory that keeps only what is not zero: a write of zeros leaves a hole, which reads
+// as zeros. Pieces written one after another join into one; a write over bytes already kept is
+// refused, as the package writer never goes back.
+class HoleFile final : public File {
+public:
+    Result<std::size_t> read_at(std::uint64_t pos, void* buf, std::size_t n) override {
+        if (pos >= size_) return std::size_t{0};
+        const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - pos));
+        auto* out = static_cast<std::uint8_t*>(buf);
+        std::memset(out, 0, k);
+        auto it = pieces_.upper_bound(pos);
+        if (it != pieces_.begin()) --it;
+        for (; it != pieces_.end() && it->first < pos + k; ++it) {
+            const std::uint64_t from = std::max(pos, it->first);
+            const std::uint64_t to = std::min<std::uint64_t>(pos + k, it->first + it->second.size());
+            if (from < to)
+                std::memcpy(out + (from - pos), it->second.data() + (from - it->first),
+                            static_cast<std::size_t>(to - from));
+        }
+        return k;
+    }
+    Status write_at(std::uint64_t pos, const void* buf, std::size_t n) override {
+        const auto* in = static_cast<const std::uint8_t*>(buf);
+        if (n == 0) return {};
+        auto before = pieces_.lower_bound(pos + n);
+        if (before != pieces_.begin()) {
+            --before;
+            if (before->first + before->second.size() > pos)
+                return make_error("the package image was written twice at one place");
+        }
+        size_ = std::max<std::uint64_t>(size_, pos + n);
+        if (std::all_of(in, in + n, [](std::uint8_t b) { return b == 0; })) return {};
+        if (before != pieces_.end() && before->first + before->second.size() == pos)
+            before->second.insert(before->second.end(), in, in + n);
+        else
+            pieces_.emplace(pos, Bytes(in, in + n));
+        return {};
+    }
+    Result<std::uint64_t> size() override { return size_; }
+    Status sync() override { return {}; }
+    Status close() override { return {}; }
+
+private:
+    std::map<std::uint64_t, Bytes> pieces_;
+    std::uint64_t size_ = 0;
+};
 
 }  // namespace
 
@@ -348,9 +390,19 @@ Status write_installer(FileSystem& fs, const std::string& stub_path, const Manif
     std::string tmp = out_path + ".part";
     auto out = fs.open(tmp, OpenMode::create_truncate);
     if (!out) return out.error();
+    // Data files are opened one at a time and copied in chunks.
+    auto from_files = [&fs](const FileBlock& b, auto write) -> Status {
+        if (b.path.empty()) return write(ByteSource{});
+        auto f = fs.open(b.path, OpenMode::read);
+        if (!f) return f.error();
+        auto size = (*f)->size();
+        if (!size) return size.error();
+        if (*size != b.size) return make_error("\"" + b.path + "\" changed while the installer was built");
+        return write(ByteSource::of(**f, 0, b.size));
+    };
     Status s = [&]() -> Status {
         MV_TRY(copy_bytes(ByteSource::of(**stub, 0, *stub_size), **out, 0, stub_path));
-        MV_TRY(write_manifest_package(fs, **out, *stub_size, manifest));
+        MV_TRY(write_manifest_package(**out, *stub_size, manifest, from_files));
         return (*out)->close();
     }();
     if (!s) {
@@ -363,6 +415,24 @@ Status write_installer(FileSystem& fs, const std::string& stub_path, const Manif
         return r;
     }
     return {};
+}
+
+Result<PackageContents> package_of(FileSystem& fs, const Manifest& manifest) {
+    // A data block is its size in zeros, which the image keeps as a hole.
+    auto holes = [&fs](const FileBlock& b, auto write) -> Status {
+        if (b.path.empty()) return write(ByteSource{});
+        auto size = fs.size_of(b.path);
+        if (!size) return size.error();
+        if (*size != b.size) return make_error("\"" + b.path + "\" changed since the manifest was read");
+        auto zeros = [](std::uint64_t, std::uint8_t* out, std::size_t n) -> Result<std::size_t> {
+            std::memset(out, 0, n);
+            return n;
+        };
+        return write(ByteSource::pulled(b.size, zeros));
+    };
+    HoleFile image;
+    MV_TRY(write_manifest_package(image, 0, manifest, holes));
+    return read_package(image, 0, manifest.game_index);
 }
 
 }  // namespace mv::authoring

@@ -65,6 +65,13 @@ Result<Manifest> read_manifest(FileSystem& fs, const std::string& manifest_path,
 Result<Manifest> parse_manifest(FileSystem& fs, const std::string& json_text, const std::string& base_folder,
                                 int game_index);
 
+// What an installer built from the manifest holds, read back as the installer reads it, without
+// writing one: the same writer lays the package out in memory, where a data block is a hole of its
+// size, so no data file is read or held. Places and sizes of the blocks are exact. Fails as the
+// build would (a record the package cannot hold) and for a data file whose size changed since the
+// manifest was read.
+Result<PackageContents> package_of(FileSystem& fs, const Manifest& manifest);
+
 // Writes stub + package to out_path through a temporary file, so a failure leaves nothing behind.
 Status write_installer(FileSystem& fs, const std::string& stub_path, const Manifest& manifest,
                        const std::string& out_path);

@@ -14,6 +14,7 @@
 #include "games/games.h"
 #include "install/mod_loader_lines.h"
 #include "language/extra_texts.h"
+#include "language/language.h"
 #include "package/paths.h"
 #include "settings/settings.h"
 
@@ -537,13 +538,17 @@ std::optional<std::string> mod_loader_ini_ignores(FileSystem& fs, const std::str
 }
 
 std::optional<std::string> mod_loader_ineligibility(const PackageContents& p, int game_index) {
-    if (!game_traits(game_index).mod_loader) return extra_text(ExtraText::mod_loader_other_game);
-    if (!p.img_removes.empty()) return extra_text(ExtraText::mod_loader_removes_entries);
-    if (!p.file_deletes.empty()) return extra_text(ExtraText::mod_loader_deletes_files);
-    if (!p.text_edits.empty()) return extra_text(ExtraText::mod_loader_edits_text);
+    return mod_loader_ineligibility(p, game_index, language_index());
+}
+
+std::optional<std::string> mod_loader_ineligibility(const PackageContents& p, int game_index, int language) {
+    if (!game_traits(game_index).mod_loader) return extra_text(language, ExtraText::mod_loader_other_game);
+    if (!p.img_removes.empty()) return extra_text(language, ExtraText::mod_loader_removes_entries);
+    if (!p.file_deletes.empty()) return extra_text(language, ExtraText::mod_loader_deletes_files);
+    if (!p.text_edits.empty()) return extra_text(language, ExtraText::mod_loader_edits_text);
     for (const auto& r : p.img_imports) {
         const std::string path = package_relative_path(r.archive_path.text());
-        if (file_key(path) != file_key(kModLoaderArchive)) return extra_text(ExtraText::mod_loader_other_archive, path);
+        if (file_key(path) != file_key(kModLoaderArchive)) return extra_text(language, ExtraText::mod_loader_other_archive, path);
     }
     // Every file of the folder goes to the plugin that loads it by name, and one file per name.
     std::map<std::string, std::string> names;  // lower-case name -> path inside the folder
@@ -551,13 +556,13 @@ std::optional<std::string> mod_loader_ineligibility(const PackageContents& p, in
         const std::string name = file_name(path);
         const bool entry = path.rfind(std::string(kModLoaderEntryFolder) + "\\", 0) == 0;
         const std::string shown = cp1251_to_utf8(entry ? name : path);
-        if (effects_plugin_name(name)) return extra_text(ExtraText::mod_loader_fx_file, shown);
-        if (!entry && sprite_plugin_path(path)) return extra_text(ExtraText::mod_loader_sprite_file, shown);
+        if (effects_plugin_name(name)) return extra_text(language, ExtraText::mod_loader_fx_file, shown);
+        if (!entry && sprite_plugin_path(path)) return extra_text(language, ExtraText::mod_loader_sprite_file, shown);
         if (!(entry ? served_in_archive_folder(name) : served_loose(name)))
-            return extra_text(ExtraText::mod_loader_loose_file, shown);
+            return extra_text(language, ExtraText::mod_loader_loose_file, shown);
         auto [it, added] = names.emplace(lower(name), path);
         if (!added && file_key(it->second) != file_key(path))
-            return extra_text(ExtraText::mod_loader_same_name, cp1251_to_utf8(name));
+            return extra_text(language, ExtraText::mod_loader_same_name, cp1251_to_utf8(name));
     }
     return std::nullopt;
 }
@@ -591,6 +596,10 @@ std::string mod_loader_folder_name(FileSystem& fs, const std::string& game_folde
 }
 
 Result<std::string> mod_loader_readme(const PackageContents& p, const std::string& chosen_model) {
+    return mod_loader_readme(p, chosen_model, language_index());
+}
+
+Result<std::string> mod_loader_readme(const PackageContents& p, const std::string& chosen_model, int language) {
     std::string out;
     if (p.settings_lines.empty()) return out;
     const int row = find_vehicle_index(chosen_model);
@@ -602,12 +611,12 @@ Result<std::string> mod_loader_readme(const PackageContents& p, const std::strin
         if (!kind) return make_error("settings line of the unknown data file type " + std::to_string(r.file_type));
         auto key = vehicle_key_for(chosen_model, *kind);
         if (!key || key->empty()) continue;
-        auto line = mod_loader_vehicle_line(chosen_model, *kind, until_nul(r.text));
+        auto line = mod_loader_vehicle_line(chosen_model, *kind, until_nul(r.text), language);
         if (!line) return line.error();
         out += *line + "\r\n";
     }
     if (out.size() > kModLoaderReadmeLimit)
-        return make_error(extra_text(ExtraText::mod_loader_loose_file, "*.txt (" + std::to_string(out.size()) + " bytes)"));
+        return make_error(extra_text(language, ExtraText::mod_loader_loose_file, "*.txt (" + std::to_string(out.size()) + " bytes)"));
     return out;
 }
 

@@ -70,6 +70,8 @@ std::optional<std::string> mod_loader_ini_ignores(FileSystem& fs, const std::str
 // files Mod Loader would not hand to its model plugin (other kinds, the names its effects plugin
 // takes, script sprites), and two files the mod folder would hold under one name.
 std::optional<std::string> mod_loader_ineligibility(const PackageContents& package, int game_index);
+// The same with the reason in `language` (0 to 3, as extra_text takes it), whatever is current.
+std::optional<std::string> mod_loader_ineligibility(const PackageContents& package, int game_index, int language);
 
 // The mod's folder name under modloader\ for a mod name (Windows-1251, as the package holds it):
 // characters no file name takes become "_", blanks and dots are cut from both ends (a leading dot
@@ -84,6 +86,8 @@ std::string mod_loader_folder_name(FileSystem& fs, const std::string& game_folde
 // player, for a line that cannot be written so, a name outside the catalogue, or a file larger
 // than Mod Loader reads.
 Result<std::string> mod_loader_readme(const PackageContents& package, const std::string& chosen_model);
+// The same with the reason in `language` (0 to 3), whatever is current.
+Result<std::string> mod_loader_readme(const PackageContents& package, const std::string& chosen_model, int language);
 
 // Everything that decides whether a package goes into a game folder as a Mod Loader mod for the
 // chosen vehicle (UTF-8; the package's own model when empty), and what it would write.

@@ -7,6 +7,7 @@
 #include "catalogue/vehicles.h"
 #include "datafiles/vehicle_lines.h"
 #include "language/extra_texts.h"
+#include "language/language.h"
 
 namespace mv {
 namespace {
@@ -317,14 +318,19 @@ ModLoaderLineRead mod_loader_read_line(std::string_view raw, bool (*is_model)(st
 }
 
 Result<std::string> mod_loader_vehicle_line(std::string_view display_name, DataFileKind kind, std::string_view text) {
+    return mod_loader_vehicle_line(display_name, kind, text, language_index());
+}
+
+Result<std::string> mod_loader_vehicle_line(std::string_view display_name, DataFileKind kind, std::string_view text,
+                                            int language) {
     auto composed = compose_vehicle_line(display_name, kind, text);
     if (!composed) return composed.error();
     const std::string file = data_file_path(kind);
     std::vector<std::string> f = fields_of(mod_loader_trim_line(*composed));
     auto value_error = [&](const std::string& value) {
-        return make_error(extra_text(ExtraText::mod_loader_line_value, "\"" + value + "\" (" + file + ")"));
+        return make_error(extra_text(language, ExtraText::mod_loader_line_value, "\"" + value + "\" (" + file + ")"));
     };
-    const Error layout_error = make_error(extra_text(ExtraText::mod_loader_line_layout, file));
+    const Error layout_error = make_error(extra_text(language, ExtraText::mod_loader_line_layout, file));
 
     // The fields of the line and how they are read.
     auto express_all = [&](const std::vector<F>& types, std::size_t count) -> std::optional<Error> {

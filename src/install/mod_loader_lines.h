@@ -57,5 +57,8 @@ ModLoaderLineRead mod_loader_read_line(std::string_view line, bool (*is_model)(s
 // back through the readers above. Fails, with a text for the player (current language) that names
 // the file and the value or layout it cannot say, when no such line exists.
 Result<std::string> mod_loader_vehicle_line(std::string_view display_name, DataFileKind kind, std::string_view text);
+// The same with the reason in `language` (0 to 3), whatever is current.
+Result<std::string> mod_loader_vehicle_line(std::string_view display_name, DataFileKind kind, std::string_view text,
+                                            int language);
 
 }  // namespace mv

@@ -5,6 +5,7 @@
 #include "authoring/checks.h"
 #include "authoring/manifest.h"
 #include "catalogue/vehicles.h"
+#include "language/language.h"
 #include "marvenko/self_path.h"
 #include "models/model_writer.h"
 #include "test_support.h"
@@ -89,29 +90,34 @@ TEST_F(AuthoringTest, EachFindingNamesItsJsonPathAndSeverity) {
         Severity severity;
         const char* where;
         const char* message;
+        // Where the same value closes the Mod Loader way too, in a warning after it.
+        const char* mod_loader = nullptr;
     } cases[] = {
         {R"({"img_imports": [{"archive": "m.img", "name": "admiral.dff", "file": "files/x.dff"},
                              {"archive": "m.img", "name": "mybadge.txd", "file": "files/x.txd"}]})",
-         Severity::warning, "img_imports[1].name", "not named after the files of Admiral (admiral.dff, admiral.txd)"},
+         Severity::warning, "img_imports[1].name", "not named after the files of Admiral (admiral.dff, admiral.txd)",
+         "img_imports[0].archive"},
         {R"({"img_imports": [{"archive": "m.img", "name": "exh_z_l.dff", "file": "files/x.dff"}]})",
-         Severity::warning, "img_imports[0].name", "looks like a tuning part"},
+         Severity::warning, "img_imports[0].name", "looks like a tuning part", "img_imports[0].archive"},
         {R"({"settings_lines": [{"file_type": "carmods.dat", "text": "nto_b_l, nto_b_xx"}]})",
          Severity::warning, "settings_lines[0].text", "\"nto_b_xx\" is not in the game's tuning part list"},
         {R"({"text_edits": [{"path": "data\\carmods.dat", "rules": [
              {"match": 0, "action": 0, "pattern": "admiral,", "new_text": "admiral, nto_b_l, turbo_max"}]}]})",
-         Severity::warning, "text_edits[0].rules[0].new_text", "\"turbo_max\" is not in the game's tuning part list"},
+         Severity::warning, "text_edits[0].rules[0].new_text", "\"turbo_max\" is not in the game's tuning part list",
+         "text_edits[0]"},
         {R"({"settings_lines": [{"file_type": "vehicles.ide", "text": "null, richfamily, 10, 0, 0"}]})",
          Severity::warning, "settings_lines[0].text", "has 5 comma-separated fields"},
         {R"({"settings_lines": [{"file_type": 1, "text": "1550.0 3500.0 2.0"}]})",
-         Severity::warning, "settings_lines[0].text", "has 3 fields; a handling.cfg line has 35"},
+         Severity::warning, "settings_lines[0].text", "has 3 fields; a handling.cfg line has 35", "settings_lines[0].text"},
         {R"({"settings_lines": [{"file_type": "carcols.dat", "text": "1,1, 3"}]})",
-         Severity::warning, "settings_lines[0].text", "has 3 numbers; a carcols.dat line of Admiral holds colour numbers in pairs"},
+         Severity::warning, "settings_lines[0].text", "has 3 numbers; a carcols.dat line of Admiral holds colour numbers in pairs",
+         "settings_lines[0].text"},
         {R"({"settings_lines": [{"file_type": "carcols.dat", "text": "1,1, 3,3 6"}]})",
-         Severity::warning, "settings_lines[0].text", "has 5 numbers"},
+         Severity::warning, "settings_lines[0].text", "has 5 numbers", "settings_lines[0].text"},
         {R"({"model_name": "Camper", "img_imports": [], "settings_lines": [{"file_type": "carcols.dat", "text": "1,1, 3,3, 6,6"}, {"file_type": "carcols.dat", "text": "1,1,1,1"}]})",
-         Severity::warning, "settings_lines[0].text", "in fours"},
+         Severity::warning, "settings_lines[0].text", "in fours", "settings_lines[0].text"},
         {R"({"settings_lines": [{"file_type": "carcols.dat", "text": "1,1, red,red"}]})",
-         Severity::warning, "settings_lines[0].text", "colour numbers"},
+         Severity::warning, "settings_lines[0].text", "colour numbers", "settings_lines[0].text"},
         {R"({"thumbnails": ["pictures/ok.jpg", "pictures/big.png"]})", Severity::warning, "thumbnails[1]",
          "1024x768 pixels, larger than the preview window's 792x592"},
         {R"({"thumbnails": ["pictures/big.jpg"]})", Severity::warning, "thumbnails[0]", "1920x1080 pixels"},
@@ -137,15 +143,20 @@ TEST_F(AuthoringTest, EachFindingNamesItsJsonPathAndSeverity) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extra);
         auto findings = check(c.extra);
-        ASSERT_EQ(findings.size(), 1u) << describe(findings);
+        ASSERT_EQ(findings.size(), c.mod_loader ? 2u : 1u) << describe(findings);
         EXPECT_EQ(findings[0].severity, c.severity);
         EXPECT_EQ(findings[0].where, c.where);
         EXPECT_NE(findings[0].message.find(c.message), std::string::npos) << findings[0].message;
         EXPECT_EQ(authoring::has_errors(findings), c.severity == Severity::error);
+        if (c.mod_loader) {
+            EXPECT_EQ(findings[1].where, c.mod_loader);
+            EXPECT_EQ(findings[1].message.rfind("the Mod Loader way will not be offered: ", 0), 0u) << findings[1].message;
+        }
     }
 }
 
-TEST_F(AuthoringTest, ACleanModHasNoFindings) {
+// Its text edit is right, and keeps the mod from the Mod Loader way: the one warning.
+TEST_F(AuthoringTest, ACleanModIsToldOnlyThatItsTextEditClosesTheModLoaderWay) {
     test::write_file(dir.file("pictures\\fits.bmp"), bmp(792, 592));
     auto findings = check(R"({
       "thumbnails": ["pictures/ok.jpg", "pictures/fits.bmp"],
@@ -160,7 +171,58 @@ TEST_F(AuthoringTest, ACleanModHasNoFindings) {
         {"file_type": "handling.cfg", "text": "1550.0    3500.0   2.0    0.0 0.0 -0.10 75  0.75 0.85 0.52 \t5 185.0 26.0 8.0  R P \t8.5   0.52 0 30.0  \t1.0  0.12  0.0   0.27 -0.17 0.5  0.55\t\t0.2  0.56 35000 \t0\t\t\t400000\t\t0  1\t0"},
         {"file_type": "carcols.dat", "text": "1,1, 3,3, 6,6, 0,0"},
         {"file_type": "carmods.dat", "text": "nto_b_l, nto_b_s, nto_b_tw"}]})");
-    EXPECT_TRUE(findings.empty()) << describe(findings);
+    ASSERT_EQ(findings.size(), 1u) << describe(findings);
+    EXPECT_EQ(findings[0].where, "text_edits[0]");
+    EXPECT_EQ(findings[0].message, "the Mod Loader way will not be offered: the mod edits text files of the game by rules");
+}
+
+// Whether players whose game runs Mod Loader are offered that way, in English whatever language is
+// current: why not, at the first record of the list that is the reason, and each settings line the
+// loader's readers would not take as the installer writes it.
+TEST_F(AuthoringTest, TheModLoaderWayIsToldAsTheInstallerDecidesIt) {
+    struct Language {
+        int was = language_index();
+        Language() { set_language_index(kGerman); }
+        ~Language() { set_language_index(was); }
+    } german;
+    test::write_file(dir.file("files\\note.txt"), std::string("note"));
+    const std::string admiral = R"({"archive": "models\\gta3.img", "name": "admiral.dff", "file": "files/admiral.dff"})";
+    const std::string ide = R"({"file_type": "vehicles.ide", "text": "null,\trichfamily, \t10,\t0,\t0,\t\t-1, 0.70, 0.70,\t\t0"})";
+    const std::string superrich = R"({"file_type": "vehicles.ide", "text": "null, superrich, 10, 0, 0, -1, 0.7, 0.7, 0"})";
+    const std::string colours = R"({"file_type": "carcols.dat", "text": "1,1, 3,3"})";
+    const std::string edit = R"("text_edits": [{"path": "data\\gta.dat", "rules": []}])";
+    struct Case {
+        std::string extra;
+        std::vector<std::pair<const char*, const char*>> findings;  // where, the reason
+    } cases[] = {
+        {R"({"settings_lines": [)" + ide + "," + colours + "]}", {}},
+        {"{" + edit + "}", {{"text_edits[0]", "the mod edits text files of the game by rules"}}},
+        {R"({"img_removes": [{"archive": "models\\gta3.img", "name": "old.txd"}], "file_deletes": ["data\\x.txt"]})",
+         {{"img_removes[0]", "the mod removes entries from the game's archive"}}},
+        {R"({"file_deletes": ["data\\x.txt"]})", {{"file_deletes[0]", "the mod deletes files of the game"}}},
+        {R"({"img_imports": [)" + admiral +
+             R"(, {"archive": "models/cutscene.img", "name": "admiral.txd", "file": "files/admiral.txd"}]})",
+         {{"img_imports[1].archive", "the mod changes the archive models\\cutscene.img"}}},
+        {R"({"file_copies": [{"path": "data\\note.txt", "file": "files/note.txt"}]})",
+         {{"", "Mod Loader would not load the file data\\note.txt"}}},
+        {R"({"settings_lines": [)" + colours + "," + superrich + "]}",
+         {{"settings_lines[1].text", "Mod Loader would not read the value \"superrich\" (data\\vehicles.ide)"}}},
+        {"{" + edit + R"(, "settings_lines": [)" + superrich + "," + colours + "," + superrich + "]}",
+         {{"text_edits[0]", "the mod edits text files"},
+          {"settings_lines[0].text", "Mod Loader would not read the value \"superrich\""},
+          {"settings_lines[2].text", "Mod Loader would not read the value \"superrich\""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extra);
+        auto findings = check(c.extra);
+        ASSERT_EQ(findings.size(), c.findings.size()) << describe(findings);
+        for (std::size_t i = 0; i < findings.size(); ++i) {
+            EXPECT_EQ(findings[i].severity, Severity::warning);
+            EXPECT_EQ(findings[i].where, c.findings[i].first);
+            EXPECT_EQ(findings[i].message.find(std::string("the Mod Loader way will not be offered: ") + c.findings[i].second), 0u)
+                << findings[i].message;
+        }
+    }
 }
 
 TEST_F(AuthoringTest, WithTheStockFilesRulesThatFindNoLineAreNamed) {
@@ -178,13 +240,17 @@ TEST_F(AuthoringTest, WithTheStockFilesRulesThatFindNoLineAreNamed) {
                          {"file_type": "carmods.dat", "text": "wheel_sr6, hydralics, stereo"}]})",
                           stock);
     // The handling file's names need a word boundary; the deleted carmods line is gone for the next rule.
-    ASSERT_EQ(findings.size(), 3u) << describe(findings);
+    // The text edits and the wheel in the carmods.dat line close the Mod Loader way.
+    ASSERT_EQ(findings.size(), 5u) << describe(findings);
     EXPECT_EQ(findings[0].where, "text_edits[0].rules[1].pattern");
     EXPECT_NE(findings[0].message.find("matches no line of the stock handling.cfg"), std::string::npos);
     EXPECT_EQ(findings[1].where, "text_edits[1].rules[1].pattern");
     EXPECT_EQ(findings[2].where, "settings_lines[0].text");
     EXPECT_NE(findings[2].message.find("has 5 comma-separated fields; the settings part of Admiral's vehicles.ide line has 9"),
               std::string::npos) << findings[2].message;
+    EXPECT_EQ(findings[3].where, "text_edits[0]");
+    EXPECT_EQ(findings[4].where, "settings_lines[1].text");
+    EXPECT_NE(findings[4].message.find("would not read the value \"wheel_sr6\""), std::string::npos) << findings[4].message;
 }
 
 TEST_F(AuthoringTest, NewModWritesAManifestTheCheckFindsCleanOnceItsFilesAreThere) {

@@ -85,6 +85,61 @@ TEST_F(ManifestTest, BuildsAnInstallerThatReadsBackAsWritten) {
     EXPECT_EQ(c->end_offset, *(*file)->size());
 }
 
+// The package the check looks at is the installer's record for record, with every data block at
+// its place (counted from the package's start) and of its size; only the blocks' bytes are left out.
+TEST_F(ManifestTest, PackageOfHoldsWhatTheBuiltInstallerHolds) {
+    auto m = parse(kFull);
+    ASSERT_TRUE(m) << m.message();
+    ASSERT_TRUE(authoring::write_installer(native_file_system(), stub, *m, dir.file("out.exe")));
+    auto file = native_file_system().open(dir.file("out.exe"), OpenMode::read);
+    ASSERT_TRUE(file);
+    auto built = read_package(**file, 400, 2);
+    ASSERT_TRUE(built) << built.message();
+    auto p = authoring::package_of(native_file_system(), *m);
+    ASSERT_TRUE(p) << p.message();
+
+    auto same_block = [](DataRef in_memory, DataRef in_installer) {
+        EXPECT_EQ(in_memory, (DataRef{in_installer.offset - 400, in_installer.size}));
+    };
+    EXPECT_EQ(p->header, built->header);
+    ASSERT_EQ(p->thumbnails.size(), built->thumbnails.size());
+    for (std::size_t i = 0; i < p->thumbnails.size(); ++i) {
+        EXPECT_EQ(p->thumbnails[i].extension, built->thumbnails[i].extension);
+        same_block(p->thumbnails[i].data, built->thumbnails[i].data);
+    }
+    ASSERT_EQ(p->img_imports.size(), 1u);
+    EXPECT_EQ(p->img_imports[0].archive_path, built->img_imports[0].archive_path);
+    EXPECT_EQ(p->img_imports[0].entry_name, built->img_imports[0].entry_name);
+    same_block(p->img_imports[0].data, built->img_imports[0].data);
+    ASSERT_EQ(p->img_removes.size(), 1u);
+    EXPECT_EQ(p->img_removes[0].archive_path, built->img_removes[0].archive_path);
+    EXPECT_EQ(p->img_removes[0].entry_name, built->img_removes[0].entry_name);
+    ASSERT_EQ(p->file_copies.size(), 1u);
+    EXPECT_EQ(p->file_copies[0].path, built->file_copies[0].path);
+    EXPECT_EQ(p->file_copies[0].delete_on_uninstall, built->file_copies[0].delete_on_uninstall);
+    same_block(p->file_copies[0].data, built->file_copies[0].data);
+    ASSERT_EQ(p->file_deletes.size(), 1u);
+    EXPECT_EQ(p->file_deletes[0].path, built->file_deletes[0].path);
+    ASSERT_EQ(p->text_edits.size(), 1u);
+    EXPECT_EQ(p->text_edits[0].path, built->text_edits[0].path);
+    EXPECT_EQ(p->text_edits[0].rules, built->text_edits[0].rules);
+    ASSERT_EQ(p->settings_lines.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(p->settings_lines[i].file_type, built->settings_lines[i].file_type);
+        EXPECT_EQ(p->settings_lines[i].text, built->settings_lines[i].text);
+    }
+    same_block(p->toolbar_a.data, built->toolbar_a.data);
+    same_block(p->toolbar_b.data, built->toolbar_b.data);
+    EXPECT_EQ(p->end_offset, built->end_offset - 400);
+
+    // The data files are not read, but one whose size changed since the manifest was read is named.
+    test::write_file(dir.file("note.txt"), std::string("a longer note"));
+    auto changed = authoring::package_of(native_file_system(), *m);
+    ASSERT_FALSE(changed);
+    EXPECT_NE(changed.message().find("note.txt\" changed since the manifest was read"), std::string::npos)
+        << changed.message();
+}
+
 TEST_F(ManifestTest, BadManifestsAreRefusedWithAClearMessageAndWriteNothing) {
     struct Case {
         std::string json;
