@@ -170,12 +170,14 @@ public:
     Result<std::size_t> add_file_deletion(const std::string& game_path);
     void set_file_deletion(std::size_t i, const std::string& game_path);
 
-    // text_edits. Setting an edit changes its rules one by one, keeping what each holds as it is.
+    // text_edits. Setting an edit changes its rules one by one: a rule keeps its other keys, and a
+    // code given as a number keeps it while it names the same match or action.
     std::vector<TextEdit> text_edits() const;
     Result<std::size_t> add_text_edit(const TextEdit& e);
     void set_text_edit(std::size_t i, const TextEdit& e);
 
-    // settings_lines. A file_type the document does not know reads as vehicles.ide.
+    // settings_lines. A file_type the document does not know reads as vehicles.ide; one given as a
+    // number stays so while it names the same file.
     std::vector<SettingsLine> settings_lines() const;
     Result<std::size_t> add_settings_line(const SettingsLine& l);
     void set_settings_line(std::size_t i, const SettingsLine& l);

@@ -73,6 +73,15 @@ TEST(StudioDocument, WhatTheWindowBuildsSavesReopensAndBuilds) {
     }
     ASSERT_TRUE(doc->add_settings_line({DataFileKind::carmods, "nto_b_l, nto_b_s"}));
     ASSERT_TRUE(doc->add_picture(fs, dir.file("work\\shot.jpg")));
+    test::write_file(dir.file("work\\note.txt"), std::string("note"));
+    test::write_file(dir.file("work\\bar.exe"), std::string("MZ program"));
+    const studio::TextEdit edit{"data\\carmods.dat", {{MatchCode::begins, ActionCode::replace, "admiral,", "admiral, nto_b_l"},
+                                                       {MatchCode::contains, ActionCode::insert_after, "end", ""}}};
+    ASSERT_TRUE(doc->add_text_edit(edit));
+    ASSERT_TRUE(doc->add_archive_removal({"models\\gta3.img", "old.dff"}));
+    ASSERT_TRUE(doc->add_file_deletion("data\\old.txt"));
+    ASSERT_TRUE(doc->add_loose_file(fs, dir.file("work\\note.txt")));
+    ASSERT_TRUE(doc->set_toolbar(fs, studio::Toolbar::a, dir.file("work\\bar.exe")));
 
     EXPECT_EQ(doc->model_files(), (std::vector<studio::ModelFile>{{"files/mycar.dff", "models\\gta3.img", "admiral.dff"},
                                                                   {"files/mycar.txd", "models\\gta3.img", "admiral.txd"}}));
@@ -88,6 +97,10 @@ TEST(StudioDocument, WhatTheWindowBuildsSavesReopensAndBuilds) {
     ASSERT_TRUE(again) << again.message();
     EXPECT_EQ(again->text(), saved);
     for (const auto& [f, t] : texts) EXPECT_EQ(again->text_field(f), t);
+    EXPECT_EQ(again->text_edits(), std::vector<studio::TextEdit>{edit});
+    EXPECT_EQ(again->loose_files(), (std::vector<studio::LooseFile>{{"files/note.txt", "data\\note.txt", true}}));
+    EXPECT_EQ(again->toolbar(studio::Toolbar::a), "files/bar.exe");
+    EXPECT_EQ(again->toolbar(studio::Toolbar::b), "");
     // An edit taken back is no change, and the text is the file's again.
     again->set_text_field(TextField::site, "https://c.example/");
     EXPECT_TRUE(again->modified());
@@ -110,6 +123,20 @@ TEST(StudioDocument, WhatTheWindowBuildsSavesReopensAndBuilds) {
     // The new mod's three settings lines of the model, then the one added.
     ASSERT_EQ(m->settings_lines.size(), 4u);
     EXPECT_EQ(m->settings_lines[3].file_type, data_file_number(DataFileKind::carmods));
+    ASSERT_EQ(m->text_edits.size(), 1u);
+    ASSERT_EQ(m->text_edits[0].rules.size(), 2u);
+    EXPECT_EQ(m->text_edits[0].rules[1].match, MatchCode::contains);
+    EXPECT_EQ(m->text_edits[0].rules[1].action, ActionCode::insert_after);
+    EXPECT_EQ(m->text_edits[0].rules[1].new_text, "");
+    ASSERT_EQ(m->img_removes.size(), 1u);
+    EXPECT_EQ(m->img_removes[0].entry_name, fixed_entry_name("old.dff"));
+    ASSERT_EQ(m->file_deletes.size(), 1u);
+    EXPECT_EQ(m->file_deletes[0].path.text(), "data\\old.txt");
+    ASSERT_EQ(m->file_copies.size(), 1u);
+    EXPECT_EQ(m->file_copies[0].path.text(), "data\\note.txt");
+    EXPECT_EQ(m->file_copies[0].delete_on_uninstall, 1);
+    EXPECT_EQ(m->toolbar_a.size, 10u);
+    EXPECT_EQ(m->toolbar_b.size, 0u);
 }
 
 TEST(StudioDocument, ANewModIsLaidOutAsTheToolWritesIt) {
