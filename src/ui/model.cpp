@@ -533,7 +533,8 @@ bool Form::key_down(Key k) {
             press(*key_target_);
             return true;
         }
-        if (default_control_ && shown_in_form(*default_control_) && default_control_->on_click) {
+        if (default_control_ && shown_in_form(*default_control_) && default_control_->enabled() &&
+            default_control_->on_click) {
             press(*default_control_);
             return true;
         }

@@ -104,7 +104,7 @@ TEST(UiControls, DroppedFilesReachTheWindowThatAcceptsThem) {
     EXPECT_EQ(at_y, 50);
 }
 
-TEST(UiControls, TheTabWalkReachesTheEnabledControlsOnly) {
+TEST(UiControls, TheKeyboardAndPointerReachEnabledControlsOnly) {
     FakeBackend backend;
     Form form(backend, "TEdit", "Edit", {300, 200});
     Control& name = form.add("Name", ControlKind::edit, {0, 0, 100, 20});
@@ -124,19 +124,25 @@ TEST(UiControls, TheTabWalkReachesTheEnabledControlsOnly) {
     EXPECT_EQ(walk(Key::tab, 5), (Lines{"Name", "Add", "Files", "Game", "Name"}));
     EXPECT_EQ(walk(Key::back_tab, 2), (Lines{"Game", "Files"}));
 
-    // Disabled, a button is skipped by the keyboard and not clicked by the pointer.
+    // Disabled, a button is skipped by the keyboard, not clicked by the pointer and not pressed
+    // by Enter as the default control.
     int clicks = 0;
     add.on_click = [&](Control&) { ++clicks; };
+    form.set_default_control(&add);
     add.set_enabled(false);
     form.set_key_target(&name);
     EXPECT_EQ(walk(Key::tab, 2), (Lines{"Files", "Game"}));
     form.mouse_down(120, 10);
     form.mouse_up(120, 10);
+    form.set_key_target(&name);
+    EXPECT_FALSE(form.key_down(Key::enter));
     EXPECT_EQ(clicks, 0);
     add.set_enabled(true);
     form.mouse_down(120, 10);
     form.mouse_up(120, 10);
-    EXPECT_EQ(clicks, 1);
+    form.set_key_target(&name);
+    form.key_down(Key::enter);
+    EXPECT_EQ(clicks, 2);
 }
 
 // Enter, Space and the arrows over the control the keyboard is on: which control each presses,

@@ -1188,6 +1188,13 @@ LRESULT Win32Backend::handle(Native& n, UINT msg, WPARAM wp, LPARAM lp) {
             auto clicked = [c] {
                 if (c->on_click) ClickHandler(c->on_click)(*c);
             };
+            // A list tells of a click on the line already chosen too, and an open drop-down list
+            // of every line passed over and then, closing, of what it settled on.
+            auto chose = [&](int line) {
+                if (line == c->selected()) return;
+                c->take_selection(line);
+                changed();
+            };
             switch (c->kind()) {
             case ControlKind::edit:
                 if (code == EN_CHANGE) {
@@ -1209,18 +1216,14 @@ LRESULT Win32Backend::handle(Native& n, UINT msg, WPARAM wp, LPARAM lp) {
                 if (code == BN_CLICKED) clicked();
                 break;
             case ControlKind::list_box:
-                if (code == LBN_SELCHANGE) {
-                    c->take_selection(static_cast<int>(SendMessageW(child, LB_GETCURSEL, 0, 0)));
-                    changed();
-                } else if (code == LBN_DBLCLK) {
+                if (code == LBN_SELCHANGE)
+                    chose(static_cast<int>(SendMessageW(child, LB_GETCURSEL, 0, 0)));
+                else if (code == LBN_DBLCLK)
                     clicked();
-                }
                 break;
             case ControlKind::combo_box:
-                if (code == CBN_SELCHANGE) {
-                    c->take_selection(static_cast<int>(SendMessageW(child, CB_GETCURSEL, 0, 0)));
-                    changed();
-                }
+                if (code == CBN_SELCHANGE || code == CBN_CLOSEUP)
+                    chose(static_cast<int>(SendMessageW(child, CB_GETCURSEL, 0, 0)));
                 break;
             default: break;
             }
@@ -1235,8 +1238,9 @@ LRESULT Win32Backend::handle(Native& n, UINT msg, WPARAM wp, LPARAM lp) {
         HWND child = reinterpret_cast<HWND>(lp);
         for (auto& [control, h] : n.children)
             if (h == child) {
-                // A disabled control keeps the system's greyed colours.
-                if (!control->enabled()) break;
+                // A disabled control keeps the system's greyed colours; only a push button asks
+                // for a button's.
+                if (!control->enabled() || (msg == WM_CTLCOLORBTN) != (control->kind() == ControlKind::button)) break;
                 HDC dc = reinterpret_cast<HDC>(wp);
                 // Round a push button's face: the form.
                 const Color back = msg == WM_CTLCOLORBTN ? f.color() : control->color();
