@@ -258,6 +258,8 @@ void Form::hide() {
     changed();
 }
 
+Form::~Form() { backend_->form_destroyed(*this); }
+
 void Form::close() {
     hide();
     if (on_close) on_close(*this);

@@ -275,7 +275,8 @@ class Form {
 public:
     // Registers with the backend; the native window is made by the backend then.
     Form(Backend& backend, std::string class_name, std::string name, Size client);
-    virtual ~Form() = default;
+    // Tells the backend, which lets go of the native window.
+    virtual ~Form();
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
 
@@ -460,6 +461,9 @@ public:
     virtual ~Backend() = default;
 
     virtual void form_created(Form& form) = 0;
+    // The form is going (a window made anew, as the studio's preview is): whatever stands for it
+    // goes too. Its controls and timers still exist while this runs.
+    virtual void form_destroyed(Form& form) { (void)form; }
     // Caption, position, size, visibility, layered attributes or z-order changed.
     virtual void form_changed(Form& form) = 0;
     virtual void control_changed(Form& form, Control& control) = 0;

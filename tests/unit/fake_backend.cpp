@@ -6,6 +6,13 @@
 
 namespace mv::ui {
 
+void FakeBackend::form_destroyed(Form& form) {
+    std::erase(forms, &form);
+    std::erase(modal, &form);
+    if (focused == &form) focused = nullptr;
+    for (const auto& timer : form.timers()) next_due_.erase(timer.get());
+}
+
 static int code_points(std::string_view s) {
     int n = 0;
     for (unsigned char c : s)

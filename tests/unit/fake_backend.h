@@ -35,6 +35,7 @@ public:
     static constexpr int kCharWidth = 7;
 
     void form_created(Form& form) override { forms.push_back(&form); }
+    void form_destroyed(Form& form) override;
     void form_changed(Form&) override {}
     void control_changed(Form&, Control&) override { ++repaints; }
     void timer_changed(Form&, Timer& timer) override { next_due_.erase(&timer); }

@@ -273,6 +273,22 @@ void Win32Backend::form_created(Form& form) {
     sync_window(*raw);
 }
 
+void Win32Backend::form_destroyed(Form& form) {
+    auto it = natives_.find(&form);
+    if (it == natives_.end()) return;
+    Native& n = *it->second;
+    if (n.hwnd) {
+        // Messages the destruction sends go to no form any more.
+        SetWindowLongPtrW(n.hwnd, GWLP_USERDATA, 0);
+        for (auto& [control, child] : n.children) RemoveWindowSubclass(child, child_proc, 1);
+        if (n.tooltip) DestroyWindow(n.tooltip);
+        DestroyWindow(n.hwnd);
+        if (first_window_ == n.hwnd) first_window_ = nullptr;
+    }
+    if (n.buffer) DeleteObject(n.buffer);
+    natives_.erase(it);
+}
+
 void Win32Backend::sync_window(Native& n) {
     if (!n.hwnd) return;
     n.syncing = true;
@@ -817,6 +833,8 @@ Picture Win32Backend::reduced(const Picture& picture, int width, int height) {
     const int w0 = picture->width(), h0 = picture->height();
     if (width <= 0 || height <= 0 || (w0 < 2 * width && h0 < 2 * height)) return picture;
     auto key = std::make_tuple(picture.get(), width, height);
+    // A copy whose source is gone is no copy of a picture at the same address now.
+    std::erase_if(reduced_, [](const auto& entry) { return entry.second.first.expired(); });
     if (auto it = reduced_.find(key); it != reduced_.end()) return it->second.second;
     Picture step = picture;
     const GdiplusApi& gp = gdiplus();
@@ -838,7 +856,6 @@ Picture Win32Backend::reduced(const Picture& picture, int width, int height) {
         }
         step = std::make_shared<Win32Picture>(std::move(half), w, h);
     }
-    // The source is held with its copy, so that its address cannot come back for another picture.
     reduced_[key] = {picture, step};
     return step;
 }

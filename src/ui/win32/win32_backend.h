@@ -29,6 +29,7 @@ public:
     HWND window_of(const Form& form) const;
 
     void form_created(Form& form) override;
+    void form_destroyed(Form& form) override;
     void form_changed(Form& form) override;
     void control_changed(Form& form, Control& control) override;
     void timer_changed(Form& form, Timer& timer) override;
@@ -79,7 +80,9 @@ private:
     std::map<std::tuple<std::string, int, bool>, HFONT> fonts_;
     std::map<std::uint32_t, HBRUSH> brushes_;
     std::map<std::string, Picture, std::less<>> skin_;
-    std::map<std::tuple<const PictureData*, int, int>, std::pair<Picture, Picture>> reduced_;
+    // Reduced copies by source picture and size; the source is watched, not held, so that a window
+    // made again and again (the studio's preview) does not keep every picture it ever showed.
+    std::map<std::tuple<const PictureData*, int, int>, std::pair<std::weak_ptr<const PictureData>, Picture>> reduced_;
     HDC measure_dc_ = nullptr;
     int dpi_ = 96;  // the screen's, for measuring and the desktop's size
     HWND first_window_ = nullptr;  // the owner of every later window

@@ -1,0 +1,50 @@
+#include "studio/studio.h"
+
+#include "catalogue/pickers.h"
+#include "language/language.h"
+
+namespace mv::studio {
+
+Studio::Studio(ui::Backend& backend, StudioServices services, int language)
+    : backend_(backend), window_(backend), presenter_(window_, std::move(services)), preview_(backend) {
+    auto specs = ui::picker_specs();
+    auto tables = picker_windows();
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        pickers_.push_back(std::make_unique<ui::PickerWindow>(backend_, specs[i], tables[i]));
+        ui::PickerWindow& p = *pickers_.back();
+        for (const ui::PickerWindow::HandOver& h : p.hand_over()) preview_.hand_over_picture(h.row, h.image->picture());
+        p.on_choose = [this](const std::string& name) { presenter_.choose_model(name); };
+    }
+    presenter_.open_picker = [this](const std::string& model) { open_picker(model); };
+    presenter_.toggle_preview = [this] {
+        if (preview_.shown())
+            preview_.close();
+        else
+            show_preview();
+    };
+    presenter_.on_face_changed = [this] {
+        if (preview_.shown()) show_preview();
+    };
+    presenter_.set_language(language);
+}
+
+void Studio::open_picker(const std::string& model) {
+    const int row = find_vehicle_index(model);
+    PickerChoice choice = row >= 0 ? picker_for_category(kVehicleCatalogue[static_cast<std::size_t>(row)].category)
+                                   : PickerChoice{0, 0};
+    if (choice.window < 0) return;
+    ui::PickerWindow& p = picker(choice.window);
+    // The pickers speak the window's language, as the installer's do.
+    set_language_index(window_.language());
+    p.set_caption(lang_text(Text::select_model));
+    const Text tabs[] = {Text::all, Text::passenger_cars, Text::trucks_and_minivans, Text::jeeps, Text::other};
+    for (std::size_t t = 0; t < p.tab_sheets().size() && t < std::size(tabs); ++t)
+        p.tab_sheets()[t]->set_caption(lang_text(tabs[t]));
+    p.set_page(choice.page);
+    p.mark(model);
+    p.show_modal();
+}
+
+void Studio::show_preview() { preview_.show(presenter_.face(), window_.language()); }
+
+}  // namespace mv::studio

@@ -1,0 +1,818 @@
+#include "studio/studio_presenter.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "authoring/manifest.h"
+#include "catalogue/vehicles.h"
+#include "games/data_files.h"
+#include "package/stub.h"
+#include "studio/try_run.h"
+
+namespace mv::studio {
+
+using ui::Backend;
+using ui::Control;
+using T = StudioText;
+
+namespace {
+
+// The checks and the preview follow this long after the last change, not at every key.
+constexpr int kFindingsDelay = 300;  // ms
+constexpr ui::Color kTooLong{192, 0, 0};
+constexpr ui::Color kFits{96, 96, 96};
+constexpr std::array<TextField, 8> kTextFields = {TextField::mod_name, TextField::description, TextField::model_name,
+                                                  TextField::author,   TextField::email,       TextField::site,
+                                                  TextField::converter, TextField::uploader};
+constexpr std::size_t kModelField = 2;
+
+std::string file_name(const std::string& path) {
+    auto slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// "2.4 MB", "512 KB", "900 bytes".
+std::string size_text(std::uint64_t bytes) {
+    char buf[32];
+    if (bytes >= 1024 * 1024)
+        std::snprintf(buf, sizeof buf, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    else if (bytes >= 1024)
+        std::snprintf(buf, sizeof buf, "%llu KB", static_cast<unsigned long long>((bytes + 1023) / 1024));
+    else
+        std::snprintf(buf, sizeof buf, "%llu bytes", static_cast<unsigned long long>(bytes));
+    return buf;
+}
+
+// A file name made of the mod's name: the characters no file name takes become "_".
+std::string installer_name(const std::string& mod_name) {
+    std::string out;
+    for (char ch : mod_name) out += std::string("\\/:*?\"<>|").find(ch) != std::string::npos || (ch >= 0 && ch < 32) ? '_' : ch;
+    while (!out.empty() && (out.back() == ' ' || out.back() == '.')) out.pop_back();
+    while (!out.empty() && out.front() == ' ') out.erase(out.begin());
+    return out.empty() ? "installer" : out;
+}
+
+// Puts lines into a list, keeping the selection where it still exists (or choosing `select`).
+void fill(Control& list, std::vector<std::string> lines, std::optional<int> select = std::nullopt) {
+    const int keep = select ? *select : list.selected();
+    list.set_items(std::move(lines));
+    list.set_selected(std::min<int>(keep, static_cast<int>(list.items().size()) - 1));
+}
+
+// A file the manifest names (relative to its folder, "/" or "\\" between names) as a path.
+std::string in_folder(const std::string& folder, std::string relative) {
+    std::replace(relative.begin(), relative.end(), '/', '\\');
+    return join_path(folder, relative);
+}
+
+std::size_t chosen(const Control& list) { return static_cast<std::size_t>(list.selected()); }
+bool has_choice(const Control& list) { return list.selected() >= 0; }
+
+}  // namespace
+
+StudioPresenter::StudioPresenter(StudioWindow& window, StudioServices services)
+    : window_(window), c_(window.layout()), services_(std::move(services)) {
+    std::vector<std::string> models = {text(T::no_model)};
+    for (const VehicleRecord& r : kVehicleCatalogue) models.emplace_back(r.display_name);
+    c_.model->set_items(std::move(models));
+    std::vector<std::string> kinds;
+    for (std::string_view word : authoring::data_file_words()) kinds.emplace_back(word);
+    c_.line_kind->set_items(std::move(kinds));
+    findings_timer_ = &window_.add_timer("findings_timer");
+    findings_timer_->on_timer = [this] {
+        findings_timer_->set_interval(0);
+        refresh_findings();
+        if (face_pending_ && on_face_changed) on_face_changed();
+        face_pending_ = false;
+    };
+    window_.set_accepts_files(true);
+    bind();
+    show_document();
+}
+
+// ---- binding ----
+
+void StudioPresenter::bind() {
+    c_.new_mod->on_click = [this](Control&) {
+        if (!may_close()) return;
+        // Where the new mod's manifest goes: its folder is the mod's.
+        auto where = window_.backend().save_file(window_, text(T::new_folder_title),
+                                                 {{text(T::manifest_filter), "*.json"}}, "mod.json");
+        if (!where) return;
+        const int row = c_.model->selected();
+        create(authoring::folder_of(*where),
+               row > 0 ? c_.model->items()[static_cast<std::size_t>(row)] : std::string(kVehicleCatalogue[0].display_name));
+    };
+    c_.open_mod->on_click = [this](Control&) {
+        if (!may_close()) return;
+        auto chosen_files = window_.backend().open_files(
+            window_, text(T::open_title), {{text(T::manifest_filter), "*.json"}, {text(T::any_filter), "*.*"}}, false);
+        if (!chosen_files.empty()) open(chosen_files.front());
+    };
+    c_.save->on_click = [this](Control&) { save(); };
+    c_.build->on_click = [this](Control&) { build(); };
+    c_.try_it->on_click = [this](Control&) {
+        if (!document_) return;
+        auto copy = window_.backend().browse_folder(window_, text(T::try_title), "");
+        if (copy) try_on_copy(*copy);
+    };
+    c_.preview->on_click = [this](Control&) {
+        if (toggle_preview) toggle_preview();
+    };
+    c_.language->on_change = [this](Control& box) { set_language(box.selected()); };
+    c_.findings->on_change = [this](Control& list) {
+        if (has_choice(list)) show_finding(chosen(list));
+    };
+    c_.findings->on_click = c_.findings->on_change;
+    c_.choose_model->on_click = [this](Control&) {
+        if (open_picker && document_) open_picker(document_->text_field(TextField::model_name));
+    };
+    c_.model->on_change = [this](Control& box) {
+        if (filling_ || !document_) return;
+        choose_model(box.selected() > 0 ? box.items()[chosen(box)] : std::string());
+    };
+    window_.on_files_dropped = [this](ui::Form&, const std::vector<std::string>& paths, int, int) {
+        if (!document_) return;
+        // Pictures go to the pictures, model files to the model files, anything else to the files
+        // copied into the game folder; the page of the last kind dropped is shown.
+        for (const std::string& path : paths) {
+            std::string name = file_name(path);
+            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::tolower(ch); });
+            auto ends = [&](const char* ext) {
+                const std::string e(ext);
+                return name.size() > e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0;
+            };
+            Result<std::size_t> added = make_error("");
+            if (ends(".jpg") || ends(".jpeg") || ends(".png") || ends(".bmp") || ends(".gif")) {
+                added = document_->add_picture(*services_.fs, path);
+                window_.show_page(StudioPage::pictures);
+                if (added) c_.pictures->set_selected(static_cast<int>(*added));
+            } else if (ends(".dff") || ends(".txd") || ends(".col")) {
+                added = document_->add_model_file(*services_.fs, path);
+                window_.show_page(StudioPage::models);
+                if (added) c_.models->set_selected(static_cast<int>(*added));
+            } else {
+                added = document_->add_loose_file(*services_.fs, path);
+                window_.show_page(StudioPage::files);
+                if (added) c_.loose->set_selected(static_cast<int>(*added));
+            }
+            if (!added) tell(text(T::cannot_add, added.message()));
+        }
+        show_document();
+        changed(true);
+    };
+    bind_texts();
+    bind_lists();
+}
+
+void StudioPresenter::bind_texts() {
+    for (std::size_t i = 0; i < kTextFields.size(); ++i) {
+        if (i == kModelField) continue;
+        c_.text_edit[i]->on_change = [this, i](Control& edit) {
+            if (filling_ || !document_) return;
+            document_->set_text_field(kTextFields[i], edit.caption());
+            show_limit(i);
+            changed(true);
+        };
+    }
+}
+
+void StudioPresenter::add_files(StudioText title, const std::vector<Backend::FileFilter>& filters,
+                                const std::function<Result<std::size_t>(const std::string&)>& add, Control& list,
+                                const std::function<void()>& show) {
+    if (!document_) return;
+    std::vector<std::string> files = window_.backend().open_files(window_, text(title), filters, true);
+    std::optional<std::size_t> last;
+    for (const std::string& f : files) {
+        auto added = add(f);
+        if (!added) {
+            tell(text(T::cannot_add, added.message()));
+            continue;
+        }
+        last = *added;
+    }
+    if (!last) return;
+    show();
+    list.set_selected(static_cast<int>(*last));
+    show();
+    changed(true);
+}
+
+void StudioPresenter::bind_lists() {
+    FileSystem& fs = *services_.fs;
+    const std::vector<Backend::FileFilter> any = {{text(T::any_filter), "*.*"}};
+
+    // Model files.
+    c_.add_models->on_click = [this, &fs](Control&) {
+        add_files(T::models_title, {{text(T::model_filter), "*.dff;*.txd;*.col"}, {text(T::any_filter), "*.*"}},
+                  [this, &fs](const std::string& f) { return document_->add_model_file(fs, f); }, *c_.models,
+                  [this] { show_models(); });
+    };
+    c_.remove_model->on_click = [this](Control&) {
+        if (!document_ || !has_choice(*c_.models)) return;
+        document_->remove(Section::img_imports, chosen(*c_.models));
+        show_models();
+        changed(false);
+    };
+    c_.models->on_change = [this](Control&) { show_model_detail(); };
+    auto model_field = [this](Control&) {
+        if (filling_ || !document_ || !has_choice(*c_.models)) return;
+        ModelFile f = document_->model_files()[chosen(*c_.models)];
+        f.name = c_.entry_name->caption();
+        f.archive = c_.archive->caption();
+        document_->set_model_file(chosen(*c_.models), f);
+        show_models();
+        changed(false);
+    };
+    c_.entry_name->on_change = model_field;
+    c_.archive->on_change = model_field;
+
+    // Loose files.
+    c_.add_loose->on_click = [this, &fs, any](Control&) {
+        add_files(T::files_title, any, [this, &fs](const std::string& f) { return document_->add_loose_file(fs, f); },
+                  *c_.loose, [this] { show_files(); });
+    };
+    c_.remove_loose->on_click = [this](Control&) {
+        if (!document_ || !has_choice(*c_.loose)) return;
+        document_->remove(Section::file_copies, chosen(*c_.loose));
+        show_files();
+        changed(false);
+    };
+    c_.loose->on_change = [this](Control&) { show_files(); };
+    auto loose_field = [this](Control&) {
+        if (filling_ || !document_ || !has_choice(*c_.loose)) return;
+        LooseFile f = document_->loose_files()[chosen(*c_.loose)];
+        f.path = c_.target_path->caption();
+        f.delete_on_uninstall = c_.delete_on_removal->checked();
+        document_->set_loose_file(chosen(*c_.loose), f);
+        show_files();
+        changed(false);
+    };
+    c_.target_path->on_change = loose_field;
+    c_.delete_on_removal->on_change = loose_field;
+
+    // Files deleted, archive entries removed.
+    c_.add_delete->on_click = [this](Control&) {
+        if (!document_) return;
+        auto added = document_->add_file_deletion(c_.delete_path->caption().empty() ? "data\\" : c_.delete_path->caption());
+        if (!added) return tell(text(T::cannot_add, added.message()));
+        show_files();
+        c_.deletes->set_selected(static_cast<int>(*added));
+        show_files();
+        changed(false);
+    };
+    c_.remove_delete->on_click = [this](Control&) {
+        if (!document_ || !has_choice(*c_.deletes)) return;
+        document_->remove(Section::file_deletes, chosen(*c_.deletes));
+        show_files();
+        changed(false);
+    };
+    c_.deletes->on_change = [this](Control&) { show_files(); };
+    c_.delete_path->on_change = [this](Control& edit) {
+        if (filling_ || !document_ || !has_choice(*c_.deletes)) return;
+        document_->set_file_deletion(chosen(*c_.deletes), edit.caption());
+        show_files();
+        changed(false);
+    };
+    c_.add_remove->on_click = [this](Control&) {
+        if (!document_) return;
+        ArchiveEntry e{c_.remove_archive->caption().empty() ? "models\\gta3.img" : c_.remove_archive->caption(),
+                       c_.remove_name->caption()};
+        auto added = document_->add_archive_removal(e);
+        if (!added) return tell(text(T::cannot_add, added.message()));
+        show_files();
+        c_.removes->set_selected(static_cast<int>(*added));
+        show_files();
+        changed(false);
+    };
+    c_.remove_remove->on_click = [this](Control&) {
+        if (!document_ || !has_choice(*c_.removes)) return;
+        document_->remove(Section::img_removes, chosen(*c_.removes));
+        show_files();
+        changed(false);
+    };
+    c_.removes->on_change = [this](Control&) { show_files(); };
+    auto removal_field = [this](Control&) {
+        if (filling_ || !document_ || !has_choice(*c_.removes)) return;
+        document_->set_archive_removal(chosen(*c_.removes), {c_.remove_archive->caption(), c_.remove_name->caption()});
+        show_files();
+        changed(false);
+    };
+    c_.remove_archive->on_change = removal_field;
+    c_.remove_name->on_change = removal_field;
+
+    // The toolbar programs.
+    for (Toolbar which : {Toolbar::a, Toolbar::b}) {
+        Control& edit = which == Toolbar::a ? *c_.toolbar_a : *c_.toolbar_b;
+        Control& browse = which == Toolbar::a ? *c_.browse_toolbar_a : *c_.browse_toolbar_b;
+        browse.on_click = [this, &fs, which](Control&) {
+            if (!document_) return;
+            auto files = window_.backend().open_files(window_, text(T::files_title),
+                                                      {{"*.exe", "*.exe"}, {text(T::any_filter), "*.*"}}, false);
+            if (files.empty()) return;
+            if (Status s = document_->set_toolbar(fs, which, files.front()); !s) tell(text(T::cannot_add, s.message()));
+            show_files();
+            changed(false);
+        };
+        edit.on_change = [this, &fs, which](Control& e) {
+            if (filling_ || !document_) return;
+            // A path typed is the manifest's own (relative to its folder); only an empty one is
+            // taken here, as "no program".
+            if (e.caption().empty()) (void)document_->set_toolbar(fs, which, "");
+            changed(false);
+        };
+    }
+
+    // Settings lines.
+    c_.add_line->on_click = [this](Control&) {
+        if (!document_) return;
+        auto added = document_->add_settings_line({DataFileKind::vehicles, ""});
+        if (!added) return tell(text(T::cannot_add, added.message()));
+        show_lines();
+        c_.lines->set_selected(static_cast<int>(*added));
+        show_line_detail();
+        changed(false);
+    };
+    c_.remove_line->on_click = [this](Control&) {
+        if (!document_ || !has_choice(*c_.lines)) return;
+        document_->remove(Section::settings_lines, chosen(*c_.lines));
+        show_lines();
+        changed(false);
+    };
+    c_.lines->on_change = [this](Control&) { show_line_detail(); };
+    auto line_field = [this](Control&) {
+        if (filling_ || !document_ || !has_choice(*c_.lines)) return;
+        SettingsLine l = document_->settings_lines()[chosen(*c_.lines)];
+        if (c_.line_kind->selected() >= 0) l.kind = static_cast<DataFileKind>(c_.line_kind->selected());
+        l.text = c_.line_text->caption();
+        // A line break typed into the box is no part of a settings line.
+        l.text.erase(std::remove_if(l.text.begin(), l.text.end(), [](char ch) { return ch == '\r' || ch == '\n'; }),
+                     l.text.end());
+        document_->set_settings_line(chosen(*c_.lines), l);
+        show_lines();
+        changed(false);
+    };
+    c_.line_kind->on_change = line_field;
+    c_.line_text->on_change = line_field;
+    c_.browse_game->on_click = [this](Control&) {
+        auto folder = window_.backend().browse_folder(window_, text(T::game_title), c_.game_folder->caption());
+        if (folder) c_.game_folder->set_caption(*folder);
+    };
+    c_.take_stock->on_click = [this, &fs](Control&) {
+        if (!document_) return;
+        if (Status s = document_->prefill_settings_lines(fs, c_.game_folder->caption()); !s)
+            return tell(text(T::cannot_add, s.message()));
+        show_lines();
+        changed(false);
+    };
+
+    // Text edits.
+    c_.add_rule->on_click = [this](Control&) {
+        if (!document_) return;
+        auto at = chosen_rule();
+        EditRule rule;
+        std::size_t edit_index = 0, rule_index = 0;
+        if (at) {
+            TextEdit e = document_->text_edits()[at->first];
+            e.rules.push_back(rule);
+            document_->set_text_edit(at->first, e);
+            edit_index = at->first;
+            rule_index = e.rules.size() - 1;
+        } else {
+            auto added = document_->add_text_edit({"data\\", {rule}});
+            if (!added) return tell(text(T::cannot_add, added.message()));
+            edit_index = *added;
+        }
+        // The new rule's line in the list.
+        int line = 0;
+        const auto edits = document_->text_edits();
+        for (std::size_t e = 0; e < edit_index; ++e) line += static_cast<int>(edits[e].rules.size());
+        show_rules();
+        c_.rules->set_selected(line + static_cast<int>(rule_index));
+        show_rule_detail();
+        changed(false);
+    };
+    c_.remove_rule->on_click = [this](Control&) {
+        auto at = chosen_rule();
+        if (!document_ || !at) return;
+        TextEdit e = document_->text_edits()[at->first];
+        e.rules.erase(e.rules.begin() + static_cast<std::ptrdiff_t>(at->second));
+        if (e.rules.empty())
+            document_->remove(Section::text_edits, at->first);
+        else
+            document_->set_text_edit(at->first, e);
+        show_rules();
+        changed(false);
+    };
+    c_.rules->on_change = [this](Control&) { show_rule_detail(); };
+    auto rule_field = [this](Control&) {
+        auto at = chosen_rule();
+        if (filling_ || !document_ || !at) return;
+        TextEdit e = document_->text_edits()[at->first];
+        e.path = c_.rule_file->caption();
+        EditRule& r = e.rules[at->second];
+        if (c_.rule_match->selected() >= 0) r.match = static_cast<MatchCode>(c_.rule_match->selected());
+        if (c_.rule_action->selected() >= 0) r.action = static_cast<ActionCode>(c_.rule_action->selected());
+        r.pattern = c_.rule_pattern->caption();
+        r.new_text = c_.rule_new_text->caption();
+        document_->set_text_edit(at->first, e);
+        show_rules();
+        changed(false);
+    };
+    for (Control* field : {c_.rule_file, c_.rule_match, c_.rule_action, c_.rule_pattern, c_.rule_new_text})
+        field->on_change = rule_field;
+
+    // Pictures.
+    c_.add_pictures->on_click = [this, &fs](Control&) {
+        add_files(T::pictures_title,
+                  {{text(T::picture_filter), "*.jpg;*.jpeg;*.png;*.bmp;*.gif"}, {text(T::any_filter), "*.*"}},
+                  [this, &fs](const std::string& f) { return document_->add_picture(fs, f); }, *c_.pictures,
+                  [this] { show_pictures(); });
+    };
+    c_.remove_picture->on_click = [this](Control&) {
+        if (!document_ || !has_choice(*c_.pictures)) return;
+        document_->remove(Section::thumbnails, chosen(*c_.pictures));
+        show_pictures();
+        changed(true);
+    };
+    c_.pictures->on_change = [this](Control&) { show_picture_detail(); };
+}
+
+// ---- the document ----
+
+bool StudioPresenter::open(const std::string& manifest_path) {
+    auto opened = ModDocument::open(*services_.fs, manifest_path);
+    if (!opened) {
+        tell(text(T::cannot_open, opened.message()));
+        return false;
+    }
+    document_ = std::move(*opened);
+    show_document();
+    changed(true);
+    return true;
+}
+
+bool StudioPresenter::create(const std::string& folder, const std::string& model) {
+    auto made = ModDocument::create(*services_.fs, folder, model, services_.reference_data);
+    if (!made) {
+        tell(text(T::cannot_open, made.message()));
+        return false;
+    }
+    document_ = std::move(*made);
+    // A new mod is on disk at once, so that what the author adds has a folder to go to.
+    save();
+    show_document();
+    changed(true);
+    return true;
+}
+
+bool StudioPresenter::save() {
+    if (!document_) return false;
+    if (Status s = document_->save(*services_.fs); !s) {
+        tell(text(T::build_failed, s.message()));
+        return false;
+    }
+    status(text(T::saved, document_->path()));
+    window_.set_title(document_->path(), false);
+    return true;
+}
+
+std::string StudioPresenter::output_path() const {
+    return join_path(document_->folder(), installer_name(document_->text_field(TextField::mod_name)) + ".exe");
+}
+
+std::optional<std::string> StudioPresenter::build() {
+    if (!document_) return std::nullopt;
+    FileSystem& fs = *services_.fs;
+    if (services_.stub.empty() || !fs.file_exists(services_.stub)) {
+        tell(text(T::no_stub, services_.stub));
+        return std::nullopt;
+    }
+    if (!save()) return std::nullopt;
+    refresh_findings();
+    if (authoring::has_errors(findings_)) {
+        status(text(T::not_built));
+        return std::nullopt;
+    }
+    // The same steps as `marvenko build`: the manifest as saved, read for the stub's game.
+    auto stub = find_stub_constants(fs, services_.stub);
+    if (!stub) {
+        status(text(T::build_failed, stub.message()));
+        return std::nullopt;
+    }
+    auto manifest = authoring::read_manifest(fs, document_->path(), stub->game_index);
+    if (!manifest) {
+        status(text(T::build_failed, manifest.message()));
+        return std::nullopt;
+    }
+    const std::string out = output_path();
+    if (Status s = authoring::write_installer(fs, services_.stub, *manifest, out); !s) {
+        status(text(T::build_failed, s.message()));
+        return std::nullopt;
+    }
+    auto size = fs.size_of(out);
+    status(text(T::built, out + " (" + (size ? size_text(*size) : std::string("?")) + ")"));
+    return out;
+}
+
+void StudioPresenter::try_on_copy(const std::string& game_copy) {
+    auto built = build();
+    if (!built) return;
+    InstallerContext context;
+    context.fs = services_.fs;
+    context.shell = services_.shell;
+    context.executable = *built;
+    auto report = try_installer(context, game_copy);
+    if (!report) return status(text(T::try_failed, report.message()));
+    if (!report->installed) return status(text(T::try_failed, report->installed.message));
+    if (report->removed && !*report->removed) return status(text(T::try_failed, report->removed->message));
+    if (report->back()) return status(text(T::try_back));
+    std::string left;
+    for (const std::string& line : report->left) left += "\n" + line;
+    status(text(T::try_not_back, left));
+}
+
+void StudioPresenter::choose_model(const std::string& display_name) {
+    if (!document_) return;
+    document_->set_text_field(TextField::model_name, display_name);
+    show_texts();
+    changed(true);
+}
+
+bool StudioPresenter::may_close() {
+    if (!document_ || !document_->modified()) return true;
+    // Yes saves, No lets the changes go.
+    if (!window_.backend().ask_yes_no(text(T::ask_save, document_->path()), text(T::title))) return true;
+    return save();
+}
+
+void StudioPresenter::changed(bool face_too) {
+    window_.set_title(document_ ? document_->path() : std::string(), document_ && document_->modified());
+    findings_timer_->set_interval(kFindingsDelay);
+    face_pending_ = face_pending_ || face_too;
+}
+
+void StudioPresenter::set_language(int language) {
+    window_.set_language(language);
+    std::vector<std::string> models = c_.model->items();
+    if (!models.empty()) models[0] = text(T::no_model);
+    const int row = c_.model->selected();
+    c_.model->set_items(std::move(models));
+    c_.model->set_selected(row);
+    show_document();
+    if (on_face_changed) on_face_changed();
+}
+
+// ---- showing the document ----
+
+void StudioPresenter::show_document() {
+    window_.set_title(document_ ? document_->path() : std::string(), document_ && document_->modified());
+    // Without a mod only New, Open, the language and the findings take input.
+    for (const auto& owned : window_.controls()) {
+        Control& control = *owned;
+        const auto kind = control.kind();
+        const bool input = kind == ui::ControlKind::edit || kind == ui::ControlKind::list_box ||
+                           kind == ui::ControlKind::combo_box || kind == ui::ControlKind::check_box ||
+                           kind == ui::ControlKind::button;
+        if (input && &control != c_.new_mod && &control != c_.open_mod && &control != c_.language &&
+            &control != c_.findings)
+            control.set_enabled(document_.has_value());
+    }
+    show_texts();
+    show_models();
+    show_files();
+    show_lines();
+    show_rules();
+    show_pictures();
+    show_findings();
+}
+
+void StudioPresenter::show_texts() {
+    filling_ = true;
+    for (std::size_t i = 0; i < kTextFields.size(); ++i) {
+        if (i == kModelField) continue;
+        c_.text_edit[i]->set_caption(document_ ? document_->text_field(kTextFields[i]) : std::string());
+        show_limit(i);
+    }
+    const std::string model = document_ ? document_->text_field(TextField::model_name) : std::string();
+    const int row = find_vehicle_index(model);
+    c_.model->set_selected(row >= 0 ? row + 1 : 0);
+    filling_ = false;
+}
+
+void StudioPresenter::show_limit(std::size_t i) {
+    Control* label = c_.text_limit[i];
+    if (!label) return;
+    if (!document_) return label->set_caption("");
+    const TextLimit l = document_->limit(kTextFields[i]);
+    label->set_caption(l.encodable ? text(T::bytes_of, std::to_string(l.used) + " / " + std::to_string(l.max))
+                                   : text(T::not_encodable));
+    label->set_font_color(l.fits && l.encodable ? kFits : kTooLong);
+    label->set_hint(label->caption(), true);
+}
+
+void StudioPresenter::show_models() {
+    std::vector<std::string> lines;
+    if (document_)
+        for (const ModelFile& f : document_->model_files()) lines.push_back(f.name + "  \xE2\x86\x90  " + f.file);
+    fill(*c_.models, std::move(lines));
+    show_model_detail();
+}
+
+void StudioPresenter::show_model_detail() {
+    filling_ = true;
+    const bool any = document_ && has_choice(*c_.models);
+    ModelFile f = any ? document_->model_files()[chosen(*c_.models)] : ModelFile{};
+    c_.entry_name->set_caption(f.name);
+    c_.archive->set_caption(f.archive);
+    c_.model_source->set_caption(f.file);
+    c_.entry_limit->set_caption(any ? text(T::bytes_of, std::to_string(f.name.size()) + " / " +
+                                                            std::to_string(kEntryNameFieldSize - 1))
+                                    : std::string());
+    c_.entry_limit->set_font_color(f.name.size() < kEntryNameFieldSize ? kFits : kTooLong);
+    for (Control* field : {c_.entry_name, c_.archive, c_.remove_model}) field->set_enabled(any);
+    filling_ = false;
+}
+
+void StudioPresenter::show_files() {
+    filling_ = true;
+    std::vector<std::string> loose, deletes, removes;
+    if (document_) {
+        for (const LooseFile& f : document_->loose_files()) loose.push_back(f.path + "  \xE2\x86\x90  " + f.file);
+        deletes = document_->file_deletions();
+        for (const ArchiveEntry& e : document_->archive_removals()) removes.push_back(e.archive + ": " + e.name);
+    }
+    fill(*c_.loose, std::move(loose));
+    fill(*c_.deletes, std::move(deletes));
+    fill(*c_.removes, std::move(removes));
+    const bool loose_chosen = document_ && has_choice(*c_.loose);
+    LooseFile f = loose_chosen ? document_->loose_files()[chosen(*c_.loose)] : LooseFile{};
+    c_.target_path->set_caption(f.path);
+    c_.delete_on_removal->set_checked(f.delete_on_uninstall);
+    for (Control* field : {c_.target_path, c_.delete_on_removal, c_.remove_loose}) field->set_enabled(loose_chosen);
+    if (document_ && has_choice(*c_.deletes)) c_.delete_path->set_caption(document_->file_deletions()[chosen(*c_.deletes)]);
+    c_.remove_delete->set_enabled(document_ && has_choice(*c_.deletes));
+    if (document_ && has_choice(*c_.removes)) {
+        ArchiveEntry e = document_->archive_removals()[chosen(*c_.removes)];
+        c_.remove_archive->set_caption(e.archive);
+        c_.remove_name->set_caption(e.name);
+    }
+    c_.remove_remove->set_enabled(document_ && has_choice(*c_.removes));
+    c_.toolbar_a->set_caption(document_ ? document_->toolbar(Toolbar::a) : std::string());
+    c_.toolbar_b->set_caption(document_ ? document_->toolbar(Toolbar::b) : std::string());
+    filling_ = false;
+}
+
+void StudioPresenter::show_lines() {
+    std::vector<std::string> lines;
+    if (document_)
+        for (const SettingsLine& l : document_->settings_lines())
+            lines.push_back(std::string(authoring::data_file_word(l.kind)) + ": " + l.text);
+    fill(*c_.lines, std::move(lines));
+    show_line_detail();
+}
+
+void StudioPresenter::show_line_detail() {
+    filling_ = true;
+    const bool any = document_ && has_choice(*c_.lines);
+    SettingsLine l = any ? document_->settings_lines()[chosen(*c_.lines)] : SettingsLine{};
+    c_.line_kind->set_selected(any ? static_cast<int>(l.kind) : -1);
+    c_.line_text->set_caption(l.text);
+    for (Control* field : {c_.line_kind, c_.line_text, c_.remove_line}) field->set_enabled(any);
+    filling_ = false;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> StudioPresenter::chosen_rule() const {
+    if (!document_ || !has_choice(*c_.rules)) return std::nullopt;
+    std::size_t line = chosen(*c_.rules);
+    const auto edits = document_->text_edits();
+    for (std::size_t e = 0; e < edits.size(); ++e) {
+        if (line < edits[e].rules.size()) return std::make_pair(e, line);
+        line -= edits[e].rules.size();
+    }
+    return std::nullopt;
+}
+
+void StudioPresenter::show_rules() {
+    std::vector<std::string> lines;
+    if (document_)
+        for (const TextEdit& e : document_->text_edits())
+            for (const EditRule& r : e.rules)
+                lines.push_back(e.path + ": " + std::string(code_name(r.match)) + " \"" + r.pattern + "\" \xE2\x86\x92 " +
+                                std::string(code_name(r.action)) + (r.new_text.empty() ? "" : " \"" + r.new_text + "\""));
+    fill(*c_.rules, std::move(lines));
+    show_rule_detail();
+}
+
+void StudioPresenter::show_rule_detail() {
+    filling_ = true;
+    auto at = chosen_rule();
+    TextEdit e = at ? document_->text_edits()[at->first] : TextEdit{};
+    EditRule r = at ? e.rules[at->second] : EditRule{};
+    c_.rule_file->set_caption(e.path);
+    c_.rule_match->set_selected(at ? static_cast<int>(r.match) : -1);
+    c_.rule_action->set_selected(at ? static_cast<int>(r.action) : -1);
+    c_.rule_pattern->set_caption(r.pattern);
+    c_.rule_new_text->set_caption(r.new_text);
+    for (Control* field : {c_.rule_file, c_.rule_match, c_.rule_action, c_.rule_pattern, c_.rule_new_text, c_.remove_rule})
+        field->set_enabled(at.has_value());
+    filling_ = false;
+}
+
+void StudioPresenter::show_pictures() {
+    std::vector<std::string> lines;
+    if (document_) lines = document_->pictures();
+    fill(*c_.pictures, std::move(lines));
+    show_picture_detail();
+}
+
+void StudioPresenter::show_picture_detail() {
+    const bool any = document_ && has_choice(*c_.pictures);
+    ui::Picture picture;
+    if (any) picture = window_.backend().load_picture(in_folder(document_->folder(), document_->pictures()[chosen(*c_.pictures)]));
+    c_.thumbnail->set_picture(picture);
+    c_.picture_size->set_caption(picture ? std::to_string(picture->width()) + " x " + std::to_string(picture->height())
+                                         : std::string());
+    const bool too_large = picture && (picture->width() > authoring::kPreviewWidth || picture->height() > authoring::kPreviewHeight);
+    c_.picture_size->set_font_color(too_large ? kTooLong : kFits);
+    c_.remove_picture->set_enabled(any);
+}
+
+// ---- findings ----
+
+void StudioPresenter::refresh_findings() {
+    findings_timer_->set_interval(0);
+    findings_ = document_ ? document_->findings(*services_.fs, services_.reference_data) : std::vector<authoring::Finding>{};
+    show_findings();
+}
+
+void StudioPresenter::show_findings() {
+    std::vector<std::string> lines;
+    for (const authoring::Finding& f : findings_)
+        lines.push_back(text(f.severity == authoring::Severity::error ? T::error : T::warning) + ": " +
+                        (f.where.empty() ? std::string() : f.where + ": ") + f.message);
+    if (document_ && findings_.empty()) lines.push_back(text(T::no_findings));
+    fill(*c_.findings, std::move(lines), -1);
+}
+
+void StudioPresenter::show_finding(std::size_t index) {
+    if (index >= findings_.size() || !document_) return;
+    const FieldPlace place = place_of(findings_[index].where);
+    auto focus = [this](StudioPage page, Control* list, int item, Control* field) {
+        window_.show_page(page);
+        if (list && item >= 0 && item < static_cast<int>(list->items().size())) {
+            list->set_selected(item);
+            if (list->on_change) list->on_change(*list);
+        }
+        if (field) window_.focus_control(*field);
+    };
+    for (std::size_t i = 0; i < kTextFields.size(); ++i)
+        if (place.section == field_key(kTextFields[i]))
+            return focus(StudioPage::mod, nullptr, -1, i == kModelField ? c_.model : c_.text_edit[i]);
+    const std::string& s = place.section;
+    const std::string& key = place.key;
+    if (s == "thumbnails") return focus(StudioPage::pictures, c_.pictures, place.index, c_.pictures);
+    if (s == "img_imports")
+        return focus(StudioPage::models, c_.models, place.index,
+                     key == "name" ? c_.entry_name : key == "archive" ? c_.archive : c_.models);
+    if (s == "file_copies")
+        return focus(StudioPage::files, c_.loose, place.index, key == "path" ? c_.target_path : c_.loose);
+    if (s == "file_deletes") return focus(StudioPage::files, c_.deletes, place.index, c_.delete_path);
+    if (s == "img_removes") return focus(StudioPage::files, c_.removes, place.index, c_.remove_name);
+    if (s == "toolbar_a") return focus(StudioPage::files, nullptr, -1, c_.toolbar_a);
+    if (s == "toolbar_b") return focus(StudioPage::files, nullptr, -1, c_.toolbar_b);
+    if (s == "settings_lines") return focus(StudioPage::settings, c_.lines, place.index, c_.line_text);
+    if (s == "text_edits") {
+        // "rules[k].pattern": the rule's line is the rules before this edit's, then k.
+        int line = 0;
+        const auto edits = document_->text_edits();
+        for (int e = 0; e < place.index && e < static_cast<int>(edits.size()); ++e) line += static_cast<int>(edits[static_cast<std::size_t>(e)].rules.size());
+        int rule = 0;
+        if (key.rfind("rules[", 0) == 0) rule = std::atoi(key.c_str() + 6);
+        Control* field = key.find("pattern") != std::string::npos    ? c_.rule_pattern
+                         : key.find("new_text") != std::string::npos ? c_.rule_new_text
+                         : key == "path"                              ? c_.rule_file
+                                                                      : c_.rules;
+        return focus(StudioPage::edits, c_.rules, line + rule, field);
+    }
+}
+
+// ---- what the author is told ----
+
+void StudioPresenter::tell(const std::string& message) { window_.backend().message_box(message, text(T::title)); }
+
+void StudioPresenter::status(const std::string& message) { c_.status->set_caption(message); }
+
+ui::ModFace StudioPresenter::face() const {
+    ui::ModFace face;
+    if (!document_) return face;
+    face.texts = {document_->text_field(TextField::mod_name),  document_->text_field(TextField::description),
+                  document_->text_field(TextField::model_name), document_->text_field(TextField::author),
+                  document_->text_field(TextField::email),      document_->text_field(TextField::site),
+                  document_->text_field(TextField::converter),  document_->text_field(TextField::uploader)};
+    for (const std::string& picture : document_->pictures())
+        face.thumbnail_paths.push_back(in_folder(document_->folder(), picture));
+    return face;
+}
+
+}  // namespace mv::studio

@@ -1,0 +1,114 @@
+// What the authors' window does: a mod made new or opened, every field of its manifest shown and
+// taken back into the document as the author types, the findings of the checks `marvenko check`
+// runs kept up to date (a finding chosen selects its field), Save, Build (the same bytes as
+// `marvenko build`), and the try on a copy of a game folder. The window owns no behaviour; this
+// owns no controls.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "authoring/checks.h"
+#include "platform/files.h"
+#include "platform/shell.h"
+#include "studio/document.h"
+#include "studio/studio_window.h"
+#include "ui/startup.h"
+
+namespace mv::studio {
+
+struct StudioServices {
+    FileSystem* fs = nullptr;
+    // For the try on a game folder copy (the installation's shortcuts and the like).
+    Shell* shell = nullptr;
+    // The stub installers are built from (installer.exe beside the studio); empty: none.
+    std::string stub;
+    // The folder of the stock data files the checks compare settings lines with; empty: the
+    // built-in layouts.
+    std::string reference_data;
+};
+
+class StudioPresenter {
+public:
+    StudioPresenter(StudioWindow& window, StudioServices services);
+
+    // The mod open, or none.
+    const ModDocument* document() const { return document_ ? &*document_ : nullptr; }
+    const std::vector<authoring::Finding>& findings() const { return findings_; }
+
+    // Opens a manifest; tells the author why not and keeps what was open when it cannot.
+    bool open(const std::string& manifest_path);
+    // A new mod in `folder` replacing a catalogue model (its display name).
+    bool create(const std::string& folder, const std::string& model);
+    // Saves the mod; false (the author told why) when it could not be written.
+    bool save();
+    // Saves the mod and builds its installer next to the manifest; the installer's path, or none
+    // (the author told why: errors among the findings, no stub, a write that failed).
+    std::optional<std::string> build();
+    // Builds, then installs into a copy of a game folder and removes again, and says whether the
+    // copy is back as it was.
+    void try_on_copy(const std::string& game_copy);
+    // The model the mod replaces, chosen in a picker or the choice box.
+    void choose_model(const std::string& display_name);
+    // Runs the checks again now (the window runs them a moment after the last change).
+    void refresh_findings();
+    // Selects the field a finding of the list points at.
+    void show_finding(std::size_t index);
+    // The interface language (0 Russian, 1 English, 2 French, 3 German) of the window and the preview.
+    void set_language(int language);
+    // Whether the window may close: true when nothing is unsaved, or the author saved or let it go.
+    bool may_close();
+
+    // What the installer's main window would show of the mod now, for the preview.
+    ui::ModFace face() const;
+    // Called a moment after changes the preview shows (texts, model, pictures), and at once after a
+    // language change.
+    std::function<void()> on_face_changed;
+    // Opens the picker of a model's category (the car picker for none) with that model marked.
+    std::function<void(const std::string& model)> open_picker;
+    // Shows or hides the preview (the Preview button).
+    std::function<void()> toggle_preview;
+
+private:
+    void bind();
+    void bind_texts();
+    void bind_lists();
+    // The document changed: title, findings soon, preview.
+    void changed(bool face_too);
+    void show_document();
+    void show_texts();
+    void show_limit(std::size_t field);
+    void show_models();
+    void show_model_detail();
+    void show_files();
+    void show_lines();
+    void show_line_detail();
+    void show_rules();
+    void show_rule_detail();
+    void show_pictures();
+    void show_picture_detail();
+    void show_findings();
+    void tell(const std::string& text);
+    void status(const std::string& text);
+    std::string output_path() const;
+    // The rule a line of the rules list stands for: (text edit, rule).
+    std::optional<std::pair<std::size_t, std::size_t>> chosen_rule() const;
+    void add_files(StudioText title, const std::vector<ui::Backend::FileFilter>& filters,
+                   const std::function<Result<std::size_t>(const std::string&)>& add, Control& list,
+                   const std::function<void()>& show);
+    std::string text(StudioText which, const std::string& detail = {}) const { return window_.text(which, detail); }
+
+    StudioWindow& window_;
+    const StudioControls& c_;
+    StudioServices services_;
+    std::optional<ModDocument> document_;
+    std::vector<authoring::Finding> findings_;
+    ui::Timer* findings_timer_ = nullptr;
+    // While the fields are filled from the document, their change handlers stay quiet.
+    bool filling_ = false;
+    bool face_pending_ = false;
+};
+
+}  // namespace mv::studio

@@ -1,0 +1,256 @@
+// The authors' window, driven as an author drives it (typing, choosing lines, pressing buttons) on
+// the fake backend: a mod made from nothing, every kind of field, save and open again, findings
+// and their places, Build and the try on a game folder copy, refusals that lose nothing, and the
+// preview drawn by the installer's own main window.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "authoring/manifest.h"
+#include "fake_backend.h"
+#include "fake_shell.h"
+#include "marvenko/fake_game.h"
+#include "models/model_writer.h"
+#include "package/stub.h"
+#include "studio/studio.h"
+#include "test_support.h"
+
+namespace mv {
+namespace {
+
+using studio::StudioPage;
+using ui::Control;
+using ui::user_chooses;
+using ui::user_types;
+
+void press(Control& c) {
+    ASSERT_TRUE(c.on_click) << c.name() << " does nothing";
+    ASSERT_TRUE(c.enabled()) << c.name() << " is greyed out";
+    c.on_click(c);
+}
+
+class StudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The author's files, outside the mod's folder.
+        test::write_file(dir.file("work\\admiral.dff"), models::make_model_file("admiral.dff", "body", 3000));
+        test::write_file(dir.file("work\\admiral.txd"), models::make_model_file("admiral.txd", "paint", 3000));
+        test::write_file(dir.file("work\\shot.jpg"), std::string("jpeg bytes"));
+        test::write_file(dir.file("work\\note.txt"), std::string("a note"));
+        backend.picture_files[dir.file("mod\\pictures\\shot.jpg")] = {800, 600};
+        stub = dir.file("installer.exe");
+        test::write_bare_stub(stub);
+    }
+
+    studio::Studio& make() {
+        studio::StudioServices services{&native_file_system(), &shell, stub, ""};
+        app = std::make_unique<studio::Studio>(backend, services, kEnglish);
+        return *app;
+    }
+    const studio::StudioControls& c() { return app->window().layout(); }
+    std::string manifest() { return dir.file("mod\\mod.json"); }
+
+    // A car mod made in the window with a field of every kind.
+    void make_car_mod() {
+        make();
+        backend.save_choice = dir.file("mod\\mod.json");
+        user_chooses(*c().model, 1 + find_vehicle_index("Admiral"));
+        press(*c().new_mod);
+        ASSERT_NE(app->presenter().document(), nullptr) << (backend.messages.empty() ? "" : backend.messages.back());
+        user_types(*c().text_edit[0], "Admiral 1985");
+        user_types(*c().text_edit[1], "Chrome and\nwhite walls.");
+        user_types(*c().text_edit[3], "Ana");
+        user_types(*c().text_edit[4], "ana@example.com");
+        user_types(*c().text_edit[5], "https://example.com/");
+        user_types(*c().text_edit[6], "Conv");
+        user_types(*c().text_edit[7], "Up");
+        backend.open_choice = {dir.file("work\\admiral.dff"), dir.file("work\\admiral.txd")};
+        press(*c().add_models);
+        backend.open_choice = {dir.file("work\\note.txt")};
+        press(*c().add_loose);
+        user_types(*c().target_path, "data\\marvenko\\note.txt");
+        user_types(*c().delete_path, "data\\old.txt");
+        press(*c().add_delete);
+        user_types(*c().remove_name, "old.txd");
+        press(*c().add_remove);
+        press(*c().add_line);
+        user_chooses(*c().line_kind, static_cast<int>(DataFileKind::handling));
+        user_types(*c().line_text, "1550.0 3500.0 2.0");
+        press(*c().add_rule);
+        user_types(*c().rule_file, "data\\carmods.dat");
+        user_chooses(*c().rule_match, static_cast<int>(MatchCode::begins));
+        user_chooses(*c().rule_action, static_cast<int>(ActionCode::replace));
+        user_types(*c().rule_pattern, "admiral,");
+        user_types(*c().rule_new_text, "admiral, nto_b_l");
+        backend.open_choice = {dir.file("work\\shot.jpg")};
+        press(*c().add_pictures);
+    }
+
+    test::TempDir dir;
+    ui::FakeBackend backend;
+    FakeShell shell{native_file_system()};
+    std::string stub;
+    std::unique_ptr<studio::Studio> app;
+};
+
+// Every kind of field goes into the manifest, which builds; opened again, the window shows the same
+// and saving gives the same bytes.
+TEST_F(StudioTest, ANewModWithEveryKindOfFieldSavesAndOpensAgainByteForByte) {
+    make_car_mod();
+    press(*c().save);
+    const std::string saved = test::read_text(manifest());
+
+    auto m = authoring::read_manifest(native_file_system(), manifest(), kSanAndreas);
+    ASSERT_TRUE(m) << m.message();
+    EXPECT_EQ(m->header.mod_name.text(), "Admiral 1985");
+    EXPECT_EQ(m->header.model_name.text(), "Admiral");
+    ASSERT_EQ(m->img_imports.size(), 2u);
+    // Named after the model's own files, as the installer renames them for another choice.
+    EXPECT_STREQ(m->img_imports[0].entry_name.c_str(), "admiral.dff");
+    EXPECT_STREQ(m->img_imports[1].entry_name.c_str(), "admiral.txd");
+    ASSERT_EQ(m->file_copies.size(), 1u);
+    EXPECT_EQ(m->file_copies[0].path.text(), "data\\marvenko\\note.txt");
+    EXPECT_EQ(m->file_deletes.size(), 1u);
+    EXPECT_EQ(m->img_removes.size(), 1u);
+    ASSERT_EQ(m->text_edits.size(), 1u);
+    // The model's three lines a new mod starts with, and the one added.
+    ASSERT_EQ(m->settings_lines.size(), 4u);
+    EXPECT_EQ(m->thumbnails.size(), 1u);
+    // The author's files were brought into the mod's folder.
+    EXPECT_TRUE(std::filesystem::exists(test::native_path(dir.file("mod\\files\\admiral.dff"))));
+    EXPECT_TRUE(std::filesystem::exists(test::native_path(dir.file("mod\\pictures\\shot.jpg"))));
+
+    // Opened in a window of its own: the fields show what was typed, and a save changes nothing.
+    app.reset();
+    make();
+    ASSERT_TRUE(app->presenter().open(manifest()));
+    EXPECT_EQ(c().text_edit[1]->caption(), "Chrome and\nwhite walls.");
+    EXPECT_EQ(c().model->items()[static_cast<std::size_t>(c().model->selected())], "Admiral");
+    EXPECT_EQ(c().models->items().size(), 2u);
+    user_chooses(*c().lines, 3);
+    EXPECT_EQ(c().line_text->caption(), "1550.0 3500.0 2.0");
+    EXPECT_EQ(c().line_kind->selected(), static_cast<int>(DataFileKind::handling));
+    user_chooses(*c().rules, 0);
+    EXPECT_EQ(c().rule_pattern->caption(), "admiral,");
+    user_types(*c().text_edit[3], "Ana");  // the same text again: no change
+    EXPECT_FALSE(app->presenter().document()->modified());
+    press(*c().save);
+    EXPECT_EQ(test::read_text(manifest()), saved);
+}
+
+// Build writes the bytes `marvenko build` writes for the saved manifest; the try installs into a
+// game folder copy and takes the mod out again, leaving the copy as it was.
+TEST_F(StudioTest, BuildMakesTheToolsBytesAndTheTryLeavesTheCopyAsItWas) {
+    make_car_mod();
+    press(*c().build);
+    auto built = app->presenter().build();
+    ASSERT_TRUE(built) << c().status->caption();
+    EXPECT_NE(c().status->caption().find("Built"), std::string::npos) << c().status->caption();
+
+    auto m = authoring::read_manifest(native_file_system(), manifest(), kSanAndreas);
+    ASSERT_TRUE(m);
+    const std::string by_tool = dir.file("by-tool.exe");
+    ASSERT_TRUE(authoring::write_installer(native_file_system(), stub, *m, by_tool));
+    EXPECT_EQ(test::read_file(*built), test::read_file(by_tool));
+
+    const std::string copy = dir.file("game copy");
+    ASSERT_TRUE(tool::make_fake_game(native_file_system(), copy));
+    const auto before = test::folder_contents(copy);
+    app->presenter().try_on_copy(copy);
+    EXPECT_NE(c().status->caption().find("back as it was"), std::string::npos) << c().status->caption();
+    auto after = test::folder_contents(copy);
+    std::erase_if(after, [](const auto& f) { return f.first.rfind("Marvenko/", 0) == 0; });
+    EXPECT_EQ(after, before);
+}
+
+// A finding names its place; choosing it shows the page and the field that holds the value.
+TEST_F(StudioTest, FindingsAreListedWithTheirPlacesAndChoosingOneSelectsTheField) {
+    make_car_mod();
+    user_chooses(*c().models, 1);
+    user_types(*c().entry_name, "a_name_far_too_long_for_it.txd");
+    EXPECT_EQ(c().entry_limit->font().color, (ui::Color{192, 0, 0}));
+    backend.advance(1000);  // the checks run a moment after the last change
+    const auto& findings = app->presenter().findings();
+    auto at = std::find_if(findings.begin(), findings.end(),
+                           [](const authoring::Finding& f) { return f.where == "img_imports[1].name"; });
+    ASSERT_NE(at, findings.end());
+    const int line = static_cast<int>(at - findings.begin());
+    EXPECT_NE(c().findings->items()[static_cast<std::size_t>(line)].find("img_imports[1].name"), std::string::npos);
+
+    app->window().show_page(StudioPage::mod);
+    user_chooses(*c().models, 0);
+    user_chooses(*c().findings, line);
+    EXPECT_EQ(c().pages->active_page(), static_cast<int>(StudioPage::models));
+    EXPECT_EQ(c().models->selected(), 1);
+    EXPECT_EQ(app->window().focused_control(), c().entry_name);
+
+    // A mod name the installer cannot hold: shown at once beside the field, and an error found.
+    user_types(*c().text_edit[0], std::string(300, 'x'));
+    EXPECT_EQ(c().text_limit[0]->font().color, (ui::Color{192, 0, 0}));
+    EXPECT_NE(c().text_limit[0]->caption().find("300 / 254"), std::string::npos);
+    app->presenter().refresh_findings();
+    EXPECT_TRUE(authoring::has_errors(app->presenter().findings()));
+    press(*c().build);
+    EXPECT_EQ(c().status->caption(), studio_text(kEnglish, StudioText::not_built));
+}
+
+// What cannot be read or added is refused with a message, and nothing of the mod open is lost.
+TEST_F(StudioTest, BadInputIsRefusedAndNothingIsLost) {
+    make_car_mod();
+    press(*c().save);
+    const std::string text = app->presenter().document()->text();
+
+    test::write_file(dir.file("broken.json"), std::string("{\"mod_name\": "));
+    EXPECT_FALSE(app->presenter().open(dir.file("broken.json")));
+    EXPECT_FALSE(app->presenter().open(dir.file("missing.json")));
+    backend.open_choice = {dir.file("work\\missing.dff")};
+    press(*c().add_models);
+    // A different file under a name the mod's folder holds already.
+    test::write_file(dir.file("other\\admiral.dff"), std::string("another model"));
+    backend.open_choice = {dir.file("other\\admiral.dff")};
+    press(*c().add_models);
+
+    ASSERT_EQ(backend.messages.size(), 4u);
+    for (const std::string& m : backend.messages) EXPECT_EQ(m.rfind("Marvenko Studio: ", 0), 0u) << m;
+    EXPECT_EQ(app->presenter().document()->path(), manifest());
+    EXPECT_EQ(app->presenter().document()->text(), text);
+    EXPECT_EQ(c().models->items().size(), 2u);
+    EXPECT_EQ(test::read_text(dir.file("mod\\files\\admiral.dff")), test::read_text(dir.file("work\\admiral.dff")));
+}
+
+// The preview is the installer's main window with the author's texts, model and pictures, in the
+// window's language, made again as the fields change.
+TEST_F(StudioTest, ThePreviewIsTheInstallersMainWindowWithTheAuthorsMod) {
+    make_car_mod();
+    press(*c().preview);
+    ASSERT_TRUE(app->preview().shown());
+    const ui::MainControls* w = &app->preview().window()->layout();
+    EXPECT_EQ(w->Label_mode_name->caption(), "Admiral 1985");
+    EXPECT_EQ(w->Label_model_name->caption(), "Admiral");
+    EXPECT_EQ(w->Label_author->caption(), "Ana");
+    EXPECT_NE(w->Image_thumb1->picture(), nullptr);
+    EXPECT_EQ(app->preview().window()->client_size(), ui::kMainClient);
+    EXPECT_EQ(w->Label16->caption(), lang_text(kEnglish, Text::replaces));
+
+    user_types(*c().text_edit[0], "Admiral 1986");
+    backend.advance(1000);  // made again a moment after the last change
+    user_chooses(*c().language, kGerman);
+    w = &app->preview().window()->layout();
+    EXPECT_EQ(w->Label_mode_name->caption(), "Admiral 1986");
+    EXPECT_EQ(w->Label16->caption(), lang_text(kGerman, Text::replaces));
+    EXPECT_EQ(c().save->caption(), "Speichern");
+
+    // Without pictures the gallery goes, as in the installer.
+    user_chooses(*c().pictures, 0);
+    press(*c().remove_picture);
+    backend.advance(1000);
+    EXPECT_EQ(app->preview().window()->client_size(), ui::kMainClientNoGallery);
+    // Its exit button closes the preview alone.
+    Control& exit = *app->preview().window()->button(ui::ButtonId::exit).label;
+    exit.on_click(exit);
+    EXPECT_FALSE(app->preview().shown());
+    EXPECT_FALSE(backend.exit_status);
+}
+
+}  // namespace
+}  // namespace mv
