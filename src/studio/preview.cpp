@@ -14,6 +14,8 @@ void StudioPreview::show(const ui::ModFace& face, int language) {
     // The old window goes first: the new one is made as the installer makes its own, once.
     window_.reset();
     state_ = {};
+    // The automatic installation, as a player first sees it.
+    state_.install_type = kAutomaticInstall;
     shadows_ = {};
     ui::LanguageAccess texts{[](unsigned index) { set_language_index(static_cast<int>(index)); },
                              [](int n) { return std::string(lang_text(n)); }};

@@ -121,6 +121,7 @@ void StudioPresenter::bind() {
     };
     c_.language->on_change = [this](Control& box) { set_language(box.selected()); };
     c_.findings->on_change = [this](Control& list) {
+        c_.finding->set_caption(has_choice(list) ? list.items()[chosen(list)] : std::string());
         if (has_choice(list)) show_finding(chosen(list));
     };
     c_.findings->on_click = c_.findings->on_change;
@@ -627,9 +628,10 @@ void StudioPresenter::show_model_detail() {
     c_.archive->set_caption(f.archive);
     c_.model_source->set_caption(f.file);
     c_.entry_limit->set_caption(any ? text(T::bytes_of, std::to_string(f.name.size()) + " / " +
-                                                            std::to_string(kEntryNameFieldSize - 1))
+                                                            std::to_string(kEntryNameFieldSize))
                                     : std::string());
-    c_.entry_limit->set_font_color(f.name.size() < kEntryNameFieldSize ? kFits : kTooLong);
+    // The archive's directory holds a name of 24 bytes without a closing zero.
+    c_.entry_limit->set_font_color(f.name.size() <= kEntryNameFieldSize ? kFits : kTooLong);
     for (Control* field : {c_.entry_name, c_.archive, c_.remove_model}) field->set_enabled(any);
     filling_ = false;
 }
@@ -753,6 +755,7 @@ void StudioPresenter::show_findings() {
                         (f.where.empty() ? std::string() : f.where + ": ") + f.message);
     if (document_ && findings_.empty()) lines.push_back(text(T::no_findings));
     fill(*c_.findings, std::move(lines), -1);
+    c_.finding->set_caption("");
 }
 
 void StudioPresenter::show_finding(std::size_t index) {

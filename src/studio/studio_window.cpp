@@ -1,5 +1,6 @@
 #include "studio/studio_window.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -160,8 +161,9 @@ const StudioRow kStudioLayout[] = {
 
     // Findings and the status line, right of the pages.
     {.name = "findings_caption", .kind = ControlKind::label, .bounds = {616, 48, 376, 16}, .caption = T::findings, .look = look::bold},
-    {.name = "findings", .kind = ControlKind::list_box, .bounds = {616, 68, 376, 520}, .member = &C::findings},
-    {.name = "status", .kind = ControlKind::label, .bounds = {616, 596, 376, 92}, .member = &C::status, .look = look::wrap},
+    {.name = "findings", .kind = ControlKind::list_box, .bounds = {616, 68, 376, 400}, .member = &C::findings},
+    {.name = "finding", .kind = ControlKind::label, .bounds = {616, 474, 376, 110}, .member = &C::finding, .look = look::wrap},
+    {.name = "status", .kind = ControlKind::label, .bounds = {616, 596, 376, 92}, .member = &C::status, .look = look::wrap | look::bold},
 };
 
 }  // namespace
@@ -197,7 +199,22 @@ void StudioWindow::build_layout() {
                             row.kind == ControlKind::check_box;
         if (walked) order.push_back(&c);
     }
+    // The pages are walked to too: the arrows turn them, as a page control's tabs do.
+    order.insert(std::find(order.begin(), order.end(), controls_.language) + 1, controls_.pages);
     set_tab_order(std::move(order));
+    Control& pages = *controls_.pages;
+    pages.set_transparent(false);
+    pages.set_color(ui::colors::btn_face);
+    pages.on_mouse_down = [this](Control& pc, const ui::MouseEvent& e) {
+        const int tab = tab_at(pc, e.x, e.y);
+        if (tab >= 0) set_active_page(pc, tab);
+    };
+    on_key = [this](ui::Key k) {
+        if (key_target() != controls_.pages || (k != ui::Key::left && k != ui::Key::right)) return false;
+        const int count = static_cast<int>(tab_sheets(*controls_.pages).size());
+        set_active_page(*controls_.pages, (controls_.pages->active_page() + (k == ui::Key::right ? 1 : count - 1)) % count);
+        return true;
+    };
     controls_.language->set_items({"Русский", "English", "Français", "Deutsch"});
     set_active_page(*controls_.pages, 0);
 }

@@ -43,8 +43,8 @@ struct StudioControls {
     // Pictures.
     Control *pictures = nullptr, *add_pictures = nullptr, *remove_picture = nullptr, *thumbnail = nullptr,
             *picture_size = nullptr;
-    // Findings and the status line.
-    Control *findings = nullptr, *status = nullptr;
+    // Findings, the whole text of the one chosen, and the status line.
+    Control *findings = nullptr, *finding = nullptr, *status = nullptr;
 };
 
 // The pages of the page control, in their order.

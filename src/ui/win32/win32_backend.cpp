@@ -373,8 +373,19 @@ void Win32Backend::control_changed(Form& form, Control& control) {
         if (GetFocus() != want) SetFocus(want);
     }
     const ControlKind k = control.kind();
-    if (k == ControlKind::scroll_box || k == ControlKind::tab_sheet || k == ControlKind::page_control)
+    if (k == ControlKind::scroll_box || k == ControlKind::tab_sheet || k == ControlKind::page_control) {
         sync_scroll_bars(n);
+        // A container shown, hidden or moved takes the native controls inside it along (a page
+        // turned shows its own fields and hides the others').
+        for (const auto& owned : form.controls()) {
+            if (!is_native_child(owned->kind())) continue;
+            for (const Control* p = owned->parent(); p; p = p->parent())
+                if (p == &control) {
+                    sync_child(n, *owned);
+                    break;
+                }
+        }
+    }
     if (form.repaint_at_once() && form.visible()) UpdateWindow(n.hwnd);
 }
 
