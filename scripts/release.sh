@@ -1,10 +1,11 @@
 #!/bin/sh
 # Builds the kit for mod authors and packs it into dist/:
-#   dist/marvenko-VERSION-windows.zip     marvenko.exe, installer.exe (the 32-bit stub), the manifest
-#                                         and authoring guides, the sample mod
+#   dist/marvenko-VERSION-windows.zip     marvenko.exe, studio.exe (the authors' window program),
+#                                         installer.exe (the 32-bit stub), the manifest and authoring
+#                                         guides, the sample mod
 #   dist/marvenko-VERSION-linux.tar.gz    marvenko (native), installer.exe, the same documents and
 #                                         sample
-# The tool finds installer.exe beside itself, so `marvenko build --manifest MOD.json -o OUT.exe`
+# The tool and the studio find installer.exe beside themselves, so `marvenko build --manifest MOD.json -o OUT.exe`
 # works in the unpacked folder as it is. The archives hold their entries in name order with one
 # fixed time stamp and fixed permissions, so packing the same binaries again gives the same bytes.
 # MARVENKO_BUILD_ROOT (default build) is where the native and win32 builds go.
@@ -20,7 +21,7 @@ cmake --preset native -B "$root/native" >/dev/null
 cmake --build "$root/native" -j "$jobs" --target marvenko -- --no-print-directory >/dev/null
 echo "== build win32"
 cmake --preset win32 -B "$root/win32" >/dev/null
-cmake --build "$root/win32" -j "$jobs" --target marvenko installer -- --no-print-directory >/dev/null
+cmake --build "$root/win32" -j "$jobs" --target marvenko installer studio -- --no-print-directory >/dev/null
 
 # The time of the last commit when there is one, so the stamp follows the sources.
 epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 946684800)}
@@ -39,6 +40,7 @@ kit() {
 }
 win=$(kit windows)
 cp "$root/win32/marvenko.exe" "$win/marvenko.exe"
+cp "$root/win32/studio.exe" "$win/studio.exe"
 lin=$(kit linux)
 cp "$root/native/marvenko" "$lin/marvenko"
 strip "$lin/marvenko"

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Checks what every Windows build of the installer must carry: its manifest runs it as the invoking
+# Checks what every Windows build of the installer and the studio must carry: its manifest runs it as the invoking
 # user (no elevation prompt, and Windows' guess that a program named like an installer needs
 # administrator rights is off) and declares it DPI-aware, and the program narrows its DLL search
 # at start (it looks the function up by name, so the name stands in the file).
