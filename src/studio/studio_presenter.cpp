@@ -65,6 +65,13 @@ std::string in_folder(const std::string& folder, std::string relative) {
     return join_path(folder, relative);
 }
 
+// A text as a list's line shows it: tabs and line breaks as blanks.
+std::string one_line(std::string text) {
+    for (char& ch : text)
+        if (ch == '\t' || ch == '\r' || ch == '\n') ch = ' ';
+    return text;
+}
+
 std::size_t chosen(const Control& list) { return static_cast<std::size_t>(list.selected()); }
 bool has_choice(const Control& list) { return list.selected() >= 0; }
 
@@ -75,6 +82,8 @@ StudioPresenter::StudioPresenter(StudioWindow& window, StudioServices services)
     std::vector<std::string> models = {text(T::no_model)};
     for (const VehicleRecord& r : kVehicleCatalogue) models.emplace_back(r.display_name);
     c_.model->set_items(std::move(models));
+    // A new mod replaces the catalogue's first model unless another is chosen first.
+    c_.model->set_selected(1);
     std::vector<std::string> kinds;
     for (std::string_view word : authoring::data_file_words()) kinds.emplace_back(word);
     c_.line_kind->set_items(std::move(kinds));
@@ -126,7 +135,8 @@ void StudioPresenter::bind() {
     };
     c_.findings->on_click = c_.findings->on_change;
     c_.choose_model->on_click = [this](Control&) {
-        if (open_picker && document_) open_picker(document_->text_field(TextField::model_name));
+        const int row = c_.model->selected();
+        if (open_picker) open_picker(row > 0 ? c_.model->items()[chosen(*c_.model)] : std::string());
     };
     c_.model->on_change = [this](Control& box) {
         if (filling_ || !document_) return;
@@ -534,7 +544,12 @@ void StudioPresenter::try_on_copy(const std::string& game_copy) {
 }
 
 void StudioPresenter::choose_model(const std::string& display_name) {
-    if (!document_) return;
+    if (!document_) {
+        // Before New: the model the new mod will replace.
+        const int row = find_vehicle_index(display_name);
+        c_.model->set_selected(row >= 0 ? row + 1 : 0);
+        return;
+    }
     document_->set_text_field(TextField::model_name, display_name);
     show_texts();
     changed(true);
@@ -568,7 +583,8 @@ void StudioPresenter::set_language(int language) {
 
 void StudioPresenter::show_document() {
     window_.set_title(document_ ? document_->path() : std::string(), document_ && document_->modified());
-    // Without a mod only New, Open, the language and the findings take input.
+    // Without a mod only New, Open, the language, the findings and the model (which New takes)
+    // take input.
     for (const auto& owned : window_.controls()) {
         Control& control = *owned;
         const auto kind = control.kind();
@@ -576,7 +592,7 @@ void StudioPresenter::show_document() {
                            kind == ui::ControlKind::combo_box || kind == ui::ControlKind::check_box ||
                            kind == ui::ControlKind::button;
         if (input && &control != c_.new_mod && &control != c_.open_mod && &control != c_.language &&
-            &control != c_.findings)
+            &control != c_.findings && &control != c_.model && &control != c_.choose_model)
             control.set_enabled(document_.has_value());
     }
     show_texts();
@@ -595,9 +611,10 @@ void StudioPresenter::show_texts() {
         c_.text_edit[i]->set_caption(document_ ? document_->text_field(kTextFields[i]) : std::string());
         show_limit(i);
     }
-    const std::string model = document_ ? document_->text_field(TextField::model_name) : std::string();
-    const int row = find_vehicle_index(model);
-    c_.model->set_selected(row >= 0 ? row + 1 : 0);
+    if (document_) {
+        const int row = find_vehicle_index(document_->text_field(TextField::model_name));
+        c_.model->set_selected(row >= 0 ? row + 1 : 0);
+    }
     filling_ = false;
 }
 
@@ -669,7 +686,7 @@ void StudioPresenter::show_lines() {
     std::vector<std::string> lines;
     if (document_)
         for (const SettingsLine& l : document_->settings_lines())
-            lines.push_back(std::string(authoring::data_file_word(l.kind)) + ": " + l.text);
+            lines.push_back(std::string(authoring::data_file_word(l.kind)) + ": " + one_line(l.text));
     fill(*c_.lines, std::move(lines));
     show_line_detail();
 }

@@ -1,0 +1,140 @@
+#!/bin/sh
+# The studio under wine64 and Xvfb, driven with the pointer and the keyboard as an author drives it:
+# a new mod for the Admiral (its manifest placed with the Save dialog), its name, description and
+# author typed, two model files and a picture added through the Open dialog, the settings lines
+# taken from a game folder, Build. The installer it wrote must be byte for byte the one
+# `marvenko build` makes from the manifest the studio saved, and must install into a game folder and
+# come out again leaving it as it was (with the native tool). Then the window and the preview are
+# photographed in each of the four languages. Prints the time from the studio's start to the
+# built installer.
+# usage: studio.sh STUDIO_EXE STUB_EXE NATIVE_TOOL SOURCE_DIR [SCREENSHOT_DIR]
+# Exits 77 (skipped) when Xvfb, xdotool or ImageMagick's import is missing.
+set -eu
+studio=$1 stub=$2 native=$3 src=$4 shots=${5:-${MARVENKO_SCREENSHOTS:-}}
+label=studio shot_prefix=studio-
+. "$(dirname "$0")/lib.sh"
+require_programs Xvfb xdotool import identify
+[ -x "$native" ] || skip "no native tool at $native (build the native preset first)"
+make_workspace
+start_display 140
+
+# The kit as the release packs it, the author's own files elsewhere, and a game folder.
+kit="$work/kit" author="$work/author" game="$work/game" mod="$work/my-admiral"
+mkdir -p "$kit" "$author" "$mod"
+cp "$studio" "$kit/studio.exe"
+cp "$stub" "$kit/installer.exe"
+"$native" fake-model "$author/admiral.dff" --label "studio body" >/dev/null
+"$native" fake-model "$author/admiral.txd" --label "studio paint" >/dev/null
+cp "$src/examples/sample-mod/pictures/1.jpg" "$author/front.jpg"
+"$native" fake-game "$game" >/dev/null
+cp -r "$game" "$work/game-before"
+
+# Client coordinates of the studio's window (its designed layout, at 96 DPI).
+click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; sleep 0.4; }
+page() { click $((10 + 99 * $1 + 49)) 57; }  # the page control's tabs, six of 99 pixels
+# Types into the field under the point, replacing what it held.
+field() { # x y text
+  click "$1" "$2"
+  xdotool key ctrl+Home ctrl+shift+End
+  xdotool type --delay 15 "$3"
+  sleep 0.3
+}
+# Answers the system's file dialog of this title with a whole path.
+dialog() { # title path
+  box=$(find_window "$1" --onlyvisible) || fail "no dialog \"$1\""
+  sleep 1
+  xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
+  xdotool type --delay 10 "$2"
+  xdotool key Return
+  gone "$1" || fail "the dialog \"$1\" stayed open"
+  sleep 0.5
+}
+
+started=$(date +%s.%N)
+(cd "$kit" && exec "$wine" studio.exe) >/dev/null 2>&1 &
+app_pid=$!
+win=$(find_window 'Marvenko Studio' --onlyvisible) || fail "the studio's window did not appear"
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$win")"
+[ "$WIDTH" = 1000 ] && [ "$HEIGHT" = 700 ] || fail "the window is ${WIDTH}x$HEIGHT, designed 1000x700"
+shot empty
+
+# New: the Admiral, chosen before, and the manifest's place.
+click 58 22
+dialog 'New mod: its manifest, mod.json, in an empty folder' "$(winpath "$mod/mod.json")"
+[ -f "$mod/mod.json" ] || fail "New wrote no mod.json"
+field 325 93 'Studio Admiral'
+field 325 130 'Made in the studio window.'
+field 325 303 'Studio author'
+
+page 1
+click 80 321
+dialog 'Add model files' "$(winpath "$author/admiral.dff")"
+click 80 321
+dialog 'Add model files' "$(winpath "$author/admiral.txd")"
+shot models
+
+page 3
+field 245 443 "$(winpath "$game")"
+click 140 475
+shot settings
+
+page 5
+click 80 321
+dialog 'Add pictures' "$(winpath "$author/front.jpg")"
+shot pictures
+
+installer="$mod/Studio Admiral.exe"
+click 376 22
+i=0
+while [ ! -f "$installer" ] && [ $i -lt 60 ]; do sleep 0.5; i=$((i + 1)); done
+[ -f "$installer" ] || fail "Build wrote no installer"
+built=$(date +%s.%N)
+shot built
+
+# The manifest as saved builds the same bytes with the tool.
+grep -q '"mod_name": "Studio Admiral"' "$mod/mod.json" || fail "the manifest lacks the typed name"
+[ -f "$mod/files/admiral.dff" ] && [ -f "$mod/files/admiral.txd" ] && [ -f "$mod/pictures/front.jpg" ] ||
+  fail "the author's files were not brought into the mod's folder"
+grep -Eq '"file_type": ?"handling.cfg"' "$mod/mod.json" || fail "no settings line from the game folder"
+"$native" build --stub "$stub" --manifest "$mod/mod.json" -o "$work/by-tool.exe" >/dev/null ||
+  fail "the tool does not build the studio's manifest"
+cmp -s "$installer" "$work/by-tool.exe" || fail "the studio's installer differs from the tool's"
+
+# It installs and comes out again.
+"$native" install "$installer" --game "$game" --language en >/dev/null 2>&1 || fail "the installer does not install"
+cmp -s "$game/models/gta3.img" "$work/game-before/models/gta3.img" && fail "the installation changed no archive"
+uninstaller=$(find "$game/Marvenko" -name '*.exe' | head -n 1)
+[ -n "$uninstaller" ] || fail "no uninstaller was written"
+"$native" uninstall "$uninstaller" --game "$game" --language en >/dev/null 2>&1 || fail "the uninstaller does not remove"
+rm -f "$game/Marvenko/installations.ledger"
+rmdir "$game/Marvenko" 2>/dev/null || true
+diff -r "$work/game-before" "$game" >/dev/null || fail "the game folder is not back as it was: $(diff -rq "$work/game-before" "$game" | head -n 3)"
+
+# The window and the preview in each language (the choice box's lines: Русский, English,
+# Français, Deutsch).
+page 0
+for lang in 0 1 2 3; do
+  name=$(echo "ru en fr de" | cut -d' ' -f$((lang + 1)))
+  click 924 20
+  xdotool key Home
+  k=0
+  while [ $k -lt $lang ]; do xdotool key Down; k=$((k + 1)); done
+  xdotool key Return
+  sleep 1
+  shot "$name"
+  click 708 22
+  preview=$(find_window 'Marvenko mode installer' --onlyvisible) || fail "no preview ($name)"
+  sleep 1.5  # the fade-in
+  shot "preview-$name"
+  # The preview lies over the studio; its own exit button closes it, and only it.
+  eval "$(xdotool getwindowgeometry --shell "$preview" | sed 's/^/P/')"
+  xdotool mousemove $((PX + 748)) $((PY + 28)) click 1
+  gone 'Marvenko mode installer' || fail "the preview's exit button did not close it ($name)"
+  kill -0 "$app_pid" 2>/dev/null || fail "the preview's exit button ended the studio ($name)"
+done
+
+elapsed=$(echo "$built $started" | awk '{ printf "%.1f", $1 - $2 }')
+echo "from the studio's start to the built installer: $elapsed s"
+kill "$app_pid" 2>/dev/null || true
+echo "PASS [$label]: a new car mod made in the studio built the tool's bytes, installed and came out cleanly; four languages shown"
