@@ -24,7 +24,7 @@ constexpr std::string_view kStudioTexts[][kLanguageCount] = {
     {"Файлы моделей", "Model files", "Fichiers de modèle", "Modelldateien"},
     {"Другие файлы", "Other files", "Autres fichiers", "Andere Dateien"},
     {"Строки настроек", "Settings lines", "Lignes de réglages", "Einstellungszeilen"},
-    {"Правка текста", "Text edits", "Modifications de texte", "Textänderungen"},
+    {"Правка текста", "Text edits", "Édition de texte", "Textänderungen"},
     {"Картинки", "Pictures", "Images", "Bilder"},
     {"Название мода", "Mod name", "Nom du mod", "Name des Mods"},
     {"Описание", "Description", "Description", "Beschreibung"},

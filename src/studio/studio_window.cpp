@@ -209,10 +209,18 @@ void StudioWindow::build_layout() {
         const int tab = tab_at(pc, e.x, e.y);
         if (tab >= 0) set_active_page(pc, tab);
     };
-    on_key = [this](ui::Key k) {
-        if (key_target() != controls_.pages || (k != ui::Key::left && k != ui::Key::right)) return false;
+    auto turn = [this](int by) {
         const int count = static_cast<int>(tab_sheets(*controls_.pages).size());
-        set_active_page(*controls_.pages, (controls_.pages->active_page() + (k == ui::Key::right ? 1 : count - 1)) % count);
+        set_active_page(*controls_.pages, (controls_.pages->active_page() + by + count) % count);
+    };
+    // The pointer turns a page as it presses a tab; the click after it has nothing left to do, but
+    // makes the pages a place the keyboard walks to, where the arrows, Enter and Space turn them.
+    pages.on_click = [](Control&) {};
+    on_key = [this, turn](ui::Key k) {
+        if (key_target() != controls_.pages) return false;
+        if (k == ui::Key::left) turn(-1);
+        else if (k == ui::Key::right || k == ui::Key::enter || k == ui::Key::space) turn(1);
+        else return false;
         return true;
     };
     controls_.language->set_items({"Русский", "English", "Français", "Deutsch"});

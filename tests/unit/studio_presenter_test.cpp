@@ -254,3 +254,39 @@ TEST_F(StudioTest, ThePreviewIsTheInstallersMainWindowWithTheAuthorsMod) {
 
 }  // namespace
 }  // namespace mv
+
+namespace mv {
+namespace {
+
+// The keyboard reaches every field of the page shown, in the designed order, and turns the pages.
+TEST(StudioKeyboard, TabWalksTheFieldsAndTheArrowsTurnThePages) {
+    ui::FakeBackend backend;
+    FakeShell shell{native_file_system()};
+    studio::Studio app(backend, {&native_file_system(), &shell, "", ""}, kEnglish);
+    studio::StudioWindow& w = app.window();
+    const studio::StudioControls& c = w.layout();
+    // Without a mod: New, Open, the language, the pages, the model and the findings.
+    std::vector<const Control*> walked;
+    for (int i = 0; i < 8; ++i) {
+        w.key_down(ui::Key::tab);
+        walked.push_back(w.key_target());
+    }
+    const std::vector<const Control*> expected = {c.new_mod, c.open_mod, c.language, c.pages,
+                                                  c.model,   c.choose_model, c.findings, c.new_mod};
+    EXPECT_EQ(walked, expected);
+
+    test::TempDir dir;
+    ASSERT_TRUE(app.presenter().create(dir.file("mod"), "Admiral"));
+    w.set_key_target(c.pages);
+    w.key_down(ui::Key::right);
+    EXPECT_EQ(c.pages->active_page(), static_cast<int>(StudioPage::models));
+    w.key_down(ui::Key::left);
+    w.key_down(ui::Key::left);
+    EXPECT_EQ(c.pages->active_page(), static_cast<int>(StudioPage::pictures));
+    // On the pictures page the walk goes from the pages to the list, not to a hidden field.
+    w.key_down(ui::Key::tab);
+    EXPECT_EQ(w.key_target(), c.pictures);
+}
+
+}  // namespace
+}  // namespace mv

@@ -121,7 +121,9 @@ for lang in 0 1 2 3; do
   k=0
   while [ $k -lt $lang ]; do xdotool key Down; k=$((k + 1)); done
   xdotool key Return
-  sleep 1
+  # A click on the window's empty corner: the choice box's list is closed, whatever Wine kept open.
+  click 300 680
+  sleep 1.5
   shot "$name"
   click 708 22
   preview=$(find_window 'Marvenko mode installer' --onlyvisible) || fail "no preview ($name)"
