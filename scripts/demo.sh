@@ -15,6 +15,12 @@ echo "  $(pwd)/build/demo/SampleAdmiral-win32.exe"
 echo "  $(pwd)/build/demo/SampleAdmiral-win64.exe"
 echo "Look inside one with: build/native/marvenko dump build/demo/SampleAdmiral-win64.exe"
 
+# The studio, the window program for authors, making a new car mod on a virtual display: the
+# pictures docs/authoring.md shows, taken again into build/demo/pictures.
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v convert >/dev/null; then
+  sh scripts/studio-pictures.sh build/demo/pictures | tail -n 2 || echo "The studio's pictures could not be taken."
+fi
+
 # The 64-bit installer opened under Wine, on a sample game folder made by the tool, with English
 # stored as the language and the folder in the path box. With a display it stays open for a person
 # to try; without one it runs on a virtual display, a screenshot is taken, and the exit button ends it.
