@@ -119,6 +119,7 @@ constexpr std::string_view kStudioTexts[][kLanguageCount] = {
     {"Сохранить изменения в %s?", "Save the changes to %s?",
      "Enregistrer les modifications de %s ?",
      "Änderungen an %s speichern?"},
+    {"Не сохранять", "Don't save", "Ne pas enregistrer", "Nicht speichern"},
     {"Новый мод: его манифест mod.json в пустой папке", "New mod: its manifest, mod.json, in an empty folder",
      "Nouveau mod : son manifeste mod.json dans un dossier vide",
      "Neuer Mod: sein Manifest mod.json in einem leeren Ordner"},

@@ -89,6 +89,7 @@ enum class StudioText {
     try_failed,     // %s: why
     // Dialogs and questions.
     ask_save,       // %s: the manifest
+    dont_save,      // its second answer
     new_folder_title,
     open_title,
     models_title,

@@ -26,6 +26,8 @@ Studio::Studio(ui::Backend& backend, StudioServices services, int language)
         if (preview_.shown()) show_preview();
     };
     presenter_.set_language(language);
+    // Closing with changes not saved asks first.
+    window_.on_close_query = [this](ui::Form&) { return presenter_.may_close(); };
 }
 
 void Studio::open_picker(const std::string& model) {

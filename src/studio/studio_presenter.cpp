@@ -557,9 +557,10 @@ void StudioPresenter::choose_model(const std::string& display_name) {
 
 bool StudioPresenter::may_close() {
     if (!document_ || !document_->modified()) return true;
-    // Yes saves, No lets the changes go.
-    if (!window_.backend().ask_yes_no(text(T::ask_save, document_->path()), text(T::title))) return true;
-    return save();
+    auto answer = window_.backend().ask_choice(text(T::ask_save, document_->path()), text(T::title), text(T::save),
+                                               text(T::dont_save), "");
+    if (answer.cancelled) return false;
+    return answer.first ? save() : true;
 }
 
 void StudioPresenter::changed(bool face_too) {

@@ -58,7 +58,8 @@ public:
     void show_finding(std::size_t index);
     // The interface language (0 Russian, 1 English, 2 French, 3 German) of the window and the preview.
     void set_language(int language);
-    // Whether the window may close: true when nothing is unsaved, or the author saved or let it go.
+    // Whether the window may close (or another mod take its place): true when nothing is unsaved,
+    // or the author saved the changes or let them go; false when the author stepped back (Cancel).
     bool may_close();
 
     // What the installer's main window would show of the mod now, for the preview.

@@ -68,10 +68,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const int language = mv::read_language(mv::native_settings_store()).value_or(1);
     mv::studio::Studio studio(backend, services, language);
     mv::studio::StudioWindow& window = studio.window();
-    window.on_close = [&](mv::ui::Form&) {
-        if (studio.presenter().may_close()) backend.exit_process(0);
-        window.show();
-    };
+    window.on_close = [&](mv::ui::Form&) { backend.exit_process(0); };
     const std::vector<std::string> args = arguments();
     if (!args.empty()) studio.presenter().open(args.front());
     window.show();

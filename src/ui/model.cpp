@@ -261,6 +261,7 @@ void Form::hide() {
 Form::~Form() { backend_->form_destroyed(*this); }
 
 void Form::close() {
+    if (on_close_query && !on_close_query(*this)) return;
     hide();
     if (on_close) on_close(*this);
 }

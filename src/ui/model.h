@@ -321,8 +321,11 @@ public:
     bool visible() const { return visible_; }
     void show();
     void hide();
-    // Closing a form hides it; forms that end the program on closing bind on_close.
+    // Closing a form hides it; forms that end the program on closing bind on_close. on_close_query
+    // runs first, and a false from it keeps the form as it is (a question the user answered with
+    // Cancel).
     void close();
+    std::function<bool(Form& sender)> on_close_query;
     void set_focus();
     FormHandler on_close;
     // Runs each time the form becomes visible (FormShow).
@@ -492,8 +495,8 @@ public:
     virtual bool ask_ok_cancel(const std::string& text, const std::string& caption) {
         return ask_yes_no(text, caption);
     }
-    // A modal question with two answers, the first the default, a tick box under them and Cancel
-    // (UTF-8). Without such a dialog it is a Yes/No question whose answer is not remembered.
+    // A modal question with two answers, the first the default, a tick box under them (none for an
+    // empty `remember`) and Cancel (UTF-8). Without such a dialog it is a Yes/No question whose answer is not remembered.
     struct Choice {
         bool first = false;
         bool remember = false;

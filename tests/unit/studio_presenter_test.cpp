@@ -286,6 +286,19 @@ TEST(StudioKeyboard, TabWalksTheFieldsAndTheArrowsTurnThePages) {
     // On the pictures page the walk goes from the pages to the list, not to a hidden field.
     w.key_down(ui::Key::tab);
     EXPECT_EQ(w.key_target(), c.pictures);
+
+    // Closing with a change not saved asks: Cancel keeps the window, Save saves before it goes.
+    user_types(*c.text_edit[0], "Closed with a change");
+    w.show();
+    backend.choice = {false, false, true};
+    w.close();
+    EXPECT_TRUE(w.visible());
+    backend.choice = {true, false, false};
+    w.close();
+    EXPECT_FALSE(w.visible());
+    ASSERT_FALSE(backend.messages.empty());
+    EXPECT_NE(backend.messages.back().find("mod.json"), std::string::npos) << backend.messages.back();
+    EXPECT_NE(test::read_text(dir.file("mod\\mod.json")).find("Closed with a change"), std::string::npos);
 }
 
 }  // namespace

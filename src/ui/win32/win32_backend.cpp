@@ -682,7 +682,8 @@ Backend::Choice Win32Backend::ask_choice(const std::string& text, const std::str
     config.cButtons = 2;
     config.pButtons = buttons;
     config.nDefaultButton = IDYES;
-    config.pszVerificationText = wremember.c_str();
+    // No tick box where there is nothing to remember.
+    config.pszVerificationText = remember.empty() ? nullptr : wremember.c_str();
     int pressed = 0;
     BOOL ticked = FALSE;
     if (FAILED(task_dialog(&config, &pressed, nullptr, &ticked))) return {ask_yes_no(text, caption), false};
