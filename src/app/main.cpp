@@ -19,6 +19,7 @@
 #include "package/package.h"
 #include "platform/files.h"
 #include "platform/win32/dll_search.h"
+#include "platform/win32/own_process.h"
 #include "platform/settings_store.h"
 #include "platform/shell.h"
 #include "platform/win32/wide.h"
@@ -32,18 +33,6 @@
 
 namespace {
 
-std::wstring executable_path() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n < path.size()) {
-            path.resize(n);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
-
 std::string expand_environment(const std::string& path) {
     std::wstring w = mv::win::widen(path);
     DWORD n = ExpandEnvironmentStringsW(w.c_str(), nullptr, 0);
@@ -53,17 +42,6 @@ std::string expand_environment(const std::string& path) {
     if (n == 0) return path;
     out.resize(n - 1);
     return mv::win::narrow(out);
-}
-
-// The arguments after the program's name, as Windows splits the command line (UTF-8).
-std::vector<std::string> arguments() {
-    std::vector<std::string> out;
-    int count = 0;
-    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!argv) return out;
-    for (int i = 1; i < count; ++i) out.push_back(mv::win::narrow(argv[i]));
-    LocalFree(argv);
-    return out;
 }
 
 // The folders in the temporary folder that removals run from.
@@ -159,9 +137,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     mv::win::restrict_dll_search_to_system_folder();
 
     // /S: no window at all; the outcome goes to the log and the exit status (docs/command-line.md).
-    const std::vector<std::string> args = arguments();
+    const std::vector<std::string> args = mv::win::command_arguments();
     mv::Result<mv::ui::CommandLine> line = mv::ui::parse_command_line(args);
-    const std::string self = mv::win::narrow(executable_path());
+    const std::string self = mv::win::own_executable_path();
     if (line && line->silent) {
         mv::ui::UnattendedRequest request;
         request.fs = &mv::native_file_system();
@@ -212,7 +190,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
     mv::ui::StartupEnvironment env;
     env.fs = &mv::native_file_system();
-    env.executable_path = mv::win::narrow(executable_path());
+    env.executable_path = self;
     env.package_offset = mv::package_offset();
     env.game_index = mv::game_index();
     env.ansi_to_utf8 = mv::win::ansi_to_utf8;

@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <commctrl.h>
-#include <shellapi.h>
 
 #include <string>
 #include <vector>
@@ -15,38 +14,13 @@
 #include "platform/settings_store.h"
 #include "platform/shell.h"
 #include "platform/win32/dll_search.h"
+#include "platform/win32/own_process.h"
 #include "platform/win32/wide.h"
 #include "settings/settings.h"
 #include "studio/studio.h"
 #include "ui/messages.h"
 #include "ui/win32/gdiplus_api.h"
 #include "ui/win32/win32_backend.h"
-
-namespace {
-
-std::string executable_path() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n < path.size()) {
-            path.resize(n);
-            return mv::win::narrow(path);
-        }
-        path.resize(path.size() * 2);
-    }
-}
-
-std::vector<std::string> arguments() {
-    std::vector<std::string> out;
-    int count = 0;
-    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!argv) return out;
-    for (int i = 1; i < count; ++i) out.push_back(mv::win::narrow(argv[i]));
-    LocalFree(argv);
-    return out;
-}
-
-}  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // Before any DLL is loaded on demand: nothing from the folder the studio was started from.
@@ -63,13 +37,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     mv::studio::StudioServices services;
     services.fs = &mv::native_file_system();
     services.shell = &mv::native_shell();
-    services.stub = mv::authoring::stub_beside(executable_path());
+    services.stub = mv::authoring::stub_beside(mv::win::own_executable_path());
     // The language the installer last spoke on this machine, else English.
     const int language = mv::read_language(mv::native_settings_store()).value_or(1);
     mv::studio::Studio studio(backend, services, language);
     mv::studio::StudioWindow& window = studio.window();
     window.on_close = [&](mv::ui::Form&) { backend.exit_process(0); };
-    const std::vector<std::string> args = arguments();
+    const std::vector<std::string> args = mv::win::command_arguments();
     if (!args.empty()) studio.presenter().open(args.front());
     window.show();
     return backend.run();
