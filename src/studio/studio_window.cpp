@@ -174,6 +174,9 @@ StudioWindow::StudioWindow(ui::Backend& backend) : Form(backend, "TStudio", "Stu
     build_layout();
     set_language(language_);
     center_on_desktop();
+    // On a desktop smaller than the window (a small screen at a high DPI) its top left stays on it,
+    // where the buttons are.
+    set_position(std::max(left(), 0), std::max(top(), 0));
 }
 
 void StudioWindow::build_layout() {
