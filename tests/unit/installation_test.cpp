@@ -196,6 +196,32 @@ TEST_F(InstallationTest, TheUnattendedRunAndTheToolTakeTheSameRequestTheSameWay)
 // Names in Cyrillic (the mod's and its model's, in the package's code page; the installer's file
 // and the game folder, as the system spells them) through the installation, the uninstaller's path,
 // header and listing, and the removal, by /S and by the tool.
+// The tool given the installer, the game and the uninstaller by paths relative to the current
+// folder, as a terminal user types them: installed, and taken out again by that uninstaller.
+TEST_F(InstallationTest, TheToolTakesPathsRelativeToTheCurrentFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the tool writes the system's settings under Windows";
+#else
+    const std::string g = game("game");
+    const auto before = contents(g);
+    const fs::path was = fs::current_path();
+    fs::current_path(dir.native());
+    struct Back {
+        fs::path to;
+        ~Back() { fs::current_path(to); }
+    } back{was};
+    ASSERT_EQ(tool::cmd_install({"mod445.exe", "--game", "game"}), 0);
+    std::string uninstaller;
+    for (const auto& [name, bytes] : contents(g))
+        if (name.rfind("Marvenko/Uninstall", 0) == 0) uninstaller = name;
+    ASSERT_FALSE(uninstaller.empty());
+    EXPECT_EQ(tool::cmd_uninstall({"game/" + uninstaller, "--game", "game"}), 0);
+    auto after = contents(g);
+    std::erase_if(after, [](const auto& f) { return f.first.rfind("Marvenko/", 0) == 0; });
+    EXPECT_TRUE(after == before) << "the game folder is not as it was before the installation";
+#endif
+}
+
 TEST_F(InstallationTest, CyrillicNamesGoThroughInstallationAndRemoval) {
     struct Case {
         const char* installer;  // UTF-8

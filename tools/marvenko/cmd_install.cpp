@@ -46,17 +46,20 @@ public:
     bool removal = false;
 };
 
-int run_engine(const std::string& exe, const std::string& game_arg, const std::string& replace, bool uninstall,
+int run_engine(const std::string& exe_arg, const std::string& game_arg, const std::string& replace, bool uninstall,
                bool mod_loader, bool use_virtual_store) {
     auto& fs = native_file_system();
-    // The installer joins short folders ("C:\\") without a separator; a relative folder given on a
-    // command line is made whole first so that rule never meets it.
-    std::string game = game_arg;
-    if (!game.empty() && game[0] != '/' && game[0] != '\\' && !(game.size() > 1 && game[1] == ':')) {
+    // The installer joins short folders ("C:\\") without a separator, and an uninstaller knows its
+    // game by the folder it lies in: relative paths given on a command line are made whole first,
+    // so that neither rule meets them.
+    auto whole = [](const std::string& path) {
+        if (path.empty() || path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':')) return path;
         std::error_code ec;
-        auto whole = std::filesystem::absolute(std::filesystem::path(game), ec);
-        if (!ec) game = whole.string();
-    }
+        auto made = std::filesystem::absolute(std::filesystem::path(path), ec);
+        return ec ? path : made.string();
+    };
+    const std::string game = whole(game_arg);
+    const std::string exe = whole(exe_arg);
     auto stub = find_stub_constants(fs, exe);
     if (!stub) return fail("\"" + exe + "\": " + stub.message());
     if (stub->package_offset <= 0) return fail("\"" + exe + "\" carries no package");
