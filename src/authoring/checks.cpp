@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "base/codepage.h"
+#include "base/text.h"
 #include "catalogue/vehicles.h"
 #include "datafiles/model_names.h"
 #include "datafiles/text_edit.h"
@@ -28,15 +29,6 @@ using nlohmann::json;
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
-}
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string trim(std::string_view s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && is_blank(s[a])) ++a;
-    while (b > a && is_blank(s[b - 1])) --b;
-    return std::string(s.substr(a, b - a));
 }
 
 // The comma-separated fields of a data line, trimmed; a comma at the very end (the stock Squalo

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "base/codepage.h"
+#include "base/text.h"
 #include "catalogue/vehicles.h"
 #include "datafiles/line_file.h"
 #include "datafiles/vehicle_lines.h"
@@ -33,12 +34,6 @@ std::string lower(std::string s) {
 }
 
 bool same_text(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
-
-std::string trim(const std::string& s) {
-    std::size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
 
 // Names in the lists of Mod Loader's settings are kept in lower case with forward slashes.
 std::string normalized(std::string s) {

@@ -9,6 +9,7 @@
 
 #include "authoring/manifest.h"
 #include "base/codepage.h"
+#include "base/text.h"
 #include "catalogue/vehicles.h"
 #include "datafiles/line_file.h"
 #include "datafiles/model_names.h"
@@ -193,15 +194,6 @@ Status copy_file(FileSystem& fs, const std::string& from, const std::string& to)
     }();
     if (!s) (void)fs.remove_file(part);
     return s;
-}
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string trim(std::string_view s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && is_blank(s[a])) ++a;
-    while (b > a && is_blank(s[b - 1])) --b;
-    return std::string(s.substr(a, b - a));
 }
 
 // The settings part of a stock line, as the package carries it: the line without its key, and in
