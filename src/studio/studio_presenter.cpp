@@ -43,6 +43,24 @@ std::string size_text(std::uint64_t bytes) {
     return buf;
 }
 
+// The kinds of file the Open dialogs offer, which a file dropped on the window is sorted by too.
+constexpr FileKind kModelFiles{StudioText::model_filter, "*.dff;*.txd;*.col"};
+constexpr FileKind kPictureFiles{StudioText::picture_filter, "*.jpg;*.jpeg;*.png;*.bmp;*.gif"};
+constexpr FileKind kAnyFile{StudioText::any_filter, "*.*"};
+
+// Whether a file's name ends in one of the patterns' extensions ("*.dff;*.txd"), in any case.
+bool matches(const std::string& path, std::string_view patterns) {
+    std::string name = file_name(path);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    for (std::size_t at = 0; at < patterns.size();) {
+        std::size_t end = std::min(patterns.find(';', at), patterns.size());
+        std::string_view ext = patterns.substr(at + 1, end - at - 1);  // ".dff"
+        if (name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
 // A file name made of the mod's name: the characters no file name takes become "_".
 std::string installer_name(const std::string& mod_name) {
     std::string out;
@@ -147,27 +165,27 @@ void StudioPresenter::bind() {
         // Pictures go to the pictures, model files to the model files, anything else to the files
         // copied into the game folder; the page of the last kind dropped is shown.
         for (const std::string& path : paths) {
-            std::string name = file_name(path);
-            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::tolower(ch); });
-            auto ends = [&](const char* ext) {
-                const std::string e(ext);
-                return name.size() > e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0;
-            };
             Result<std::size_t> added = make_error("");
-            if (ends(".jpg") || ends(".jpeg") || ends(".png") || ends(".bmp") || ends(".gif")) {
+            Control* list = nullptr;
+            if (matches(path, kPictureFiles.patterns)) {
                 added = document_->add_picture(*services_.fs, path);
                 window_.show_page(StudioPage::pictures);
-                if (added) c_.pictures->set_selected(static_cast<int>(*added));
-            } else if (ends(".dff") || ends(".txd") || ends(".col")) {
+                list = c_.pictures;
+            } else if (matches(path, kModelFiles.patterns)) {
                 added = document_->add_model_file(*services_.fs, path);
                 window_.show_page(StudioPage::models);
-                if (added) c_.models->set_selected(static_cast<int>(*added));
+                list = c_.models;
             } else {
                 added = document_->add_loose_file(*services_.fs, path);
                 window_.show_page(StudioPage::files);
-                if (added) c_.loose->set_selected(static_cast<int>(*added));
+                list = c_.loose;
             }
-            if (!added) tell(text(T::cannot_add, added.message()));
+            if (!added) {
+                tell(text(T::cannot_add, added.message()));
+                continue;
+            }
+            show_document();
+            list->set_selected(static_cast<int>(*added));
         }
         show_document();
         changed(true);
@@ -188,10 +206,28 @@ void StudioPresenter::bind_texts() {
     }
 }
 
-void StudioPresenter::add_files(StudioText title, const std::vector<Backend::FileFilter>& filters,
+void StudioPresenter::choose_added(Control& list, std::size_t index, void (StudioPresenter::*show)()) {
+    (this->*show)();
+    list.set_selected(static_cast<int>(index));
+    (this->*show)();
+}
+
+void StudioPresenter::bind_removal(Control& button, Control& list, Section section, void (StudioPresenter::*show)(),
+                                   bool face) {
+    button.on_click = [this, &list, section, show, face](Control&) {
+        if (!document_ || !has_choice(list)) return;
+        document_->remove(section, chosen(list));
+        (this->*show)();
+        changed(face);
+    };
+}
+
+void StudioPresenter::add_files(StudioText title, const FileKind& kind,
                                 const std::function<Result<std::size_t>(const std::string&)>& add, Control& list,
-                                const std::function<void()>& show) {
+                                void (StudioPresenter::*show)()) {
     if (!document_) return;
+    std::vector<Backend::FileFilter> filters = {{text(kind.name), kind.patterns}};
+    if (kind.name != kAnyFile.name) filters.push_back({text(kAnyFile.name), kAnyFile.patterns});
     std::vector<std::string> files = window_.backend().open_files(window_, text(title), filters, true);
     std::optional<std::size_t> last;
     for (const std::string& f : files) {
@@ -203,28 +239,20 @@ void StudioPresenter::add_files(StudioText title, const std::vector<Backend::Fil
         last = *added;
     }
     if (!last) return;
-    show();
-    list.set_selected(static_cast<int>(*last));
-    show();
+    choose_added(list, *last, show);
     changed(true);
 }
 
 void StudioPresenter::bind_lists() {
     FileSystem& fs = *services_.fs;
-    const std::vector<Backend::FileFilter> any = {{text(T::any_filter), "*.*"}};
 
     // Model files.
     c_.add_models->on_click = [this, &fs](Control&) {
-        add_files(T::models_title, {{text(T::model_filter), "*.dff;*.txd;*.col"}, {text(T::any_filter), "*.*"}},
+        add_files(T::models_title, kModelFiles,
                   [this, &fs](const std::string& f) { return document_->add_model_file(fs, f); }, *c_.models,
-                  [this] { show_models(); });
+                  &StudioPresenter::show_models);
     };
-    c_.remove_model->on_click = [this](Control&) {
-        if (!document_ || !has_choice(*c_.models)) return;
-        document_->remove(Section::img_imports, chosen(*c_.models));
-        show_models();
-        changed(false);
-    };
+    bind_removal(*c_.remove_model, *c_.models, Section::img_imports, &StudioPresenter::show_models, false);
     c_.models->on_change = [this](Control&) { show_model_detail(); };
     auto model_field = [this](Control&) {
         if (filling_ || !document_ || !has_choice(*c_.models)) return;
@@ -239,16 +267,11 @@ void StudioPresenter::bind_lists() {
     c_.archive->on_change = model_field;
 
     // Loose files.
-    c_.add_loose->on_click = [this, &fs, any](Control&) {
-        add_files(T::files_title, any, [this, &fs](const std::string& f) { return document_->add_loose_file(fs, f); },
-                  *c_.loose, [this] { show_files(); });
+    c_.add_loose->on_click = [this, &fs](Control&) {
+        add_files(T::files_title, kAnyFile, [this, &fs](const std::string& f) { return document_->add_loose_file(fs, f); },
+                  *c_.loose, &StudioPresenter::show_files);
     };
-    c_.remove_loose->on_click = [this](Control&) {
-        if (!document_ || !has_choice(*c_.loose)) return;
-        document_->remove(Section::file_copies, chosen(*c_.loose));
-        show_files();
-        changed(false);
-    };
+    bind_removal(*c_.remove_loose, *c_.loose, Section::file_copies, &StudioPresenter::show_files, false);
     c_.loose->on_change = [this](Control&) { show_files(); };
     auto loose_field = [this](Control&) {
         if (filling_ || !document_ || !has_choice(*c_.loose)) return;
@@ -267,17 +290,10 @@ void StudioPresenter::bind_lists() {
         if (!document_) return;
         auto added = document_->add_file_deletion(c_.delete_path->caption().empty() ? "data\\" : c_.delete_path->caption());
         if (!added) return tell(text(T::cannot_add, added.message()));
-        show_files();
-        c_.deletes->set_selected(static_cast<int>(*added));
-        show_files();
+        choose_added(*c_.deletes, *added, &StudioPresenter::show_files);
         changed(false);
     };
-    c_.remove_delete->on_click = [this](Control&) {
-        if (!document_ || !has_choice(*c_.deletes)) return;
-        document_->remove(Section::file_deletes, chosen(*c_.deletes));
-        show_files();
-        changed(false);
-    };
+    bind_removal(*c_.remove_delete, *c_.deletes, Section::file_deletes, &StudioPresenter::show_files, false);
     c_.deletes->on_change = [this](Control&) { show_files(); };
     c_.delete_path->on_change = [this](Control& edit) {
         if (filling_ || !document_ || !has_choice(*c_.deletes)) return;
@@ -291,17 +307,10 @@ void StudioPresenter::bind_lists() {
                        c_.remove_name->caption()};
         auto added = document_->add_archive_removal(e);
         if (!added) return tell(text(T::cannot_add, added.message()));
-        show_files();
-        c_.removes->set_selected(static_cast<int>(*added));
-        show_files();
+        choose_added(*c_.removes, *added, &StudioPresenter::show_files);
         changed(false);
     };
-    c_.remove_remove->on_click = [this](Control&) {
-        if (!document_ || !has_choice(*c_.removes)) return;
-        document_->remove(Section::img_removes, chosen(*c_.removes));
-        show_files();
-        changed(false);
-    };
+    bind_removal(*c_.remove_remove, *c_.removes, Section::img_removes, &StudioPresenter::show_files, false);
     c_.removes->on_change = [this](Control&) { show_files(); };
     auto removal_field = [this](Control&) {
         if (filling_ || !document_ || !has_choice(*c_.removes)) return;
@@ -339,17 +348,10 @@ void StudioPresenter::bind_lists() {
         if (!document_) return;
         auto added = document_->add_settings_line({DataFileKind::vehicles, ""});
         if (!added) return tell(text(T::cannot_add, added.message()));
-        show_lines();
-        c_.lines->set_selected(static_cast<int>(*added));
-        show_line_detail();
+        choose_added(*c_.lines, *added, &StudioPresenter::show_lines);
         changed(false);
     };
-    c_.remove_line->on_click = [this](Control&) {
-        if (!document_ || !has_choice(*c_.lines)) return;
-        document_->remove(Section::settings_lines, chosen(*c_.lines));
-        show_lines();
-        changed(false);
-    };
+    bind_removal(*c_.remove_line, *c_.lines, Section::settings_lines, &StudioPresenter::show_lines, false);
     c_.lines->on_change = [this](Control&) { show_line_detail(); };
     auto line_field = [this](Control&) {
         if (filling_ || !document_ || !has_choice(*c_.lines)) return;
@@ -394,13 +396,7 @@ void StudioPresenter::bind_lists() {
             if (!added) return tell(text(T::cannot_add, added.message()));
             edit_index = *added;
         }
-        // The new rule's line in the list.
-        int line = 0;
-        const auto edits = document_->text_edits();
-        for (std::size_t e = 0; e < edit_index; ++e) line += static_cast<int>(edits[e].rules.size());
-        show_rules();
-        c_.rules->set_selected(line + static_cast<int>(rule_index));
-        show_rule_detail();
+        choose_added(*c_.rules, rule_line(edit_index, rule_index), &StudioPresenter::show_rules);
         changed(false);
     };
     c_.remove_rule->on_click = [this](Control&) {
@@ -435,17 +431,11 @@ void StudioPresenter::bind_lists() {
 
     // Pictures.
     c_.add_pictures->on_click = [this, &fs](Control&) {
-        add_files(T::pictures_title,
-                  {{text(T::picture_filter), "*.jpg;*.jpeg;*.png;*.bmp;*.gif"}, {text(T::any_filter), "*.*"}},
+        add_files(T::pictures_title, kPictureFiles,
                   [this, &fs](const std::string& f) { return document_->add_picture(fs, f); }, *c_.pictures,
-                  [this] { show_pictures(); });
+                  &StudioPresenter::show_pictures);
     };
-    c_.remove_picture->on_click = [this](Control&) {
-        if (!document_ || !has_choice(*c_.pictures)) return;
-        document_->remove(Section::thumbnails, chosen(*c_.pictures));
-        show_pictures();
-        changed(true);
-    };
+    bind_removal(*c_.remove_picture, *c_.pictures, Section::thumbnails, &StudioPresenter::show_pictures, true);
     c_.pictures->on_change = [this](Control&) { show_picture_detail(); };
 }
 
@@ -702,6 +692,13 @@ void StudioPresenter::show_line_detail() {
     filling_ = false;
 }
 
+std::size_t StudioPresenter::rule_line(std::size_t edit, std::size_t rule) const {
+    const auto edits = document_->text_edits();
+    std::size_t line = rule;
+    for (std::size_t e = 0; e < edit && e < edits.size(); ++e) line += edits[e].rules.size();
+    return line;
+}
+
 std::optional<std::pair<std::size_t, std::size_t>> StudioPresenter::chosen_rule() const {
     if (!document_ || !has_choice(*c_.rules)) return std::nullopt;
     std::size_t line = chosen(*c_.rules);
@@ -804,17 +801,15 @@ void StudioPresenter::show_finding(std::size_t index) {
     if (s == "toolbar_b") return focus(StudioPage::files, nullptr, -1, c_.toolbar_b);
     if (s == "settings_lines") return focus(StudioPage::settings, c_.lines, place.index, c_.line_text);
     if (s == "text_edits") {
-        // "rules[k].pattern": the rule's line is the rules before this edit's, then k.
-        int line = 0;
-        const auto edits = document_->text_edits();
-        for (int e = 0; e < place.index && e < static_cast<int>(edits.size()); ++e) line += static_cast<int>(edits[static_cast<std::size_t>(e)].rules.size());
-        int rule = 0;
-        if (key.rfind("rules[", 0) == 0) rule = std::atoi(key.c_str() + 6);
+        // "rules[k].pattern": rule k of this edit.
+        std::size_t rule = 0;
+        if (key.rfind("rules[", 0) == 0) rule = static_cast<std::size_t>(std::max(0, std::atoi(key.c_str() + 6)));
         Control* field = key.find("pattern") != std::string::npos    ? c_.rule_pattern
                          : key.find("new_text") != std::string::npos ? c_.rule_new_text
                          : key == "path"                              ? c_.rule_file
                                                                       : c_.rules;
-        return focus(StudioPage::edits, c_.rules, line + rule, field);
+        return focus(StudioPage::edits, c_.rules,
+                     place.index < 0 ? -1 : static_cast<int>(rule_line(static_cast<std::size_t>(place.index), rule)), field);
     }
 }
 

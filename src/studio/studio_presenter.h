@@ -30,6 +30,12 @@ struct StudioServices {
     std::string reference_data;
 };
 
+// A kind of file an Open dialog offers: its name in the list of types and its patterns.
+struct FileKind {
+    StudioText name;
+    const char* patterns;  // "*.dff;*.txd"
+};
+
 class StudioPresenter {
 public:
     StudioPresenter(StudioWindow& window, StudioServices services);
@@ -96,9 +102,17 @@ private:
     std::string output_path() const;
     // The rule a line of the rules list stands for: (text edit, rule).
     std::optional<std::pair<std::size_t, std::size_t>> chosen_rule() const;
-    void add_files(StudioText title, const std::vector<ui::Backend::FileFilter>& filters,
+    // Adds the files the author chooses in an Open dialog offering this kind (and any file), and
+    // shows the list with the last one added chosen.
+    void add_files(StudioText title, const FileKind& kind,
                    const std::function<Result<std::size_t>(const std::string&)>& add, Control& list,
-                   const std::function<void()>& show);
+                   void (StudioPresenter::*show)());
+    // Shows a list again with an item just added chosen, its fields with it.
+    void choose_added(Control& list, std::size_t index, void (StudioPresenter::*show)());
+    // A Remove button: takes the item chosen in the list out of the document's section.
+    void bind_removal(Control& button, Control& list, Section section, void (StudioPresenter::*show)(), bool face);
+    // The line of the rules list that rule `rule` of text edit `edit` stands on.
+    std::size_t rule_line(std::size_t edit, std::size_t rule) const;
     std::string text(StudioText which, const std::string& detail = {}) const { return window_.text(which, detail); }
 
     StudioWindow& window_;

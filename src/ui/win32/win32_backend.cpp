@@ -781,24 +781,38 @@ struct ComApartment {
 constexpr std::size_t kOnePath = 32768;
 constexpr std::size_t kManyPaths = 1 << 18;
 
+// What the Open and the Save As dialog share: the owner, the title, the list of types (the first
+// chosen) and the buffer the names come back in. The structure points into the object's own
+// members, so the object stays where it is made.
+struct FileDialog {
+    std::wstring title, types;
+    std::vector<wchar_t> names;
+    OPENFILENAMEW ofn{};
+    FileDialog(HWND owner, const std::string& caption, const std::vector<Backend::FileFilter>& filters,
+               std::size_t room)
+        : title(win::widen(caption)), types(filter_list(filters)), names(room, L'\0') {
+        ofn.lStructSize = sizeof ofn;
+        ofn.hwndOwner = owner;
+        ofn.lpstrFilter = filters.empty() ? nullptr : types.c_str();
+        ofn.nFilterIndex = 1;
+        ofn.lpstrFile = names.data();
+        ofn.nMaxFile = static_cast<DWORD>(names.size());
+        ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    }
+    FileDialog(const FileDialog&) = delete;
+    FileDialog& operator=(const FileDialog&) = delete;
+};
+
 }  // namespace
 
 std::vector<std::string> Win32Backend::open_files(Form& owner, const std::string& title,
                                                   const std::vector<FileFilter>& filters, bool many) {
     ComApartment com;
-    const std::wstring wtitle = win::widen(title), list = filter_list(filters);
-    std::vector<wchar_t> buffer(many ? kManyPaths : kOnePath, L'\0');
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = window_of(owner);
-    ofn.lpstrFilter = filters.empty() ? nullptr : list.c_str();
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = buffer.data();
-    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
-    ofn.lpstrTitle = wtitle.empty() ? nullptr : wtitle.c_str();
-    ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR |
-                (many ? OFN_ALLOWMULTISELECT : 0);
-    if (!GetOpenFileNameW(&ofn)) return {};
+    FileDialog dialog(window_of(owner), title, filters, many ? kManyPaths : kOnePath);
+    dialog.ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR |
+                       (many ? OFN_ALLOWMULTISELECT : 0);
+    if (!GetOpenFileNameW(&dialog.ofn)) return {};
+    const std::vector<wchar_t>& buffer = dialog.names;
     // Several files come as the folder and then each name, every one ended by a NUL, and a NUL
     // after the last; one file as its whole path.
     std::vector<std::string> parts;
@@ -815,24 +829,14 @@ std::vector<std::string> Win32Backend::open_files(Form& owner, const std::string
 std::optional<std::string> Win32Backend::save_file(Form& owner, const std::string& title,
                                                    const std::vector<FileFilter>& filters, const std::string& initial) {
     ComApartment com;
-    const std::wstring wtitle = win::widen(title), list = filter_list(filters),
-                       extension = win::widen(default_extension(filters));
-    std::vector<wchar_t> buffer(kOnePath, L'\0');
-    const std::wstring proposed = win::widen(initial);
-    std::copy_n(proposed.begin(), std::min(proposed.size(), buffer.size() - 1), buffer.begin());
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = window_of(owner);
-    ofn.lpstrFilter = filters.empty() ? nullptr : list.c_str();
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = buffer.data();
-    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
-    ofn.lpstrTitle = wtitle.empty() ? nullptr : wtitle.c_str();
+    FileDialog dialog(window_of(owner), title, filters, kOnePath);
+    const std::wstring extension = win::widen(default_extension(filters)), proposed = win::widen(initial);
+    std::copy_n(proposed.begin(), std::min(proposed.size(), dialog.names.size() - 1), dialog.names.begin());
     // With a default extension at all, the dialog gives a bare name that of the type chosen.
-    ofn.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
-    ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-    if (!GetSaveFileNameW(&ofn) || !buffer[0]) return std::nullopt;
-    return win::narrow(buffer.data());
+    dialog.ofn.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
+    dialog.ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    if (!GetSaveFileNameW(&dialog.ofn) || !dialog.names[0]) return std::nullopt;
+    return win::narrow(dialog.names.data());
 }
 
 // ---- painting ----
@@ -845,9 +849,11 @@ Picture Win32Backend::reduced(const Picture& picture, int width, int height) {
     const int w0 = picture->width(), h0 = picture->height();
     if (width <= 0 || height <= 0 || (w0 < 2 * width && h0 < 2 * height)) return picture;
     auto key = std::make_tuple(picture.get(), width, height);
-    // A copy whose source is gone is no copy of a picture at the same address now.
-    std::erase_if(reduced_, [](const auto& entry) { return entry.second.first.expired(); });
-    if (auto it = reduced_.find(key); it != reduced_.end()) return it->second.second;
+    if (auto it = reduced_.find(key); it != reduced_.end()) {
+        // A copy whose source is gone is no copy of a picture at the same address now.
+        if (!it->second.first.expired()) return it->second.second;
+        reduced_.erase(it);
+    }
     Picture step = picture;
     const GdiplusApi& gp = gdiplus();
     while (step->width() >= 2 * width || step->height() >= 2 * height) {
@@ -868,6 +874,8 @@ Picture Win32Backend::reduced(const Picture& picture, int width, int height) {
         }
         step = std::make_shared<Win32Picture>(std::move(half), w, h);
     }
+    // Copies of pictures no longer shown go when a new one is made, not at every paint.
+    std::erase_if(reduced_, [](const auto& entry) { return entry.second.first.expired(); });
     reduced_[key] = {picture, step};
     return step;
 }
