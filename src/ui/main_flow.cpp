@@ -57,17 +57,7 @@ void MainWindow::bind_handlers() {
     c.Label_author->on_click = [this](Control& s) { Label_authorClick(s); };
     c.Label_uploader->on_click = [this](Control& s) { Label_uploaderClick(s); };
 
-    for (std::size_t k = 0; k < 4; ++k) {
-        Control& slot = *c.thumbnails()[k];
-        slot.on_click = [this](Control& s) { Image_thumb_Click(s); };
-        slot.on_mouse_down = [this](Control&, const MouseEvent&) { Image_thumb_MouseDown(); };
-        // The outer slots border on the arrows.
-        if (k == 0 || k == 3) slot.on_mouse_move = [this](Control&, const MouseEvent&) { end_arrow_hovers(); };
-    }
-    c.Image_arrow_up2->on_mouse_down = [this](Control&, const MouseEvent&) { Image_arrow_upMouseDown(); };
-    c.Image_arrow_down2->on_mouse_down = [this](Control&, const MouseEvent&) { Image_arrow_downMouseDown(); };
-    c.Image_arrow_up->on_mouse_move = [this](Control&, const MouseEvent&) { Image_arrow_upMouseMove(); };
-    c.Image_arrow_down->on_mouse_move = [this](Control&, const MouseEvent&) { Image_arrow_downMouseMove(); };
+    gallery_.bind();
 
     // The keyboard: Tab walks from the path box over the buttons and the finished screen's
     // options to the exit button; Enter anywhere else presses the main button; Escape does
@@ -83,13 +73,25 @@ void MainWindow::bind_handlers() {
     on_mouse_leave = [this](Form&) { end_hovers(); };
 }
 
-// ---- the gallery ----
+// ---- the gallery's previews ----
 
-void MainWindow::Image_thumb_Click(Control& sender) {
-    if (timer_center1_->running() || timer_center2_->running()) return;  // dropped, not queued
+bool MainWindow::previews_fading() const { return timer_center1_->running() || timer_center2_->running(); }
+
+void MainWindow::focus_preview() {
+    if (form2_ && form2_->visible())
+        form2_->set_focus();
+    else if (form4_ && form4_->visible())
+        form4_->set_focus();
+}
+
+Picture MainWindow::load_thumbnail(const std::string& path) {
+    return backend().load_picture(expand_environment ? expand_environment(path) : path);
+}
+
+// The two previews take turns: a picture opens in the one not shown, which fades in over the
+// other (that one closes once the fade is done).
+void MainWindow::enlarge(const Picture& picture) {
     if (!form2_ || !form4_) return;
-    // A picture that could not be loaded left its slot empty: there is nothing to enlarge.
-    if (!sender.picture()) return;
     PreviewWindow* target;
     if (!form2_->visible() && !form4_->visible())
         target = preview_toggle_ ? form2_ : form4_;
@@ -105,53 +107,10 @@ void MainWindow::Image_thumb_Click(Control& sender) {
     target->set_position(left(), top());
     target->show();
     target->fade_timer().set_interval(kFadeInterval);
-    Control& picture = *target->layout().Image2;
-    picture.set_picture(sender.picture());
-    set_shadow(picture, target->frame(), target);
+    Control& shown = *target->layout().Image2;
+    shown.set_picture(picture);
+    set_shadow(shown, target->frame(), target);
     preview_toggle_ = !preview_toggle_;
-}
-
-void MainWindow::Image_thumb_MouseDown() {
-    if (timer_center1_->running() || timer_center2_->running()) return;
-    if (form2_ && form2_->visible())
-        form2_->set_focus();
-    else if (form4_ && form4_->visible())
-        form4_->set_focus();
-}
-
-void MainWindow::Image_arrow_downMouseDown() {
-    if (form2_ && form2_->visible())
-        form2_->set_focus();
-    else if (form4_ && form4_->visible())
-        form4_->set_focus();
-    // The highlight is hidden at the end of the list, so this holds already; kept for safety.
-    if (thumbnail_first_ + 4 >= state_.thumbnail_count) return;
-    ++thumbnail_first_;
-    scr_refresh(1);
-    scr_buttons_refresh();
-}
-
-void MainWindow::Image_arrow_upMouseDown() {
-    if (form2_ && form2_->visible())
-        form2_->set_focus();
-    else if (form4_ && form4_->visible())
-        form4_->set_focus();
-    if (thumbnail_first_ <= 0) return;
-    --thumbnail_first_;
-    scr_refresh(1);
-    scr_buttons_refresh();
-}
-
-void MainWindow::Image_arrow_upMouseMove() {
-    if (arrow_up_hover_) return;
-    arrow_up_hover_ = true;
-    layout_.Image_arrow_up->hide();
-}
-
-void MainWindow::Image_arrow_downMouseMove() {
-    if (arrow_down_hover_) return;
-    arrow_down_hover_ = true;
-    layout_.Image_arrow_down->hide();
 }
 
 // ---- the replaced model ----

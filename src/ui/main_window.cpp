@@ -472,12 +472,7 @@ void MainWindow::Image1MouseDown(Control&, const MouseEvent& e) {
     if (progress_ && progress_->visible()) progress_->set_focus();
     x0_ = e.x;
     y0_ = e.y;
-    if (!timer_center1_->running() && !timer_center2_->running()) {
-        if (form2_ && form2_->visible())
-            form2_->set_focus();
-        else if (form4_ && form4_->visible())
-            form4_->set_focus();
-    }
+    if (!previews_fading()) focus_preview();
 }
 
 void MainWindow::Image1MouseMove(Control& sender, const MouseEvent& e) {
@@ -509,18 +504,7 @@ void MainWindow::end_hovers() {
         b.normal->show();
         b.label->set_font_color(colors::black);
     }
-    end_arrow_hovers();
-}
-
-void MainWindow::end_arrow_hovers() {
-    if (arrow_up_hover_ && layout_.Image_arrow_up2->visible()) {
-        arrow_up_hover_ = false;
-        layout_.Image_arrow_up->show();
-    }
-    if (arrow_down_hover_ && layout_.Image_arrow_down2->visible()) {
-        arrow_down_hover_ = false;
-        layout_.Image_arrow_down->show();
-    }
+    gallery_.end_hovers();
 }
 
 // ---- fades ----
@@ -600,33 +584,6 @@ void MainWindow::close_to_front(int n) {
     if (!w) return;
     const PreviewControls& c = w->layout();
     for (Control* control : {c.Image_close2, c.Image_close, c.Label_close}) w->bring_to_front(*control);
-}
-
-// ---- gallery ----
-
-void MainWindow::scr_refresh(int) {
-    for (int k = 0; k < 4; ++k) {
-        unsigned index = static_cast<unsigned>(thumbnail_first_ + k);
-        if (index >= state_.thumbnail_count || index >= state_.thumbnail_paths.size()) continue;
-        const std::string& path = state_.thumbnail_paths[index];
-        Control& slot = *layout_.thumbnails()[static_cast<std::size_t>(k)];
-        // A picture that cannot be read leaves its slot empty, without a frame.
-        slot.set_picture(backend().load_picture(expand_environment ? expand_environment(path) : path));
-        set_shadow(slot, k);
-    }
-}
-
-void MainWindow::scr_buttons_refresh() {
-    const MainControls& c = layout_;
-    for (Control* arrow : {c.Image_arrow_up, c.Image_arrow_up2, c.Image_arrow_down, c.Image_arrow_down2}) arrow->hide();
-    if (thumbnail_first_ > 0) {
-        if (!arrow_up_hover_) c.Image_arrow_up->show();
-        c.Image_arrow_up2->show();
-    }
-    if (thumbnail_first_ + 4 < state_.thumbnail_count) {
-        if (!arrow_down_hover_) c.Image_arrow_down->show();
-        c.Image_arrow_down2->show();
-    }
 }
 
 // ---- languages ----

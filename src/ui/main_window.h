@@ -15,6 +15,7 @@
 #include "language/language.h"
 #include "package/package.h"
 #include "ui/command_line.h"
+#include "ui/gallery.h"
 #include "ui/install_presenter.h"
 #include "ui/model.h"
 #include "ui/state.h"
@@ -103,7 +104,7 @@ struct MainControls {
 enum class ButtonId { exit, browse, finish, change, install_type };
 enum class MainButtonAction { none, install, manual_install, finish };
 
-class MainWindow : public Form, private InstallView {
+class MainWindow : public Form, private InstallView, private GalleryHost {
 public:
     MainWindow(Backend& backend, InstallerState& state, LanguageAccess language, ShadowPieces& shadows);
 
@@ -133,12 +134,8 @@ public:
     const Timer& Timer_center1() const { return *timer_center1_; }
     const Timer& Timer_center2() const { return *timer_center2_; }
     const SkinnedButton& button(ButtonId id) const { return buttons_[static_cast<int>(id)]; }
-    bool arrow_up_hover() const { return arrow_up_hover_; }
-    bool arrow_down_hover() const { return arrow_down_hover_; }
     MainButtonAction main_button_action() const { return main_action_; }
     unsigned language_index() const { return language_index_; }
-    bool preview_toggle() const { return preview_toggle_; }
-    const ToolbarPositions& toolbar_positions() const { return toolbar_; }
 
     // Pointer handlers of the drag surfaces.
     void MouseDown(Control& sender, const MouseEvent& e);
@@ -147,21 +144,15 @@ public:
     void Image1MouseMove(Control& sender, const MouseEvent& e);
     // Drags everything by the pointer's move from the stored origin (used by the previews too).
     void drag_by(int dx, int dy);
-    void start_hover(ButtonId id);
-    void end_hovers();
-    void end_arrow_hovers();
 
-    // Fade ticks of Timer1, Timer_center1 and Timer_center2.
-    void SetTransparent();
-    void SetTransparent_center1();
-    void SetTransparent_center2();
     // Shows the window layered at its fade's opacity and starts the fade timer (the fade-in).
     void start_fade_in();
-    void start_fade_out();
+    // Ends the lit look of a skinned button or a gallery arrow (the pointer left them).
+    void end_hovers();
 
-    void Label_exitClick();
-
-    void set_shadow(Control& image, int frame, Form* window = nullptr);
+    // The gallery (shown by the start-up once the package's pictures are unpacked).
+    const Gallery& gallery() const { return gallery_; }
+    void show_gallery() { gallery_.show(); }
     void insert_shadow_controls();
     void close_to_front(int n);
 
@@ -169,8 +160,6 @@ public:
     // the credits layout and the flag.
     void change_language(unsigned index);
     void set_label_auto_size();
-    // The mod's name inside its frame, shortened with an ellipsis (whole in its hint) if need be.
-    void place_mod_name();
     void set_main_button(MainButtonAction action);
 
     // Hooks for the windows created later that change_language retitles.
@@ -178,34 +167,20 @@ public:
     // Expands environment variables in a path ("%TEMP%").
     std::function<std::string(const std::string&)> expand_environment;
 
-    // The gallery: pictures thumbnail_first to thumbnail_first + 3 in the four slots.
-    int thumbnail_first() const { return thumbnail_first_; }
-    void scr_refresh(int unused);
-    void scr_buttons_refresh();
-    void Image_thumb_Click(Control& sender);
-    void Image_thumb_MouseDown();
-    void Image_arrow_upMouseDown();
-    void Image_arrow_downMouseDown();
-    void Image_arrow_upMouseMove();
-    void Image_arrow_downMouseMove();
 
     // The replaced model. The catalogue rows' pictures are the pickers' (handed over as each
     // picker is made); the choice itself is the caption of Label_model_name.
     void hand_over_picture(int row, Picture picture);
     const Picture& catalogue_picture(int row) const { return catalogue_pictures_.at(static_cast<std::size_t>(row)); }
     void change_model(const std::string& display_name);
-    void Label_button_changeClick();
     // Once the last picker exists: the picture of the model the package names.
     void show_initial_model_picture();
 
     // Installation type and folder.
     void Label_install_typeClick();
-    void Label_install_type_saveClick();
-    void Label_browseClick();
 
     // The main button's three actions and the finished stage they lead to.
     void Image_install2_ruClick();
-    void Manual_install();
     // At start: puts back what an interrupted installation or removal left in the stored game
     // folder and tells the player so. The notice is in the player's language, so when none is
     // applied yet (the chooser is up) the recovery waits for the first one.
@@ -213,8 +188,25 @@ public:
     // Started again as administrator (/CONTINUE): the folder, the model and the type as they were,
     // and the main button pressed at once.
     void continue_run(const CommandLine& line);
-    void Exit();
 
+private:
+    // The previews' fades run on this window's timers; a preview starts and turns its own.
+    friend class PreviewWindow;
+    void start_hover(ButtonId id);
+    // Fade ticks of Timer1, Timer_center1 and Timer_center2.
+    void SetTransparent();
+    void SetTransparent_center1();
+    void SetTransparent_center2();
+    void start_fade_out();
+    void Label_exitClick();
+    void set_shadow(Control& image, int frame, Form* window = nullptr);
+    // The mod's name inside its frame, shortened with an ellipsis (whole in its hint) if need be.
+    void place_mod_name();
+    void Label_button_changeClick();
+    void Label_install_type_saveClick();
+    void Label_browseClick();
+    void Manual_install();
+    void Exit();
     // The finished screen's options and the site links.
     void LabelToolbarClick();
     void LabelFavoritesClick();
@@ -223,10 +215,12 @@ public:
     void Label_authorClick(Control& sender);
     void Label_uploaderClick(Control& sender);
     void Label_about_toolbarClick();
-
-private:
-    // The previews' fades run on this window's timers; a preview starts and turns its own.
-    friend class PreviewWindow;
+    // What the gallery asks of the window.
+    Picture load_thumbnail(const std::string& path) override;
+    void frame_slot(Control& slot, int index) override { set_shadow(slot, index); }
+    bool previews_fading() const override;
+    void focus_preview() override;
+    void enlarge(const Picture& picture) override;
     FadeState& preview_fade(int n) { return n == 2 ? fade_center1_ : fade_center2_; }
     Timer& preview_fade_timer(int n) { return n == 2 ? *timer_center1_ : *timer_center2_; }
     SkinnedButton& skinned_button(ButtonId id) { return buttons_[static_cast<int>(id)]; }
@@ -284,9 +278,7 @@ private:
     Timer* timer_center2_ = nullptr;
     int x0_ = 0, y0_ = 0;
     std::array<SkinnedButton, 5> buttons_{};
-    bool arrow_up_hover_ = false, arrow_down_hover_ = false;
     MainButtonAction main_action_ = MainButtonAction::none;
-    int thumbnail_first_ = 0;
     bool preview_toggle_ = false;
     unsigned language_index_ = 0;
     ToolbarPositions toolbar_;
@@ -298,6 +290,7 @@ private:
     // VirtualStore copies) across tries.
     InstallPresenter presenter_{*this, services_, package_};
     std::unique_ptr<EngineEvents> engine_events_;
+    Gallery gallery_{*this, layout_, state_};
 };
 
 // The site's home address as Label8 shows it: without the scheme and the closing slash.

@@ -87,8 +87,7 @@ void present_mod(MainWindow& w, InstallerState& state, const ModFace& face) {
             frame.on_click = nullptr;
             frame.set_cursor(Cursor::arrow);
         }
-        w.scr_refresh(1);
-        w.scr_buttons_refresh();
+        w.show_gallery();
     } else {
         for (Control* hidden : {c.Image_thumb1, c.Image_thumb2, c.Image_thumb3, c.Image_thumb4, c.Image9,
                                 c.Image_arrow_up, c.Image_arrow_up2, c.Image_arrow_down, c.Image_arrow_down2})

@@ -381,7 +381,7 @@ TEST(UiGallery, ArrowsScrollByOnePictureAndShowOnlyWhereThereIsMore) {
     f.main().mouse_move(870, 570, false);
     EXPECT_FALSE(f.at("Image_arrow_down").visible());
     f.click("Image_arrow_down2");
-    EXPECT_EQ(f.main().thumbnail_first(), 1);
+    EXPECT_EQ(f.main().gallery().first(), 1);
     EXPECT_EQ(picture_source(f.at("Image_thumb1")), f.dir.path() + "\\1.jpg");
     EXPECT_EQ(picture_source(f.at("Image_thumb4")), f.dir.path() + "\\4.jpg");
     EXPECT_FALSE(f.at("Image_arrow_down2").visible());
@@ -392,10 +392,10 @@ TEST(UiGallery, ArrowsScrollByOnePictureAndShowOnlyWhereThereIsMore) {
     f.main().mouse_move(870, 60, false);
     EXPECT_TRUE(f.at("Image_arrow_up").visible());
     f.click("Image_arrow_up");  // the normal picture takes no press
-    EXPECT_EQ(f.main().thumbnail_first(), 1);
+    EXPECT_EQ(f.main().gallery().first(), 1);
     f.main().mouse_move(870, 20, false);
     f.click("Image_arrow_up2");
-    EXPECT_EQ(f.main().thumbnail_first(), 0);
+    EXPECT_EQ(f.main().gallery().first(), 0);
     EXPECT_TRUE(f.at("Image_arrow_down2").visible());
 }
 
@@ -470,7 +470,7 @@ TEST(UiGallery, APictureThatCannotBeLoadedLeavesItsSlotEmpty) {
     spec.write(f.exe);
     f.start();
     f.backend.picture_files.erase(f.dir.path() + "\\2.jpg");
-    f.main().scr_refresh(1);
+    f.main().show_gallery();
     EXPECT_FALSE(f.at("Image_thumb3").picture());
     EXPECT_FALSE(f.main().find("shadow2_1")->visible());
     f.click("Image_thumb3");

@@ -666,14 +666,14 @@ TEST(UiHover, ArrowsReturnOnlyWhileTheirHighlightShows) {
     FadeFixture f;
     MainWindow& m = f.main();
     f.at("Image_arrow_down2").show();
-    m.Image_arrow_downMouseMove();
-    EXPECT_TRUE(m.arrow_down_hover());
+    m.child_mouse_move(f.at("Image_arrow_down"), 3, 3, false);
+    EXPECT_TRUE(m.gallery().down_lit());
     EXPECT_FALSE(f.at("Image_arrow_down").visible());
-    m.Image_arrow_upMouseMove();  // its highlight is hidden: stays as it is
+    m.child_mouse_move(f.at("Image_arrow_up"), 3, 3, false);  // its highlight is hidden: stays as it is
     m.end_hovers();
-    EXPECT_FALSE(m.arrow_down_hover());
+    EXPECT_FALSE(m.gallery().down_lit());
     EXPECT_TRUE(f.at("Image_arrow_down").visible());
-    EXPECT_TRUE(m.arrow_up_hover());
+    EXPECT_TRUE(m.gallery().up_lit());
 }
 
 // ---- shadow frames ----
