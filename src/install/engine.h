@@ -46,10 +46,9 @@ struct EngineRequest {
     // The package as read from there already (an installation's plan); none: the engine reads it.
     const PackageContents* package = nullptr;
     int game_index = kSanAndreas;
-    // Edit1's text exactly as the player left it (with or without a trailing backslash).
+    // The game folder exactly as the player gave it (with or without a trailing backslash).
     std::string game_folder;
-    // The replaced model (UTF-8): the text of Label_model_name, a catalogue display name or the
-    // package's own model.
+    // The replaced model (UTF-8): a catalogue display name or the package's own model.
     std::string chosen_model;
     ProgressSink* progress = nullptr;
     EngineEvents* events = nullptr;
@@ -159,8 +158,8 @@ std::vector<VirtualStoreShadow> virtual_store_shadows_of(FileSystem& fs, Shell* 
                                                          const PackageContents& package, int game_index,
                                                          const std::string& chosen_model);
 
-// The folder test of the Install button: nothing when Edit1 names a folder that holds the game's
-// archive, otherwise the text to show (no folder given, or no game there).
+// The folder test before an installation: nothing when the text names a folder that holds the
+// game's archive, otherwise the language table's text to show (no folder given, or no game there).
 std::optional<Text> check_game_folder(FileSystem& fs, const std::string& edit_text, int game_index);
 
 // What other Mod Loader mods in the game folder hold that the game would take in place of what

@@ -56,7 +56,7 @@ enum class OutcomeReason {
 // A manual installation: the game is left alone, and the mod's files and a ReadMe go into a folder
 // of the player's instead.
 struct ManualChoice {
-    // The folder below which the mod's folder is made (the window's Edit1, the tool's --target).
+    // The folder below which the mod's folder is made (the window's path box, the tool's --target).
     std::string target_text;
     // The language of the ReadMe, the folder names and the progress texts.
     int language = 0;

@@ -35,9 +35,9 @@ struct ManualRequest {
     std::string executable;
     std::uint64_t package_offset = 0;
     int game_index = kSanAndreas;
-    // Edit1's text: the folder below which the mod's folder is made.
+    // The folder below which the mod's folder is made, as the player gave it.
     std::string target_text;
-    // The replaced model (UTF-8): the caption of Label_model_name (a catalogue display name).
+    // The replaced model (UTF-8): a catalogue display name, or the mod's own model.
     std::string chosen_model;
     // The interface language of the ReadMe, the folder names and the progress texts.
     int language = 0;
@@ -57,15 +57,15 @@ struct ManualOutcome {
     bool complete() const { return problems.empty(); }
 };
 
-// The folder T for Edit1's text and the running executable: Edit1's text, a backslash, and the
+// The folder T for the player's target text and the running executable: the text, a backslash, and the
 // executable's name without its last four characters (".exe"). "D:\Mods" and "Mod.exe" give
 // "D:\Mods\Mod"; a text that already ends in a backslash ("C:\", "D:\Mods\") gets no second one;
 // an empty text gives the bare name, relative to the current folder.
 std::string manual_target_folder(const std::string& target_text, const std::string& executable);
 
-// The whole manual installation (TForm1::Manual_install without the window's changes): builds T,
-// then writes the package into it. The window then moves to its finished stage when the outcome
-// is complete, or shows manual_report_message and lets the player try again when it is not.
+// The whole manual installation: builds T, then writes the package into it. A front end then
+// ends as finished when the outcome is complete, or shows manual_report_message (the window lets
+// the player try again) when it is not.
 Result<ManualOutcome> manual_install(const ManualRequest& request);
 
 // Reads the package and writes the mod's files, the shortcut and the ReadMe into `target_folder`,
