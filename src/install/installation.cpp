@@ -2,6 +2,8 @@
 
 #include "catalogue/pickers.h"
 #include "catalogue/vehicles.h"
+#include "install/ledger.h"
+#include "install/section_run.h"
 #include "language/extra_texts.h"
 #include "language/language.h"
 #include "settings/settings.h"
@@ -62,6 +64,27 @@ OutcomeReason reason_of(const EngineFailure& f) {
     return OutcomeReason::failed;
 }
 
+// The earlier installation an installation takes out first, and the installations the run stacks
+// with. Only looks: a ledger that cannot be read is the run's to refuse, with its reason.
+void spot_installations(InstallationPlan& plan, const std::string& home) {
+    FileSystem& fs = *plan.request.fs;
+    const std::string own = plan.removal ? file_name_of(home)
+                                         : uninstaller_path(plan.game_folder, plan.request.executable, plan.model);
+    if (!plan.removal && records_uninstaller(plan.package.header) && fs.file_exists(own)) plan.reinstalls = own;
+    auto ledger = read_ledger(fs, plan.game_folder);
+    if (!ledger || !*ledger) return;
+    const std::string own_name = file_name_of(own);
+    bool after_own = !plan.removal;
+    for (const LedgerInstallation& i : (*ledger)->installations) {
+        if (!i.installed) continue;
+        if (i.uninstaller == own_name) {
+            after_own = true;
+            continue;
+        }
+        if (after_own) plan.stacked.push_back(i.uninstaller);
+    }
+}
+
 }  // namespace
 
 Prepared prepare_installation(const InstallationRequest& req) {
@@ -112,6 +135,7 @@ Prepared prepare_installation(const InstallationRequest& req) {
         return p;
     }
     plan.game_folder = *folder;
+    spot_installations(plan, home);
     if (plan.removal) return {std::move(plan), {}};
 
     plan.mod_loader_offer = mod_loader_offer(fs, plan.game_folder, plan.package, req.game_index, plan.model);

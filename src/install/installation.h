@@ -5,8 +5,10 @@
 //   prepare(request)  reads the package once and decides what can be decided before the game folder
 //                     changes: the folder (an uninstaller's own game), the model the mod replaces (a
 //                     catalogue row of the kind the mod's own model is), in place or as a Mod Loader
-//                     mod, and what the player should know first (other mods' copies that would hide
-//                     this one). A request it cannot serve comes back refused, nothing changed.
+//                     mod, what the player should know first (other mods' copies that would hide
+//                     this one), and the earlier installations it meets (a reinstallation, the
+//                     installations it stacks with). A request it cannot serve comes back refused,
+//                     nothing changed.
 //   run(plan)         applies the package through the engine (install/engine.h), or writes it into
 //                     a folder of the player's for a manual installation (install/manual.h), and
 //                     says how it ended: done, refused (nothing changed), undone, or not undone,
@@ -138,6 +140,15 @@ struct InstallationPlan {
     std::vector<ModLoaderShadow> hidden_by;
     // Notes for the player (UTF-8): why the Mod Loader way asked for was not taken.
     std::vector<std::string> notes;
+    // What the game folder holds of this program's installations as the plan is made (the run
+    // looks again under the folder's lock, and decides by what it finds then):
+    // the uninstaller of an earlier installation of this mod for this model, which an installation
+    // takes out first in the same run (empty: none, a first installation);
+    std::string reinstalls;
+    // and the installations the ledger lists as installed that this run stacks with, oldest
+    // first, by their uninstallers' file names: for an installation, those it goes on top of; for
+    // a removal, those installed after its own, which keep what they wrote over its pieces.
+    std::vector<std::string> stacked;
 };
 
 // A plan, or the refusal of the request (nothing changed).

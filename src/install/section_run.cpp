@@ -36,8 +36,11 @@ std::string package_path(const LengthText& t) { return package_relative_path(t.t
 
 // The uninstaller an installation for the chosen model writes.
 std::string uninstaller_path_for(const EngineRequest& req) {
-    return marvenko_folder(req.game_folder) + "\\Uninstall " + executable_stem(req.executable) + " " +
-           cp1251_to_utf8(req.chosen_model) + ".exe";
+    return uninstaller_path(req.game_folder, req.executable, cp1251_to_utf8(req.chosen_model));
+}
+
+std::string uninstaller_path(const std::string& game_folder, const std::string& executable, const std::string& model) {
+    return marvenko_folder(game_folder) + "\\Uninstall " + executable_stem(executable) + " " + model + ".exe";
 }
 
 // An installer package that changes something is installed with an uninstaller.

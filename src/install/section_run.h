@@ -34,6 +34,8 @@ std::string package_path(const LengthText& t);
 
 // The uninstaller an installation for the chosen model writes.
 std::string uninstaller_path_for(const EngineRequest& req);
+// The same for a game folder, the running installer and the model (UTF-8).
+std::string uninstaller_path(const std::string& game_folder, const std::string& executable, const std::string& model);
 
 // An installer package that changes something is installed with an uninstaller.
 bool records_uninstaller(const PackageHeader& h);

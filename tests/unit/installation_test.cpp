@@ -222,6 +222,40 @@ TEST_F(InstallationTest, TheToolTakesPathsRelativeToTheCurrentFolder) {
 #endif
 }
 
+// The plan says what the folder holds of earlier installations before anything changes: the same
+// mod again (taken out first), and the installations the run stacks with.
+TEST_F(InstallationTest, ThePlanSpotsAReinstallationAndTheStackedInstallations) {
+    const std::string g = game("stack");
+    test::PackageBuilder second;
+    second.imports = {{"models\\gta3.img", "admiral.dff", test::model("admiral.dff", "second model")}};
+    const std::string other = second.write(dir.file("other.exe"));
+    auto plan_of = [&](const std::string& program) {
+        InstallationRequest r = request(program);
+        r.game_folder = g;
+        Prepared p = prepare_installation(r);
+        EXPECT_TRUE(p.plan) << p.refusal.message;
+        return p.plan.value_or(InstallationPlan{});
+    };
+    auto install = [&](const std::string& program) {
+        InstallationOutcome out = run_installation(plan_of(program));
+        EXPECT_TRUE(out) << out.message;
+        return out.made.uninstaller;
+    };
+    const InstallationPlan first = plan_of(exe);
+    EXPECT_EQ(first.reinstalls, "");
+    EXPECT_TRUE(first.stacked.empty());
+    const std::string mine = install(exe);
+    const std::string theirs = install(other);
+
+    const InstallationPlan again = plan_of(exe);
+    EXPECT_EQ(again.reinstalls, mine);
+    EXPECT_EQ(again.stacked, std::vector<std::string>{file_name_of(theirs)});
+    // Taking the first out: the second went on top of it; taking the second out: nothing did.
+    EXPECT_EQ(plan_of(mine).stacked, std::vector<std::string>{file_name_of(theirs)});
+    EXPECT_EQ(plan_of(mine).reinstalls, "");
+    EXPECT_TRUE(plan_of(theirs).stacked.empty());
+}
+
 TEST_F(InstallationTest, CyrillicNamesGoThroughInstallationAndRemoval) {
     struct Case {
         const char* installer;  // UTF-8
