@@ -387,9 +387,6 @@ Status write_installer(FileSystem& fs, const std::string& stub_path, const Manif
         return make_error("the stub serves game row " + std::to_string(info->game_index) +
                           ", the manifest was read for row " + std::to_string(manifest.game_index));
 
-    std::string tmp = out_path + ".part";
-    auto out = fs.open(tmp, OpenMode::create_truncate);
-    if (!out) return out.error();
     // Data files are opened one at a time and copied in chunks.
     auto from_files = [&fs](const FileBlock& b, auto write) -> Status {
         if (b.path.empty()) return write(ByteSource{});
@@ -400,21 +397,10 @@ Status write_installer(FileSystem& fs, const std::string& stub_path, const Manif
         if (*size != b.size) return make_error("\"" + b.path + "\" changed while the installer was built");
         return write(ByteSource::of(**f, 0, b.size));
     };
-    Status s = [&]() -> Status {
-        MV_TRY(copy_bytes(ByteSource::of(**stub, 0, *stub_size), **out, 0, stub_path));
-        MV_TRY(write_manifest_package(**out, *stub_size, manifest, from_files));
-        return (*out)->close();
-    }();
-    if (!s) {
-        out->reset();
-        (void)fs.remove_file(tmp);
-        return s;
-    }
-    if (Status r = fs.replace_file(tmp, out_path); !r) {
-        (void)fs.remove_file(tmp);
-        return r;
-    }
-    return {};
+    return write_through_part(fs, out_path, [&](File& out) -> Status {
+        MV_TRY(copy_bytes(ByteSource::of(**stub, 0, *stub_size), out, 0, stub_path));
+        return write_manifest_package(out, *stub_size, manifest, from_files);
+    });
 }
 
 Result<PackageContents> package_of(FileSystem& fs, const Manifest& manifest) {

@@ -72,7 +72,10 @@ Status each_section(F&& f) {
 }  // namespace
 
 HeaderTexts PackageHeader::decoded() const {
-    auto d = [](const std::string& bytes) { return cp1251_to_utf8(bytes); };
+    return decoded_with([](const std::string& bytes) { return cp1251_to_utf8(bytes); });
+}
+
+HeaderTexts PackageHeader::decoded_with(const std::function<std::string(const std::string&)>& d) const {
     return {d(mod_name.text()), d(description_text()), d(model_name.text()), d(author.text()),
             d(email.text()),    d(site.text()),        d(converter.text()),  d(uploader.text())};
 }

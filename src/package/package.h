@@ -103,6 +103,9 @@ struct PackageHeader {
     std::uint16_t description_length() const { return static_cast<std::uint16_t>(description.size()); }
     std::string description_text() const { return until_nul(description); }
     HeaderTexts decoded() const;
+    // The same, each text decoded by `decode` (the installer's window shows them in the system's
+    // own code page).
+    HeaderTexts decoded_with(const std::function<std::string(const std::string&)>& decode) const;
     void set_description(std::string_view s) { description = std::string(s) + '\0'; }
     std::uint16_t& count(CountField f) { return counts[static_cast<int>(f)]; }
     std::uint16_t count(CountField f) const { return counts[static_cast<int>(f)]; }

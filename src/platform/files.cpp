@@ -78,6 +78,20 @@ Status write_whole_file(FileSystem& fs, const std::string& path, const void* dat
     return (*f)->close();
 }
 
+Status write_through_part(FileSystem& fs, const std::string& path, const std::function<Status(File&)>& write) {
+    const std::string part = path + ".part";
+    Status s = [&]() -> Status {
+        auto out = fs.open(part, OpenMode::create_truncate);
+        if (!out) return out.error();
+        MV_TRY(write(**out));
+        MV_TRY((*out)->sync());
+        return (*out)->close();
+    }();  // the scratch file is let go of here: Windows removes no file held open
+    if (s) s = fs.replace_file(part, path);
+    if (!s) (void)fs.remove_file(part);
+    return s;
+}
+
 std::string file_key(const std::string& path) {
     std::string k;
     k.reserve(path.size());

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -114,6 +115,10 @@ FileSystem& native_file_system();
 // Whole-file helpers on top of the interface.
 Result<std::vector<std::uint8_t>> read_whole_file(FileSystem& fs, const std::string& path);
 Status write_whole_file(FileSystem& fs, const std::string& path, const void* data, std::size_t n);
+// Writes `path` whole through a scratch file beside it, "<path>.part": `write` fills the scratch
+// file, which is synced, closed and moved over `path`. When anything fails the scratch file goes,
+// and `path` is as it was: no half-written file is left under either name.
+Status write_through_part(FileSystem& fs, const std::string& path, const std::function<Status(File&)>& write);
 
 // One spelling for every path that names the same file on Windows: separators unified, doubled
 // ones collapsed, ASCII letters in lower case. Two paths with the same key are one file.

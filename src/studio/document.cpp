@@ -177,23 +177,13 @@ Result<bool> same_bytes(FileSystem& fs, const std::string& a, const std::string&
     return same;
 }
 
-// Copies a file through "<to>.part", renamed when complete, so that no half copy is left.
+// Copies a file whole; no half copy is left under either name.
 Status copy_file(FileSystem& fs, const std::string& from, const std::string& to) {
     auto in = fs.open(from, OpenMode::read);
     if (!in) return in.error();
     auto size = (*in)->size();
     if (!size) return size.error();
-    const std::string part = to + ".part";
-    Status s = [&]() -> Status {
-        auto out = fs.open(part, OpenMode::create_truncate);
-        if (!out) return out.error();
-        MV_TRY(copy_bytes(ByteSource::of(**in, 0, *size), **out, 0, from));
-        MV_TRY((*out)->sync());
-        MV_TRY((*out)->close());
-        return fs.replace_file(part, to);
-    }();
-    if (!s) (void)fs.remove_file(part);
-    return s;
+    return write_through_part(fs, to, [&](File& out) { return copy_bytes(ByteSource::of(**in, 0, *size), out, 0, from); });
 }
 
 // The settings part of a stock line, as the package carries it: the line without its key, and in
@@ -307,19 +297,7 @@ bool ModDocument::modified() const { return saved_json_.is_null() || json_ != sa
 Status ModDocument::save(FileSystem& fs) {
     if (!modified()) return {};
     const std::string t = format(json_);
-    const std::string part = path_ + ".part";
-    Status s = [&]() -> Status {
-        auto out = fs.open(part, OpenMode::create_truncate);
-        if (!out) return out.error();
-        MV_TRY((*out)->write_at(0, t.data(), t.size()));
-        MV_TRY((*out)->sync());
-        MV_TRY((*out)->close());
-        return fs.replace_file(part, path_);
-    }();
-    if (!s) {
-        (void)fs.remove_file(part);
-        return s;
-    }
+    MV_TRY(write_through_part(fs, path_, [&t](File& out) { return out.write_at(0, t.data(), t.size()); }));
     saved_json_ = json_;
     saved_text_ = t;
     return {};

@@ -121,8 +121,7 @@ Status load_package(MainWindow& w, InstallerState& state, const StartupEnvironme
 
     ModFace face;
     face.install_mode = h.install_mode;
-    face.texts = {text(h.mod_name.text()), text(h.description_text()), text(h.model_name.text()), text(h.author.text()),
-                  text(h.email.text()),    text(h.site.text()),             text(h.converter.text()),  text(h.uploader.text())};
+    face.texts = h.decoded_with(text);
     for (unsigned i = 0; i < h.thumbnail_count; ++i) {
         const ThumbnailRecord& t = contents->thumbnails[i];
         std::string ext = t.extension.text();

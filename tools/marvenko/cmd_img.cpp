@@ -35,19 +35,9 @@ int get(const std::string& archive, const std::string& name, const std::string& 
     if (!session) return fail(session.message());
     if (!(*session)->find(name))
         return fail("the archive \"" + archive + "\" has no entry \"" + cp1251_to_utf8(name) + "\"");
-    // Written beside the target and moved over it at the end, so a failure leaves OUT as it was.
-    const std::string part = out + ".part";
-    auto file = fs.open(part, OpenMode::create_truncate);
-    if (!file) return fail(file.message());
-    Status s = (*session)->copy(name, img_sink_to_file(**file, 0)).status();
-    Status closed = (*file)->close();
-    if (s && !closed) s = closed;
-    if (s) s = fs.replace_file(part, out);
-    if (!s) {
-        (void)fs.remove_file(part);
-        return fail(s.message());
-    }
-    return 0;
+    // A failure leaves OUT as it was.
+    Status s = write_through_part(fs, out, [&](File& file) { return (*session)->copy(name, img_sink_to_file(file, 0)).status(); });
+    return s ? 0 : fail(s.message());
 }
 
 int put(const std::string& archive, const std::string& name, const std::string& in, const ImgOptions& o) {
