@@ -14,6 +14,7 @@
 #include "install/messages.h"
 #include "install/mod_loader.h"
 #include "install/model_check.h"
+#include "install/read_back.h"
 #include "install/run_checks.h"
 #include "install/section_run.h"
 #include "language/extra_texts.h"
@@ -33,8 +34,7 @@ std::optional<Text> check_game_folder(FileSystem& fs, const std::string& edit_te
     if (edit_text.empty()) return Text::no_folder;
     const GameRecord* game = game_record(game_index);
     if (!game) return Text::no_game;
-    std::string path = edit_text.size() > 3 ? edit_text + "\\" : edit_text;
-    path += game->img_archive;
+    const std::string path = game_path(edit_text, game->img_archive);
     if (fs.file_exists(path)) return std::nullopt;
     return Text::no_game;
 }
@@ -173,16 +173,42 @@ Status remove_listed(FileSystem& view, JournalFileSystem& journal, RunArchives& 
     return {};
 }
 
+// What the ledger says of the uninstaller at `path`: by its mark, else by its digest.
+struct Standing {
+    UninstallerStanding standing;
+    ContentDigest digest;
+};
+Result<Standing> standing_of(FileSystem& fs, const std::string& game_folder, const Ledger& ledger,
+                             const std::string& path) {
+    auto f = open_read_back(fs, game_folder, path, ~std::uint64_t(0));
+    if (!f) return f.error();
+    auto size = (*f)->size();
+    if (!size) return size.error();
+    auto digest = digest_of(ByteSource::of(**f, 0, *size), "\"" + path + "\"");
+    if (!digest) return digest.error();
+    auto mark = read_mark(**f);
+    if (!mark) return mark.error();
+    return Standing{ledger.standing_of(*mark ? (*mark)->id : std::string(), *digest, file_name_of(path)), *digest};
+}
+
 // Uninstallers of removed installations still on the disk (a removal that could not delete its
 // own program, a running one on Windows) go at the next run: the ledger says they are used up.
-void delete_used_uninstallers(FileSystem& fs, const std::string& game_folder, const Ledger& ledger) {
+// Then the removed installations whose uninstallers are gone leave the ledger.
+bool delete_used_uninstallers(FileSystem& fs, const std::string& game_folder, Ledger& ledger) {
     for (const auto& i : ledger.installations) {
         if (i.installed) continue;
         const std::string path = marvenko_folder(game_folder) + "\\" + i.uninstaller;
         if (!fs.regular_file(path) || ledger.installed_named(i.uninstaller)) continue;
-        auto d = file_digest(fs, path);
-        if (d && *d && **d == i.uninstaller_digest) (void)fs.remove_file(path);
+        auto found = standing_of(fs, game_folder, ledger, path);
+        if (found && found->standing.kind == UninstallerStanding::Kind::used && found->digest == i.uninstaller_digest)
+            (void)fs.remove_file(path);
     }
+    return ledger.compact([&](const LedgerInstallation& i) {
+        const std::string path = marvenko_folder(game_folder) + "\\" + i.uninstaller;
+        if (!fs.file_exists(path) || ledger.installed_named(i.uninstaller)) return true;
+        auto d = file_digest(fs, path);
+        return d && (!*d || **d != i.uninstaller_digest);
+    }) > 0;
 }
 
 // The Start-menu folder of the program's links goes when the last link in it has.
@@ -305,6 +331,8 @@ private:
     std::optional<EngineFailure> refused_;
     std::vector<std::string> kept_;
     bool ledger_changed_ = false;
+    // What the player is told of a ledger that had to be mended; empty: it was whole.
+    std::string ledger_mended_;
 };
 
 EngineFailure EngineRun::refusal(const Error& e) {
@@ -340,6 +368,23 @@ std::optional<EngineFailure> EngineRun::open() {
         if (own && file_key(*own) != file_key(req_.game_folder))
             return refusal(make_error(extra_text(ExtraText::uninstaller_other_game, *own)));
     }
+    // A program run from a copy names its original, which a removal deletes once it stands: only
+    // this uninstaller's own file, in the Marvenko folder of the game it serves, is taken.
+    if (!req_.uninstaller_home.empty()) {
+        auto own = uninstaller_game_folder(home_);
+        bool same = removal_ && own && file_key(*own) == file_key(req_.game_folder);
+        if (same) {
+            auto theirs = open_read_back(real_, *own, home_, ~std::uint64_t(0));
+            auto their_size = theirs ? (*theirs)->size() : Result<std::uint64_t>(theirs.error());
+            same = their_size && *their_size == exe_size_;
+            if (same) {
+                auto their_digest = digest_of(ByteSource::of(**theirs, 0, *their_size), home_);
+                auto mine = digest_of(ByteSource::of(*exe_, 0, exe_size_), req_.executable);
+                same = their_digest && mine && *their_digest == *mine;
+            }
+        }
+        if (!same) return refusal(make_error(extra_text(ExtraText::uninstaller_home_refused, home_)));
+    }
 
     // One run at a time on a game folder, from the first look into it to the last change: the
     // lock is made in the folder, which must be there (a missing one is not made for it).
@@ -362,21 +407,26 @@ std::optional<EngineFailure> EngineRun::open() {
     }
     if (!notice_.message.empty() && req_.events) req_.events->notify(notice_.message);
 
-    // The ledger of installations decides what a removal puts back; one that cannot be read
-    // stops the run, since guessing could put back the wrong things.
-    auto read = read_ledger(real_, req_.game_folder);
+    // The ledger of installations decides what a removal puts back. A damaged or missing one is
+    // mended from its copy, from what can be read of it and from the uninstallers' marks; one
+    // that cannot be read at all (not a plain file, a link) stops the run, naming it.
+    auto read = load_ledger(real_, req_.game_folder);
     if (!read) return refusal(read.error());
-    ledger_ = read->value_or(Ledger{});
-    delete_used_uninstallers(real_, req_.game_folder, ledger_);
+    ledger_ = std::move(read->ledger);
+    ledger_changed_ = read->rewrite;
+    if (!read->mended.empty()) {
+        ledger_mended_ = extra_text(ExtraText::ledger_mended, read->mended);
+        if (req_.events) req_.events->notify(ledger_mended_);
+    }
+    // A mended ledger keeps every uninstaller it cannot place: nothing is deleted on its word.
+    if (read->mended.empty() && delete_used_uninstallers(real_, req_.game_folder, ledger_)) ledger_changed_ = true;
     if (removal_) {
-        auto digest = file_digest(real_, req_.executable);
-        if (!digest) return refusal(digest.error());
-        own_digest_ = *digest;
-        const std::string name = file_name_of(home_);
-        const LedgerInstallation* mine = ledger_.of_uninstaller(name, **digest);
-        if ((mine && !mine->installed) || (!mine && ledger_.installed_named(name)))
+        auto found = standing_of(real_, req_.game_folder, ledger_, req_.executable);
+        if (!found) return refusal(found.error());
+        own_digest_ = found->digest;
+        if (found->standing.kind == UninstallerStanding::Kind::used)
             return refusal(make_error(extra_text(ExtraText::uninstaller_used)));
-        if (mine) listed_ = mine->number;
+        if (found->standing.kind == UninstallerStanding::Kind::listed) listed_ = found->standing.number;
     }
 
     // The game reads the user's VirtualStore copies of its files in place of the files: found now,
@@ -409,9 +459,9 @@ std::optional<EngineFailure> EngineRun::open() {
 Status EngineRun::take_out_earlier() {
     const std::string earlier_path = uninstaller_path_for(req_);
     if (!real_.file_exists(earlier_path)) return {};
-    const LedgerInstallation* earlier_listed = ledger_.installed_named(file_name_of(earlier_path));
     auto earlier = load_program_package(real_, earlier_path);
-    auto digest = file_digest(real_, earlier_path);
+    auto found = earlier ? standing_of(real_, req_.game_folder, ledger_, earlier_path) : Result<Standing>(earlier.error());
+    if (earlier && !found) earlier = found.error();
     if (!earlier) {
         refused_ = EngineFailure::refusal(
             "an earlier installation of this mod left the uninstaller \"" + earlier_path + "\", which cannot be used (" +
@@ -421,13 +471,13 @@ Status EngineRun::take_out_earlier() {
     const EngineRequest removal =
         removal_request(req_, earlier_path, static_cast<std::uint64_t>(earlier->stub.package_offset),
                         earlier->stub.game_index, earlier->contents, false);
-    if (earlier_listed && digest && *digest && **digest == earlier_listed->uninstaller_digest) {
+    if (found->standing.kind == UninstallerStanding::Kind::listed) {
         ledger_changed_ = true;
-        return remove_listed(*view_, *journal_, *archives_, removal, ledger_, earlier_listed->number, *earlier->file,
+        return remove_listed(*view_, *journal_, *archives_, removal, ledger_, found->standing.number, *earlier->file,
                              earlier->size, earlier->contents, kept_, refused_);
     }
     // One the ledger does not know (left by an older version): its uninstaller runs as it is.
-    if (!earlier_listed && !ledger_.of_uninstaller(file_name_of(earlier_path), digest && *digest ? **digest : ContentDigest{})) {
+    if (found->standing.kind == UninstallerStanding::Kind::before_ledger) {
         refused_ = preflight(*view_, *archives_, removal, earlier->contents);
         if (refused_) return {};
         SectionRun run(removal, *view_, *journal_, *archives_, *earlier->file, earlier->contents, earlier->size);
@@ -447,14 +497,16 @@ Status EngineRun::install() {
                                : preflight(*view_, *archives_, req_, contents_);
     if (refused_) return {};
     SectionRun run(req_, *view_, *journal_, *archives_, *exe_, contents_, exe_size_, req_.mod_loader ? &plan : nullptr);
-    if (records_uninstaller(contents_.header)) run.record_pieces(&ledger_);
+    const int number = ledger_.next_number();
+    if (records_uninstaller(contents_.header)) run.record_pieces(&ledger_, number);
     MV_TRY(run.go(outcome_));
     if (outcome_.uninstaller.empty()) return {};
     // The installation joins the ledger, with what it wrote.
     auto digest = file_digest(*journal_, outcome_.uninstaller);
     if (!digest) return digest.error();
     LedgerInstallation inst;
-    inst.number = ledger_.next_number();
+    inst.number = number;
+    inst.id = run.installation_id();
     inst.uninstaller = file_name_of(outcome_.uninstaller);
     inst.uninstaller_digest = **digest;
     inst.mod_loader = req_.mod_loader;
@@ -485,9 +537,11 @@ Status EngineRun::change() {
 }
 
 EngineOutcome EngineRun::finish() {
+    if (!ledger_mended_.empty()) outcome_.notice = ledger_mended_;
     if (!journal_->left_behind().empty()) {
-        outcome_.notice = extra_text(ExtraText::journal_left_finished, journal_->left_behind());
-        if (req_.events) req_.events->notify(outcome_.notice);
+        const std::string text = extra_text(ExtraText::journal_left_finished, journal_->left_behind());
+        outcome_.notice = outcome_.notice.empty() ? text : outcome_.notice + "\n\n" + text;
+        if (req_.events) req_.events->notify(text);
     }
     if (!kept_.empty()) {
         std::string lines;

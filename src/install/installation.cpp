@@ -71,11 +71,11 @@ void spot_installations(InstallationPlan& plan, const std::string& home) {
     const std::string own = plan.removal ? file_name_of(home)
                                          : uninstaller_path(plan.game_folder, plan.request.executable, plan.model);
     if (!plan.removal && records_uninstaller(plan.package.header) && fs.file_exists(own)) plan.reinstalls = own;
-    auto ledger = read_ledger(fs, plan.game_folder);
-    if (!ledger || !*ledger) return;
+    auto ledger = load_ledger(fs, plan.game_folder);
+    if (!ledger || !ledger->found) return;
     const std::string own_name = file_name_of(own);
     bool after_own = !plan.removal;
-    for (const LedgerInstallation& i : (*ledger)->installations) {
+    for (const LedgerInstallation& i : ledger->ledger.installations) {
         if (!i.installed) continue;
         if (i.uninstaller == own_name) {
             after_own = true;

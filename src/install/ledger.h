@@ -10,17 +10,26 @@
 // An installation removed stays in the ledger, marked so, and its uninstaller (or a copy of it)
 // can never act again.
 //
-// The ledger is a text file in the Marvenko folder, "installations.ledger", changed only through
-// the undo journal (it is replaced whole, as the data files are). A folder others can write holds
-// it, so it is read as input: every line must parse and a checksum closes the file; a damaged
-// ledger stops the runs that need it, naming it. Uninstallers made before the ledger existed are in
-// none, and work as they always did.
+// The ledger is a text file in the Marvenko folder, "installations.ledger", with a copy beside it,
+// "installations.ledger.copy", both changed only through the undo journal (each replaced whole, as
+// the data files are). A folder others can write holds them, so they are read as input
+// (install/read_back.h): every line must parse, every path stays inside the game folder, and a
+// checksum closes the file. A damaged ledger never strands the player: an editor's line ends or
+// byte-order mark are taken as they are, a damaged file gives way to its copy, and when both are
+// gone or damaged the ledger is made anew from what can still be read of them and from the
+// uninstallers, each of which carries its own installation's entry (its mark, below).
+// Uninstallers made before the ledger existed carry no mark, are in none, and work as they
+// always did.
 //
-//   MVLEDGER 1
-//   inst <n> <installed|removed> <uninstaller file name> <uninstaller digest> <game|modloader>
+//   MVLEDGER 2 <the next installation's number>
+//   inst <n> <installed|removed> <uninstaller file name> <uninstaller digest> <game|modloader> <id>
 //   piece <kind> <where> <what> <written digest> <replaced digest> <from> <original> [<detail>]
 //   ...
 //   end <CRC-32 of every byte before this line, 8 hex digits>
+//
+// Version 1 ledgers (no number on the first line, no id) are read as well. An installation removed
+// is dropped once its uninstaller is gone and no piece refers to it; one with no id (made under
+// version 1) stays, marked removed, so that a copy of its uninstaller stays refused.
 //
 // Fields are separated by one TAB; bytes below 0x21, 0x7F and above, and '%' are written as %XX, so
 // every field is one word of ASCII. A digest is "<CRC-32 in 8 hex digits>:<length>". `from` is 0
@@ -30,9 +39,15 @@
 //   absent                           there was none: the piece is taken out
 //   stored <file>                    handed over: a file under Marvenko\originals holds the bytes
 //   text <line>                      handed over: the line itself
+//
+// An uninstaller knows its installation by its mark, appended behind its package: a ledger of that
+// one installation as it was written (its number, its id and its pieces, its own digest left
+// zero), its length (u32) and "MVLMARK1". The ledger knows an uninstaller by that id, whatever its
+// name or folder, and one without a mark by its digest.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,6 +107,9 @@ bool same_place(const LedgerPiece& a, const LedgerPiece& b);
 
 struct LedgerInstallation {
     int number = 0;
+    // 32 hex digits (installation_id_of), also in its uninstaller's mark; empty for one listed by
+    // version 1.
+    std::string id;
     bool installed = true;
     std::string uninstaller;  // its file name in the Marvenko folder (UTF-8)
     ContentDigest uninstaller_digest;
@@ -99,17 +117,38 @@ struct LedgerInstallation {
     std::vector<LedgerPiece> pieces;
 };
 
+// What the ledger says of an uninstaller it is shown.
+struct UninstallerStanding {
+    enum class Kind {
+        listed,         // it takes out installation `number`, which is installed
+        used,           // its installation was removed, or it is not the file its installation left
+        before_ledger,  // made before the ledger: its own sections take it out
+    };
+    Kind kind = Kind::before_ledger;
+    int number = 0;
+};
+
 struct Ledger {
     std::vector<LedgerInstallation> installations;
+    // The number the next installation gets (numbers are never given twice); 0: one past the
+    // highest listed.
+    int next = 0;
 
     int next_number() const;
     LedgerInstallation* find(int number);
     const LedgerInstallation* find(int number) const;
-    // The installation an uninstaller of this name and digest belongs to (installed or removed;
-    // the latest when several match); none when the ledger does not know it.
-    const LedgerInstallation* of_uninstaller(const std::string& file_name, const ContentDigest& digest) const;
+    const LedgerInstallation* find_id(const std::string& id) const;
     // The installed installation of this uninstaller name; none when there is none.
     const LedgerInstallation* installed_named(const std::string& file_name) const;
+    // An uninstaller by its mark's id (empty: it has none), its digest and its file name: one with
+    // a mark is listed only when the ledger lists that id as installed with this digest; one
+    // without, when an installation has its digest (any name). An unmarked one the ledger does not
+    // know is from before the ledger, unless an installed one of its name is listed.
+    UninstallerStanding standing_of(const std::string& mark_id, const ContentDigest& digest,
+                                    const std::string& file_name) const;
+    // Drops removed installations with an id whose uninstaller `gone` says is gone and that no
+    // piece refers to. Returns how many went.
+    int compact(const std::function<bool(const LedgerInstallation&)>& gone);
     // The latest installed installation with a piece at the same place whose written digest is
     // `current`: whose content the game holds there now. 0 when none.
     int owner_of(const LedgerPiece& piece, const std::optional<ContentDigest>& current) const;
@@ -120,13 +159,38 @@ std::string ledger_path(const std::string& game_folder);
 std::string originals_folder(const std::string& game_folder);
 std::string kept_folder(const std::string& game_folder);
 
-std::string format_ledger(const Ledger& ledger);
-// Fails, naming the line, on anything the program does not write.
-Result<Ledger> parse_ledger(std::string_view text);
+std::string ledger_copy_path(const std::string& game_folder);
 
-// The game folder's ledger; none when there is no ledger file. A damaged one fails, naming the file.
-Result<std::optional<Ledger>> read_ledger(FileSystem& fs, const std::string& game_folder);
-// Replaces the ledger file whole through a scratch file (through the journal, `fs`).
+std::string format_ledger(const Ledger& ledger);
+// Fails, naming the line, on anything the program does not write. A byte-order mark and line ends
+// other than CR LF are taken as an editor leaves them.
+Result<Ledger> parse_ledger(std::string_view text);
+// What can still be read of a damaged ledger: every installation whose lines all parse, whatever
+// the checksum says. `lost` gets one line for each installation or line left out.
+Ledger salvage_ledger(std::string_view text, std::vector<std::string>& lost);
+
+// An installation's id: 32 hex digits of a SHA-256 of its number, uninstaller name and pieces. No
+// two installations of one ledger share a number, so none share an id, and the same run made again
+// makes the same bytes.
+std::string installation_id_of(const LedgerInstallation& inst);
+// The mark an uninstaller carries behind its package, and the installation read back from one
+// (none: the file has no mark; an error: it has a damaged one).
+std::string format_mark(const LedgerInstallation& inst);
+Result<std::optional<LedgerInstallation>> read_mark(File& file);
+
+// The game folder's ledger as a run finds it, mended where it has to be.
+struct LedgerState {
+    Ledger ledger;
+    bool found = false;     // a ledger, its copy or a marked uninstaller was there
+    bool rewrite = false;   // the ledger or its copy must be written anew (the run does so)
+    std::string mended;     // what was mended and how, for the player (UTF-8); empty: nothing
+};
+// Reads the ledger, else its copy, else what can be read of them and of the uninstallers in the
+// Marvenko folder. Fails only when a file cannot be read at all or is not a plain file reached
+// without a link; the message names it.
+Result<LedgerState> load_ledger(FileSystem& fs, const std::string& game_folder);
+// Replaces the ledger and its copy whole through scratch files (through the journal, `fs`).
+// Refused, before anything is written, when the ledger would pass the size any reader takes.
 Status write_ledger(FileSystem& fs, const std::string& game_folder, const Ledger& ledger);
 
 const char* piece_kind_name(PieceKind kind);

@@ -29,7 +29,9 @@ Result<std::optional<std::string>> vehicle_line_now(FileSystem& fs, const std::s
     if (!kind) return names_no_line(piece);
     auto key = vehicle_key_for(piece.what, *kind);
     if (!key || key->empty()) return names_no_line(piece);
-    auto lines = read_text_file(fs, join_path(game_folder, data_file_path(*kind)));
+    const std::string path = game_path(game_folder, data_file_path(*kind));
+    MV_TRY(no_link_below(fs, game_folder, path));
+    auto lines = read_text_file(fs, path);
     if (!lines) return lines.error();
     return find_vehicle_line(*lines, *kind, *key);
 }
@@ -126,7 +128,9 @@ private:
 };
 
 Result<ImgSession*> Removal::archive(const std::string& relative) {
-    return archives_.open(game_path(game_, relative), game_index_);
+    const std::string path = game_path(game_, relative);
+    MV_TRY(no_link_below(fs_, game_, path));
+    return archives_.open(path, game_index_);
 }
 
 Result<std::optional<ContentDigest>> Removal::current(const LedgerPiece& piece, std::string* line) {
@@ -145,7 +149,7 @@ Status Removal::with_bytes(const LedgerPiece& piece, const std::function<Status(
     const PieceOriginal& o = piece.original;
     if (o.kind == PieceOriginal::Kind::stored) {
         const std::string path = originals_folder(game_) + "\\" + o.value;
-        auto f = fs_.open(path, OpenMode::read);
+        auto f = open_read_back(fs_, game_, path, kMaxDataSize);
         if (!f) return make_error("the original kept in \"" + path + "\" cannot be read: " + f.message());
         auto size = (*f)->size();
         if (!size) return size.error();
@@ -281,6 +285,8 @@ std::string safe_name(std::string s) {
 
 Status Removal::keep(const LedgerPiece& piece) {
     const std::string folder = kept_folder(game_) + "\\" + stem_;
+    // Its lines files are read before they grow: never through a link.
+    MV_TRY(no_link_below(fs_, game_, folder + "\\x"));
     std::string shown = piece.where;
     if (piece.kind == PieceKind::entry) shown += "\\" + cp1251_to_utf8(piece.what);
     if (piece.kind == PieceKind::line) shown = line_file(piece) + ": " + cp1251_to_utf8(piece.what);
@@ -386,13 +392,12 @@ Status Removal::folders() {
 
 }  // namespace
 
-std::string game_path(const std::string& game_folder, const std::string& relative) {
-    return game_folder.size() > 3 ? game_folder + "\\" + relative : game_folder + relative;
-}
-
 Result<std::optional<ContentDigest>> current_content(FileSystem& fs, const std::string& game_folder,
                                                      const LedgerPiece& piece, int game_index, std::string* line) {
     using Out = std::optional<ContentDigest>;
+    // Nothing is read through a link: the ledger's paths are checked when it is read, the way to
+    // them here.
+    if (piece.kind != PieceKind::line) MV_TRY(no_link_below(fs, game_folder, game_path(game_folder, piece.where)));
     switch (piece.kind) {
         case PieceKind::entry: {
             auto img = ImgSession::open(fs, game_path(game_folder, piece.where), ImgSession::Access::read,

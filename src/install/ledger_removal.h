@@ -11,15 +11,12 @@
 #include "base/result.h"
 #include "install/ledger.h"
 #include "install/progress.h"
+#include "install/read_back.h"
 #include "install/run_archives.h"
 #include "package/package.h"
 #include "platform/files.h"
 
 namespace mv {
-
-// The game folder joined to a path relative to it: a backslash only when the folder is longer
-// than three characters, so "C:\" is not followed by a second one.
-std::string game_path(const std::string& game_folder, const std::string& relative);
 
 // What the game holds at a piece's place now: a digest of the entry, file or line there; none when
 // there is nothing. An edit's place holds its line or nothing. `line` receives a data line's text.

@@ -20,10 +20,9 @@
 
 namespace mv {
 
-// The archive path of a record joined to the game folder: a backslash only when the folder is
-// longer than three characters, so "C:\" is not followed by a second one.
+// The archive path of a record joined to the game folder, with no second backslash after "C:\".
 std::string archive_full_path(const std::string& game_folder, const std::string& archive) {
-    return game_folder.size() > 3 ? game_folder + "\\" + archive : game_folder + archive;
+    return game_path(game_folder, archive);
 }
 
 // Loose files always get a backslash after the folder, as typed.
@@ -568,6 +567,20 @@ Status SectionRun::go(EngineOutcome& out) {
     if (recording_) MV_TRY(uninstaller_->finish(exe_, p_));
     MV_TRY(archives_.close_all());
     MV_TRY(finish_entry_digests());
+    if (uninstaller_file_ && pieces_on_) {
+        // Behind the package the uninstaller's mark: what it wrote, so that it is known by what it
+        // is, and a lost ledger can be made anew from the uninstallers.
+        LedgerInstallation inst;
+        inst.number = number_;
+        inst.uninstaller = file_name_of(out.uninstaller);
+        inst.mod_loader = mod_loader_ != nullptr;
+        inst.pieces = pieces_;
+        inst.id = id_ = installation_id_of(inst);
+        const std::string mark = format_mark(inst);
+        auto end = uninstaller_file_->size();
+        if (!end) return end.error();
+        MV_TRY(uninstaller_file_->write_at(*end, mark.data(), mark.size()));
+    }
     if (uninstaller_file_) {
         MV_TRY(uninstaller_file_->sync());
         MV_TRY(uninstaller_file_->close());

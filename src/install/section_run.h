@@ -83,10 +83,14 @@ public:
 
     Status go(EngineOutcome& out);
     // What the installation wrote, for the ledger; `ledger` tells whose content each piece replaced.
-    void record_pieces(const Ledger* ledger) {
+    // The uninstaller carries the installation's entry (`number`, `id`, the pieces) as its mark.
+    void record_pieces(const Ledger* ledger, int number) {
         ledger_ = ledger;
         pieces_on_ = true;
+        number_ = number;
     }
+    // The installation's id in the uninstaller's mark; empty before the run has gone.
+    const std::string& installation_id() const { return id_; }
     const std::vector<LedgerPiece>& pieces() const { return pieces_; }
 
 private:
@@ -126,6 +130,8 @@ private:
     std::set<std::string> mod_files_written_;
     bool pieces_on_ = false;
     const Ledger* ledger_ = nullptr;
+    int number_ = 0;
+    std::string id_;
     std::vector<LedgerPiece> pieces_;
     // What an entry's data digests to, as the archive's copy reads it from the start to the end
     // (a held put is carried out later than the piece is recorded).

@@ -397,9 +397,29 @@ constexpr std::string_view kExtraTexts[][kLanguageCount] = {
         "die Dateien im Spielordner:%s\n\nOK: Die Änderungen in diesen Kopien vornehmen, die das Spiel liest. "
         "Abbrechen: Nichts ändern.",
     },
+    {
+        "Деинсталлятор запущен с /UNINSTALLER=, но этот файл — не его собственный файл в папке Marvenko его "
+        "игры: %s. Ничего не изменено.",
+        "The uninstaller was started with /UNINSTALLER=, but that file is not its own file in its game's Marvenko "
+        "folder: %s. Nothing was changed.",
+        "Le programme de désinstallation a été lancé avec /UNINSTALLER=, mais ce fichier n'est pas le sien dans le "
+        "dossier Marvenko de son jeu : %s. Rien n'a été modifié.",
+        "Das Deinstallationsprogramm wurde mit /UNINSTALLER= gestartet, aber diese Datei ist nicht seine eigene im "
+        "Marvenko-Ordner seines Spiels: %s. Nichts wurde geändert.",
+    },
+    {
+        "Список установленных модов в папке Marvenko был повреждён или пропал; он восстановлен, и моды из него "
+        "можно удалять как прежде:\n%s",
+        "The list of installed mods in the Marvenko folder was damaged or missing; it has been restored, and the "
+        "mods in it can be removed as before:\n%s",
+        "La liste des mods installés du dossier Marvenko était endommagée ou manquante ; elle a été rétablie, et "
+        "ses mods peuvent être retirés comme avant :\n%s",
+        "Die Liste der installierten Mods im Marvenko-Ordner war beschädigt oder fehlte; sie wurde "
+        "wiederhergestellt, und ihre Mods lassen sich wie bisher entfernen:\n%s",
+    },
 };
 
-static_assert(std::size(kExtraTexts) == static_cast<std::size_t>(ExtraText::virtual_store_ask) + 1);
+static_assert(std::size(kExtraTexts) == static_cast<std::size_t>(ExtraText::ledger_mended) + 1);
 
 }  // namespace
 

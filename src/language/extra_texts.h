@@ -103,6 +103,10 @@ enum class ExtraText {
     virtual_store_copies,
     // The same as the window's question: OK changes the copies, Cancel nothing.
     virtual_store_ask,
+    // /UNINSTALLER= names a file that is not this uninstaller's own in its game; %s: the file.
+    uninstaller_home_refused,
+    // The ledger of installations was damaged or missing and was mended; %s: what and how.
+    ledger_mended,
 };
 
 // The text in the current language (UTF-8), with every "%s" replaced by `detail`.

@@ -112,4 +112,9 @@ std::string join_path(const std::string& folder, const std::string& relative) {
     return folder + "\\" + relative;
 }
 
+std::string game_path(const std::string& game_folder, const std::string& relative) {
+    if (game_folder.empty() || game_folder.back() == '\\' || game_folder.back() == '/') return game_folder + relative;
+    return game_folder + "\\" + relative;
+}
+
 }  // namespace mv

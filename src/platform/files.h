@@ -126,6 +126,10 @@ std::string file_key(const std::string& path);
 
 // Joins a folder and a relative path with one backslash, as "%s\\%s" does.
 std::string join_path(const std::string& folder, const std::string& relative);
+// The game folder joined to a path relative to it: one backslash between them unless the folder
+// ends with one already ("C:\\"), whatever its length ("g" is a folder too). The archive, the
+// ledger's pieces and the game check join so.
+std::string game_path(const std::string& game_folder, const std::string& relative);
 // The last piece of a path (after its last "\\" or "/"); the whole path when it has none.
 std::string file_name_of(const std::string& path);
 

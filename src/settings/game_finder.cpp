@@ -47,7 +47,7 @@ std::string below(const std::string& folder, const char* relative) {
 // The archive below a folder, joined as the Install button's check joins it.
 std::string archive_in(const std::string& folder) {
     const std::string archive = game_record(kSanAndreas)->img_archive;
-    return folder.size() > 3 ? folder + "\\" + archive : folder + archive;
+    return game_path(folder, archive);
 }
 
 std::optional<std::string> read_value(SettingsStore& store, SettingsRoot root, const char* path, SettingsView view,

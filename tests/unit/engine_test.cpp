@@ -21,9 +21,11 @@
 #include "fake_shell.h"
 #include "faulty_fs.h"
 #include "img_archives.h"
+#include "base/bytes.h"
 #include "install/engine.h"
 #include "datafiles/vehicle_lines.h"
 #include "install/journal.h"
+#include "install/ledger.h"
 #include "install/virtual_store.h"
 #include "language/extra_texts.h"
 #include "language/language.h"
@@ -53,6 +55,15 @@ namespace fs = std::filesystem;
 // Files of a folder with their bytes; an IMG archive as its entries in directory order with their
 // whole sectors, since putting an entry back moves its data but not what the game reads.
 using Snapshot = std::map<std::string, std::string>;
+
+// A file's bytes without the mark an uninstaller carries behind its package (the installation's
+// entry of the ledger, which names its number).
+std::string without_mark(std::string bytes) {
+    if (bytes.size() < 12 || bytes.compare(bytes.size() - 8, 8, "MVLMARK1") != 0) return bytes;
+    const std::uint32_t length = load_u32(reinterpret_cast<const std::uint8_t*>(bytes.data() + bytes.size() - 12));
+    bytes.resize(bytes.size() - 12 - std::min<std::size_t>(length, bytes.size() - 12));
+    return bytes;
+}
 
 Snapshot snapshot(const fs::path& root, bool archives_by_entry = true) {
     Snapshot out;
@@ -361,7 +372,10 @@ TEST_F(EngineTest, InstallThenUninstallPutsTheGameBack) {
         EXPECT_EQ(u->header.install_mode, kUninstallerMode);
         EXPECT_EQ(u->header.model_name.text(), c.chosen);
         EXPECT_EQ(u->header.thumbnail_count, c.package.thumbnails.size());
-        EXPECT_EQ(u->end_offset, *(*ufile)->size());
+        // Behind it, nothing but its mark: the installation as the ledger lists it.
+        auto mark = read_mark(**ufile);
+        ASSERT_TRUE(mark && *mark) << (mark ? "no mark" : mark.message());
+        EXPECT_EQ(u->end_offset + format_mark(**mark).size(), *(*ufile)->size());
         EXPECT_EQ(u->header.count(CountField::img_import) + u->header.count(CountField::img_remove),
                   c.package.imports.size());
         ufile->reset();
@@ -378,6 +392,7 @@ TEST_F(EngineTest, InstallThenUninstallPutsTheGameBack) {
         Snapshot after = snapshot(fresh.native() / "game");
         after.erase("Marvenko/");
         after.erase("Marvenko/installations.ledger");
+        after.erase("Marvenko/installations.ledger.copy");
         if (c.not_undone) c.not_undone(before);
         EXPECT_EQ(differences(after, before), "");
     }
@@ -560,10 +575,12 @@ TEST_F(EngineTest, AReinstallationKeepsTheGamesOriginalsForItsUninstaller) {
     ASSERT_TRUE(again) << again.failure().message;
     auto without_ledger = [](Snapshot s) {
         s.erase("game/Marvenko/installations.ledger");
+        s.erase("game/Marvenko/installations.ledger.copy");
+        for (auto& [path, bytes] : s) bytes = without_mark(bytes);
         return s;
     };
     EXPECT_EQ(differences(without_ledger(snapshot(dir.native())), without_ledger(once)), "")
-        << "a reinstallation changes nothing but the ledger";
+        << "a reinstallation changes nothing but the ledger and the uninstaller's mark";
     ASSERT_TRUE(run(again.outcome().uninstaller, "Admiral"));
     EXPECT_EQ(differences(without_installers(snapshot(dir.native())), without_installers(original)), "");
 
@@ -574,7 +591,8 @@ TEST_F(EngineTest, AReinstallationKeepsTheGamesOriginalsForItsUninstaller) {
     EngineResult rb = run(exe_b, "Infernus");
     ASSERT_TRUE(rb) << rb.failure().message;
     EXPECT_EQ(file("data\\shared.txt"), "from B");
-    ASSERT_TRUE(run(rb.outcome().uninstaller, "Infernus"));
+    EngineResult out_b = run(rb.outcome().uninstaller, "Infernus");
+    ASSERT_TRUE(out_b) << out_b.failure().message;
     EXPECT_EQ(differences(without_installers(snapshot(dir.native())), without_installers(with_a)), "");
     ASSERT_TRUE(run(ra.outcome().uninstaller, "Admiral"));
     EXPECT_EQ(differences(without_installers(snapshot(dir.native())), without_installers(original)), "");
@@ -1204,7 +1222,8 @@ TEST_F(EngineTest, AFormerLineHoldingAZeroByteIsRefusedSinceItCouldNotComeBack) 
 // but what they write must stay the same byte for byte.
 std::string file_sha256(const std::string& path) {
     Bytes b = test::read_file(path);
-    return sha256_hex(b.data(), b.size());
+    const std::string bytes = without_mark(std::string(b.begin(), b.end()));
+    return sha256_hex(bytes.data(), bytes.size());
 }
 
 TEST_F(EngineTest, UninstallerBytesAreTheRecordedOnes) {
@@ -1767,19 +1786,6 @@ TEST_F(EngineTest, AnUninstallerActsOnItsOwnInstallationOnce) {
         << elsewhere.failure().message;
     EXPECT_EQ(differences(snapshot(dir.native()), everything), "");
 
-    // A damaged ledger stops it, naming the file.
-    const std::string ledger = game + "\\Marvenko\\installations.ledger";
-    const std::string good = test::read_text(ledger);
-    std::string bad = good;
-    bad[bad.find("installed")] = 'X';
-    test::write_file(ledger, bad);
-    everything = snapshot(dir.native());
-    EngineResult damaged = run(uninstaller, "Sultan");
-    ASSERT_FALSE(damaged);
-    EXPECT_NE(damaged.failure().message.find("installations.ledger"), std::string::npos) << damaged.failure().message;
-    EXPECT_EQ(differences(snapshot(dir.native()), everything), "");
-    test::write_file(ledger, good);
-
     // Its removal, then the copy: refused, nothing changed.
     ASSERT_TRUE(run(uninstaller, "Sultan"));
     EXPECT_FALSE(native_file_system().file_exists(uninstaller));
@@ -1803,8 +1809,20 @@ TEST_F(EngineTest, AnUninstallerTheLedgerDoesNotKnowWorksAsBefore) {
     const Snapshot original = game_as_read(dir.native() / "game");
     EngineResult installed = run(exe, "Sultan");
     ASSERT_TRUE(installed) << installed.failure().message;
+    // Made before the ledger: no ledger lists it and it carries no mark.
     fs::remove(test::native_path(game + "\\Marvenko\\installations.ledger"));
-    EngineResult removed = run(installed.outcome().uninstaller, "Sultan");
+    fs::remove(test::native_path(game + "\\Marvenko\\installations.ledger.copy"));
+    const std::string uninstaller = installed.outcome().uninstaller;
+    {
+        auto f = native_file_system().open(uninstaller, OpenMode::read);
+        ASSERT_TRUE(f);
+        auto mark = read_mark(**f);
+        ASSERT_TRUE(mark && *mark);
+        const std::uint64_t size = *(*f)->size() - format_mark(**mark).size();
+        f->reset();
+        fs::resize_file(test::native_path(uninstaller), size);
+    }
+    EngineResult removed = run(uninstaller, "Sultan");
     ASSERT_TRUE(removed) << removed.failure().message;
     Snapshot now = game_as_read(dir.native() / "game");
     EXPECT_EQ(now.erase("data/stacked/"), 1u) << "such an uninstaller leaves the folders made for its files";
@@ -1902,6 +1920,7 @@ TEST_F(EngineTest, TheStoresCopiesAreNamedBeforeAnyChangeAndChangedOnlyWhenToldT
     Snapshot after = game_and_store(*this);
     after.erase("Marvenko/");
     after.erase("Marvenko/installations.ledger");
+    after.erase("Marvenko/installations.ledger.copy");
     EXPECT_EQ(differences(after, before), "");
 }
 

@@ -324,6 +324,7 @@ TEST_F(InstallationTest, CyrillicNamesGoThroughInstallationAndRemoval) {
             EXPECT_FALSE(native_file_system().file_exists(uninstaller));
             auto after = contents(g);
             after.erase("Marvenko/installations.ledger");
+            after.erase("Marvenko/installations.ledger.copy");
             EXPECT_EQ(after, before);
         }
     }

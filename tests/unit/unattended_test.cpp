@@ -188,6 +188,7 @@ TEST_F(Unattended, InstallsAndRemovesWithNoWindowAndLogsEachRun) {
     EXPECT_FALSE(native_file_system().file_exists(uninstaller)) << "a used uninstaller goes";
     auto after = state();
     after.erase(test::native_path(game + "\\Marvenko\\installations.ledger").string());
+    after.erase(test::native_path(game + "\\Marvenko\\installations.ledger.copy").string());
     EXPECT_TRUE(after == before);
 
     const std::string log = test::read_text(dir.file("temp\\Marvenko.log"));
@@ -325,6 +326,7 @@ TEST_F(Unattended, TheStoresCopiesAreRefusedUnlessTheSwitchSaysToUseThem) {
     EXPECT_FALSE(native_file_system().file_exists(uninstaller));
     auto after = state();
     after.erase(test::native_path(game + "\\Marvenko\\installations.ledger").string());
+    after.erase(test::native_path(game + "\\Marvenko\\installations.ledger.copy").string());
     EXPECT_TRUE(after == before);
     EXPECT_EQ(test::read_text(copy), "the store's note");
 }

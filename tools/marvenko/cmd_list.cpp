@@ -72,11 +72,15 @@ int cmd_list(const Args& in) {
     const bool json = take_flag(args, "--json");
     if (!args.empty() || game.empty()) return fail("usage: marvenko list --game DIR [--json]");
     FileSystem& fs = native_file_system();
-    auto read = read_ledger(fs, game);
+    auto read = load_ledger(fs, game);
     if (!read) return fail(read.message());
-    const Ledger ledger = read->value_or(Ledger{});
+    // What could be recovered of a damaged ledger is shown, with what was mended; nothing is
+    // written (the next run in the folder writes the mended ledger).
+    const Ledger& ledger = read->ledger;
+    if (!read->mended.empty()) std::fprintf(stderr, "marvenko: %s\n", read->mended.c_str());
     ordered_json out;
     out["game"] = game;
+    if (!read->mended.empty()) out["mended"] = read->mended;
     out["installations"] = ordered_json::array();
     if (!json && ledger.installations.empty()) std::printf("no installation is listed in %s\n", game.c_str());
     for (const auto& i : ledger.installations) {
