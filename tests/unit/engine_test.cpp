@@ -177,6 +177,7 @@ public:
         req.events = &window;
         req.mod_loader = mod_loader;
         req.use_virtual_store = use_virtual_store;
+        req.uninstaller_home = uninstaller_home;
         return apply_package(req);
     }
 
@@ -199,6 +200,8 @@ public:
     bool mod_loader = false;
     // Runs change the user's VirtualStore copies the game reads.
     bool use_virtual_store = false;
+    // The original an uninstaller run from a copy names (/UNINSTALLER=).
+    std::string uninstaller_home;
     // Mod Loader's files in the game folder (stand-ins).
     void add_mod_loader() { ASSERT_TRUE(tool::add_fake_mod_loader(native_file_system(), game)); }
     // A shell like `shell` whose shortcuts are written through `fs`.
@@ -788,7 +791,16 @@ TEST_F(EngineTest, AThreeCharacterGameFolderGetsNoSecondBackslash) {
     p.imports = {{"models\\gta3.img", "admiral.dff", model("admiral.dff", "short")}};
     p.copies = {{"data\\short.txt", "s", 1}};
     EngineResult r = run(p.write(dir.file("installer.exe")), "Admiral", nullptr, "gm\\");
+    // A folder of three characters or fewer without its backslash is a folder like any other: the
+    // removal finds what the installation wrote as it left it.
+    ASSERT_TRUE(tool::make_fake_game(native_file_system(), "g"));
+    EngineResult in_g = run(p.write(dir.file("installer.exe")), "Admiral", nullptr, "g");
+    ASSERT_TRUE(in_g) << in_g.failure().message;
+    EngineResult out_g = run("g\\Marvenko\\Uninstall installer Admiral.exe", "Admiral", nullptr, "g");
     fs::current_path(old);
+    ASSERT_TRUE(out_g) << out_g.failure().message;
+    EXPECT_EQ(out_g.outcome().notice, "") << "nothing was changed by anyone else";
+    EXPECT_FALSE(fs::exists(dir.native() / "g" / "data" / "short.txt"));
     ASSERT_TRUE(r) << r.failure().message;
     EXPECT_TRUE(fs::exists(dir.native() / "gm" / "data" / "short.txt"));
     auto got = img_get_file(native_file_system(), dir.file("gm\\models\\gta3.img"), "admiral.dff");
@@ -1827,6 +1839,266 @@ TEST_F(EngineTest, AnUninstallerTheLedgerDoesNotKnowWorksAsBefore) {
     Snapshot now = game_as_read(dir.native() / "game");
     EXPECT_EQ(now.erase("data/stacked/"), 1u) << "such an uninstaller leaves the folders made for its files";
     EXPECT_EQ(differences(now, original), "");
+}
+
+// ---- what the game folder gives back ----
+
+// The ledger and its copy as a hand that can write the Marvenko folder leaves them: `change` edits
+// the ledger read from the file, which is then sealed again with a checksum that matches.
+void plant_ledger(const std::string& game, const std::function<void(Ledger&)>& change) {
+    auto read = parse_ledger(test::read_text(game + "\\Marvenko\\installations.ledger"));
+    ASSERT_TRUE(read) << read.message();
+    change(*read);
+    const std::string text = format_ledger(*read);
+    test::write_file(game + "\\Marvenko\\installations.ledger", text);
+    test::write_file(game + "\\Marvenko\\installations.ledger.copy", text);
+}
+
+TEST_F(EngineTest, APlantedLedgerChangesNothingOutsideTheGameFolder) {
+    struct Case {
+        const char* name;
+        std::function<void(LedgerPiece&)> plant;
+    };
+    const std::string victim = dir.file("outside\\victim.cfg");
+    auto file_piece = [](const std::string& where) {
+        return [where](LedgerPiece& p) {
+            if (p.kind != PieceKind::file) return;
+            p.where = where;
+            p.original = {PieceOriginal::Kind::stored, {}, 0, 0, "x.original"};
+        };
+    };
+    const Case cases[] = {
+        {"a file piece that climbs out", file_piece("..\\outside\\victim.cfg")},
+        {"a file piece with an absolute path", file_piece(victim)},
+        {"a file piece on a drive", file_piece("C:\\victim.cfg")},
+        {"a file piece named as a device", file_piece("data\\CON")},
+        {"an entry piece in an archive outside",
+         [](LedgerPiece& p) {
+             if (p.kind == PieceKind::entry) p.where = "..\\outside\\gta3.img";
+         }},
+        {"an edit piece outside",
+         [](LedgerPiece& p) {
+             if (p.kind == PieceKind::edit) p.where = "..\\outside\\victim.cfg";
+         }},
+        {"a folder piece outside",
+         [](LedgerPiece& p) {
+             if (p.kind == PieceKind::folder) p.where = "..\\outside";
+         }},
+        {"a stored original outside its folder",
+         [](LedgerPiece& p) {
+             if (p.kind == PieceKind::file) p.original = {PieceOriginal::Kind::stored, {}, 0, 0, "..\\..\\outside\\victim.cfg"};
+         }},
+        {"a line that writes two",
+         [](LedgerPiece& p) {
+             if (p.kind == PieceKind::edit) p.original = {PieceOriginal::Kind::text, {}, 0, 0, "sultan, x\r\nplanted, y"};
+         }},
+    };
+    const std::string exe = stacked_mod("a").write(dir.file("installer_a.exe"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir fresh;
+        game = fresh.file("game");
+        ASSERT_TRUE(tool::make_fake_game(native_file_system(), game));
+        test::write_file(fresh.file("outside\\victim.cfg"), std::string("the victim's own"));
+        const Snapshot original = game_as_read(fresh.native() / "game");
+        EngineResult installed = run(exe, "Sultan");
+        ASSERT_TRUE(installed) << installed.failure().message;
+        plant_ledger(game, [&](Ledger& l) {
+            for (auto& p : l.installations.back().pieces) c.plant(p);
+        });
+        test::write_file(game + "\\Marvenko\\originals\\x.original", std::string("planted bytes"));
+        const Snapshot outside = snapshot(fresh.native() / "outside");
+
+        // The planted line is not taken: the uninstaller's own mark says what it wrote.
+        EngineResult removed = run(installed.outcome().uninstaller, "Sultan");
+        ASSERT_TRUE(removed) << removed.failure().message;
+        EXPECT_EQ(differences(snapshot(fresh.native() / "outside"), outside), "");
+        EXPECT_NE(removed.outcome().notice.find(extra_text(ExtraText::ledger_mended, "")), std::string::npos)
+            << removed.outcome().notice;
+        Snapshot now = game_as_read(fresh.native() / "game");
+        now.erase("data/stacked/");
+        EXPECT_EQ(differences(now, original), "");
+        auto ledger = load_ledger(native_file_system(), game);
+        ASSERT_TRUE(ledger) << ledger.message();
+        EXPECT_EQ(ledger->mended, "") << "the run wrote the mended ledger";
+    }
+}
+
+TEST_F(EngineTest, NothingIsReadThroughALinkAtTheOriginalsOrTheKeptFolder) {
+    // A, then B over it; A out: B takes A's originals over, into Marvenko\originals.
+    const std::string a = stacked_mod("a").write(dir.file("installer_a.exe"));
+    const std::string b = stacked_mod("b").write(dir.file("installer_b.exe"));
+    EngineResult ra = run(a, "Sultan");
+    ASSERT_TRUE(ra) << ra.failure().message;
+    EngineResult rb = run(b, "Sultan");
+    ASSERT_TRUE(rb) << rb.failure().message;
+    ASSERT_TRUE(run(ra.outcome().uninstaller, "Sultan"));
+    const fs::path originals = fs::path(test::native_path(game + "\\Marvenko\\originals"));
+    ASSERT_TRUE(fs::is_directory(originals));
+
+    // Someone swaps the folder for a link to theirs, with a private file of the stored name in it.
+    const fs::path secret = dir.native() / "secret";
+    fs::create_directories(secret);
+    for (auto& e : fs::directory_iterator(originals)) {
+        test::write_file((secret / e.path().filename()).string(), std::string("private bytes"));
+        fs::permissions(secret / e.path().filename(), fs::perms::owner_read | fs::perms::owner_write);
+    }
+    fs::rename(originals, dir.native() / "saved originals");
+    fs::create_directory_symlink(secret, originals);
+    Snapshot everything = raw_snapshot(dir.native() / "game");
+    EngineResult through_link = run(rb.outcome().uninstaller, "Sultan");
+    ASSERT_FALSE(through_link);
+    EXPECT_NE(through_link.failure().message.find("is reached through the link"), std::string::npos)
+        << through_link.failure().message;
+    EXPECT_EQ(differences(raw_snapshot(dir.native() / "game"), everything), "");
+    fs::remove(originals);
+    fs::rename(dir.native() / "saved originals", originals);
+
+    // Kept originals go nowhere through a link either: another tool changed B's file, whose
+    // original would be kept.
+    test::write_file(game + "\\data\\stacked\\shared.txt", std::string("another tool's words"));
+    const fs::path kept = fs::path(test::native_path(game + "\\Marvenko\\kept"));
+    fs::create_directories(kept.parent_path());
+    const fs::path theirs = dir.native() / "theirs";
+    fs::create_directories(theirs);
+    fs::create_directory_symlink(theirs, kept);
+    everything = raw_snapshot(dir.native() / "game");
+    EngineResult kept_through_link = run(rb.outcome().uninstaller, "Sultan");
+    ASSERT_FALSE(kept_through_link);
+    EXPECT_TRUE(fs::is_empty(theirs));
+    EXPECT_EQ(differences(raw_snapshot(dir.native() / "game"), everything), "");
+    fs::remove(kept);
+    EngineResult removed = run(rb.outcome().uninstaller, "Sultan");
+    ASSERT_TRUE(removed) << removed.failure().message;
+}
+
+// However the ledger was damaged (a flipped bit, a cut, an editor's line ends or byte-order mark,
+// both copies, or deleted), the stack of two mods on one vehicle comes out in either order: the
+// other's pieces stay while it is installed, and then the original game is back.
+TEST_F(EngineTest, ADamagedLedgerStrandsNoOneAndKeepsTheStack) {
+    struct Damage {
+        const char* name;
+        std::function<std::string(std::string)> change;
+        bool both = false;  // the copy too
+    };
+    auto flip = [](std::string t) {
+        t[t.size() / 2] ^= 0x10;
+        return t;
+    };
+    auto cut = [](std::string t) { return t.substr(0, t.size() * 2 / 3); };
+    auto lf = [](std::string t) {
+        std::string out;
+        for (char ch : t)
+            if (ch != '\r') out += ch;
+        return out;
+    };
+    auto bom = [](std::string t) { return "\xEF\xBB\xBF" + t; };
+    auto gone = [](std::string) { return std::string("<deleted>"); };
+    const Damage damages[] = {
+        {"a flipped bit", flip},          {"a cut", cut},
+        {"line ends of an editor", lf},   {"a byte-order mark", bom},
+        {"a flipped bit in both", flip, true}, {"both cut", cut, true},
+        {"both line ends", lf, true},     {"both deleted", gone, true},
+        {"the ledger deleted", gone},
+    };
+    const std::string a = stacked_mod("a").write(dir.file("installer_a.exe"));
+    const std::string b = stacked_mod("b").write(dir.file("installer_b.exe"));
+    for (const auto& d : damages)
+        for (const bool a_first : {true, false}) {
+            SCOPED_TRACE(std::string(d.name) + (a_first ? ", A out first" : ", B out first"));
+            TempDir fresh;
+            game = fresh.file("game");
+            ASSERT_TRUE(tool::make_fake_game(native_file_system(), game));
+            const Snapshot original = game_as_read(fresh.native() / "game");
+            EngineResult ra = run(a, "Sultan");
+            ASSERT_TRUE(ra) << ra.failure().message;
+            const Snapshot with_a = game_as_read(fresh.native() / "game");
+            EngineResult rb = run(b, "Sultan");
+            ASSERT_TRUE(rb) << rb.failure().message;
+            const Snapshot with_b = game_as_read(fresh.native() / "game");
+            for (const char* name : {"installations.ledger", "installations.ledger.copy"}) {
+                if (std::string(name).ends_with(".copy") && !d.both) continue;
+                const std::string path = game + "\\Marvenko\\" + name;
+                const std::string damaged = d.change(test::read_text(path));
+                if (damaged == "<deleted>") fs::remove(test::native_path(path));
+                else test::write_file(path, damaged);
+            }
+
+            EngineResult first = run(a_first ? ra.outcome().uninstaller : rb.outcome().uninstaller, "Sultan");
+            ASSERT_TRUE(first) << first.failure().message;
+            Snapshot now = game_as_read(fresh.native() / "game");
+            if (a_first) {
+                EXPECT_EQ(differences(now, with_b), "") << "B's pieces stay while B is installed";
+            } else {
+                EXPECT_EQ(differences(now, with_a), "");
+            }
+            EngineResult second = run(a_first ? rb.outcome().uninstaller : ra.outcome().uninstaller, "Sultan");
+            ASSERT_TRUE(second) << second.failure().message;
+            EXPECT_EQ(second.outcome().notice, "") << "the ledger was whole again";
+            now = game_as_read(fresh.native() / "game");
+            now.erase("data/stacked/");
+            EXPECT_EQ(differences(now, original), "");
+        }
+}
+
+// The ledger knows an uninstaller by what it is: a copy of a used one under another name does not
+// act again when another mod is installed, and the used ones leave the ledger.
+TEST_F(EngineTest, AUsedUninstallerUnderAnotherNameStaysUsedAndTheLedgerDoesNotGrow) {
+    const std::string a = stacked_mod("a").write(dir.file("installer_a.exe"));
+    const std::string b = stacked_mod("b").write(dir.file("installer_b.exe"));
+    const std::string ledger = game + "\\Marvenko\\installations.ledger";
+    std::size_t size_after_first = 0;
+    for (int cycle = 0; cycle < 4; ++cycle) {
+        EngineResult ra = run(a, "Sultan");
+        ASSERT_TRUE(ra) << ra.failure().message;
+        ASSERT_TRUE(run(ra.outcome().uninstaller, "Sultan"));
+        if (cycle == 0) size_after_first = test::read_text(ledger).size();
+    }
+    EXPECT_EQ(test::read_text(ledger).size(), size_after_first) << "removed installations leave the ledger";
+
+    EngineResult ra = run(a, "Sultan");
+    ASSERT_TRUE(ra) << ra.failure().message;
+    const std::string used = game + "\\Marvenko\\used-A.exe";
+    fs::copy_file(test::native_path(ra.outcome().uninstaller), test::native_path(used));
+    ASSERT_TRUE(run(ra.outcome().uninstaller, "Sultan"));
+    EngineResult rb = run(b, "Sultan");
+    ASSERT_TRUE(rb) << rb.failure().message;
+    const Snapshot with_b = snapshot(dir.native());
+    EngineResult again = run(used, "Sultan");
+    ASSERT_FALSE(again);
+    EXPECT_TRUE(again.failure().refused);
+    EXPECT_NE(again.failure().message.find(extra_text(ExtraText::uninstaller_used)), std::string::npos)
+        << again.failure().message;
+    EXPECT_EQ(differences(snapshot(dir.native()), with_b), "");
+}
+
+// A removal run from a copy names its original: only this uninstaller's own file in the game it
+// serves is taken, never one in another game or another file.
+TEST_F(EngineTest, TheOriginalAnUninstallerNamesMustBeItsOwn) {
+    const std::string other = dir.file("other game");
+    ASSERT_TRUE(tool::make_fake_game(native_file_system(), other));
+    const std::string a = stacked_mod("a").write(dir.file("installer_a.exe"));
+    EngineResult here = run(a, "Sultan");
+    ASSERT_TRUE(here) << here.failure().message;
+    EngineResult there = run(a, "Sultan", nullptr, other);
+    ASSERT_TRUE(there) << there.failure().message;
+    const std::string copy = dir.file("temp\\Uninstall installer_a Sultan.exe");
+    fs::copy_file(test::native_path(here.outcome().uninstaller), test::native_path(copy));
+    test::write_file(other + "\\Marvenko\\nothing.exe", std::string("not an uninstaller"));
+    const Snapshot everything = snapshot(dir.native());
+    for (const std::string& home : {other + "\\Marvenko\\nothing.exe", there.outcome().uninstaller,
+                                     game + "\\Marvenko\\installations.ledger", copy}) {
+        SCOPED_TRACE(home);
+        uninstaller_home = home;
+        EngineResult r = run(copy, "Sultan");
+        ASSERT_FALSE(r);
+        EXPECT_TRUE(r.failure().refused);
+        EXPECT_EQ(differences(snapshot(dir.native()), everything), "");
+    }
+    uninstaller_home = here.outcome().uninstaller;
+    EngineResult removed = run(copy, "Sultan");
+    ASSERT_TRUE(removed) << removed.failure().message;
+    EXPECT_FALSE(fs::exists(test::native_path(here.outcome().uninstaller)));
 }
 
 // ---- the user's VirtualStore ----
