@@ -27,8 +27,8 @@
 #   CYCLES=N          growth cycles (default 300)
 #   SIZES="N ..."     ledger sizes in lines for the scale rows (default "0 10000 100000")
 #   LEDGERS=cycles    make the scale rows' ledgers by real cycles of the tool instead of writing
-#                     them (the folder's state is then the tool's own; 10,000 lines take about a
-#                     minute, 100,000 far longer, as every cycle rewrites the whole ledger; useless
+#                     them (the folder's state is then the tool's own; 10,000 lines take about two
+#                     minutes, 100,000 far longer, as every cycle rewrites the whole ledger; useless
 #                     with a build that drops removed installations)
 #   KEEP=FOLDER       also copy the written ledgers there (ledger-<lines>.ledger)
 #   BENCH_DIR=FOLDER  where the world is made (default: a new folder under $TMPDIR or /tmp)
