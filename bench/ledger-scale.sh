@@ -26,6 +26,8 @@
 # usage: bench/ledger-scale.sh [MARVENKO] [RUNS]   (defaults: build/native/marvenko, 5)
 #   CYCLES=N          growth cycles (default 300)
 #   SIZES="N ..."     ledger sizes in lines for the scale rows (default "0 10000 100000")
+#   STATE=installed   the written ledgers list installations still installed, each over the one
+#                     before it (what list looks at piece by piece), instead of removed ones
 #   LEDGERS=cycles    make the scale rows' ledgers by real cycles of the tool instead of writing
 #                     them (the folder's state is then the tool's own; 10,000 lines take about two
 #                     minutes, 100,000 far longer, as every cycle rewrites the whole ledger; useless
@@ -39,6 +41,8 @@ runs=${2:-5}
 cycles=${CYCLES:-300}
 sizes=${SIZES:-0 10000 100000}
 ledgers=${LEDGERS:-written}
+state=${STATE:-removed}
+case $state in removed|installed) ;; *) echo "ledger-scale: STATE is removed or installed" >&2; exit 2 ;; esac
 case $tool in /*) ;; *) tool=$(pwd)/$tool ;; esac
 [ -x "$tool" ] || { echo "ledger-scale: no tool at $tool (build the native preset first)" >&2; exit 2; }
 case $ledgers in written | cycles) ;; *) echo "ledger-scale: LEDGERS takes cycles" >&2; exit 2 ;; esac
@@ -143,9 +147,10 @@ crc32() {
   gzip -c -n <"$1" | tail -c 8 | od -An -tx1 -N4 | awk '{ printf "%s%s%s%s\n", toupper($4), toupper($3), toupper($2), toupper($1) }'
 }
 
-# write_ledger FILE LINES: a ledger of exactly LINES lines (at least 2) of removed installations.
+# write_ledger FILE LINES: a ledger of exactly LINES lines (at least 2) of removed installations,
+# or with STATE=installed of installations still installed, each piece over the one before it.
 write_ledger() {
-  awk -v total="$2" 'BEGIN {
+  awk -v total="$2" -v state="$state" 'BEGIN {
     n = split("admiral:Admiral alpha:Alpha banshee:Banshee bullet:Bullet cheetah:Cheetah comet:Comet " \
               "elegy:Elegy hotdog:HotDog%20Van infernus:Infernus jester:Jester phoenix:Phoenix " \
               "stretch:Stretch sultan:Sultan supergt:Super%20GT turismo:Turismo zr350:ZR-350", car, " ")
@@ -154,15 +159,16 @@ write_ledger() {
     left = total - 2
     for (k = 1; left > 0; k++) {
       split(car[(k - 1) % n + 1], c, ":")
-      printf "inst\t%d\tremoved\tUninstall%%20Bench%%20%d%%20%s.exe\t%s:%d\tgame\r\n", k, k, c[2], digest(), 5000 + next_() % 2000
+      printf "inst\t%d\t%s\tUninstall%%20Bench%%20%d%%20%s.exe\t%s:%d\tgame\r\n", k, state, k, c[2], digest(), 5000 + next_() % 2000
+      from = (state == "installed" && k > 1) ? k - 1 : 0
       left--
       for (p = 0; p < 5 && left > 0; p++) {
         if (p < 2)
-          printf "piece\tentry\tmodels\\gta3.img\t%s.%s\t%s:%d\t%s:%d\t0\town\timg_import\t%d\t0\r\n", c[1],
-            p == 0 ? "dff" : "txd", digest(), 2048 * (5 + next_() % 200), digest(), 2048 * (1 + next_() % 100), p
+          printf "piece\tentry\tmodels\\gta3.img\t%s.%s\t%s:%d\t%s:%d\t%d\town\timg_import\t%d\t0\r\n", c[1],
+            p == 0 ? "dff" : "txd", digest(), 2048 * (5 + next_() % 200), digest(), 2048 * (1 + next_() % 100), from, p
         else
-          printf "piece\tline\t%d\t%s\t%s:%d\t%s:%d\t0\town\tsettings_line\t%d\t0\r\n", p - 2, c[2], digest(),
-            20 + next_() % 180, digest(), 20 + next_() % 180, p - 2
+          printf "piece\tline\t%d\t%s\t%s:%d\t%s:%d\t%d\town\tsettings_line\t%d\t0\r\n", p - 2, c[2], digest(),
+            20 + next_() % 180, digest(), 20 + next_() % 180, from, p - 2
         left--
       }
     }

@@ -253,6 +253,26 @@ int Ledger::owner_of(const LedgerPiece& piece, const std::optional<ContentDigest
     return 0;
 }
 
+LedgerOwners::LedgerOwners(const Ledger& ledger) {
+    for (const auto& i : ledger.installations) {
+        if (!i.installed) continue;
+        for (const auto& p : i.pieces) {
+            if (p.kind == PieceKind::edit) edits_[file_key(p.where) + "|" + digest_text(p.written)] = i.number;
+            else latest_[place(p)] = {i.number, p.written};
+        }
+    }
+}
+
+int LedgerOwners::owner_of(const LedgerPiece& piece, const std::optional<ContentDigest>& current) const {
+    if (!current) return 0;
+    if (piece.kind == PieceKind::edit) {
+        auto at = edits_.find(file_key(piece.where) + "|" + digest_text(*current));
+        return at == edits_.end() ? 0 : at->second;
+    }
+    auto at = latest_.find(place(piece));
+    return at != latest_.end() && at->second.second == *current ? at->second.first : 0;
+}
+
 std::string ledger_path(const std::string& game_folder) {
     return marvenko_folder(game_folder) + "\\installations.ledger";
 }

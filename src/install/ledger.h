@@ -48,6 +48,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -152,6 +153,20 @@ struct Ledger {
     // The latest installed installation with a piece at the same place whose written digest is
     // `current`: whose content the game holds there now. 0 when none.
     int owner_of(const LedgerPiece& piece, const std::optional<ContentDigest>& current) const;
+};
+
+// Whose content each place holds, worked out once for a ledger: owner_of for every piece of a
+// large ledger in one pass (Ledger::owner_of walks the ledger each time).
+class LedgerOwners {
+public:
+    explicit LedgerOwners(const Ledger& ledger);
+    int owner_of(const LedgerPiece& piece, const std::optional<ContentDigest>& current) const;
+
+private:
+    // place -> the latest installed piece there (its installation's number and what it wrote)
+    std::map<std::string, std::pair<int, ContentDigest>> latest_;
+    // an edit's file and written digest -> the latest installed installation that wrote it
+    std::map<std::string, int> edits_;
 };
 
 // "<game>\Marvenko\installations.ledger", and the folders of handed-over and kept originals.

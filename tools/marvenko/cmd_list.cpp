@@ -7,6 +7,10 @@
 #include "games/games.h"
 #include "install/ledger.h"
 #include "install/ledger_removal.h"
+#include "install/read_back.h"
+#include "archive/img.h"
+#include <map>
+#include <memory>
 #include "marvenko/commands.h"
 #include "datafiles/vehicle_lines.h"
 #include "platform/files.h"
@@ -48,13 +52,39 @@ std::string what_text(const LedgerPiece& p) {
 }
 
 // Whose content the game holds at the piece now: an installation's number, 0 for something no
-// installation explains, -1 for nothing there.
-int owner_now(FileSystem& fs, const std::string& game, const Ledger& ledger, const LedgerPiece& piece) {
-    auto now = current_content(fs, game, piece, kSanAndreas);
-    if (!now) return 0;
-    if (!*now) return -1;
-    return ledger.owner_of(piece, *now);
-}
+// installation explains, -1 for nothing there. Each archive is read once for the whole list.
+class Owners {
+public:
+    Owners(FileSystem& fs, const std::string& game, const Ledger& ledger) : fs_(fs), game_(game), owners_(ledger) {}
+    int now(const LedgerPiece& piece) {
+        auto content = current(piece);
+        if (!content) return 0;
+        if (!*content) return -1;
+        return owners_.owner_of(piece, *content);
+    }
+
+private:
+    Result<std::optional<ContentDigest>> current(const LedgerPiece& piece) {
+        if (piece.kind != PieceKind::entry) return current_content(fs_, game_, piece, kSanAndreas);
+        const std::string path = game_path(game_, piece.where);
+        auto& img = archives_[file_key(path)];
+        if (!img) {
+            MV_TRY(no_link_below(fs_, game_, path));
+            auto opened = ImgSession::open(fs_, path, ImgSession::Access::read, ImgOptions{kSanAndreas});
+            if (!opened) return opened.error();
+            img = std::move(*opened);
+        }
+        if (!img->find(piece.what)) return std::optional<ContentDigest>();
+        auto d = entry_digest(*img, piece.what);
+        if (!d) return d.error();
+        return std::optional<ContentDigest>(*d);
+    }
+
+    FileSystem& fs_;
+    const std::string& game_;
+    LedgerOwners owners_;
+    std::map<std::string, std::unique_ptr<ImgSession>> archives_;
+};
 
 std::string owner_text(const Ledger& ledger, int owner) {
     if (owner < 0) return "nothing there";
@@ -78,6 +108,7 @@ int cmd_list(const Args& in) {
     // written (the next run in the folder writes the mended ledger).
     const Ledger& ledger = read->ledger;
     if (!read->mended.empty()) std::fprintf(stderr, "marvenko: %s\n", read->mended.c_str());
+    Owners owners(fs, game, ledger);
     ordered_json out;
     out["game"] = game;
     if (!read->mended.empty()) out["mended"] = read->mended;
@@ -94,7 +125,7 @@ int cmd_list(const Args& in) {
             std::printf("%d\t%s\t%s%s\n", i.number, i.installed ? "installed" : "removed", i.uninstaller.c_str(),
                         i.mod_loader ? "\t(a Mod Loader mod)" : "");
         for (const auto& p : i.pieces) {
-            const int owner = i.installed ? owner_now(fs, game, ledger, p) : -2;
+            const int owner = i.installed ? owners.now(p) : -2;
             ordered_json jp;
             jp["kind"] = piece_kind_name(p.kind);
             if (p.kind != PieceKind::line) jp["where"] = p.where;
