@@ -48,9 +48,42 @@ std::string links_folder_of(Shell* shell) {
 
 namespace {
 
+RecoveryNotice recover_journals(FileSystem& fs, const std::string& game_folder, const std::string& links_folder,
+                                const std::string& shadow_folder);
+
+// A ledger that had to be mended is written so at once, in a journaled run of its own, and the
+// player told. One that cannot be written now is mended by the next run that changes the folder.
+std::string mend_ledger(FileSystem& fs, const std::string& game_folder) {
+    auto state = load_ledger(fs, game_folder);
+    if (!state || state->mended.empty()) return {};
+    JournalFileSystem journal(fs, game_folder);
+    Status s = journal.begin();
+    if (s) s = write_ledger(journal, game_folder, state->ledger);
+    if (s) s = journal.commit();
+    if (!s) {
+        (void)journal.roll_back();
+        return {};
+    }
+    return extra_text(ExtraText::ledger_mended, state->mended);
+}
+
 // Recovery by a run that holds the folder's lock.
 RecoveryNotice recover_locked(FileSystem& fs, const std::string& game_folder, const std::string& links_folder,
                               const std::string& shadow_folder) {
+    RecoveryNotice notice = recover_journals(fs, game_folder, links_folder, shadow_folder);
+    if (notice.failed()) return notice;
+    if (std::string mended = mend_ledger(fs, game_folder); !mended.empty())
+        notice.message += (notice.message.empty() ? "" : "\n\n") + mended;
+    return notice;
+}
+
+}  // namespace
+
+namespace {
+
+// Puts back what interrupted runs left.
+RecoveryNotice recover_journals(FileSystem& fs, const std::string& game_folder, const std::string& links_folder,
+                                const std::string& shadow_folder) {
     RecoveryNotice notice;
     Recovery r = recover_game_folder(fs, game_folder, links_folder, shadow_folder);
     if (!r.kept.empty() || !r.problem.empty()) {

@@ -1913,8 +1913,9 @@ TEST_F(EngineTest, APlantedLedgerChangesNothingOutsideTheGameFolder) {
         EngineResult removed = run(installed.outcome().uninstaller, "Sultan");
         ASSERT_TRUE(removed) << removed.failure().message;
         EXPECT_EQ(differences(snapshot(fresh.native() / "outside"), outside), "");
-        EXPECT_NE(removed.outcome().notice.find(extra_text(ExtraText::ledger_mended, "")), std::string::npos)
-            << removed.outcome().notice;
+        // The start's recovery mends the ledger and says so.
+        EXPECT_NE(removed.outcome().recovery_notice.find(extra_text(ExtraText::ledger_mended, "")), std::string::npos)
+            << removed.outcome().recovery_notice;
         Snapshot now = game_as_read(fresh.native() / "game");
         now.erase("data/stacked/");
         EXPECT_EQ(differences(now, original), "");
@@ -1980,6 +1981,7 @@ TEST_F(EngineTest, ADamagedLedgerStrandsNoOneAndKeepsTheStack) {
         const char* name;
         std::function<std::string(std::string)> change;
         bool both = false;  // the copy too
+        bool taken_as_it_is = false;  // the ledger reads as it is: nothing to mend
     };
     auto flip = [](std::string t) {
         t[t.size() / 2] ^= 0x10;
@@ -1995,10 +1997,14 @@ TEST_F(EngineTest, ADamagedLedgerStrandsNoOneAndKeepsTheStack) {
     auto bom = [](std::string t) { return "\xEF\xBB\xBF" + t; };
     auto gone = [](std::string) { return std::string("<deleted>"); };
     const Damage damages[] = {
-        {"a flipped bit", flip},          {"a cut", cut},
-        {"line ends of an editor", lf},   {"a byte-order mark", bom},
-        {"a flipped bit in both", flip, true}, {"both cut", cut, true},
-        {"both line ends", lf, true},     {"both deleted", gone, true},
+        {"a flipped bit", flip},
+        {"a cut", cut},
+        {"line ends of an editor", lf, false, true},
+        {"a byte-order mark", bom, false, true},
+        {"a flipped bit in both", flip, true},
+        {"both cut", cut, true},
+        {"both line ends", lf, true, true},
+        {"both deleted", gone, true},
         {"the ledger deleted", gone},
     };
     const std::string a = stacked_mod("a").write(dir.file("installer_a.exe"));
@@ -2024,6 +2030,19 @@ TEST_F(EngineTest, ADamagedLedgerStrandsNoOneAndKeepsTheStack) {
                 else test::write_file(path, damaged);
             }
 
+            if (a_first) {
+                // `list` shows what it could recover; the next start (the window's, `recover`)
+                // writes it and says what it did.
+                auto listed = load_ledger(native_file_system(), game);
+                ASSERT_TRUE(listed) << listed.message();
+                EXPECT_EQ(listed->ledger.installations.size(), 2u);
+                EXPECT_EQ(listed->mended.empty(), d.taken_as_it_is) << listed->mended;
+                RecoveryNotice told = recover_interrupted_run(native_file_system(), game, &shell);
+                EXPECT_FALSE(told.failed()) << told.message;
+                EXPECT_EQ(told.message.find(extra_text(ExtraText::ledger_mended, "")) != std::string::npos,
+                          !d.taken_as_it_is)
+                    << told.message;
+            }
             EngineResult first = run(a_first ? ra.outcome().uninstaller : rb.outcome().uninstaller, "Sultan");
             ASSERT_TRUE(first) << first.failure().message;
             Snapshot now = game_as_read(fresh.native() / "game");
