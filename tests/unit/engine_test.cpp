@@ -29,7 +29,9 @@
 #include "install/virtual_store.h"
 #include "language/extra_texts.h"
 #include "language/language.h"
+#include "marvenko/commands.h"
 #include "marvenko/fake_game.h"
+#include <nlohmann/json.hpp>
 #include "marvenko/hostile.h"
 #include "authoring/manifest.h"
 #include "models/model_writer.h"
@@ -2118,6 +2120,41 @@ TEST_F(EngineTest, TheOriginalAnUninstallerNamesMustBeItsOwn) {
     EngineResult removed = run(copy, "Sultan");
     ASSERT_TRUE(removed) << removed.failure().message;
     EXPECT_FALSE(fs::exists(test::native_path(here.outcome().uninstaller)));
+}
+
+// `marvenko list` names whose content each piece's place holds now, in a game folder of any name
+// (one of a single character too).
+TEST_F(EngineTest, TheListNamesWhoseContentEachPlaceHolds) {
+    const std::string a = stacked_mod("a").write(dir.file("installer_a.exe"));
+    const std::string b = stacked_mod("b").write(dir.file("installer_b.exe"));
+    fs::path old = fs::current_path();
+    fs::current_path(dir.native());
+    ASSERT_TRUE(tool::make_fake_game(native_file_system(), "g"));
+    for (const std::string& folder : {game, std::string("g")}) {
+        SCOPED_TRACE(folder);
+        ASSERT_TRUE(run(a, "Sultan", nullptr, folder));
+        ASSERT_TRUE(run(b, "Sultan", nullptr, folder));
+        test::write_file(folder + "\\data\\stacked\\shared.txt", std::string("another tool's words"));
+        ::testing::internal::CaptureStdout();
+        const int status = tool::cmd_list({"--game", folder, "--json"});
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        ASSERT_EQ(status, 0) << out;
+        const auto listed = nlohmann::json::parse(out);
+        ASSERT_EQ(listed["installations"].size(), 2u) << out;
+        std::map<std::string, std::string> now_b, now_a;
+        for (const auto& p : listed["installations"][1]["pieces"])
+            now_b[p["where"].get<std::string>() + " " + p["what"].get<std::string>()] = p["now"];
+        for (const auto& p : listed["installations"][0]["pieces"])
+            now_a[p["where"].get<std::string>() + " " + p["what"].get<std::string>()] = p["now"];
+        const std::string mine = "2 (Uninstall installer_b Sultan.exe)";
+        EXPECT_EQ(now_b["models\\gta3.img sultan.dff"], mine);
+        EXPECT_EQ(now_b["data\\handling.cfg Sultan"], mine);
+        EXPECT_EQ(now_b["data\\stacked\\shared.txt "], "changed since by something else");
+        EXPECT_EQ(now_a["models\\gta3.img sultan.dff"], mine) << "B wrote over A's entry";
+        EXPECT_EQ(now_a["data\\carmods.dat \"sultan, nto_a\""], "nothing there");
+        EXPECT_EQ(now_b["data\\carmods.dat \"elegy, the same for every mod\""], mine);
+    }
+    fs::current_path(old);
 }
 
 // ---- the user's VirtualStore ----
