@@ -107,7 +107,7 @@ cmp -s "$game/models/gta3.img" "$work/game-before/models/gta3.img" && fail "the 
 uninstaller=$(find "$game/Marvenko" -name '*.exe' | head -n 1)
 [ -n "$uninstaller" ] || fail "no uninstaller was written"
 "$native" uninstall "$uninstaller" --game "$game" --language en >/dev/null 2>&1 || fail "the uninstaller does not remove"
-rm -f "$game/Marvenko/installations.ledger"
+rm -f "$game/Marvenko/installations.ledger" "$game/Marvenko/installations.ledger.copy"
 rmdir "$game/Marvenko" 2>/dev/null || true
 diff -r "$work/game-before" "$game" >/dev/null || fail "the game folder is not back as it was: $(diff -rq "$work/game-before" "$game" | head -n 3)"
 
