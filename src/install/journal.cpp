@@ -612,14 +612,9 @@ Status JournalFileSystem::commit() {
             MV_TRY((*f)->close());
         }
         bool final = false;
-        if (Status cut = make_cuts(final); !cut) {
-            if (!final) return cut;
-            // The cuts are on record: the next start makes them. The run itself is complete.
-            (void)journal_->close();
-            left_behind_ = journal_path_;
-            forget();
-            return {};
-        }
+        Status cut = make_cuts(final);
+        if (final) return stand(cut);
+        if (!cut) return cut;
         Status closed = journal_->close();
         journal_.reset();
         if (!closed) {
@@ -648,6 +643,36 @@ Status JournalFileSystem::commit() {
         // leaves the folder whole as well. A Marvenko folder the journal alone needed goes too (a
         // run that changed nothing); left empty by a cut, the next start removes it.
         drop_journal_folder();
+    }
+    forget();
+    return {};
+}
+
+// A run whose cut records are on the disk is final: a later start that finds them finishes it
+// rather than undoing it, so from here on it stands whatever fails. Reporting a failure now would
+// have the caller roll back a run whose dead end may be cut already (those bytes were never
+// saved): the commit succeeds instead, and what it cannot tidy stays for the next start, named by
+// left_behind() and untidied(). forget() drops the journal, so a roll_back() undoes nothing.
+Status JournalFileSystem::stand(const Status& cut) {
+    // Every record is on the disk already: a late write failure reported by the close changes
+    // nothing of what the next start finds.
+    (void)journal_->close();
+    journal_.reset();
+    left_behind_ = journal_path_;
+    if (!cut) {
+        // The file keeps its dead end for now: the journal stays so that the next start cuts it.
+        untidied_ = cut.message();
+        forget();
+        return {};
+    }
+    Status removed = inner_.remove_file(journal_path_);
+    if (!removed) removed = inner_.remove_file(journal_path_);
+    if (removed) {
+        left_behind_.clear();
+        drop_journal_folder();
+    } else if (Status marked = mark_finished(); !marked) {
+        // Left whole, the journal is finished by the next start, which finds every cut made.
+        untidied_ = removed.message() + "; " + marked.message();
     }
     forget();
     return {};

@@ -21,7 +21,9 @@
 // written into the journal first as records of their own (the file, the length to cut it to, the
 // length it has, and how many such records the commit wrote); once all of them are on the disk the
 // run is final, and a later start that finds them all completes the cuts instead of undoing the
-// run. Until then the file reads as if it were cut.
+// run. Until then the file reads as if it were cut. From that point on the run stands: a commit
+// that fails later (the cut, removing or marking the journal) still reports success and leaves
+// the journal for the next start, which finishes it (untidied() says what was left).
 //
 // The journal file (all integers little-endian):
 //   header   0  8  "MVUNDO1\0"
@@ -129,10 +131,18 @@ public:
     Status roll_back();
     // The run is complete: every changed file is pushed to the disk, then the journal is removed.
     // A journal that cannot be removed is marked finished instead (left_behind() names it); only
-    // when that fails too does the commit fail, and the run is then still whole to roll back.
+    // when that fails too does the commit fail, and the run is then still whole to roll back. A run
+    // with waiting cuts is final once their records are on the disk: whatever fails after that,
+    // the commit succeeds, the journal stays for the next start to finish (left_behind() and
+    // untidied()), and a roll_back() afterwards undoes nothing.
     Status commit();
-    // A finished journal that could not be removed; empty when there is none.
+    // The journal a commit that stood left on the disk (marked finished, or a final run's that the
+    // next start finishes); empty when there is none.
     const std::string& left_behind() const { return left_behind_; }
+    // What a final commit could not tidy, in the system's words (a cut not made, the journal
+    // neither removed nor marked finished): left_behind() is then a final run's journal, which the
+    // next start finishes and removes. Empty otherwise.
+    const std::string& untidied() const { return untidied_; }
     // Number of changes recorded (for tests and reports).
     std::size_t size() const { return records_; }
     // The journal file; empty while in memory or before the first change.
@@ -202,6 +212,8 @@ private:
     Status cut_now(const std::string& path);
     // Writes the waiting cuts into the journal and then carries them out; see commit().
     Status make_cuts(bool& final);
+    // The rest of a commit once the run is final (`cut`: whether the cuts were made).
+    Status stand(const Status& cut);
 
     struct Cut {
         std::string path;
@@ -216,6 +228,7 @@ private:
     bool on_disk_ = false;
     std::string journal_path_;
     std::string left_behind_;
+    std::string untidied_;
     std::string links_folder_;
     std::string shadow_folder_;
     bool made_journal_folder_ = false;

@@ -518,6 +518,63 @@ TEST(Journal, APlantedJournalChangesNothingOutsideAndIsKeptAndReported) {
     }
 }
 
+// Once a commit's cut records are on the disk the run is final: the next start finishes it. A
+// failure after that point (the cut, removing or marking the journal) must not be reported, or the
+// caller would roll back a run whose dead end, never saved, may be cut already. Every change of a
+// removal and its commit fails in turn, with the two tries after it: a commit that reports success
+// stands (and a roll-back then undoes nothing), one that reports failure is undone, to the byte.
+TEST(Journal, ACommitThatFailsAfterItsCutRecordsStands) {
+    std::mt19937 rng(43);
+    Bytes original = test::make_archive(test::row_of(4, 1), 12 * kImgSectorSize);
+    for (std::size_t i = 5 * kImgSectorSize; i < original.size(); ++i) original[i] = static_cast<std::uint8_t>(rng() | 1);
+    auto remove = [](JournalFileSystem& fs, const std::string& archive) -> Status {
+        auto img = ImgSession::open(fs, archive, ImgSession::Access::write);
+        if (!img) return img.status();
+        MV_TRY((*img)->remove("e3.dff"));
+        MV_TRY((*img)->close());
+        return fs.commit();
+    };
+    TempDir clean;
+    test::write_file(clean.file("gta3.img"), original);
+    test::FaultyFileSystem counter(native_file_system());
+    {
+        JournalFileSystem fs(counter, clean.path());
+        ASSERT_TRUE(remove(fs, clean.file("gta3.img")));
+    }
+    const Bytes done = test::read_file(clean.file("gta3.img"));
+    ASSERT_EQ(done.size(), 4 * kImgSectorSize);
+
+    int stood = 0, untidied = 0, undone = 0;
+    for (std::uint64_t k = 1; k <= counter.changes(); ++k) {
+        SCOPED_TRACE("changes " + std::to_string(k) + " to " + std::to_string(k + 2) + " of " + std::to_string(counter.changes()) + " fail");
+        TempDir game;
+        const std::string archive = game.file("gta3.img");
+        test::write_file(archive, original);
+        test::FaultyFileSystem faulty(native_file_system());
+        faulty.fail_changes_at({k, k + 1, k + 2});
+        JournalFileSystem fs(faulty, game.path());
+        Status s = remove(fs, archive);
+        if (s) {
+            ++stood;
+            if (!fs.untidied().empty()) {
+                ++untidied;
+                EXPECT_FALSE(fs.left_behind().empty());
+            }
+            EXPECT_TRUE(fs.roll_back());
+        } else {
+            ++undone;
+            (void)fs.roll_back();  // what it cannot put back, the next start does
+        }
+        Recovery r = recover_game_folder(native_file_system(), game.path());
+        EXPECT_TRUE(r.kept.empty()) << r.problem;
+        EXPECT_TRUE(test::read_file(archive) == (s ? done : original)) << (s ? "stood" : s.message());
+        EXPECT_FALSE(has_journals(native_file_system(), game.path()));
+    }
+    EXPECT_GT(stood, 0);
+    EXPECT_GT(untidied, 0);
+    EXPECT_GT(undone, 0);
+}
+
 // The one place outside the game folder a journal may name: the program's own Start-menu folder
 // and a link directly in it, which a replay removes or restores.
 TEST(Journal, TheStartMenuLinkIsTheOneOutsideThingAReplayTouches) {
