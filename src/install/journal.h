@@ -49,8 +49,15 @@
 // Start-menu link in the folder the program computes itself, and a file of the user's VirtualStore
 // copy of the game folder (install/virtual_store.h), likewise computed, as a path inside that copy
 // and never a folder; positions and lengths must stay within what the
-// file had, so a replay never grows a file with bytes the journal does not hold. One record that
-// fails leaves the whole journal unreplayed, kept and reported.
+// file had. A cut record is trusted only for what a run of this program writes: the cut of an IMG
+// archive the same run changed, to a shorter length that keeps the archive's directory and every
+// entry's data. One record that fails leaves the whole journal unreplayed, kept and reported.
+//
+// A file may also be changed by another program between an interruption and the next start (an
+// archive tool trimming the archive's unused end). A file the journal would make longer than it
+// now is with bytes it does not hold is such a file: its records are set aside and it stays as
+// the other program left it, the rest of the journal is replayed, and the recovery names it
+// (Recovery::left_changed), so that no later run is refused for it.
 //
 // A run whose journal cannot be removed at its end (a folder that takes no deletions, a scanner
 // holding the file) overwrites the magic with "MVDONE1\0": such a journal undoes nothing and goes
@@ -258,11 +265,15 @@ struct Recovery {
     int finished = 0;           // runs stopped after their commit point, whose last cuts were made
     std::vector<std::string> kept;  // journals that could not be replayed in full, still on disk
     std::string problem;        // the first failure, when there is one
+    // Files another program changed since the interruption (shorter than the journal could make
+    // them again): left as that program left them, the rest of their runs replayed.
+    std::vector<std::string> left_changed;
 };
 
 // Finds every unfinished run's journal in the game folder's Marvenko folder and puts the folder
-// back, newest run first. A journal replayed in full is removed; an empty Marvenko folder left
-// behind goes too. Nothing there: nothing happens. The caller holds the folder's lock.
+// back, newest run first. A journal replayed in full is removed, a file set aside as changed by
+// another program (see above) counting as replayed; an empty Marvenko folder left behind goes
+// too. Nothing there: nothing happens. The caller holds the folder's lock.
 Recovery recover_game_folder(FileSystem& fs, const std::string& game_folder, const std::string& links_folder = {},
                              const std::string& shadow_folder = {});
 
