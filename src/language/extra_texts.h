@@ -103,6 +103,13 @@ enum class ExtraText {
     virtual_store_copies,
     // The same as the window's question: OK changes the copies, Cancel nothing.
     virtual_store_ask,
+    // A start put back an interrupted run but for files another program changed since, left as
+    // that program left them; %s: the files, one a line.
+    interrupted_left_changed,
+    // The run is complete, but its undo journal could not be tidied away (a cut not made, the
+    // journal neither deleted nor marked finished); the next start finishes it. %s: the journal,
+    // then the system's words.
+    journal_left_final,
 };
 
 // The text in the current language (UTF-8), with every "%s" replaced by `detail`.
