@@ -96,6 +96,11 @@ RecoveryNotice recover_journals(FileSystem& fs, const std::string& game_folder, 
         return notice;
     }
     if (r.undone > 0) notice.message = extra_text(ExtraText::interrupted_undone);
+    if (!r.left_changed.empty()) {
+        std::string files;
+        for (const auto& f : r.left_changed) files += (files.empty() ? "" : "\n") + f;
+        notice.message += (notice.message.empty() ? "" : "\n\n") + extra_text(ExtraText::interrupted_left_changed, files);
+    }
     return notice;
 }
 
@@ -572,7 +577,10 @@ Status EngineRun::change() {
 EngineOutcome EngineRun::finish() {
     if (!ledger_mended_.empty()) outcome_.notice = ledger_mended_;
     if (!journal_->left_behind().empty()) {
-        const std::string text = extra_text(ExtraText::journal_left_finished, journal_->left_behind());
+        const std::string text =
+            journal_->untidied().empty()
+                ? extra_text(ExtraText::journal_left_finished, journal_->left_behind())
+                : extra_text(ExtraText::journal_left_final, journal_->left_behind() + "\n" + journal_->untidied());
         outcome_.notice = outcome_.notice.empty() ? text : outcome_.notice + "\n\n" + text;
         if (req_.events) req_.events->notify(text);
     }

@@ -6,8 +6,10 @@
 #include <random>
 #include <thread>
 
+#include "archive/img.h"
 #include "base/bytes.h"
 #include "base/crc32.h"
+#include "games/games.h"
 #include "package/paths.h"
 #include "platform/byte_source.h"
 #include "platform/memory_file.h"
@@ -612,14 +614,9 @@ Status JournalFileSystem::commit() {
             MV_TRY((*f)->close());
         }
         bool final = false;
-        if (Status cut = make_cuts(final); !cut) {
-            if (!final) return cut;
-            // The cuts are on record: the next start makes them. The run itself is complete.
-            (void)journal_->close();
-            left_behind_ = journal_path_;
-            forget();
-            return {};
-        }
+        Status cut = make_cuts(final);
+        if (final) return stand(cut);
+        if (!cut) return cut;
         Status closed = journal_->close();
         journal_.reset();
         if (!closed) {
@@ -648,6 +645,36 @@ Status JournalFileSystem::commit() {
         // leaves the folder whole as well. A Marvenko folder the journal alone needed goes too (a
         // run that changed nothing); left empty by a cut, the next start removes it.
         drop_journal_folder();
+    }
+    forget();
+    return {};
+}
+
+// A run whose cut records are on the disk is final: a later start that finds them finishes it
+// rather than undoing it, so from here on it stands whatever fails. Reporting a failure now would
+// have the caller roll back a run whose dead end may be cut already (those bytes were never
+// saved): the commit succeeds instead, and what it cannot tidy stays for the next start, named by
+// left_behind() and untidied(). forget() drops the journal, so a roll_back() undoes nothing.
+Status JournalFileSystem::stand(const Status& cut) {
+    // Every record is on the disk already: a late write failure reported by the close changes
+    // nothing of what the next start finds.
+    (void)journal_->close();
+    journal_.reset();
+    left_behind_ = journal_path_;
+    if (!cut) {
+        // The file keeps its dead end for now: the journal stays so that the next start cuts it.
+        untidied_ = cut.message();
+        forget();
+        return {};
+    }
+    Status removed = inner_.remove_file(journal_path_);
+    if (!removed) removed = inner_.remove_file(journal_path_);
+    if (removed) {
+        left_behind_.clear();
+        drop_journal_folder();
+    } else if (Status marked = mark_finished(); !marked) {
+        // Left whole, the journal is finished by the next start, which finds every cut made.
+        untidied_ = removed.message() + "; " + marked.message();
     }
     forget();
     return {};
@@ -780,6 +807,18 @@ Result<Parsed> parse_journal(File& journal, const std::string& game_folder) {
     return out;
 }
 
+struct CutRecord {
+    std::uint64_t from = 0;
+    std::uint32_t total = 0;
+    std::uint32_t index = 0;
+};
+
+Result<CutRecord> read_cut(File& journal, const Entry& e) {
+    std::uint8_t data[16];
+    MV_TRY(journal.read_exact(e.data_at, data, sizeof data, "the undo journal"));
+    return CutRecord{load_u64(data), load_u32(data + 8), load_u32(data + 12)};
+}
+
 bool ends_with_lnk(const std::string& name) {
     if (name.size() < 5) return false;
     return file_key(name.substr(name.size() - 4)) == ".lnk";
@@ -787,8 +826,16 @@ bool ends_with_lnk(const std::string& name) {
 
 // Everything a replay would change must be something a run of this program changes: see the
 // journal's header comment. Returns why not, or nothing.
+//
+// A file the journal would make longer than it now is, with bytes the journal does not hold, was
+// shortened by someone else since the run stopped (an archive tool trimming the archive's unused
+// end, whose bytes a run never saves): its records go into `changed` and the file is left as it
+// is, since refusing the journal would leave every later run refused for a change that is not
+// ours to undo. Files in `aside` (set aside by a newer run's replay) are not looked at.
 Result<std::string> check_entries(FileSystem& fs, const std::vector<Entry>& entries, const std::string& game_folder,
-                                  const std::string& links_folder, const std::string& shadow_folder) {
+                                  const std::string& links_folder, const std::string& shadow_folder,
+                                  const std::map<std::string, std::string>& aside,
+                                  std::map<std::string, std::string>& changed) {
     using Kind = JournalFileSystem::Kind;
     struct Extent {
         bool has_length = false;
@@ -854,7 +901,7 @@ Result<std::string> check_entries(FileSystem& fs, const std::vector<Entry>& entr
     // A file is made no longer than it is now, except by bytes the journal holds, one run after
     // the other from its present end: never a hole of a size the journal merely claims.
     for (auto& [key, x] : files) {
-        if (!x.has_length) continue;
+        if (!x.has_length || aside.count(key)) continue;
         std::uint64_t reach = x.whole;
         if (fs.file_exists(x.path)) {
             auto size = fs.size_of(x.path);
@@ -864,9 +911,68 @@ Result<std::string> check_entries(FileSystem& fs, const std::vector<Entry>& entr
         std::sort(x.ranges.begin(), x.ranges.end());
         for (const auto& [from, to] : x.ranges)
             if (from <= reach) reach = std::max(reach, to);
-        if (x.length > reach)
-            return "the journal would make \"" + x.path + "\" " + std::to_string(x.length) +
-                   " bytes long with bytes it does not hold";
+        if (x.length > reach) changed.emplace(key, x.path);
+    }
+    return std::string();
+}
+
+// The length an IMG archive's directory and the data of its entries reach, in whole sectors: what
+// a run of this program keeps when it cuts the archive's dead end (ImgSession's trim). The file is
+// read as an archive of each game row in turn (San Andreas's carries "VER2"; the others have the
+// same layout without it); one that is none is not an archive, and the first reason says why.
+Result<std::uint64_t> archive_floor(FileSystem& fs, const std::string& path) {
+    Status first;
+    for (int row = kNoGame + 1; row < static_cast<int>(kGameTraits.size()); ++row) {
+        ImgOptions options;
+        options.game_index = row;
+        auto img = ImgSession::open(fs, path, ImgSession::Access::read, options);
+        if (!img) {
+            if (first.is_ok()) first = img.status();
+            continue;
+        }
+        const auto& entries = (*img)->entries();
+        const std::uint64_t directory_end = kImgDirectoryStart + kImgEntrySize * std::uint64_t{entries.size()};
+        std::uint64_t sectors = (directory_end + kImgSectorSize - 1) / kImgSectorSize;
+        for (const auto& e : entries)
+            if (e.size != 0) sectors = std::max<std::uint64_t>(sectors, std::uint64_t{e.offset} + e.size);
+        (void)(*img)->close();
+        return sectors * kImgSectorSize;
+    }
+    return first.error();
+}
+
+// A final run's cuts are trusted only for what a run of this program writes, or one planted cut
+// record would truncate any file of the folder (a data file, the ledger, an uninstaller) and the
+// run would read as finished: the cut of an IMG archive that the same run changed (a removal
+// rewrites the directory, so old bytes of the file are saved), to a length shorter than the one
+// recorded. A file that no longer has the recorded length is not cut (cut_if_as_left), so only one
+// that has it is read. An archive whose directory or entries now reach below the cut was written
+// into its dead end by another program since: it is not cut but left as that program left it, and
+// named (`changed`), so that no later run is refused for it.
+Result<std::string> check_cuts(FileSystem& fs, File& journal, const std::vector<Entry>& entries,
+                               const std::map<std::string, std::string>& aside,
+                               std::map<std::string, std::string>& changed) {
+    using Kind = JournalFileSystem::Kind;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        if (e.kind != Kind::final_cut) continue;
+        const std::string key = file_key(e.path);
+        if (aside.count(key)) continue;
+        const std::string what = "record " + std::to_string(i + 1) + " (\"" + e.stored + "\")";
+        auto c = read_cut(journal, e);
+        if (!c) return c.error();
+        if (e.position >= c->from) return what + " is a cut that would not shorten the file";
+        const bool touched = std::any_of(entries.begin(), entries.end(), [&](const Entry& r) {
+            return r.kind == Kind::old_range && file_key(r.path) == key;
+        });
+        if (!touched) return what + " cuts a file the run did not otherwise change";
+        if (!fs.file_exists(e.path)) continue;
+        auto size = fs.size_of(e.path);
+        if (!size) return size.message();
+        if (*size != c->from) continue;
+        auto floor = archive_floor(fs, e.path);
+        if (!floor) return what + " cuts a file that is not an archive: " + floor.message();
+        if (e.position < *floor) changed.emplace(key, e.path);
     }
     return std::string();
 }
@@ -910,18 +1016,6 @@ Status undo(FileSystem& fs, File& journal, const Entry& e) {
     return {};
 }
 
-struct CutRecord {
-    std::uint64_t from = 0;
-    std::uint32_t total = 0;
-    std::uint32_t index = 0;
-};
-
-Result<CutRecord> read_cut(File& journal, const Entry& e) {
-    std::uint8_t data[16];
-    MV_TRY(journal.read_exact(e.data_at, data, sizeof data, "the undo journal"));
-    return CutRecord{load_u64(data), load_u32(data + 8), load_u32(data + 12)};
-}
-
 // Whether the journal holds every cut record its commit wrote: the run is then final.
 Result<bool> final_run(File& journal, const std::vector<Entry>& entries) {
     std::vector<bool> seen;
@@ -940,10 +1034,11 @@ Result<bool> final_run(File& journal, const std::vector<Entry>& entries) {
 }
 
 // Completes the cuts of a final run (cut_if_as_left).
-Status finish_cuts(FileSystem& fs, File& journal, const std::vector<Entry>& entries) {
+Status finish_cuts(FileSystem& fs, File& journal, const std::vector<Entry>& entries,
+                   const std::map<std::string, std::string>& aside) {
     Status first_failure;
     for (const Entry& e : entries) {
-        if (e.kind != JournalFileSystem::Kind::final_cut) continue;
+        if (e.kind != JournalFileSystem::Kind::final_cut || aside.count(file_key(e.path))) continue;
         auto c = read_cut(journal, e);
         Status s = c ? cut_if_as_left(fs, e.path, c->from, e.position) : c.status();
         if (!s && first_failure.is_ok()) first_failure = s;
@@ -951,12 +1046,24 @@ Status finish_cuts(FileSystem& fs, File& journal, const std::vector<Entry>& entr
     return first_failure;
 }
 
+// What a replay found beside what it put back.
+struct ReplayNotes {
+    bool finished = false;  // the run was final: its cuts were finished, nothing undone
+    // Files whose records are set aside (file key -> path): on the way in those a newer run's
+    // replay set aside, which this older run does not find as it left them either; on the way out
+    // with this replay's own added, which `newly` lists.
+    std::map<std::string, std::string> aside;
+    std::vector<std::string> newly;
+};
+
 // `checked`: the journal comes from the disk (not from this process's memory) and is checked first.
 // `own`: it is this process's own run, which is undone whatever it holds.
 Status replay_parsed(FileSystem& fs, File& journal, const Parsed& parsed, const std::string& game_folder,
                      const std::string& links_folder, const std::string& shadow_folder, bool checked = true,
-                     bool own = false, bool* finished = nullptr) {
+                     bool own = false, ReplayNotes* notes = nullptr) {
     if (!parsed.refused.empty()) return make_error("the undo journal is not replayed: " + parsed.refused);
+    ReplayNotes none;
+    ReplayNotes& n = notes ? *notes : none;
     // A run whose commit got its cut records to the disk is finished, not undone: only its cuts
     // are checked and made. This process's own run is never: it made no cut before all of them
     // were there, and takes them out before it undoes the run.
@@ -966,17 +1073,26 @@ Status replay_parsed(FileSystem& fs, File& journal, const Parsed& parsed, const 
         if (!all) return all.error();
         final = *all;
     }
-    if (finished) *finished = final;
+    n.finished = final;
     std::vector<Entry> cuts;
     if (final)
         for (const Entry& e : parsed.entries)
             if (e.kind == JournalFileSystem::Kind::final_cut) cuts.push_back(e);
+    std::map<std::string, std::string> changed;
     if (checked) {
-        auto refused = check_entries(fs, final ? cuts : parsed.entries, game_folder, links_folder, shadow_folder);
+        auto refused = check_entries(fs, final ? cuts : parsed.entries, game_folder, links_folder, shadow_folder,
+                                     n.aside, changed);
+        if (!refused) return refused.error();
+        if (refused->empty() && final) refused = check_cuts(fs, journal, parsed.entries, n.aside, changed);
         if (!refused) return refused.error();
         if (!refused->empty()) return make_error("the undo journal is not replayed: " + *refused);
     }
-    if (final) return finish_cuts(fs, journal, cuts);
+    for (const auto& [key, path] : changed) {
+        n.aside.emplace(key, path);
+        n.newly.push_back(path);
+    }
+    if (final) return finish_cuts(fs, journal, cuts, n.aside);
+    auto set_aside = [&](const Entry& e) { return !n.aside.empty() && n.aside.count(file_key(e.path)) != 0; };
     Status first_failure;
     auto note = [&](Status s) {
         if (!s && first_failure.is_ok()) first_failure = s;
@@ -986,7 +1102,7 @@ Status replay_parsed(FileSystem& fs, File& journal, const Parsed& parsed, const 
     // difference, so a replay that is itself interrupted can simply be run again.
     const auto& entries = parsed.entries;
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-        if (it->kind != JournalFileSystem::Kind::created_folder) note(undo(fs, journal, *it));
+        if (it->kind != JournalFileSystem::Kind::created_folder && !set_aside(*it)) note(undo(fs, journal, *it));
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
         if (it->kind == JournalFileSystem::Kind::created_folder) note(undo(fs, journal, *it));
     return first_failure;
@@ -1004,7 +1120,15 @@ Status replay_journal(FileSystem& fs, File& journal, const std::string& game_fol
 Status JournalFileSystem::replay_own() {
     auto parsed = parse_journal(*journal_, game_folder_);
     if (!parsed) return parsed.error();
-    return replay_parsed(inner_, *journal_, *parsed, game_folder_, links_folder_, shadow_folder_, on_disk_, true);
+    ReplayNotes notes;
+    MV_TRY(replay_parsed(inner_, *journal_, *parsed, game_folder_, links_folder_, shadow_folder_, on_disk_, true,
+                         &notes));
+    // A file someone else shortened while the run went on is not put back: the roll-back is not
+    // whole, and the journal stays for the next start, which leaves the file and says so.
+    if (!notes.newly.empty())
+        return make_error("\"" + notes.newly.front() + "\" was changed by another program while the run went on; "
+                          "it is left as that program left it");
+    return {};
 }
 
 Recovery recover_game_folder(FileSystem& fs, const std::string& game_folder, const std::string& links_folder,
@@ -1060,24 +1184,31 @@ Recovery recover_game_folder(FileSystem& fs, const std::string& game_folder, con
     // Runs follow one another: the newest is undone first, so each older one finds the folder as
     // it left it.
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.began > b.began; });
+    // A file set aside by a newer run stays aside for the older ones: it is not as they left it.
+    std::map<std::string, std::string> aside;
     for (const auto& j : found) {
         Status s;
-        bool final = false;
+        ReplayNotes notes;
+        notes.aside = aside;
         {
             auto f = fs.open(j.path, OpenMode::read);
             if (!f) {
                 s = f.status();
             } else {
                 auto parsed = parse_journal(**f, game_folder);
-                s = parsed ? replay_parsed(fs, **f, *parsed, game_folder, links_folder, shadow_folder, true, false, &final)
+                s = parsed ? replay_parsed(fs, **f, *parsed, game_folder, links_folder, shadow_folder, true, false,
+                                           &notes)
                            : parsed.status();
                 (void)(*f)->close();
             }
         }
+        aside = notes.aside;
         if (!s) {
             keep(j.path, "\"" + j.path + "\": " + s.message());
             continue;
         }
+        out.left_changed.insert(out.left_changed.end(), notes.newly.begin(), notes.newly.end());
+        const bool final = notes.finished;
         // A journal without a record belongs to a run that changed nothing.
         if (final) ++out.finished;
         else if (j.changed) ++out.undone;

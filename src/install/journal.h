@@ -21,7 +21,9 @@
 // written into the journal first as records of their own (the file, the length to cut it to, the
 // length it has, and how many such records the commit wrote); once all of them are on the disk the
 // run is final, and a later start that finds them all completes the cuts instead of undoing the
-// run. Until then the file reads as if it were cut.
+// run. Until then the file reads as if it were cut. From that point on the run stands: a commit
+// that fails later (the cut, removing or marking the journal) still reports success and leaves
+// the journal for the next start, which finishes it (untidied() says what was left).
 //
 // The journal file (all integers little-endian):
 //   header   0  8  "MVUNDO1\0"
@@ -47,8 +49,15 @@
 // Start-menu link in the folder the program computes itself, and a file of the user's VirtualStore
 // copy of the game folder (install/virtual_store.h), likewise computed, as a path inside that copy
 // and never a folder; positions and lengths must stay within what the
-// file had, so a replay never grows a file with bytes the journal does not hold. One record that
-// fails leaves the whole journal unreplayed, kept and reported.
+// file had. A cut record is trusted only for what a run of this program writes: the cut of an IMG
+// archive the same run changed, to a shorter length that keeps the archive's directory and every
+// entry's data. One record that fails leaves the whole journal unreplayed, kept and reported.
+//
+// A file may also be changed by another program between an interruption and the next start (an
+// archive tool trimming the archive's unused end). A file the journal would make longer than it
+// now is with bytes it does not hold is such a file: its records are set aside and it stays as
+// the other program left it, the rest of the journal is replayed, and the recovery names it
+// (Recovery::left_changed), so that no later run is refused for it.
 //
 // A run whose journal cannot be removed at its end (a folder that takes no deletions, a scanner
 // holding the file) overwrites the magic with "MVDONE1\0": such a journal undoes nothing and goes
@@ -129,10 +138,18 @@ public:
     Status roll_back();
     // The run is complete: every changed file is pushed to the disk, then the journal is removed.
     // A journal that cannot be removed is marked finished instead (left_behind() names it); only
-    // when that fails too does the commit fail, and the run is then still whole to roll back.
+    // when that fails too does the commit fail, and the run is then still whole to roll back. A run
+    // with waiting cuts is final once their records are on the disk: whatever fails after that,
+    // the commit succeeds, the journal stays for the next start to finish (left_behind() and
+    // untidied()), and a roll_back() afterwards undoes nothing.
     Status commit();
-    // A finished journal that could not be removed; empty when there is none.
+    // The journal a commit that stood left on the disk (marked finished, or a final run's that the
+    // next start finishes); empty when there is none.
     const std::string& left_behind() const { return left_behind_; }
+    // What a final commit could not tidy, in the system's words (a cut not made, the journal
+    // neither removed nor marked finished): left_behind() is then a final run's journal, which the
+    // next start finishes and removes. Empty otherwise.
+    const std::string& untidied() const { return untidied_; }
     // Number of changes recorded (for tests and reports).
     std::size_t size() const { return records_; }
     // The journal file; empty while in memory or before the first change.
@@ -202,6 +219,8 @@ private:
     Status cut_now(const std::string& path);
     // Writes the waiting cuts into the journal and then carries them out; see commit().
     Status make_cuts(bool& final);
+    // The rest of a commit once the run is final (`cut`: whether the cuts were made).
+    Status stand(const Status& cut);
 
     struct Cut {
         std::string path;
@@ -216,6 +235,7 @@ private:
     bool on_disk_ = false;
     std::string journal_path_;
     std::string left_behind_;
+    std::string untidied_;
     std::string links_folder_;
     std::string shadow_folder_;
     bool made_journal_folder_ = false;
@@ -245,11 +265,15 @@ struct Recovery {
     int finished = 0;           // runs stopped after their commit point, whose last cuts were made
     std::vector<std::string> kept;  // journals that could not be replayed in full, still on disk
     std::string problem;        // the first failure, when there is one
+    // Files another program changed since the interruption (shorter than the journal could make
+    // them again): left as that program left them, the rest of their runs replayed.
+    std::vector<std::string> left_changed;
 };
 
 // Finds every unfinished run's journal in the game folder's Marvenko folder and puts the folder
-// back, newest run first. A journal replayed in full is removed; an empty Marvenko folder left
-// behind goes too. Nothing there: nothing happens. The caller holds the folder's lock.
+// back, newest run first. A journal replayed in full is removed, a file set aside as changed by
+// another program (see above) counting as replayed; an empty Marvenko folder left behind goes
+// too. Nothing there: nothing happens. The caller holds the folder's lock.
 Recovery recover_game_folder(FileSystem& fs, const std::string& game_folder, const std::string& links_folder = {},
                              const std::string& shadow_folder = {});
 

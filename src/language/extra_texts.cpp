@@ -417,9 +417,31 @@ constexpr std::string_view kExtraTexts[][kLanguageCount] = {
         "Die Liste der installierten Mods im Marvenko-Ordner war beschädigt oder fehlte; sie wurde "
         "wiederhergestellt, und ihre Mods lassen sich wie bisher entfernen:\n%s",
     },
+    {
+        "После прерывания другая программа изменила эти файлы; они оставлены такими, какими она их оставила, а "
+        "всё остальное возвращено на место:\n%s",
+        "After the interruption another program changed these files; they were left as that program left them, "
+        "and everything else was put back:\n%s",
+        "Après l'interruption, un autre programme a modifié ces fichiers ; ils ont été laissés tels que ce "
+        "programme les a laissés, et tout le reste a été remis en place :\n%s",
+        "Nach der Unterbrechung hat ein anderes Programm diese Dateien geändert; sie blieben so, wie dieses "
+        "Programm sie hinterlassen hat, und alles andere wurde wiederhergestellt:\n%s",
+    },
+    {
+        "Установка или удаление завершены, но журнал отмены не удалось завершить и удалить. Следующий запуск "
+        "установщика или деинсталлятора завершит его; он ничего не отменит:\n%s",
+        "The installation or removal is complete, but its undo journal could not be finished and deleted. The next "
+        "start of the installer or the uninstaller finishes it; it undoes nothing:\n%s",
+        "L'installation ou la désinstallation est terminée, mais son journal d'annulation n'a pas pu être achevé et "
+        "supprimé. Le prochain lancement de l'installateur ou du programme de désinstallation l'achèvera ; il "
+        "n'annulera rien :\n%s",
+        "Die Installation oder Deinstallation ist abgeschlossen, aber ihr Rückgängig-Protokoll konnte nicht "
+        "abgeschlossen und gelöscht werden. Der nächste Start des Installations- oder Deinstallationsprogramms "
+        "schließt es ab; es macht nichts rückgängig:\n%s",
+    },
 };
 
-static_assert(std::size(kExtraTexts) == static_cast<std::size_t>(ExtraText::ledger_mended) + 1);
+static_assert(std::size(kExtraTexts) == static_cast<std::size_t>(ExtraText::journal_left_final) + 1);
 
 }  // namespace
 

@@ -107,6 +107,13 @@ enum class ExtraText {
     uninstaller_home_refused,
     // The ledger of installations was damaged or missing and was mended; %s: what and how.
     ledger_mended,
+    // A start put back an interrupted run but for files another program changed since, left as
+    // that program left them; %s: the files, one a line.
+    interrupted_left_changed,
+    // The run is complete, but its undo journal could not be tidied away (a cut not made, the
+    // journal neither deleted nor marked finished); the next start finishes it. %s: the journal,
+    // then the system's words.
+    journal_left_final,
 };
 
 // The text in the current language (UTF-8), with every "%s" replaced by `detail`.

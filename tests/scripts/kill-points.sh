@@ -19,7 +19,13 @@
 # another model than its own so its names are renamed. With "modloader" the game folder runs Mod
 # Loader and the same package, less its text edit and loose files, is installed as a Mod Loader mod.
 #
-# usage: kill-points.sh MARVENKO KILL_LIB SOURCE_DIR [modloader]
+# With "trimmed" only the removals are killed, and before `marvenko recover` another IMG tool trims
+# the archive's unused end (to its directory or its last entry's data, in whole sectors), as a
+# player's archive tool may between an interruption and the next start: the recovery must
+# succeed, nothing but that archive may differ from the state expected without the trim, and a
+# later install and uninstall (in the order the recovered state allows) must not be refused.
+#
+# usage: kill-points.sh MARVENKO KILL_LIB SOURCE_DIR [modloader|trimmed]
 #   e.g. sh tests/scripts/kill-points.sh build/native/marvenko build/native/tests/libmv_kill_at.so .
 # Exit 77 where the library cannot reach the tool (a static build, a loader that ignores
 # LD_PRELOAD); KILL_POINTS_JOBS sets the number of parallel workers (2).
@@ -92,6 +98,20 @@ recover() {
   env HOME="$1/home" TMPDIR="$1/temp" XDG_DATA_HOME="$1/home/share" "$tool" recover --game "$1/game"
 }
 
+# What another IMG tool does to ARCHIVE: cuts it to the end of its directory or of its last
+# entry's data, whichever is further, in whole 2048-byte sectors. One it cannot read stays.
+trim_archive() { # ARCHIVE
+  entries=$("$tool" img list "$1" 2>/dev/null) || return 0
+  keep=$(printf '%s\n' "$entries" | awk -F "$tab" '
+    NF >= 3 { n++; if ($3 > 0 && $2 + $3 > end) end = $2 + $3 }
+    END { d = int((8 + 32 * n + 2047) / 2048); print (end > d ? end : d) * 2048 }')
+  [ "$keep" -lt "$(wc -c <"$1")" ] && truncate -s "$keep" "$1"
+  return 0
+}
+archive_line="./game/models/gta3.img${tab}sha256"
+# STATE as compared: with "trimmed", without the archive's bytes, which the other tool owns.
+comparable() { if [ "$way" = trimmed ]; then grep -v -F "$archive_line" "$1"; else cat "$1"; fi; }
+
 # STATE without the uninstaller's own lines (a used one may stay, inert, after a kill).
 without_uninstaller() { if [ -n "${uninstaller:-}" ]; then grep -v -F "./$uninstaller$tab" "$1"; else cat "$1"; fi; }
 
@@ -112,22 +132,38 @@ worker() {
     elif [ "$rc" -ne 137 ]; then
       problems="the run ended with exit $rc, not by the kill"
     else
+      [ "$way" != trimmed ] || trim_archive "$work/game/models/gta3.img"
       recover "$work" >"$work.log" 2>&1
       rc=$?
       [ "$rc" -eq 0 ] || problems="recover exited $rc ($(head -n 1 "$work.log"))"
       state "$work" >"$work.state"
+      comparable "$work.state" >"$work.cmp"
+      # "left": the archive as the other tool left it, everything else as expected.
+      left=""
       stood=no
-      if [ "$action" = uninstall ] && ! cmp -s "$work.state" "$ref.state" &&
-         without_uninstaller "$work.state" | cmp -s - "$ref.done.trimmed"; then
+      if [ "$action" = uninstall ] && ! cmp -s "$work.cmp" "$ref.cmp" &&
+         without_uninstaller "$work.cmp" | cmp -s - "$ref.done.cmp"; then
         stood=yes
-        echo "$k exact stood" >>"$out"
-      elif ! cmp -s "$work.state" "$ref.state"; then
+        without_uninstaller "$work.state" | cmp -s - "$ref.done.trimmed" || left=" left"
+        echo "$k exact stood$left" >>"$out"
+      elif ! cmp -s "$work.cmp" "$ref.cmp"; then
         problems="${problems:+$problems; }not put back: $(differences "$ref.state" "$work.state")"
         echo "$k differs" >>"$out"
       else
-        echo "$k exact" >>"$out"
+        cmp -s "$work.state" "$ref.state" || left=" left"
+        echo "$k exact$left" >>"$out"
       fi
-      if [ "$stood" = no ]; then
+      if [ "$way" = trimmed ]; then
+        # Neither way is refused afterwards: the removal again and a new installation, or the
+        # installation first where the removal stood.
+        if [ "$stood" = yes ]; then then_runs="install uninstall"; else then_runs="uninstall install"; fi
+        for then in $then_runs; do
+          # In a subshell: run() sets the worker's own $action.
+          (run "$work" none "$then") >"$work.log" 2>&1
+          rc=$?
+          [ "$rc" -eq 0 ] || { problems="${problems:+$problems; }the $then afterwards exited $rc ($(tail -n 1 "$work.log"))"; break; }
+        done
+      elif [ "$stood" = no ]; then
         run "$work" none "$action" >"$work.log" 2>&1
         rc=$?
         [ "$rc" -eq 0 ] || problems="${problems:+$problems; }the $action afterwards exited $rc ($(tail -n 1 "$work.log"))"
@@ -136,7 +172,7 @@ worker() {
     [ -z "$problems" ] || echo "$k FAIL $problems" >>"$out"
     k=$((k + step))
   done
-  rm -rf "$work" "$work.log" "$work.state"
+  rm -rf "$work" "$work.log" "$work.state" "$work.cmp"
 }
 
 # phase ACTION REF: counts the points of ACTION on a copy of REF, then kills it at each one.
@@ -145,6 +181,7 @@ phase() {
   action=$1 ref=$2
   start=$(date +%s)
   state "$ref" >"$ref.state"
+  comparable "$ref.state" >"$ref.cmp"
   rm -rf "$root/count"
   cp -a "$ref" "$root/count"
   run "$root/count" "count:$root/count.n" "$action" >"$root/count.log" 2>&1 ||
@@ -152,6 +189,7 @@ phase() {
   n=$(cat "$root/count.n")
   state "$root/count" >"$ref.done"
   without_uninstaller "$ref.done" >"$ref.done.trimmed"
+  comparable "$ref.done.trimmed" >"$ref.done.cmp"
   rm -rf "$root/count" "$root/count.n" "$root/count.log"
   i=1
   while [ "$i" -le "$jobs" ]; do
@@ -161,14 +199,16 @@ phase() {
   wait
   exact=$(cat "$root"/result.* | grep -c ' exact')
   stood=$(cat "$root"/result.* | grep -c ' exact stood$')
+  left=$(cat "$root"/result.* | grep -c ' left$')
   bad=$(cat "$root"/result.* | grep -c ' FAIL ')
   cat "$root"/result.* | grep ' FAIL ' | LC_ALL=C sort -n | sed "s/^\([0-9]*\) FAIL /  $action k=\1: /"
   rm -f "$root"/result.*
+  [ "$way" != trimmed ] || exact="$exact ($left with the archive left as the other tool trimmed it)"
   echo "${way:+$way }${label:-$action}: $n kill points, $exact recovered to the exact bytes (${stood} after the removal stood: its finished state), $((n - bad)) without a fault ($(( $(date +%s) - start )) s)"
   failed=$((failed + bad))
 }
 
-phase install "$pristine"
+[ "$way" = trimmed ] || phase install "$pristine"
 
 # The installed state, made by a clean run in a prefix of its own.
 installed=$root/installed

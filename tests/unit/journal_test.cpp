@@ -14,6 +14,7 @@
 #include "base/diagnostics.h"
 #include "faulty_fs.h"
 #include "img_archives.h"
+#include "install/engine.h"
 #include "install/journal.h"
 #include "power_cut_fs.h"
 #include "test_support.h"
@@ -251,9 +252,15 @@ TEST(Journal, AFileWhoseLengthCannotBeReadIsNotChanged) {
 // the disk) or finishes it (they were), to the exact bytes either way; a file someone else changed
 // in between is left as it is.
 TEST(Journal, ADeadEndIsCutAtTheCommitAndNeverSaved) {
+    // An archive of one entry in sector 1 and a dead end after it: the run rewrites the directory
+    // (the entry renamed) and cuts the end.
     std::mt19937 rng(29);
-    const std::string original = random_bytes(rng, 1 << 20), head = random_bytes(rng, 100);
-    std::string done = head + original.substr(100, 4096 - 100);
+    const std::size_t kDirectory = kImgDirectoryStart + kImgEntrySize;
+    const Bytes old_archive = test::make_archive({{1, 1, "a.dff"}}), new_archive = test::make_archive({{1, 1, "b.dff"}});
+    std::string original = random_bytes(rng, 1 << 20);
+    original.replace(0, kDirectory, std::string(old_archive.begin(), old_archive.begin() + kDirectory));
+    const std::string head(new_archive.begin(), new_archive.begin() + kDirectory);
+    std::string done = head + original.substr(kDirectory, 4096 - kDirectory);
     auto run = [&](FileSystem& inner, const std::string& game, std::uint64_t* journal_bytes) {
         JournalFileSystem fs(inner, game);
         const std::string archive = game + "\\a.img";
@@ -415,7 +422,8 @@ struct Planted {
     std::optional<std::uint64_t> claimed_length;
 };
 
-Bytes planted_journal(const std::string& game_folder, const std::vector<Planted>& records) {
+// `began` orders several journals: the newest run is replayed first.
+Bytes planted_journal(const std::string& game_folder, const std::vector<Planted>& records, std::uint64_t began = 1) {
     auto u32 = [](Bytes& b, std::uint32_t v) {
         for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     };
@@ -424,7 +432,7 @@ Bytes planted_journal(const std::string& game_folder, const std::vector<Planted>
         u32(b, static_cast<std::uint32_t>(v >> 32));
     };
     Bytes out = {'M', 'V', 'U', 'N', 'D', 'O', '1', '\0'};
-    u64(out, 1);
+    u64(out, began);
     u32(out, static_cast<std::uint32_t>(game_folder.size()));
     out.insert(out.end(), game_folder.begin(), game_folder.end());
     u32(out, crc32_update(0, out.data(), out.size()));
@@ -448,7 +456,9 @@ Bytes planted_journal(const std::string& game_folder, const std::vector<Planted>
 
 // A journal planted in the Marvenko folder changes nothing outside the game folder, nothing
 // through a link, and no file beyond the bytes it holds; it never hangs the recovery; a record
-// that fails a check leaves the whole journal unreplayed, kept and named with the reason.
+// that fails a check leaves the whole journal unreplayed, kept and named with the reason. A file
+// it would make longer than it is reads as one another program shortened: it is left as it is
+// and named, and the journal goes.
 TEST(Journal, APlantedJournalChangesNothingOutsideAndIsKeptAndReported) {
     using K = JournalFileSystem::Kind;
     constexpr auto range = static_cast<std::uint8_t>(K::old_range);
@@ -456,34 +466,37 @@ TEST(Journal, APlantedJournalChangesNothingOutsideAndIsKeptAndReported) {
     constexpr auto whole = static_cast<std::uint8_t>(K::old_file);
     constexpr auto created = static_cast<std::uint8_t>(K::created_file);
     constexpr auto folder = static_cast<std::uint8_t>(K::created_folder);
+    // kept: refused, kept and named; tail: the records end as a damaged tail, and nothing is
+    // replayed; aside: data\a.txt is left as it is and named, the journal removed.
+    enum Outcome { kept, tail, aside };
     struct Case {
         const char* name;
         std::function<std::vector<Planted>(const std::string& outside)> records;
-        bool kept;  // false: the records end as a damaged tail, and nothing is replayed
+        Outcome outcome;
     };
     const Case cases[] = {
-        {"whole path outside, overwritten", [](const std::string& o) { return std::vector<Planted>{{whole, 0, o + "\\victim.txt", 0, "evil"}}; }, true},
-        {"whole path outside, deleted", [](const std::string& o) { return std::vector<Planted>{{created, 0, o + "\\victim.txt"}}; }, true},
-        {"whole path outside, folder removed", [](const std::string& o) { return std::vector<Planted>{{folder, 0, o + "\\empty"}}; }, true},
-        {"dot-dot", [](const std::string&) { return std::vector<Planted>{{whole, 1, "..\\outside\\victim.txt", 0, "evil"}}; }, true},
-        {"dot-dot deep", [](const std::string&) { return std::vector<Planted>{{created, 1, "data\\..\\..\\outside\\victim.txt"}}; }, true},
-        {"drive", [](const std::string&) { return std::vector<Planted>{{whole, 1, "C:\\victim.txt", 0, "evil"}}; }, true},
-        {"rooted", [](const std::string&) { return std::vector<Planted>{{whole, 1, "\\victim.txt", 0, "evil"}}; }, true},
-        {"alternate stream", [](const std::string&) { return std::vector<Planted>{{whole, 1, "data\\a.txt:evil", 0, "evil"}}; }, true},
-        {"device", [](const std::string&) { return std::vector<Planted>{{whole, 1, "data\\con.txt", 0, "evil"}}; }, true},
-        {"link on the way", [](const std::string&) { return std::vector<Planted>{{whole, 1, "linked\\victim.txt", 0, "evil"}}; }, true},
-        {"a file grown to 2^62 bytes", [](const std::string&) { return std::vector<Planted>{{length, 1, "data\\a.txt", 1ull << 62}}; }, true},
+        {"whole path outside, overwritten", [](const std::string& o) { return std::vector<Planted>{{whole, 0, o + "\\victim.txt", 0, "evil"}}; }, kept},
+        {"whole path outside, deleted", [](const std::string& o) { return std::vector<Planted>{{created, 0, o + "\\victim.txt"}}; }, kept},
+        {"whole path outside, folder removed", [](const std::string& o) { return std::vector<Planted>{{folder, 0, o + "\\empty"}}; }, kept},
+        {"dot-dot", [](const std::string&) { return std::vector<Planted>{{whole, 1, "..\\outside\\victim.txt", 0, "evil"}}; }, kept},
+        {"dot-dot deep", [](const std::string&) { return std::vector<Planted>{{created, 1, "data\\..\\..\\outside\\victim.txt"}}; }, kept},
+        {"drive", [](const std::string&) { return std::vector<Planted>{{whole, 1, "C:\\victim.txt", 0, "evil"}}; }, kept},
+        {"rooted", [](const std::string&) { return std::vector<Planted>{{whole, 1, "\\victim.txt", 0, "evil"}}; }, kept},
+        {"alternate stream", [](const std::string&) { return std::vector<Planted>{{whole, 1, "data\\a.txt:evil", 0, "evil"}}; }, kept},
+        {"device", [](const std::string&) { return std::vector<Planted>{{whole, 1, "data\\con.txt", 0, "evil"}}; }, kept},
+        {"link on the way", [](const std::string&) { return std::vector<Planted>{{whole, 1, "linked\\victim.txt", 0, "evil"}}; }, kept},
+        {"a file grown to 2^62 bytes", [](const std::string&) { return std::vector<Planted>{{length, 1, "data\\a.txt", 1ull << 62}}; }, aside},
         {"bytes at 1 TiB", [](const std::string&) {
              return std::vector<Planted>{{length, 1, "data\\a.txt", (1ull << 40) + 4}, {range, 1, "data\\a.txt", 1ull << 40, "evil"}};
-         }, true},
+         }, aside},
         {"bytes past the old end", [](const std::string&) {
              return std::vector<Planted>{{length, 1, "data\\a.txt", 4}, {range, 1, "data\\a.txt", 2, "evil"}};
-         }, true},
-        {"bytes with no old length", [](const std::string&) { return std::vector<Planted>{{range, 1, "data\\a.txt", 0, "evil"}}; }, true},
-        {"unknown kind", [](const std::string&) { return std::vector<Planted>{{9, 1, "data\\a.txt", 0, "evil"}}; }, true},
+         }, kept},
+        {"bytes with no old length", [](const std::string&) { return std::vector<Planted>{{range, 1, "data\\a.txt", 0, "evil"}}; }, kept},
+        {"unknown kind", [](const std::string&) { return std::vector<Planted>{{9, 1, "data\\a.txt", 0, "evil"}}; }, kept},
         {"wrapping data length", [](const std::string&) {
              return std::vector<Planted>{{range, 1, "data\\a.txt", 0, "evil", ~std::uint64_t{0} - 20}};
-         }, false},
+         }, tail},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -504,8 +517,9 @@ TEST(Journal, APlantedJournalChangesNothingOutsideAndIsKeptAndReported) {
         const auto game_before = snapshot(root.native() / "game");
         Recovery r = recover_game_folder(native_file_system(), game, root.file("links"));
         EXPECT_EQ(snapshot(root.native() / "outside"), outside_before);
-        EXPECT_EQ(r.undone, 0);
-        if (c.kept) {
+        EXPECT_EQ(test::read_text(root.file("game\\data\\a.txt")), "original");
+        if (c.outcome == kept) {
+            EXPECT_EQ(r.undone, 0);
             EXPECT_EQ(snapshot(root.native() / "game"), game_before);
             ASSERT_EQ(r.kept.size(), 1u);
             EXPECT_EQ(r.kept[0], journal);
@@ -513,9 +527,203 @@ TEST(Journal, APlantedJournalChangesNothingOutsideAndIsKeptAndReported) {
             EXPECT_NE(r.problem.find("is not replayed"), std::string::npos) << r.problem;
         } else {
             EXPECT_TRUE(r.kept.empty()) << r.problem;
-            EXPECT_EQ(test::read_text(root.file("game\\data\\a.txt")), "original");
+            EXPECT_FALSE(has_journals(native_file_system(), game));
+            EXPECT_EQ(r.left_changed, c.outcome == aside ? std::vector<std::string>{game + "\\data\\a.txt"}
+                                                         : std::vector<std::string>{});
         }
     }
+}
+
+// A cut record is trusted only for what a removal of this program writes, or one planted record
+// would cut any file of the folder, the run reading as finished: the cut of an IMG archive the
+// same run changed, to a shorter length that keeps its directory and every entry's data. Any other
+// refuses the whole journal, which is kept and named, and nothing is cut.
+TEST(Journal, APlantedCutIsTrustedOnlyForTheDeadEndOfAnArchiveTheRunChanged) {
+    using K = JournalFileSystem::Kind;
+    const std::string cfg = "data\\handling.cfg", ledger = "Marvenko\\installations.ledger",
+                      uninstaller = "Marvenko\\Uninstall x.exe", archive = "models\\gta3.img",
+                      empty = "models\\empty.img";
+    struct Case {
+        const char* name;
+        std::string file;
+        std::uint64_t to;
+        bool changed;   // the run also saved old bytes of the file
+        enum { refused, cut, left } outcome;
+    };
+    // gta3.img: a.dff in sectors 1-2, b.dff in sector 3, dead from sector 4 to 10; empty.img: a
+    // directory of two entries without data, dead from sector 1 to 4.
+    const Case cases[] = {
+        {"a data file", cfg, 10, true, Case::refused},
+        {"the ledger", ledger, 100, true, Case::refused},
+        {"an uninstaller", uninstaller, 0, true, Case::refused},
+        {"an archive the run did not otherwise change", archive, 4 * kImgSectorSize, false, Case::refused},
+        {"a cut that would lengthen the archive", archive, 12 * kImgSectorSize, true, Case::refused},
+        // What an archive holds now below the cut (another program wrote into the dead end since,
+        // or the record lies) stays: the archive is left as it is and named.
+        {"an archive cut below its directory", empty, 1024, true, Case::left},
+        {"an archive cut below an entry", archive, 3 * kImgSectorSize, true, Case::left},
+        {"the cut of a removal", archive, 4 * kImgSectorSize, true, Case::cut},
+        {"the cut of a removal, to the directory", empty, kImgSectorSize, true, Case::cut},
+    };
+    std::mt19937 rng(41);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        const std::string game = root.file("game");
+        test::write_file(root.file("game\\" + cfg), "; handling\n" + random_bytes(rng, 300));
+        test::write_file(root.file("game\\" + ledger), random_bytes(rng, 400));
+        test::write_file(root.file("game\\" + uninstaller), "MZ" + random_bytes(rng, 5000));
+        test::write_file(root.file("game\\" + archive), test::make_archive({{1, 2, "a.dff"}, {3, 1, "b.dff"}}, 10 * kImgSectorSize));
+        test::write_file(root.file("game\\" + empty), test::make_archive({{0, 0, "a.dff"}, {0, 0, "b.dff"}}, 4 * kImgSectorSize));
+        const std::uint64_t from = std::filesystem::file_size(test::native_path(root.file("game\\" + c.file)));
+        std::string cut(16, '\0');
+        for (int i = 0; i < 8; ++i) cut[static_cast<std::size_t>(i)] = static_cast<char>(from >> (8 * i));
+        cut[8] = 1;  // one cut record in all, this one the first
+        std::vector<Planted> records = {{static_cast<std::uint8_t>(K::old_length), 1, c.file, from}};
+        if (c.changed) records.push_back({static_cast<std::uint8_t>(K::old_range), 1, c.file, 4, "dir!"});
+        records.push_back({static_cast<std::uint8_t>(K::final_cut), 1, c.file, c.to, cut});
+        const std::string journal = root.file("game\\Marvenko\\undo-0123456789abcdef.journal");
+        test::write_file(journal, planted_journal(game, records));
+        const auto before = snapshot(root.native() / "game");
+
+        Recovery r = recover_game_folder(native_file_system(), game);
+        EXPECT_EQ(r.undone, 0);
+        if (c.outcome == Case::cut) {
+            EXPECT_TRUE(r.kept.empty()) << r.problem;
+            EXPECT_EQ(r.finished, 1);
+            EXPECT_EQ(std::filesystem::file_size(test::native_path(root.file("game\\" + c.file))), c.to);
+            EXPECT_FALSE(has_journals(native_file_system(), game));
+        } else if (c.outcome == Case::left) {
+            EXPECT_TRUE(r.kept.empty()) << r.problem;
+            auto now = snapshot(root.native() / "game");
+            now.erase("Marvenko/undo-0123456789abcdef.journal");
+            auto was = before;
+            was.erase("Marvenko/undo-0123456789abcdef.journal");
+            EXPECT_EQ(now, was) << "nothing is cut";
+            EXPECT_EQ(r.left_changed, std::vector<std::string>{root.file("game\\" + c.file)});
+            EXPECT_FALSE(has_journals(native_file_system(), game));
+        } else {
+            EXPECT_EQ(r.finished, 0);
+            EXPECT_EQ(snapshot(root.native() / "game"), before);
+            EXPECT_EQ(r.kept, std::vector<std::string>{journal});
+            EXPECT_NE(r.problem.find("is not replayed"), std::string::npos) << r.problem;
+            // The start that meets it says so; it does not report that nothing was there.
+            RecoveryNotice notice = recover_interrupted_run(native_file_system(), game);
+            EXPECT_TRUE(notice.failed());
+            EXPECT_NE(notice.message.find("undo-0123456789abcdef.journal"), std::string::npos) << notice.message;
+        }
+    }
+}
+
+// An archive shortened by another program between an interruption and the next start (its unused
+// end trimmed, bytes the run never saved) cannot be put back. The recovery leaves it as that
+// program left it, names it, puts back everything else and removes the journal, so no later run
+// is refused for it; an older run's records of the same file stay aside too.
+TEST(Journal, AFileAnotherProgramShortenedSinceTheInterruptionIsLeftAndTheRestPutBack) {
+    TempDir game;
+    const std::string archive = game.file("models\\gta3.img"), cfg = game.file("data\\handling.cfg");
+    test::write_file(archive, test::make_archive(test::row_of(4, 1)));
+    test::write_file(cfg, std::string("original"));
+    const auto before = snapshot(game.native());
+    {
+        // A removal of the last entry, killed before its commit: the archive's end is dead.
+        JournalFileSystem fs(native_file_system(), game.path());
+        ASSERT_TRUE(write_whole_file(fs, cfg, "changed", 7));
+        auto img = ImgSession::open(fs, archive, ImgSession::Access::write);
+        ASSERT_TRUE(img) << img.message();
+        ASSERT_TRUE((*img)->remove("e3.dff"));
+        ASSERT_TRUE((*img)->close());
+    }
+    // Another tool trims the archive to its last entry.
+    std::filesystem::resize_file(test::native_path(archive), 4 * kImgSectorSize);
+    const Bytes trimmed = test::read_file(archive);
+
+    Recovery r = recover_game_folder(native_file_system(), game.path());
+    EXPECT_TRUE(r.kept.empty()) << r.problem;
+    EXPECT_EQ(r.undone, 1);
+    EXPECT_EQ(r.left_changed, std::vector<std::string>{archive});
+    EXPECT_EQ(test::read_file(archive), trimmed);
+    auto after = snapshot(game.native());
+    after.erase("models/gta3.img");
+    auto expected = before;
+    expected.erase("models/gta3.img");
+    EXPECT_EQ(after, expected);
+    EXPECT_FALSE(has_journals(native_file_system(), game.path()));
+    auto entries = img_list(native_file_system(), archive);
+    ASSERT_TRUE(entries) << entries.message();
+    EXPECT_EQ(entries->size(), 3u);
+
+    // Two runs: the newer finds the archive shorter than it left it, so the older one's bytes of
+    // it (which would fit) are not written into what another program made of it either.
+    using K = JournalFileSystem::Kind;
+    const std::string rel = "models\\gta3.img";
+    test::write_file(game.file("Marvenko\\undo-00000000000000a1.journal"),
+                     planted_journal(game.path(), {{static_cast<std::uint8_t>(K::old_length), 1, rel, 4 * kImgSectorSize},
+                                                   {static_cast<std::uint8_t>(K::old_range), 1, rel, 0, "evil"}}, 1));
+    test::write_file(game.file("Marvenko\\undo-00000000000000b2.journal"),
+                     planted_journal(game.path(), {{static_cast<std::uint8_t>(K::old_length), 1, rel, 9 * kImgSectorSize}}, 2));
+    Recovery both = recover_game_folder(native_file_system(), game.path());
+    EXPECT_TRUE(both.kept.empty()) << both.problem;
+    EXPECT_EQ(both.left_changed, std::vector<std::string>{archive});
+    EXPECT_EQ(test::read_file(archive), trimmed);
+    EXPECT_FALSE(has_journals(native_file_system(), game.path()));
+}
+
+// Once a commit's cut records are on the disk the run is final: the next start finishes it. A
+// failure after that point (the cut, removing or marking the journal) must not be reported, or the
+// caller would roll back a run whose dead end, never saved, may be cut already. Every change of a
+// removal and its commit fails in turn, with the two tries after it: a commit that reports success
+// stands (and a roll-back then undoes nothing), one that reports failure is undone, to the byte.
+TEST(Journal, ACommitThatFailsAfterItsCutRecordsStands) {
+    std::mt19937 rng(43);
+    Bytes original = test::make_archive(test::row_of(4, 1), 12 * kImgSectorSize);
+    for (std::size_t i = 5 * kImgSectorSize; i < original.size(); ++i) original[i] = static_cast<std::uint8_t>(rng() | 1);
+    auto remove = [](JournalFileSystem& fs, const std::string& archive) -> Status {
+        auto img = ImgSession::open(fs, archive, ImgSession::Access::write);
+        if (!img) return img.status();
+        MV_TRY((*img)->remove("e3.dff"));
+        MV_TRY((*img)->close());
+        return fs.commit();
+    };
+    TempDir clean;
+    test::write_file(clean.file("gta3.img"), original);
+    test::FaultyFileSystem counter(native_file_system());
+    {
+        JournalFileSystem fs(counter, clean.path());
+        ASSERT_TRUE(remove(fs, clean.file("gta3.img")));
+    }
+    const Bytes done = test::read_file(clean.file("gta3.img"));
+    ASSERT_EQ(done.size(), 4 * kImgSectorSize);
+
+    int stood = 0, untidied = 0, undone = 0;
+    for (std::uint64_t k = 1; k <= counter.changes(); ++k) {
+        SCOPED_TRACE("changes " + std::to_string(k) + " to " + std::to_string(k + 2) + " of " + std::to_string(counter.changes()) + " fail");
+        TempDir game;
+        const std::string archive = game.file("gta3.img");
+        test::write_file(archive, original);
+        test::FaultyFileSystem faulty(native_file_system());
+        faulty.fail_changes_at({k, k + 1, k + 2});
+        JournalFileSystem fs(faulty, game.path());
+        Status s = remove(fs, archive);
+        if (s) {
+            ++stood;
+            if (!fs.untidied().empty()) {
+                ++untidied;
+                EXPECT_FALSE(fs.left_behind().empty());
+            }
+            EXPECT_TRUE(fs.roll_back());
+        } else {
+            ++undone;
+            (void)fs.roll_back();  // what it cannot put back, the next start does
+        }
+        Recovery r = recover_game_folder(native_file_system(), game.path());
+        EXPECT_TRUE(r.kept.empty()) << r.problem;
+        EXPECT_TRUE(test::read_file(archive) == (s ? done : original)) << (s ? "stood" : s.message());
+        EXPECT_FALSE(has_journals(native_file_system(), game.path()));
+    }
+    EXPECT_GT(stood, 0);
+    EXPECT_GT(untidied, 0);
+    EXPECT_GT(undone, 0);
 }
 
 // The one place outside the game folder a journal may name: the program's own Start-menu folder
