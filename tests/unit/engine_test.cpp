@@ -1927,6 +1927,8 @@ TEST_F(EngineTest, APlantedLedgerChangesNothingOutsideTheGameFolder) {
     }
 }
 
+#ifndef _WIN32
+// Symbolic links are made with the POSIX calls (Wine's file system makes none).
 TEST_F(EngineTest, NothingIsReadThroughALinkAtTheOriginalsOrTheKeptFolder) {
     // A, then B over it; A out: B takes A's originals over, into Marvenko\originals.
     const std::string a = stacked_mod("a").write(dir.file("installer_a.exe"));
@@ -1974,6 +1976,7 @@ TEST_F(EngineTest, NothingIsReadThroughALinkAtTheOriginalsOrTheKeptFolder) {
     EngineResult removed = run(rb.outcome().uninstaller, "Sultan");
     ASSERT_TRUE(removed) << removed.failure().message;
 }
+#endif
 
 // However the ledger was damaged (a flipped bit, a cut, an editor's line ends or byte-order mark,
 // both copies, or deleted), the stack of two mods on one vehicle comes out in either order: the
