@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/win32/dll_search.h"
 #include "platform/win32/own_process.h"
+#include "platform/win32/private_folder.h"
 #include "platform/settings_store.h"
 #include "platform/shell.h"
 #include "platform/win32/wide.h"
@@ -44,7 +45,7 @@ std::string expand_environment(const std::string& path) {
     return mv::win::narrow(out);
 }
 
-// The folders in the temporary folder that removals run from.
+// The folders in the temporary folder that removals run from: this, then a random part.
 constexpr wchar_t kCopyFolderPrefix[] = L"Marvenko-removal-";
 
 std::wstring temp_folder() {
@@ -52,41 +53,29 @@ std::wstring temp_folder() {
     return temp ? mv::win::widen(*temp) : std::wstring();
 }
 
+std::wstring file_name_of(const std::wstring& path) { return path.substr(path.find_last_of(L"\\/") + 1); }
+
 // Copies left by earlier removals go once nothing runs them any more (a running one cannot be
-// deleted, and stays for a later start).
+// deleted, and stays for a later start); the folder this program runs from, when it is such a
+// copy, stays. An elevated start deletes in folders the user's other programs could change, so
+// every folder and file is deleted through a handle that was checked to be no reparse point.
 void remove_old_copies(const std::string& self) {
     const std::wstring temp = temp_folder();
     if (temp.empty()) return;
-    // The folder this program runs from, when it is such a copy, stays.
     std::wstring own = mv::win::widen(self);
-    own = own.substr(0, own.find_last_of(L"\\/"));
-    own = own.substr(own.find_last_of(L"\\/") + 1);
-    WIN32_FIND_DATAW found;
-    HANDLE folders = FindFirstFileW((temp + L"\\" + kCopyFolderPrefix + L"*").c_str(), &found);
-    if (folders == INVALID_HANDLE_VALUE) return;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || lstrcmpiW(found.cFileName, own.c_str()) == 0)
-            continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
-        const std::wstring folder = temp + L"\\" + found.cFileName;
-        WIN32_FIND_DATAW file;
-        HANDLE files = FindFirstFileW((folder + L"\\*").c_str(), &file);
-        if (files != INVALID_HANDLE_VALUE) {
-            do {
-                if (!(file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((folder + L"\\" + file.cFileName).c_str());
-            } while (FindNextFileW(files, &file));
-            FindClose(files);
-        }
-        RemoveDirectoryW(folder.c_str());
-    } while (FindNextFileW(folders, &found));
-    FindClose(folders);
+    own = file_name_of(own.substr(0, own.find_last_of(L"\\/")));
+    mv::win::remove_private_folders(temp, kCopyFolderPrefix, own);
 }
 
 // An uninstaller in a game's Marvenko folder runs its window from a copy of itself in the
 // temporary folder, naming itself with /UNINSTALLER=: Windows deletes no program while it runs,
-// and the removal deletes the uninstaller once it stands. True when the copy was started (this
-// process then ends); false to go on here (the uninstaller then stays, inert, until the next run
-// in that game folder deletes it).
+// and the removal deletes the uninstaller once it stands. The copy's folder is made new, under a
+// random name, writable by this process's identity alone (by administrators only when it runs as
+// one: an uninstaller that must be elevated is started again as administrator from the Marvenko
+// folder, and hands over from there, so no program another process of the user could swap is ever
+// elevated), and held until the copy has started. True when the copy was started (this process
+// then ends); false to go on here (the uninstaller then stays, inert, until the next run in that
+// game folder deletes it).
 bool run_from_a_copy(const std::string& self, mv::ui::CommandLine line) {
     if (line.uninstaller_home || !mv::uninstaller_game_folder(self)) return false;
     {
@@ -99,24 +88,23 @@ bool run_from_a_copy(const std::string& self, mv::ui::CommandLine line) {
     }
     const std::wstring temp = temp_folder();
     if (temp.empty()) return false;
-    const std::wstring folder = temp + L"\\" + kCopyFolderPrefix + std::to_wstring(GetCurrentProcessId());
+    auto folder = mv::win::PrivateFolder::create(temp, kCopyFolderPrefix);
+    if (!folder) return false;
     const std::wstring wself = mv::win::widen(self);
-    const std::wstring copy = folder + L"\\" + wself.substr(wself.find_last_of(L"\\/") + 1);
-    // A folder of this name made by someone else is not run from.
-    if (!CreateDirectoryW(folder.c_str(), nullptr)) return false;
-    if (!CopyFileW(wself.c_str(), copy.c_str(), FALSE)) {
-        RemoveDirectoryW(folder.c_str());
+    const std::wstring name = file_name_of(wself);
+    if (!folder->copy_in(wself, name)) {
+        folder->remove();
         return false;
     }
+    const std::wstring copy = folder->path() + L"\\" + name;
     line.uninstaller_home = self;
     std::wstring command = L"\"" + copy + L"\" " + mv::win::widen(mv::ui::compose_command_line(line));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(copy.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
-                        &process)) {
-        DeleteFileW(copy.c_str());
-        RemoveDirectoryW(folder.c_str());
+    if (!CreateProcessW(copy.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder->path().c_str(),
+                        &startup, &process)) {
+        folder->remove();
         return false;
     }
     CloseHandle(process.hThread);

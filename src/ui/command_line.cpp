@@ -20,11 +20,13 @@ bool take(const std::string& arg, const char* name, std::string* value) {
     return true;
 }
 
+// Every switch ends an unquoted folder before it, /UNINSTALLER= too: the program writes that one
+// after /D= when it hands over to a copy of itself.
 bool is_switch(const std::string& arg) {
     std::string v;
     return take(arg, "S", nullptr) || take(arg, "CONTINUE", nullptr) || take(arg, "D", &v) ||
            take(arg, "REPLACE", &v) || take(arg, "LANG", &v) || take(arg, "MODLOADER", &v) ||
-           take(arg, "VIRTUALSTORE", &v);
+           take(arg, "VIRTUALSTORE", &v) || take(arg, "UNINSTALLER", &v);
 }
 
 // Windows' rules for one argument: quotes round it when it is empty or holds a blank, a tab or a

@@ -268,14 +268,18 @@ bool MainWindow::offer_administrator(const std::string& detail) {
         line.continue_run = true;
         line.language = static_cast<int>(language_index_);
         line.game_folder = layout_.Edit1->caption();
-        if (!services_.uninstaller_home.empty()) line.uninstaller_home = services_.uninstaller_home;
         if (state_.install_mode != kUninstallerMode) {
             line.replace = layout_.Label_model_name->caption();
             // The answer given here is not asked for again (a remembered one is read again).
             line.mod_loader = presenter_.mod_loader_answer();
         }
         line.use_virtual_store = presenter_.use_virtual_store();
-        Status started = services_.shell->start_elevated(services_.executable, compose_command_line(line));
+        // An uninstaller run from its copy in the temporary folder is started again from where it
+        // lies, and hands over from there again: another program of this user could swap the copy
+        // for its own before the permission is given, and have that run as administrator.
+        const std::string& program =
+            services_.uninstaller_home.empty() ? services_.executable : services_.uninstaller_home;
+        Status started = services_.shell->start_elevated(program, compose_command_line(line));
         if (started) {
             // The new instance shows this window again and carries on; this one is done.
             backend().exit_process(1);

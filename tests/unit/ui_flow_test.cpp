@@ -773,6 +773,39 @@ TEST(UiInstall, AProtectedGameFolderOffersToContinueAsAdministrator) {
     }
 }
 
+// The uninstaller's window runs from a copy of it in the temporary folder, where another program
+// of the user could swap it: asked to go on as administrator, it starts the uninstaller where it
+// lies (to hand over again from there), never the copy, and names no home of its own.
+TEST(UiInstall, AnUninstallerRunFromItsCopyGoesOnAsAdministratorFromWhereItLies) {
+    Flow f;
+    f.start();
+    f.main().change_model("Mesa");
+    f.click("Label_finish");
+    ASSERT_TRUE(f.backend.messages.empty()) << f.backend.messages[0];
+    const std::string home = f.game + "\\Marvenko\\Uninstall mod445 Mesa.exe";
+    ASSERT_TRUE(native_file_system().file_exists(home));
+
+    Flow u;
+    u.store = f.store;
+    u.game = f.game;
+    const std::string copy = u.dir.file("temp\\Marvenko-removal-1\\Uninstall mod445 Mesa.exe");
+    test::write_file(copy, test::read_file(home));
+    u.start_with({}, copy);
+    test::ProtectedFileSystem guarded(native_file_system(), f.game);
+    u.main().set_services({&guarded, &u.shell, &u.store, copy, kStub, 2, home});
+    u.backend.answer_yes = true;
+    try {
+        u.click("Label_finish");
+        ADD_FAILURE() << "this instance should have ended";
+    } catch (const ProcessExit& e) {
+        EXPECT_EQ(e.status, 1);
+    }
+    ASSERT_EQ(u.shell.elevated.size(), 1u);
+    EXPECT_EQ(u.shell.elevated[0].first, home);
+    EXPECT_EQ(u.shell.elevated[0].second, "/CONTINUE /LANG=en /D=" + f.game);
+    EXPECT_TRUE(native_file_system().file_exists(home));
+}
+
 // The instance started as administrator shows the same window and installs at once, into the
 // folder and for the model it was given, asking nothing.
 // A game folder that runs Mod Loader, and a package that can be one of its mods: Install asks once;

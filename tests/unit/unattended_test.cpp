@@ -107,18 +107,24 @@ TEST(CommandLine, WhatTheProgramWritesForItselfComesBackTheSame) {
     line.replace = "Hotdog Van";
     line.mod_loader = false;
     line.use_virtual_store = true;
-    for (std::string folder : {"C:\\Games\\GTA", "C:\\Program Files (x86)\\GTA San Andreas\\", "D:\\a \"quoted\" b",
-                               "E:\\Игры\\GTA"}) {
-        SCOPED_TRACE(folder);
-        line.game_folder = folder;
-        auto back = parse_command_line(windows_split(compose_command_line(line)));
-        ASSERT_TRUE(back) << back.message();
-        EXPECT_TRUE(back->continue_run);
-        EXPECT_EQ(back->language, line.language);
-        EXPECT_EQ(back->replace, line.replace);
-        EXPECT_EQ(back->game_folder, line.game_folder);
-        EXPECT_EQ(back->mod_loader, line.mod_loader);
-        EXPECT_TRUE(back->use_virtual_store);
+    // The uninstaller's hand-over to its copy names its home after the folder.
+    for (std::optional<std::string> home :
+         {std::optional<std::string>(), std::optional<std::string>("C:\\Program Files\\GTA\\Marvenko\\Uninstall a b.exe")}) {
+        line.uninstaller_home = home;
+        for (std::string folder : {"C:\\Games\\GTA", "C:\\Program Files (x86)\\GTA San Andreas\\",
+                                   "D:\\a \"quoted\" b", "E:\\Игры\\GTA"}) {
+            SCOPED_TRACE(folder + (home ? " with a home" : ""));
+            line.game_folder = folder;
+            auto back = parse_command_line(windows_split(compose_command_line(line)));
+            ASSERT_TRUE(back) << back.message();
+            EXPECT_TRUE(back->continue_run);
+            EXPECT_EQ(back->language, line.language);
+            EXPECT_EQ(back->replace, line.replace);
+            EXPECT_EQ(back->game_folder, line.game_folder);
+            EXPECT_EQ(back->mod_loader, line.mod_loader);
+            EXPECT_TRUE(back->use_virtual_store);
+            EXPECT_EQ(back->uninstaller_home, line.uninstaller_home);
+        }
     }
 }
 
