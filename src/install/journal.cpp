@@ -10,6 +10,7 @@
 #include "base/bytes.h"
 #include "base/crc32.h"
 #include "games/games.h"
+#include "install/read_back.h"
 #include "package/paths.h"
 #include "platform/byte_source.h"
 #include "platform/memory_file.h"
@@ -849,10 +850,8 @@ Result<std::string> check_entries(FileSystem& fs, const std::vector<Entry>& entr
         const Entry& e = entries[i];
         const std::string what = "record " + std::to_string(i + 1) + " (\"" + e.stored + "\")";
         if (e.relative) {
-            if (Status inside = check_relative_path(e.stored, what + ": path"); !inside) return inside.message();
-            auto link = fs.link_below(game_folder, e.path);
-            if (!link) return link.message();
-            if (!link->empty()) return what + " leads through the link \"" + *link + "\"";
+            if (auto inside = read_back_path(game_folder, e.stored, what + ": path"); !inside) return inside.message();
+            if (Status linked = no_link_below(fs, game_folder, e.path); !linked) return what + ": " + linked.message();
         } else {
             // The Start-menu folder of the program's links, and a link directly in it.
             const std::string key = file_key(e.path);
@@ -871,9 +870,8 @@ Result<std::string> check_entries(FileSystem& fs, const std::vector<Entry>& entr
                 e.kind != Kind::removed_folder) {
                 if (Status ok = check_relative_path(key.substr(shadows.size()), what + ": path"); !ok)
                     return ok.message();
-                auto through = fs.link_below(shadow_folder, e.path);
-                if (!through) return through.message();
-                if (!through->empty()) return what + " leads through the link \"" + *through + "\"";
+                if (Status linked = no_link_below(fs, shadow_folder, e.path); !linked)
+                    return what + ": " + linked.message();
                 link = true;
             }
             if (!folder && !link) return what + " names a place outside the game folder";
