@@ -703,18 +703,23 @@ TEST(Journal, ACommitThatFailsAfterItsCutRecordsStands) {
         test::write_file(archive, original);
         test::FaultyFileSystem faulty(native_file_system());
         faulty.fail_changes_at({k, k + 1, k + 2});
-        JournalFileSystem fs(faulty, game.path());
-        Status s = remove(fs, archive);
-        if (s) {
-            ++stood;
-            if (!fs.untidied().empty()) {
-                ++untidied;
-                EXPECT_FALSE(fs.left_behind().empty());
+        Status s;
+        {
+            // The next start is another process: this one's handles are closed by then (Windows
+            // opens no file another handle holds without sharing).
+            JournalFileSystem fs(faulty, game.path());
+            s = remove(fs, archive);
+            if (s) {
+                ++stood;
+                if (!fs.untidied().empty()) {
+                    ++untidied;
+                    EXPECT_FALSE(fs.left_behind().empty());
+                }
+                EXPECT_TRUE(fs.roll_back());
+            } else {
+                ++undone;
+                (void)fs.roll_back();  // what it cannot put back, the next start does
             }
-            EXPECT_TRUE(fs.roll_back());
-        } else {
-            ++undone;
-            (void)fs.roll_back();  // what it cannot put back, the next start does
         }
         Recovery r = recover_game_folder(native_file_system(), game.path());
         EXPECT_TRUE(r.kept.empty()) << r.problem;
