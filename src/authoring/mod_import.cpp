@@ -1274,7 +1274,11 @@ void list_below(FileSystem& fs, const std::string& root, const std::string& rel,
         }
         const std::string path = join_path(root, child);
         auto link = fs.link_below(root, path);
-        if (!link || !link->empty()) {
+        if (!link) {
+            notes.push_back({NoteLevel::warning, NoteCode::source, child, 0, "passed over: " + link.message()});
+            continue;
+        }
+        if (!link->empty()) {
             notes.push_back({NoteLevel::decision, NoteCode::source, child, 0, "passed over: a link, not followed"});
             continue;
         }

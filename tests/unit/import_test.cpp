@@ -150,16 +150,17 @@ struct Imported {
     }
 };
 
-// Lays the files out as the download holds them, below a folder of its name, and imports it.
+// Lays the files out as the download holds them, below a folder of its name, and imports it
+// (under another name, when `download_name` gives one).
 Imported import(const TempDir& dir, const std::string& name, const Files& files, const std::string& model_name = "",
-                const std::string& reference = "") {
+                const std::string& reference = "", const std::string& download_name = "") {
     const std::string source = dir.file("download\\" + name);
     for (const auto& [rel, bytes] : files) test::write_file(join_path(source, rel), bytes);
     Imported r;
     r.out = dir.file("mod");
     authoring::ImportRequest request;
     request.folder = source;
-    request.name = name;
+    request.name = download_name.empty() ? name : download_name;
     request.model = model_name;
     request.reference_data = reference;
     auto outcome = authoring::import_mod(native_file_system(), request, r.out);
@@ -619,9 +620,10 @@ TEST(ModImport, TextsAreCutToTheirFieldAtACharacter) {
     TempDir dir;
     std::string paragraph;
     for (int i = 0; i < 40; ++i) paragraph += "Очень длинное ";
-    Imported r = import(dir, std::string(255, 'N'),
+    Imported r = import(dir, "long",
                         Files{{"admiral.dff", model("admiral.dff")},
-                              {"readme.txt", paragraph + "\r\n\r\nAuthor: " + std::string(150, 'A') + "\r\n"}});
+                              {"readme.txt", paragraph + "\r\n\r\nAuthor: " + std::string(150, 'A') + "\r\n"}},
+                        "", "", std::string(300, 'N'));
     ASSERT_TRUE(r.outcome);
     EXPECT_EQ(r.manifest["mod_name"].get<std::string>(), std::string(254, 'N'));
     const std::string d = r.manifest["description"];
