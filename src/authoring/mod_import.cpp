@@ -920,10 +920,11 @@ private:
     // ---- pictures ----
 
     void take_pictures() {
+        // Only the sizes are kept while the pictures are sorted; a picture is read again to be
+        // shrunk, so that one picture's bytes are held at a time, not the whole download's.
         struct Picture {
             const SourceFile* file;
             PictureInfo info;
-            Bytes bytes;
         };
         std::vector<Picture> found;
         for (const SourceFile* f : pictures_) {
@@ -944,7 +945,7 @@ private:
                 warning(NoteCode::picture_left_out, f->rel, 0, "left out: " + info.message());
                 continue;
             }
-            found.push_back({f, *info, std::move(*bytes)});
+            found.push_back({f, *info});
         }
         std::stable_sort(found.begin(), found.end(), [](const Picture& a, const Picture& b) {
             return static_cast<long long>(a.info.width) * a.info.height > static_cast<long long>(b.info.width) * b.info.height;
@@ -953,7 +954,8 @@ private:
         for (Picture& p : found) {
             const std::string size = std::to_string(p.info.width) + "x" + std::to_string(p.info.height);
             if (p.info.width > kPreviewWidth || p.info.height > kPreviewHeight) {
-                auto small = shrink_to_jpeg(p.bytes, kPreviewWidth, kPreviewHeight);
+                auto bytes = read_whole_file(fs_, p.file->path);
+                auto small = bytes ? shrink_to_jpeg(*bytes, kPreviewWidth, kPreviewHeight) : Result<Bytes>(bytes.error());
                 if (!small) {
                     warning(NoteCode::picture_left_out, p.file->rel, 0, "left out: " + small.message());
                     continue;
