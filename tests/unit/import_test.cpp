@@ -191,6 +191,7 @@ const std::string kRussianReadme =
     "Строки для vehicles.ide, handling.cfg и carcols.dat:\n"
     + kAdmiralIde + "\n" + kAdmiralHandling + "\n"
     "admiral, 1,1, 3,3, 6,6\n"
+    "admiral, nto_b_l, nto_b_tw ; nitro\n"
     "infernus, 12,12\n"
     "\n"
     "Автор: Вася Пупкин\n"
@@ -212,12 +213,13 @@ std::vector<Layout> layouts() {
                      EXPECT_EQ(r.lines(), (std::vector<std::pair<std::string, std::string>>{
                                               {"vehicles.ide", "null, executive, 10, 0, 0, -1, 0.7, 0.7, 0"},
                                               {"handling.cfg", after_name(kAdmiralHandling)},
-                                              {"carcols.dat", "1,1, 3,3, 6,6"}}));
+                                              {"carcols.dat", "1,1, 3,3, 6,6"},
+                                              {"carmods.dat", "nto_b_l, nto_b_tw"}}));
                      EXPECT_EQ(r.manifest["description"], "Тюнингованный Admiral: новый кузов, диски и салон.");
                      EXPECT_EQ(r.manifest["author"], "Вася Пупкин");
                      EXPECT_EQ(r.manifest["email"], "vasya@mail.example");
                      EXPECT_EQ(r.manifest["site"], "http://vasya.example.ru/mods");
-                     EXPECT_TRUE(r.has(NoteLevel::decision, NoteCode::line_other_vehicle, "Admiral Tuning\\Readme.txt", 10));
+                     EXPECT_TRUE(r.has(NoteLevel::decision, NoteCode::line_other_vehicle, "Admiral Tuning\\Readme.txt", 11));
                      EXPECT_TRUE(r.has(NoteLevel::decision, NoteCode::line_taken, "Admiral Tuning\\Readme.txt", 8));
                      EXPECT_NE(r.first(NoteCode::text_file)->message.find("Windows-1251"), std::string::npos);
                  }});
@@ -723,6 +725,7 @@ TEST_F(ImportInstallTest, TheRussianReadmesModInstallsItsLinesAndEntriesAndComes
         EXPECT_EQ(line_of(DataFileKind::handling, chosen),
                   *compose_vehicle_line(chosen, DataFileKind::handling, after_name(kAdmiralHandling)));
         EXPECT_EQ(line_of(DataFileKind::carcols, chosen), *compose_vehicle_line(chosen, DataFileKind::carcols, "1,1, 3,3, 6,6"));
+        EXPECT_EQ(line_of(DataFileKind::carmods, chosen), *compose_vehicle_line(chosen, DataFileKind::carmods, "nto_b_l, nto_b_tw"));
         // The readme's Infernus line was not taken.
         if (chosen == "Admiral") {
             EXPECT_EQ(line_of(DataFileKind::carcols, "Infernus"), infernus_colours);
