@@ -4,7 +4,7 @@
 set -e
 packages="cmake g++ googletest libgtest-dev libgmock-dev nlohmann-json3-dev g++-mingw-w64-x86-64
 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 xvfb xauth xdotool
-imagemagick zip clang libclang-rt-14-dev qemu-user-static wine32:i386 time"
+imagemagick zip libstb-dev clang libclang-rt-14-dev qemu-user-static wine32:i386 time"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -14,6 +14,7 @@
 #include "datafiles/text_edit.h"
 #include "datafiles/vehicle_lines.h"
 #include "authoring/manifest.h"
+#include "authoring/manifest_layout.h"
 #include "authoring/model_findings.h"
 #include "install/mod_loader.h"
 #include "install/mod_loader_lines.h"
@@ -579,9 +580,8 @@ Result<std::string> new_manifest_text(FileSystem& fs, const std::string& display
     }
     const VehicleRecord& r = kVehicleCatalogue[static_cast<std::size_t>(row)];
     auto names = model_file_names(display_name, 0, kSanAndreas);
-    // In the order docs/manifest.md describes the fields.
-    std::vector<std::pair<std::string, nlohmann::ordered_json>> o;
-    auto field = [&](const char* k, nlohmann::ordered_json v) { o.emplace_back(k, std::move(v)); };
+    nlohmann::ordered_json o = nlohmann::ordered_json::object();
+    auto field = [&](const char* k, nlohmann::ordered_json v) { o[k] = std::move(v); };
     field("mod_name", display_name + " (my mod)");
     field("description", "What the mod changes, shown to the player before the installation.");
     field("model_name", display_name);
@@ -618,22 +618,7 @@ Result<std::string> new_manifest_text(FileSystem& fs, const std::string& display
     field("toolbar_a", "");
     field("toolbar_b", "");
 
-    // Written by hand so that the fields keep their order and each list item has a line.
-    std::string out = "{\n";
-    for (std::size_t i = 0; i < o.size(); ++i) {
-        const std::string& key = o[i].first;
-        const auto& v = o[i].second;
-        out += "  " + json(key).dump() + ": ";
-        if (v.is_array() && !v.empty()) {
-            out += "[\n";
-            for (std::size_t k = 0; k < v.size(); ++k) out += "    " + v[k].dump() + (k + 1 < v.size() ? ",\n" : "\n");
-            out += "  ]";
-        } else {
-            out += v.dump();
-        }
-        out += i + 1 < o.size() ? ",\n" : "\n";
-    }
-    return out + "}\n";
+    return manifest_layout(o);
 }
 
 Status new_mod(FileSystem& fs, const std::string& folder, const std::string& display_name,

@@ -1,6 +1,7 @@
 #include "base/codepage.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace mv {
 namespace {
@@ -26,11 +27,57 @@ void append_utf8(std::string& out, std::uint32_t cp) {
     } else if (cp < 0x800) {
         out += static_cast<char>(0xC0 | (cp >> 6));
         out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
+    } else if (cp < 0x10000) {
         out += static_cast<char>(0xE0 | (cp >> 12));
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
     }
+}
+
+// The code point of the well-formed UTF-8 sequence at text[i], and its length; length 0 when the
+// bytes there are no such sequence.
+std::pair<std::uint32_t, std::size_t> utf8_at(std::string_view text, std::size_t i) {
+    auto b = static_cast<std::uint8_t>(text[i]);
+    std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > text.size()) return {0, 0};
+    std::uint32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    for (std::size_t k = 1; k < len; ++k) {
+        auto c = static_cast<std::uint8_t>(text[i + k]);
+        if ((c & 0xC0) != 0x80) return {0, 0};
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0, 0};
+    return {cp, len};
+}
+
+std::string utf16_to_utf8(std::string_view bytes, bool big_endian) {
+    std::string out;
+    out.reserve(bytes.size());
+    auto unit = [&](std::size_t i) {
+        auto a = static_cast<std::uint8_t>(bytes[i]), b = static_cast<std::uint8_t>(bytes[i + 1]);
+        return static_cast<std::uint32_t>(big_endian ? (a << 8 | b) : (b << 8 | a));
+    };
+    std::size_t i = 0;
+    for (; i + 1 < bytes.size(); i += 2) {
+        std::uint32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
+            std::uint32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        append_utf8(out, u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u);
+    }
+    if (i < bytes.size()) append_utf8(out, 0xFFFD);
+    return out;
 }
 
 int byte_for(std::uint32_t cp) {
@@ -74,6 +121,52 @@ std::string utf8_to_cp1251(std::string_view text) {
         i += len;
     }
     return out;
+}
+
+bool fits_cp1251(std::string_view utf8) {
+    for (std::size_t i = 0; i < utf8.size();) {
+        auto [cp, len] = utf8_at(utf8, i);
+        if (len == 0 || byte_for(cp) < 0) return false;
+        i += len;
+    }
+    return true;
+}
+
+bool valid_utf8(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        auto len = utf8_at(bytes, i).second;
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
+const char* encoding_name(TextEncoding encoding) {
+    switch (encoding) {
+        case TextEncoding::utf8: return "UTF-8";
+        case TextEncoding::utf8_bom: return "UTF-8 with a byte-order mark";
+        case TextEncoding::utf16le: return "UTF-16 LE";
+        case TextEncoding::utf16be: return "UTF-16 BE";
+        case TextEncoding::cp1251: return "Windows-1251";
+    }
+    return "?";
+}
+
+DecodedText decode_text(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        // The mark says UTF-8; a byte of no sequence in it becomes U+FFFD, as in UTF-16.
+        std::string text;
+        for (std::size_t i = 3; i < bytes.size();) {
+            const std::size_t len = utf8_at(bytes, i).second;
+            if (len == 0) append_utf8(text, 0xFFFD), ++i;
+            else text.append(bytes.substr(i, len)), i += len;
+        }
+        return {text, TextEncoding::utf8_bom};
+    }
+    if (bytes.starts_with("\xFF\xFE")) return {utf16_to_utf8(bytes.substr(2), false), TextEncoding::utf16le};
+    if (bytes.starts_with("\xFE\xFF")) return {utf16_to_utf8(bytes.substr(2), true), TextEncoding::utf16be};
+    if (valid_utf8(bytes)) return {std::string(bytes), TextEncoding::utf8};
+    return {cp1251_to_utf8(bytes), TextEncoding::cp1251};
 }
 
 }  // namespace mv

@@ -14,4 +14,29 @@ std::string cp1251_to_utf8(std::string_view bytes);
 // Windows-1251 bytes themselves, so that text that was never UTF-8 passes through unchanged.
 std::string utf8_to_cp1251(std::string_view text);
 
+// Whether every character of a UTF-8 text has a Windows-1251 form (the installer stores its texts
+// so; any other character would reach the player as '?').
+bool fits_cp1251(std::string_view utf8);
+
+// Whether the bytes are well-formed UTF-8 (no overlong form, surrogate or code point past U+10FFFF).
+bool valid_utf8(std::string_view bytes);
+
+// How a text file from outside was written, as decode_text found it.
+enum class TextEncoding { utf8, utf8_bom, utf16le, utf16be, cp1251 };
+
+// "UTF-8", "UTF-8 with a byte-order mark", "UTF-16 LE", "UTF-16 BE", "Windows-1251".
+const char* encoding_name(TextEncoding encoding);
+
+struct DecodedText {
+    std::string text;  // UTF-8, without the byte-order mark
+    TextEncoding encoding;
+};
+
+// A text file written by anyone (a mod's readme): its byte-order mark decides (UTF-8, UTF-16 little
+// or big endian); without one, bytes that are valid UTF-8 are UTF-8 and anything else is taken as
+// Windows-1251, the code page such files are written in on the systems this program serves. The
+// text is always well-formed UTF-8: in UTF-16 a lone surrogate or an odd last byte, after a UTF-8
+// mark a byte of no sequence, becomes U+FFFD.
+DecodedText decode_text(std::string_view bytes);
+
 }  // namespace mv

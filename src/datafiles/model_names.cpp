@@ -150,6 +150,16 @@ bool map_tuning_part(std::string& entry_name, std::string_view chosen_display_na
     return true;
 }
 
+TuningPart tuning_part_of(std::string_view file_name) {
+    for (int t = 0; t < kTuningVehicles; ++t)
+        for (std::string_view part : kTuningSlotTable[t])
+            if (!part.empty() && same_name(part, file_name))
+                return {TuningPart::own, kTuningVehicleNames[static_cast<std::size_t>(t)], part};
+    for (std::string_view shared : kSharedParts)
+        if (same_name(shared, file_name)) return {TuningPart::shared, {}, shared};
+    return {};
+}
+
 RenamedEntry rename_entry(std::string name, std::string_view package_model, std::string_view chosen_model,
                           int game_index, bool tuning_parts) {
     for (int n = 0; n <= 4; ++n) {

@@ -37,6 +37,16 @@ std::optional<ModelFileNames> model_file_names(std::string_view display_name, in
 // Returns false when the entry is to be left out; on true `entry_name` holds the name to use.
 bool map_tuning_part(std::string& entry_name, std::string_view chosen_display_name);
 
+// What the installer takes a file name for among the tuning parts (any case): a part of one tuning
+// vehicle's slots (`vehicle` is that vehicle's display name), a part shared by all vehicles, or
+// none. `name` is the part's name as the game's archive has it.
+struct TuningPart {
+    enum Kind { none, own, shared } kind = none;
+    std::string_view vehicle;
+    std::string_view name;
+};
+TuningPart tuning_part_of(std::string_view file_name);
+
 // The name a package's archive entry (`name`, up to its first NUL) takes for the vehicle the player
 // chose, as both engines rename it: the package model's model file, texture dictionary and numbered
 // dictionaries become the chosen model's (whole names, compared with case, one test after another

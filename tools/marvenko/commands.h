@@ -31,6 +31,7 @@ int cmd_hostile(const Args& args);
 int cmd_recover(const Args& args);
 int cmd_check(const Args& args);
 int cmd_new(const Args& args);
+int cmd_import(const Args& args);
 int cmd_inspect(const Args& args);
 int cmd_fake_model(const Args& args);
 int cmd_list(const Args& args);

@@ -20,6 +20,7 @@ const mv::tool::Command kCommands[] = {
      mv::tool::cmd_build},
     {"check", "check MOD.json [--reference STOCK_DATA_DIR] [--game DIR [--replace \"Display Name\"]]", mv::tool::cmd_check},
     {"new", "new FOLDER --model \"Display Name\" [--reference STOCK_DATA_DIR]", mv::tool::cmd_new},
+    {"import", "import SOURCE -o FOLDER [--model \"Display Name\"] [--reference STOCK_DATA_DIR]", mv::tool::cmd_import},
     {"dump", "dump FILE [--json]", mv::tool::cmd_dump},
     {"inspect", "inspect MODEL.dff|TEXTURES.txd|COLLISION.col [--json]", mv::tool::cmd_inspect},
     {"install", "install INSTALLER.exe --game DIR [--replace \"Display Name\"] [--modloader yes|no] [--virtual-store use] [--language ru|en|fr|de]",
