@@ -180,7 +180,7 @@ Result<ZipDirectory> read_zip_directory(File& file, std::uint64_t size, const st
     if (dir_size > dir_end) return error(ErrorCode::damaged, what + ": its zip directory is larger than the file before it");
     if (dir_size > kMaxZipDirectory) return error(ErrorCode::too_large, what + ": its zip directory is too large for a mod");
     Bytes dir(static_cast<std::size_t>(dir_size));
-    MV_TRY(file.read_exact(dir_end - dir_size, dir.data(), dir.size(), what));
+    if (!dir.empty()) MV_TRY(file.read_exact(dir_end - dir_size, dir.data(), dir.size(), what));
 
     ZipDirectory out;
     out.entries = entries;
@@ -409,7 +409,7 @@ Result<ExtractedArchive> extract_mod_archive(FileSystem& fs, const std::string& 
     auto size = file.size();
     if (!size) return size.error();
     Bytes head(static_cast<std::size_t>(std::min<std::uint64_t>(*size, 64)));
-    MV_TRY(file.read_exact(0, head.data(), head.size(), what));
+    if (!head.empty()) MV_TRY(file.read_exact(0, head.data(), head.size(), what));
     auto kind = kind_of(head);
     if (!kind) return error(ErrorCode::damaged, what + " is not a zip, 7z or rar archive (its first bytes are none of theirs)");
     std::optional<std::string> code_page;

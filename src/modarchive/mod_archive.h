@@ -23,6 +23,12 @@
 //   as CP866 or Windows-1251 by which reads as more Cyrillic letters; RAR 4 names without their
 //   Unicode form are CP866, the DOS code page WinRAR writes there.
 //
+// - Memory stays bounded by the caps, not by the archive: data streams through 64 KiB; the zip
+//   directory is read whole up to 64 MiB. A decoder's dictionary is as large as the archive
+//   declares (LZMA up to 4 GiB, as 7-Zip's largest settings use 1.5 GiB): liblzma reserves it but
+//   fills it only as far as data comes out; where it cannot be reserved (32-bit Windows) the
+//   member is refused as damaged.
+//
 // What it trusts: nothing in the archive. It trusts the file system it is given and that no other
 // program writes into the work folder while it runs.
 #pragma once

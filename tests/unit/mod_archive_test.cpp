@@ -3,6 +3,7 @@
 // volumes, cut files), each refused with its code and nothing left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -84,11 +85,14 @@ TEST(ModArchive, DecodesUnflaggedZipNamesByTheirCodePage) {
         const char* what;
         std::string raw;
         bool flag;
+        std::string name;
     } cases[] = {
-        {"CP866, as DOS and Windows' zip folders write it", "\x8C\xA0\xE8\xA8\xAD\xEB/\x86\xA8\xA3\xE3\xAB\xA8.txt", false},
-        {"Windows-1251", "\xCC\xE0\xF8\xE8\xED\xFB/\xC6\xE8\xE3\xF3\xEB\xE8.txt", false},
-        {"UTF-8 without the flag, as Linux tools write it", name, false},
-        {"UTF-8 with the flag", name, true},
+        {"CP866, as DOS and Windows' zip folders write it", "\x8C\xA0\xE8\xA8\xAD\xEB/\x86\xA8\xA3\xE3\xAB\xA8.txt", false, name},
+        {"Windows-1251", "\xCC\xE0\xF8\xE8\xED\xFB/\xC6\xE8\xE3\xF3\xEB\xE8.txt", false, name},
+        {"UTF-8 without the flag, as Linux tools write it", name, false, name},
+        {"UTF-8 with the flag", name, true, name},
+        // Letters every code page above has too: only the flag says they are UTF-8.
+        {"Latin letters with the flag", "Caf\xC3\xA9/na\xC3\xAFve.txt", true, "Café/naïve.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -96,9 +100,11 @@ TEST(ModArchive, DecodesUnflaggedZipNamesByTheirCodePage) {
         auto got = extract(s, test::stored_zip({{c.raw, "x"}}, c.flag));
         ASSERT_TRUE(got) << got.message();
         ASSERT_EQ(got->members.size(), 1u);
-        EXPECT_EQ(got->members[0].name, name);
-        EXPECT_EQ(got->members[0].path, "Машины\\Жигули.txt");
-        EXPECT_EQ(test::read_text(join_path(s.work(), "Машины\\Жигули.txt")), "x");
+        EXPECT_EQ(got->members[0].name, c.name);
+        std::string path = c.name;
+        std::replace(path.begin(), path.end(), '/', '\\');
+        EXPECT_EQ(got->members[0].path, path);
+        EXPECT_EQ(test::read_text(join_path(s.work(), path)), "x");
     }
 }
 

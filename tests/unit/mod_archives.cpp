@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include <clocale>
 #ifndef _WIN32
 #include <locale.h>
 #endif
@@ -15,15 +16,31 @@
 namespace mv::test {
 namespace {
 
-#ifndef _WIN32
-// libarchive's writer converts names from the thread's locale, "C" (ASCII) in the tests.
-class Utf8Locale {
+#ifdef _WIN32
+// libarchive's zip writer on Windows also needs each name in the C runtime's code page, which in
+// the "C" locale holds no Cyrillic (a folder's name it cannot convert crashes it): Windows-1251,
+// for as long as it writes.
+class WriterLocale {
 public:
-    Utf8Locale() {
+    WriterLocale() {
+        const char* now = std::setlocale(LC_CTYPE, nullptr);
+        previous_ = now ? now : "C";
+        std::setlocale(LC_CTYPE, ".1251");
+    }
+    ~WriterLocale() { std::setlocale(LC_CTYPE, previous_.c_str()); }
+
+private:
+    std::string previous_;
+};
+#else
+// libarchive's writer converts names from the thread's locale, "C" (ASCII) in the tests.
+class WriterLocale {
+public:
+    WriterLocale() {
         static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
         if (utf8) previous_ = uselocale(utf8);
     }
-    ~Utf8Locale() {
+    ~WriterLocale() {
         if (previous_) uselocale(previous_);
     }
 
@@ -48,9 +65,7 @@ std::uint32_t crc_of(const std::string& s) { return crc32_update(0, s.data(), s.
 }  // namespace
 
 Bytes write_archive(ArchiveFormat format, const std::vector<ArchiveMember>& members, const std::string& passphrase) {
-#ifndef _WIN32
-    Utf8Locale utf8;
-#endif
+    WriterLocale names;
     std::unique_ptr<struct archive, int (*)(struct archive*)> a(archive_write_new(), archive_write_free);
     Bytes out;
     if (format == ArchiveFormat::zip) {
