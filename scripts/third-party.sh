@@ -11,7 +11,7 @@
 # both up. Whatever fails is said on the last line, with the log that tells more.
 set -eu
 triple=$1
-dir=$2
+dir=$(mkdir -p "$2" && cd "$2" && pwd)
 jobs=${THIRD_PARTY_JOBS:-6}
 prefix="$dir/$triple"
 packages="zlib xz-utils bzip2 libarchive"
