@@ -175,7 +175,9 @@ TEST(ModArchive, RefusesHostileArchivesAndLeavesNothing) {
         {"the first volume of a 7z", cut_7z, ErrorCode::multi_volume, "multi-volume", "mod.7z.001"},
         {"a volume of a zip", test::stored_zip({{"a.txt", "x"}}, false, 1), ErrorCode::multi_volume, "multi-volume"},
         {"a volume of a rar", test::stored_rar4({{"a.txt", "x"}}, 0x0001), ErrorCode::multi_volume, "multi-volume", "mod.rar"},
-        {"an encrypted rar", test::stored_rar4({{"a.txt", "x"}}, 0x0080), ErrorCode::encrypted, "encrypted", "mod.rar"},
+        {"a rar with encrypted headers", test::stored_rar4({{"a.txt", "x"}}, 0x0080), ErrorCode::encrypted, "encrypted", "mod.rar"},
+        {"an encrypted rar member", test::stored_rar4({{"a.txt", "x"}, {"b.txt", "y", 0x0004}}), ErrorCode::encrypted,
+         "\"b.txt\" is encrypted", "mod.rar"},
         {"no archive at all", Bytes{'M', 'Z', 0, 0, 1, 2, 3}, ErrorCode::damaged, "not a zip, 7z or rar"},
     };
     for (const auto& c : cases) {

@@ -157,7 +157,7 @@ Bytes stored_rar4(const std::vector<RawMember>& members, std::uint16_t main_flag
             if (c == '/') c = '\\';
         ByteWriter h;
         const auto size = static_cast<std::uint32_t>(m.data.size());
-        h.u8(0x74), h.u16(static_cast<std::uint16_t>(0x8000 | (folder ? 0x00E0 : 0)));
+        h.u8(0x74), h.u16(static_cast<std::uint16_t>(0x8000 | (folder ? 0x00E0 : 0) | m.rar_flags));
         h.u16(static_cast<std::uint16_t>(32 + name.size())), h.u32(size), h.u32(size), h.u8(0), h.u32(crc_of(m.data));
         h.u32(0x00210000), h.u8(20), h.u8(0x30), h.u16(static_cast<std::uint16_t>(name.size())), h.u32(folder ? 0x10 : 0x20);
         h.raw(name);

@@ -28,6 +28,7 @@ Bytes write_archive(ArchiveFormat format, const std::vector<ArchiveMember>& memb
 struct RawMember {
     std::string name;  // bytes as stored; a name ending in "/" is a folder
     std::string data;
+    std::uint16_t rar_flags = 0;  // added to a RAR 4 file header's flags (0x0004: encrypted)
 };
 
 // A zip of stored members. `utf8_flag` sets bit 11 (names are UTF-8) on every member; `disk` goes
