@@ -443,8 +443,9 @@ Result<ExtractedArchive> extract_mod_archive(FileSystem& fs, const std::string& 
         case Kind::rar5: archive_read_support_format_rar5(a.get()); break;
     }
     const char* module = *kind == Kind::zip ? "zip" : "rar";
-    // Without a code page of its own, libarchive would decode unflagged zip names with the
-    // system's OEM code page on Windows and not at all on Linux.
+    // compat-2x turns off libarchive's own default for unflagged zip names (the system's OEM code
+    // page on Windows, none on Linux): they are read by the code page chosen above, or are ASCII,
+    // the same on every system.
     if (*kind == Kind::zip) archive_read_set_format_option(a.get(), "zip", "compat-2x", "1");
     if (code_page && archive_read_set_format_option(a.get(), module, "hdrcharset", code_page->c_str()) != ARCHIVE_OK)
         return make_error("the " + *code_page + " code page is not available to read the names in " + what);
