@@ -141,3 +141,36 @@ def native(platform, name):
 put("model", "textures-pc", model_seed(1, chunk(0x16, chunk(0x01, struct.pack("<HH", 2, 2)) + native(9, b"paint") + native(8, b"glass") + chunk(0x03, b""))))
 put("model", "textures-ps2", model_seed(1, chunk(0x16, chunk(0x01, struct.pack("<HH", 1, 6)) + native(0x00325350, b"paint") + chunk(0x03, b""))))
 put("model", "collision", model_seed(2, col3 + b"COL2" + struct.pack("<I", 112) + fixed("other", 22) + b"\0" * 90))
+
+
+# ---- mod_archive: one control byte (the limits), then a zip ----
+import io
+import zipfile
+
+
+def zip_seed(control, members, compression=zipfile.ZIP_DEFLATED):
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w", compression) as z:
+        for name, data in members:
+            info = zipfile.ZipInfo(name, (2020, 1, 1, 0, 0, 0))
+            info.compress_type = compression
+            z.writestr(info, data)
+    return bytes([control]) + buf.getvalue()
+
+
+def cp866_name(s):
+    # zipfile writes a name that is not ASCII as UTF-8 with the flag, so a DOS zip's name is put in
+    # the place of an ASCII one of the same length, which had no flag.
+    return s.encode("cp866")
+
+
+os.makedirs(os.path.join(HERE, "corpus", "mod_archive"), exist_ok=True)
+put("mod_archive", "nested-deflate", zip_seed(0, [("models/", b""), ("models/car.dff", b"model" * 50),
+                                                  ("readme.txt", "Машина".encode("utf-8"))]))
+put("mod_archive", "stored", zip_seed(0, [("a.txt", b"hello"), ("b/c.txt", b"")], zipfile.ZIP_STORED))
+put("mod_archive", "bzip2", zip_seed(0, [("data.txt", b"line\n" * 200)], zipfile.ZIP_BZIP2))
+put("mod_archive", "lzma", zip_seed(0, [("data.txt", b"line\n" * 200)], zipfile.ZIP_LZMA))
+put("mod_archive", "utf8-name", zip_seed(0, [("Жигули/прочти.txt", b"x")], zipfile.ZIP_STORED))
+dos = zip_seed(0, [("AAAAAA/BBBBBB.txt", b"x")], zipfile.ZIP_STORED)
+put("mod_archive", "cp866-name", dos.replace(b"AAAAAA/BBBBBB", cp866_name("Машины/Жигули")))
+put("mod_archive", "bomb", zip_seed(6, [("zeros.bin", b"\0" * 200000)]))

@@ -9,7 +9,7 @@ set -u
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 [ $# -gt 0 ] && shift
-targets="${*:-package img text_edit manifest model}"
+targets="${*:-package img text_edit manifest model mod_archive}"
 build="${FUZZ_BUILD_DIR:-build/fuzz}"
 
 count=$(echo $targets | wc -w)
@@ -33,8 +33,13 @@ for t in $targets; do
   log="$build/findings/$t.log"
   inputs=""
   for d in "fuzz/corpus/$t" "fuzz/regressions/$t"; do [ -d "$d" ] && inputs="$inputs $d"; done
-  # -rss_limit_mb keeps a runaway allocation a finding rather than the machine's problem.
-  "$build/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  # -rss_limit_mb keeps a runaway allocation a finding rather than the machine's problem. A mod's
+  # archive may declare an LZMA dictionary of up to 4 GiB, which liblzma reserves whole but fills
+  # only as far as data comes out (and the reader caps that): for that target a single allocation
+  # may be larger than the memory a run may use, which stays held to the same limit.
+  malloc_limit=""
+  [ "$t" = mod_archive ] && malloc_limit="-malloc_limit_mb=4200"
+  "$build/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 $malloc_limit -print_final_stats=1 \
     -artifact_prefix="$findings/" "$scratch/$t" $inputs >"$log" 2>&1
   rc=$?
   runs=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}')

@@ -79,6 +79,24 @@ std::string utf16_to_utf8(std::string_view bytes, bool big_endian) {
     if (i < bytes.size()) append_utf8(out, 0xFFFD);
     return out;
 }
+// Unicode code points of CP866 bytes 0xB0 to 0xFF (0x80 to 0xAF are U+0410 to U+043F): the box
+// drawing block, р to я, then Ё ё Є є Ї ї Ў ў ° ∙ · √ № ¤ ■ and the no-break space.
+constexpr std::uint16_t kCp866High[80] = {
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447, 0x0448, 0x0449, 0x044A, 0x044B,
+    0x044C, 0x044D, 0x044E, 0x044F, 0x0401, 0x0451, 0x0404, 0x0454, 0x0407, 0x0457, 0x040E, 0x045E,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0};
+
+std::uint32_t cp866_code_point_of(std::uint8_t b) {
+    if (b < 0x80) return b;
+    if (b < 0xB0) return 0x0410 + (b - 0x80);
+    return kCp866High[b - 0xB0];
+}
+
+bool russian_letter(std::uint32_t cp) { return (cp >= 0x0410 && cp <= 0x044F) || cp == 0x0401 || cp == 0x0451; }
 
 int byte_for(std::uint32_t cp) {
     if (cp < 0x80) return static_cast<int>(cp);
@@ -95,6 +113,25 @@ std::string cp1251_to_utf8(std::string_view bytes) {
     out.reserve(bytes.size() * 2);
     for (char c : bytes) append_utf8(out, code_point_of(static_cast<std::uint8_t>(c)));
     return out;
+}
+
+std::string cp866_to_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char c : bytes) append_utf8(out, cp866_code_point_of(static_cast<std::uint8_t>(c)));
+    return out;
+}
+
+std::size_t cyrillic_letters_cp866(std::string_view bytes) {
+    std::size_t n = 0;
+    for (char c : bytes) n += russian_letter(cp866_code_point_of(static_cast<std::uint8_t>(c)));
+    return n;
+}
+
+std::size_t cyrillic_letters_cp1251(std::string_view bytes) {
+    std::size_t n = 0;
+    for (char c : bytes) n += russian_letter(code_point_of(static_cast<std::uint8_t>(c)));
+    return n;
 }
 
 std::string utf8_to_cp1251(std::string_view text) {

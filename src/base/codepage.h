@@ -1,5 +1,6 @@
 // Conversion between Windows-1251, the code page of the program's own texts and of packages made
-// on Cyrillic systems, and UTF-8, the encoding of paths and texts inside the core.
+// on Cyrillic systems, and UTF-8, the encoding of paths and texts inside the core; and CP866, the
+// DOS code page of Cyrillic systems, in which old archives name their members.
 #pragma once
 
 #include <string>
@@ -38,5 +39,13 @@ struct DecodedText {
 // text is always well-formed UTF-8: in UTF-16 a lone surrogate or an odd last byte, after a UTF-8
 // mark a byte of no sequence, becomes U+FFFD.
 DecodedText decode_text(std::string_view bytes);
+
+// Every byte maps to one character (CP866 assigns all 256).
+std::string cp866_to_utf8(std::string_view bytes);
+
+// How many bytes of `bytes` are Cyrillic letters of the Russian alphabet (А to я, Ё, ё) when read in
+// the code page: what tells CP866 names from Windows-1251 ones.
+std::size_t cyrillic_letters_cp866(std::string_view bytes);
+std::size_t cyrillic_letters_cp1251(std::string_view bytes);
 
 }  // namespace mv

@@ -28,8 +28,18 @@ enum class ErrorCode {
     // An archive has no room for what is put into it where the game can read it (archive/img.h).
     no_room,
     // A link (a symbolic link, junction or other reparse point) on the way to a file to change:
-    // nothing is changed through it.
+    // nothing is changed through it. Also a member of a mod's archive that is a link.
     link,
+    // Input from outside that is cut short or damaged where it cannot be read on (a mod's archive).
+    damaged,
+    // Input whose content is encrypted: it is refused, never decrypted.
+    encrypted,
+    // Input that would grow past a cap: a total size, a ratio of bytes out to bytes in, a count.
+    too_large,
+    // A path from outside that would leave its folder or that Windows cannot take as a file name.
+    bad_path,
+    // One volume of an archive split over several files.
+    multi_volume,
 };
 
 struct Error {

@@ -59,7 +59,12 @@ OutcomeReason reason_of(const EngineFailure& f) {
         case ErrorCode::failed:
         case ErrorCode::no_access:
         case ErrorCode::no_room:
-        case ErrorCode::link: return OutcomeReason::failed;
+        case ErrorCode::link:
+        case ErrorCode::damaged:
+        case ErrorCode::encrypted:
+        case ErrorCode::too_large:
+        case ErrorCode::bad_path:
+        case ErrorCode::multi_volume: return OutcomeReason::failed;
     }
     return OutcomeReason::failed;
 }

@@ -134,6 +134,14 @@ Result<std::vector<std::string>> MemoryFileSystem::list_folder(const std::string
     return std::vector<std::string>(names.begin(), names.end());
 }
 
+Status MemoryFileSystem::remove_folder(const std::string& path) {
+    auto inside = list_folder(path);
+    if (!inside) return inside.status();
+    if (!inside->empty()) return make_error("cannot remove the folder \"" + path + "\": it is not empty");
+    folders_.erase(path);
+    return {};
+}
+
 // ---- fault injection ----
 
 class FaultyFile final : public File {

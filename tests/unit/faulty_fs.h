@@ -35,6 +35,7 @@ public:
     Status replace_file(const std::string& from, const std::string& to) override;
     Status set_normal_attributes(const std::string& path) override;
     Result<std::vector<std::string>> list_folder(const std::string& path) override;
+    Status remove_folder(const std::string& path) override;
 
 private:
     std::map<std::string, std::shared_ptr<Bytes>> files_;
