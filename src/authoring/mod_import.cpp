@@ -5,6 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <random>
 #include <set>
 
 #include "authoring/manifest.h"
@@ -17,6 +18,7 @@
 #include "datafiles/line_file.h"
 #include "datafiles/model_names.h"
 #include "install/mod_loader_lines.h"
+#include "modarchive/mod_archive.h"
 #include "package/paths.h"
 
 namespace mv::authoring {
@@ -1343,6 +1345,82 @@ Result<ImportOutcome> import_mod(FileSystem& fs, ImportRequest request, const st
         return make_error("the mod folder could not be written, and what was written is removed again: " + s.message());
     }
     outcome.findings = check_manifest_file(fs, join_path(out_folder, "mod.json"), request.reference_data);
+    return outcome;
+}
+
+bool is_mod_archive(const std::string& path) {
+    const std::string name = file_name_of(path);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos) return false;
+    const std::string extension = file_key(name.substr(dot));
+    return extension == ".zip" || extension == ".7z" || extension == ".rar";
+}
+
+namespace {
+
+// The name a download is known by: the folder's own, an archive's without its extension.
+std::string download_name(const std::string& source, bool archive) {
+    std::string p = source;
+    while (p.size() > 1 && (p.back() == '/' || p.back() == '\\')) p.pop_back();
+    std::string name = file_name_of(p);
+    if (archive && name.find('.') != std::string::npos) name = name.substr(0, name.find_last_of('.'));
+    return name;
+}
+
+// Sixteen hex digits no one can foresee, for a work folder's name.
+std::string new_work_name() {
+    std::random_device random;
+    char name[17];
+    std::snprintf(name, sizeof name, "%08x%08x", static_cast<unsigned>(random()), static_cast<unsigned>(random()));
+    return name;
+}
+
+// Removes what an extraction made, the files first, then the folders from the deepest.
+void remove_extracted(FileSystem& fs, const ExtractedArchive& a) {
+    for (const auto& m : a.members) (void)fs.remove_file(join_path(a.work_folder, m.path));
+    std::vector<std::string> folders = a.folders;
+    std::sort(folders.begin(), folders.end(),
+              [](const std::string& x, const std::string& y) { return x.size() > y.size(); });
+    for (const auto& f : folders) (void)fs.remove_folder(join_path(a.work_folder, f));
+    (void)fs.remove_folder(a.work_folder);
+}
+
+}  // namespace
+
+Result<ImportOutcome> import_download(FileSystem& fs, const std::string& source, ImportRequest request,
+                                      const std::string& out_folder, const std::string& scratch) {
+    if (fs.folder_exists(source)) {
+        request.folder = source;
+        if (request.name.empty()) request.name = download_name(source, false);
+        request.files.clear();
+        return import_mod(fs, std::move(request), out_folder);
+    }
+    if (!fs.file_exists(source)) return make_error("\"" + source + "\" is neither a folder nor a file");
+    if (!is_mod_archive(source))
+        return make_error("\"" + source + "\" is neither a folder nor a .zip, .7z or .rar archive");
+    // The output folder is refused before anything is extracted.
+    if (fs.folder_exists(out_folder)) {
+        auto items = fs.list_folder(out_folder);
+        if (!items) return items.error();
+        if (!items->empty())
+            return make_error("\"" + out_folder + "\" is not empty; marvenko import writes only into a new or empty folder");
+    }
+    // A work folder of its own, made new: nothing another process put there is read.
+    std::string work;
+    for (int attempt = 0; attempt < 16 && work.empty(); ++attempt) {
+        const std::string candidate = join_path(scratch, "marvenko-import-" + new_work_name());
+        if (!fs.file_exists(candidate) && !fs.folder_exists(candidate)) work = candidate;
+    }
+    if (work.empty()) return make_error("no work folder could be made in \"" + scratch + "\"");
+    auto extracted = extract_mod_archive(fs, source, work);
+    if (!extracted) return extracted.error();
+    request.folder = work;
+    if (request.name.empty()) request.name = download_name(source, true);
+    request.files.clear();
+    for (const auto& m : extracted->members) request.files.push_back(m.path);
+    std::sort(request.files.begin(), request.files.end());
+    auto outcome = import_mod(fs, std::move(request), out_folder);
+    remove_extracted(fs, *extracted);
     return outcome;
 }
 

@@ -108,6 +108,17 @@ struct ImportOutcome {
 // anything, before anything is read. When a write fails, what was written is removed again.
 Result<ImportOutcome> import_mod(FileSystem& fs, ImportRequest request, const std::string& out_folder);
 
+// Whether a source is read as a downloaded archive (.zip, .7z, .rar, by its name's extension).
+bool is_mod_archive(const std::string& path);
+
+// A download as the author names it, a folder or an archive, imported into `out_folder`. An archive
+// is extracted first into a fresh work folder below `scratch` (modarchive/mod_archive.h: members
+// confined, links refused, sizes capped, encryption refused), which is removed again before this
+// returns, whatever happens; the notes then name the archive's members. `request.folder`,
+// `request.name` and `request.files` are filled from the source.
+Result<ImportOutcome> import_download(FileSystem& fs, const std::string& source, ImportRequest request,
+                                      const std::string& out_folder, const std::string& scratch);
+
 // Whether the import left the author an error: a refusal, an error note, or an error of the checks.
 bool import_has_errors(const ImportOutcome& outcome);
 

@@ -22,6 +22,7 @@
 #include "models/model_writer.h"
 #include "package/stub.h"
 #include "fake_shell.h"
+#include "mod_archives.h"
 #include "test_support.h"
 
 #define STBI_WRITE_NO_STDIO
@@ -443,6 +444,61 @@ TEST(ModImport, FoldersAsModsAreShippedBecomeTheirManifests) {
             EXPECT_FALSE(authoring::has_errors(r.outcome->findings));
         }
     }
+}
+
+// The same layouts downloaded as a .zip or a .7z (the files below a folder of the mod's name, as
+// archives are packed) make the same manifests as their folders, and the work folder the archive
+// was extracted into is gone afterwards.
+TEST(ModImport, ArchivesAsModsAreShippedBecomeTheSameManifestsAsTheirFolders) {
+    for (const Layout& l : layouts()) {
+        if (l.stock) continue;
+        SCOPED_TRACE(l.name);
+        TempDir dir;
+        const Files files = l.files(dir);
+        Imported folder = import(dir, l.download, files, l.model, "", l.download);
+        for (auto [format, extension] : {std::pair{test::ArchiveFormat::zip, ".zip"},
+                                         std::pair{test::ArchiveFormat::seven_zip, ".7z"}}) {
+            SCOPED_TRACE(extension);
+            std::vector<test::ArchiveMember> members;
+            for (const auto& [rel, bytes] : files) {
+                std::string name = l.download + "/" + rel;
+                std::replace(name.begin(), name.end(), '\\', '/');
+                members.push_back({name, bytes});
+            }
+            const std::string archive = dir.file(l.download + extension);
+            test::write_file(archive, test::write_archive(format, members));
+            const std::string scratch = dir.file(std::string("scratch") + extension);
+            std::filesystem::create_directories(test::native_path(scratch));
+            authoring::ImportRequest request;
+            request.model = l.model;
+            const std::string out = dir.file(std::string("from") + extension);
+            auto outcome = authoring::import_download(native_file_system(), archive, request, out, scratch);
+            ASSERT_TRUE(outcome) << outcome.message();
+            EXPECT_EQ(outcome->plan.refused, folder.outcome->plan.refused);
+            EXPECT_TRUE(std::filesystem::is_empty(test::native_path(scratch))) << "the work folder is removed";
+            if (outcome->plan.refused) continue;
+            // The notes name the archive's members: the download's folder, then the file.
+            json manifest = json::parse(test::read_text(join_path(out, "mod.json")));
+            json want = folder.manifest;
+            EXPECT_EQ(manifest.dump(1), want.dump(1));
+        }
+    }
+}
+
+// A hostile archive is refused before anything is imported: nothing in the output folder, nothing
+// left of the work folder.
+TEST(ModImport, AHostileArchiveIsRefusedAndLeavesNothing) {
+    TempDir dir;
+    const std::string archive = dir.file("evil.zip");
+    test::write_file(archive, test::stored_zip({{"evil/../../outside.txt", "climbs out"}, {"evil/admiral.dff", "x"}}));
+    const std::string scratch = dir.file("scratch"), out = dir.file("mod");
+    std::filesystem::create_directories(test::native_path(scratch));
+    auto outcome = authoring::import_download(native_file_system(), archive, {}, out, scratch);
+    ASSERT_FALSE(outcome);
+    EXPECT_NE(outcome.message().find("outside.txt"), std::string::npos) << outcome.message();
+    EXPECT_TRUE(std::filesystem::is_empty(test::native_path(scratch)));
+    EXPECT_FALSE(std::filesystem::exists(test::native_path(out)));
+    EXPECT_FALSE(std::filesystem::exists(dir.native() / "outside.txt"));
 }
 
 // The game's own data: a copy of its handling.cfg changed in one line gives that line alone.

@@ -10,12 +10,6 @@ namespace {
 
 using authoring::ImportNote;
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // The last piece of a path as the user gave it ("." and "mods/" named by the folder they mean).
 std::string last_piece(const std::string& path) {
     std::string p = path;
@@ -31,22 +25,11 @@ std::string last_piece(const std::string& path) {
     return name;
 }
 
-struct Source {
-    std::string folder;
-    std::string name;  // the download's name, without an archive's extension
-};
-
-// What the importer reads: the folder itself, or the work folder an archive is extracted into,
-// which is where the archive reader comes in.
-Result<Source> open_source(const std::string& source) {
-    FileSystem& fs = native_file_system();
-    if (fs.folder_exists(source)) return Source{source, last_piece(source)};
-    if (!fs.file_exists(source)) return make_error("\"" + source + "\" is neither a folder nor a file");
-    const std::string name = last_piece(source);
-    const std::string extension = lower(name.substr(name.find_last_of('.') == std::string::npos ? name.size() : name.find_last_of('.')));
-    if (extension == ".zip" || extension == ".7z" || extension == ".rar")
-        return make_error("\"" + source + "\": archives are not read yet; extract it and import its folder");
-    return make_error("\"" + source + "\" is a file; give the mod's folder");
+// Where an archive is extracted while it is imported (the work folder is removed afterwards).
+std::string scratch_folder() {
+    std::error_code ec;
+    const std::u8string t = std::filesystem::temp_directory_path(ec).u8string();
+    return ec ? std::string(".") : std::string(t.begin(), t.end());
 }
 
 }  // namespace
@@ -59,15 +42,11 @@ int cmd_import(const Args& in) {
     take_option(args, "--reference", reference);
     if (args.size() != 1 || out.empty() || args[0].starts_with("-"))
         return fail("usage: marvenko import SOURCE -o FOLDER [--model \"Display Name\"] [--reference STOCK_DATA_DIR]");
-    auto source = open_source(args[0]);
-    if (!source) return fail(source.message());
-
     authoring::ImportRequest request;
-    request.folder = source->folder;
-    request.name = source->name;
+    request.name = native_file_system().folder_exists(args[0]) ? last_piece(args[0]) : std::string();
     request.model = model;
     request.reference_data = reference;
-    auto outcome = authoring::import_mod(native_file_system(), request, out);
+    auto outcome = authoring::import_download(native_file_system(), args[0], request, out, scratch_folder());
     if (!outcome) return fail(outcome.message());
     for (const ImportNote& note : outcome->plan.notes) std::printf("%s\n", authoring::format_note(note).c_str());
     if (outcome->plan.refused) {
