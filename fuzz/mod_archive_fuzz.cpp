@@ -1,13 +1,18 @@
 // The reader of mods' downloaded archives on arbitrary bytes (seeded with zips): it must end with
 // an extraction or a refusal, never a crash. An extraction holds only files inside the work folder,
 // each of the size it reports, with paths the path check takes and the total within its cap; a
-// refusal leaves no work folder behind.
+// refusal leaves no work folder behind. What was extracted is then imported as `marvenko import`
+// imports it: the plan ends, its manifest is JSON, and every file it would write stays inside the
+// mod folder.
 //
 // Input: the first byte picks the limits (small ones, so that the caps are met); the rest is the
 // archive.
 #include <cstdint>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "authoring/mod_import.h"
 #include "faulty_fs.h"
 #include "modarchive/mod_archive.h"
 #include "package/paths.h"
@@ -42,5 +47,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         total += m.size;
     }
     check(total <= limits.max_total_bytes);
+
+    mv::authoring::ImportRequest request;
+    request.folder = work;
+    request.name = "mod";
+    for (const auto& m : got->members) request.files.push_back(m.path);
+    const mv::authoring::ModImport plan = mv::authoring::plan_import(fs, request);
+    if (!plan.refused) {
+        check(nlohmann::json::accept(plan.manifest));
+        for (const auto& f : plan.files) {
+            check(f.target.rfind("files/", 0) == 0 || f.target.rfind("pictures/", 0) == 0);
+            check(mv::check_relative_path(f.target, "target").is_ok());
+        }
+    }
     return 0;
 }
