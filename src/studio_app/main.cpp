@@ -42,11 +42,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const int language = mv::read_language(mv::native_settings_store()).value_or(1);
     mv::studio::Studio studio(backend, services, language);
     mv::studio::StudioWindow& window = studio.window();
-    window.on_close = [&](mv::ui::Form&) {
-        // The process ends without unwinding: an import not saved takes its temporary folder first.
-        studio.presenter().close();
-        backend.exit_process(0);
-    };
+    window.on_close = [&](mv::ui::Form&) { backend.exit_process(0); };
     const std::vector<std::string> args = mv::win::command_arguments();
     if (!args.empty()) studio.presenter().open(args.front());
     window.show();
