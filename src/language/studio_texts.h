@@ -12,6 +12,7 @@ enum class StudioText {
     // The buttons along the top.
     new_mod,
     open_mod,
+    import_mod,
     save,
     build,
     try_it,
@@ -79,6 +80,7 @@ enum class StudioText {
     no_findings,
     error,
     warning,
+    note,           // what an import decided, with the place it came from
     // What happened last, in the status line.
     saved,          // %s: the manifest
     built,          // %s: the installer and its size
@@ -92,6 +94,11 @@ enum class StudioText {
     dont_save,      // its second answer
     new_folder_title,
     open_title,
+    import_which,   // the question before an import: an archive or a folder
+    import_archive, // its first answer
+    import_folder,  // its second answer
+    import_title,
+    import_folder_title,
     models_title,
     files_title,
     pictures_title,
@@ -101,9 +108,14 @@ enum class StudioText {
     model_filter,
     picture_filter,
     any_filter,
+    archive_filter,
     no_stub,        // %s: where it was looked for
     cannot_open,    // %s: why
     cannot_add,     // %s: why
+    cannot_import,  // %s: why
+    cannot_save,    // %s: why
+    folder_not_empty,  // %s: the folder
+    imported,       // %s: the download's name, in the title of a mod imported and not saved
     // The preview window's title.
     preview_title,
 };

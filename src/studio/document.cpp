@@ -303,6 +303,66 @@ Status ModDocument::save(FileSystem& fs) {
     return {};
 }
 
+namespace {
+
+// Copies the files below `from` into `to` (made as needed), recording what it made so that a
+// failure can take it back; `skip` is a name at the top that stays behind.
+Status copy_tree(FileSystem& fs, const std::string& from, const std::string& to, const std::string& skip,
+                 std::vector<std::string>& files_made, std::vector<std::string>& folders_made) {
+    auto names = fs.list_folder(from);
+    if (!names) return names.error();
+    if (!fs.folder_exists(to)) {
+        MV_TRY(fs.create_folders(to));
+        folders_made.push_back(to);
+    }
+    for (const std::string& name : *names) {
+        if (lower(name) == lower(skip)) continue;
+        const std::string source = join_path(from, name), target = join_path(to, name);
+        if (fs.folder_exists(source)) {
+            MV_TRY(copy_tree(fs, source, target, "", files_made, folders_made));
+        } else {
+            MV_TRY(copy_file(fs, source, target));
+            files_made.push_back(target);
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+Status ModDocument::save_into(FileSystem& fs, const std::string& new_folder) {
+    // A folder inside the one copied from would be copied into itself, again and again.
+    auto key = [](const std::string& path) {
+        std::string k = file_key(path);
+        while (k.size() > 1 && k.back() == '\\') k.pop_back();
+        return k;
+    };
+    const std::string from_key = key(folder()), to_key = key(new_folder);
+    if (to_key == from_key || to_key.starts_with(from_key + "\\"))
+        return make_error("\"" + new_folder + "\" lies in the mod's own folder \"" + folder() + "\"");
+    if (fs.folder_exists(new_folder)) {
+        auto held = fs.list_folder(new_folder);
+        if (!held) return held.error();
+        if (!held->empty()) return make_error("\"" + new_folder + "\" is not empty: a mod is saved into a new or empty folder");
+    }
+    const std::string manifest_name = file_name_of(path_);
+    const std::string manifest = join_path(new_folder, "mod.json");
+    std::vector<std::string> files, folders;
+    Status done = copy_tree(fs, folder(), new_folder, manifest_name, files, folders);
+    const std::string t = text();
+    if (done) done = write_through_part(fs, manifest, [&t](File& out) { return out.write_at(0, t.data(), t.size()); });
+    if (!done) {
+        for (const std::string& f : files) (void)fs.remove_file(f);
+        std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+        for (const std::string& f : folders) (void)fs.remove_folder(f);
+        return done;
+    }
+    path_ = manifest;
+    saved_json_ = json_;
+    saved_text_ = t;
+    return {};
+}
+
 // ---- texts ----
 
 std::string ModDocument::text_field(TextField f) const { return str(json_, field_key(f)); }

@@ -121,6 +121,12 @@ public:
     // Writes text() to path() + ".part" and renames it over the manifest, so a failure leaves the
     // manifest as it was. A document that is not modified writes nothing.
     Status save(FileSystem& fs);
+    // Saves the mod into another folder, new or empty (refused otherwise, before anything is
+    // written): every file below folder() but the manifest is copied there, folders and all, then
+    // text() is written as its mod.json, and the document continues from there. When a write
+    // fails, what was written is removed again and the document stays where it was. The old
+    // folder is left as it is.
+    Status save_into(FileSystem& fs, const std::string& new_folder);
 
     // ---- the header's texts (UTF-8; "" when absent) ----
     std::string text_field(TextField f) const;

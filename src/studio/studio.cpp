@@ -26,8 +26,13 @@ Studio::Studio(ui::Backend& backend, StudioServices services, int language)
         if (preview_.shown()) show_preview();
     };
     presenter_.set_language(language);
-    // Closing with changes not saved asks first.
-    window_.on_close_query = [this](ui::Form&) { return presenter_.may_close(); };
+    // Closing with changes not saved asks first. The process may end without unwinding once the
+    // window goes, so an import not saved takes its temporary folder with it here.
+    window_.on_close_query = [this](ui::Form&) {
+        if (!presenter_.may_close()) return false;
+        presenter_.close();
+        return true;
+    };
 }
 
 void Studio::open_picker(const std::string& model) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 
 #include "authoring/manifest.h"
 #include "catalogue/vehicles.h"
@@ -47,6 +48,45 @@ std::string size_text(std::uint64_t bytes) {
 constexpr FileKind kModelFiles{StudioText::model_filter, "*.dff;*.txd;*.col"};
 constexpr FileKind kPictureFiles{StudioText::picture_filter, "*.jpg;*.jpeg;*.png;*.bmp;*.gif"};
 constexpr FileKind kAnyFile{StudioText::any_filter, "*.*"};
+// A mod as downloaded (authoring::is_mod_archive's extensions).
+constexpr FileKind kModArchives{StudioText::archive_filter, "*.zip;*.7z;*.rar"};
+
+// Removes a folder with everything below it. Only for folders the studio made itself, which hold
+// no links: a link's target would be listed as the link's own.
+void remove_tree(FileSystem& fs, const std::string& folder) {
+    if (auto names = fs.list_folder(folder))
+        for (const std::string& name : *names) {
+            const std::string path = join_path(folder, name);
+            if (fs.folder_exists(path)) remove_tree(fs, path);
+            else (void)fs.remove_file(path);
+        }
+    (void)fs.remove_folder(folder);
+}
+
+// A folder of the import's own under the temporary folder, made new with a name no one can
+// foresee, so nothing another process put there is read as the mod.
+Result<std::string> make_import_folder(FileSystem& fs, Shell* shell) {
+    if (!shell) return make_error("there is no temporary folder");
+    auto temp = shell->special_folder(SpecialFolder::temp);
+    if (!temp) return temp.error();
+    std::random_device random;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char name[40];
+        std::snprintf(name, sizeof name, "marvenko-studio-%08x%08x", static_cast<unsigned>(random()),
+                      static_cast<unsigned>(random()));
+        const std::string folder = join_path(*temp, name);
+        if (fs.file_exists(folder) || fs.folder_exists(folder)) continue;
+        MV_TRY(fs.create_folders(folder));
+        return folder;
+    }
+    return make_error("no folder of its own could be made in \"" + *temp + "\"");
+}
+
+// The name a download goes by: its last piece, whatever separators end it.
+std::string download_name(std::string path) {
+    while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    return file_name(path);
+}
 
 // Whether a file's name ends in one of the patterns' extensions ("*.dff;*.txd"), in any case.
 bool matches(const std::string& path, std::string_view patterns) {
@@ -136,6 +176,10 @@ void StudioPresenter::bind() {
             window_, text(T::open_title), {{text(T::manifest_filter), "*.json"}, {text(T::any_filter), "*.*"}}, false);
         if (!chosen_files.empty()) open(chosen_files.front());
     };
+    c_.import_mod->on_click = [this](Control&) {
+        if (!may_close()) return;
+        if (auto source = ask_import_source()) import_download(*source);
+    };
     c_.save->on_click = [this](Control&) { save(); };
     c_.build->on_click = [this](Control&) { build(); };
     c_.try_it->on_click = [this](Control&) {
@@ -149,7 +193,9 @@ void StudioPresenter::bind() {
     c_.language->on_change = [this](Control& box) { set_language(box.selected()); };
     c_.findings->on_change = [this](Control& list) {
         c_.finding->set_caption(has_choice(list) ? list.items()[chosen(list)] : std::string());
-        if (has_choice(list)) show_finding(chosen(list));
+        // The import's notes come first; they point at the download, not at a field.
+        const std::size_t notes = import_notes().size();
+        if (has_choice(list) && chosen(list) >= notes) show_finding(chosen(list) - notes);
     };
     c_.findings->on_click = c_.findings->on_change;
     c_.choose_model->on_click = [this](Control&) {
@@ -161,6 +207,11 @@ void StudioPresenter::bind() {
         choose_model(box.selected() > 0 ? box.items()[chosen(box)] : std::string());
     };
     window_.on_files_dropped = [this](ui::Form&, const std::vector<std::string>& paths, int, int) {
+        // A download dropped alone is a mod to import; among other files it is a file like them.
+        if (paths.size() == 1 && (authoring::is_mod_archive(paths[0]) || services_.fs->folder_exists(paths[0]))) {
+            if (may_close()) import_download(paths[0]);
+            return;
+        }
         if (!document_) return;
         // Pictures go to the pictures, model files to the model files, anything else to the files
         // copied into the game folder; the page of the last kind dropped is shown.
@@ -447,7 +498,7 @@ bool StudioPresenter::open(const std::string& manifest_path) {
         tell(text(T::cannot_open, opened.message()));
         return false;
     }
-    document_ = std::move(*opened);
+    take(std::move(*opened));
     show_document();
     changed(true);
     return true;
@@ -459,7 +510,7 @@ bool StudioPresenter::create(const std::string& folder, const std::string& model
         tell(text(T::cannot_open, made.message()));
         return false;
     }
-    document_ = std::move(*made);
+    take(std::move(*made));
     // A new mod is on disk at once, so that what the author adds has a folder to go to.
     save();
     show_document();
@@ -469,14 +520,117 @@ bool StudioPresenter::create(const std::string& folder, const std::string& model
 
 bool StudioPresenter::save() {
     if (!document_) return false;
+    if (imported_) return save_imported();
     if (Status s = document_->save(*services_.fs); !s) {
         tell(text(T::build_failed, s.message()));
         return false;
     }
     status(text(T::saved, document_->path()));
-    window_.set_title(document_->path(), false);
+    show_title();
     return true;
 }
+
+// ---- a mod as downloaded ----
+
+std::optional<std::string> StudioPresenter::ask_import_source() {
+    // The system's Open dialog chooses files only, so a folder is asked for by its own browser.
+    Backend& backend = window_.backend();
+    auto which = backend.ask_choice(text(T::import_which), text(T::title), text(T::import_archive),
+                                    text(T::import_folder), "");
+    if (which.cancelled) return std::nullopt;
+    if (!which.first) return backend.browse_folder(window_, text(T::import_folder_title), "");
+    auto files = backend.open_files(window_, text(T::import_title),
+                                    {{text(kModArchives.name), kModArchives.patterns}, {text(kAnyFile.name), kAnyFile.patterns}},
+                                    false);
+    if (files.empty()) return std::nullopt;
+    return files.front();
+}
+
+bool StudioPresenter::import_download(const std::string& source) {
+    FileSystem& fs = *services_.fs;
+    auto folder = make_import_folder(fs, services_.shell);
+    if (!folder) {
+        tell(text(T::cannot_import, folder.message()));
+        return false;
+    }
+    authoring::ImportRequest request;
+    request.reference_data = services_.reference_data;
+    const std::string mod = join_path(*folder, "mod");
+    // The archive's work folder goes below the import's own too, and is gone again when this returns.
+    auto outcome = authoring::import_download(fs, source, request, mod, *folder);
+    std::string why;
+    std::optional<ModDocument> opened;
+    if (!outcome) {
+        why = outcome.message();
+    } else if (outcome->plan.refused) {
+        for (const authoring::ImportNote& n : outcome->plan.notes)
+            if (n.level == authoring::NoteLevel::error) {
+                if (!why.empty()) why += '\n';
+                why += authoring::format_note(n);
+            }
+    } else if (auto doc = ModDocument::open(fs, join_path(mod, "mod.json")); !doc) {
+        why = doc.message();
+    } else {
+        opened = std::move(*doc);
+    }
+    if (!opened) {
+        remove_tree(fs, *folder);
+        tell(text(T::cannot_import, why));
+        return false;
+    }
+    take(std::move(*opened));
+    imported_ = Imported{*folder, download_name(source), std::move(outcome->plan.notes)};
+    window_.show_page(StudioPage::mod);
+    show_document();
+    // The notes and findings are there at once, as `marvenko import` prints them.
+    refresh_findings();
+    changed(true);
+    status("");
+    return true;
+}
+
+bool StudioPresenter::save_imported() {
+    auto where = window_.backend().save_file(window_, text(T::new_folder_title), {{text(T::manifest_filter), "*.json"}},
+                                             "mod.json");
+    if (!where) return false;
+    FileSystem& fs = *services_.fs;
+    const std::string folder = authoring::folder_of(*where);
+    if (fs.folder_exists(folder)) {
+        auto held = fs.list_folder(folder);
+        if (held && !held->empty()) {
+            tell(text(T::folder_not_empty, folder));
+            return false;
+        }
+    }
+    if (Status s = document_->save_into(fs, folder); !s) {
+        tell(text(T::cannot_save, s.message()));
+        return false;
+    }
+    let_go_import();
+    status(text(T::saved, document_->path()));
+    show_title();
+    show_findings();
+    return true;
+}
+
+const std::vector<authoring::ImportNote>& StudioPresenter::import_notes() const {
+    static const std::vector<authoring::ImportNote> none;
+    return imported_ ? imported_->notes : none;
+}
+
+void StudioPresenter::take(ModDocument document) {
+    let_go_import();
+    document_ = std::move(document);
+}
+
+void StudioPresenter::let_go_import() {
+    if (imported_) remove_tree(*services_.fs, imported_->temp);
+    imported_.reset();
+}
+
+void StudioPresenter::close() { let_go_import(); }
+
+StudioPresenter::~StudioPresenter() { let_go_import(); }
 
 std::string StudioPresenter::output_path() const {
     return join_path(document_->folder(), installer_name(document_->text_field(TextField::mod_name)) + ".exe");
@@ -546,15 +700,20 @@ void StudioPresenter::choose_model(const std::string& display_name) {
 }
 
 bool StudioPresenter::may_close() {
-    if (!document_ || !document_->modified()) return true;
-    auto answer = window_.backend().ask_choice(text(T::ask_save, document_->path()), text(T::title), text(T::save),
-                                               text(T::dont_save), "");
+    if (!document_ || (!document_->modified() && !imported_)) return true;
+    auto answer = window_.backend().ask_choice(text(T::ask_save, imported_ ? imported_->name : document_->path()),
+                                               text(T::title), text(T::save), text(T::dont_save), "");
     if (answer.cancelled) return false;
     return answer.first ? save() : true;
 }
 
-void StudioPresenter::changed(bool face_too) {
+void StudioPresenter::show_title() {
+    if (imported_) return window_.set_title(text(T::imported, imported_->name), true);
     window_.set_title(document_ ? document_->path() : std::string(), document_ && document_->modified());
+}
+
+void StudioPresenter::changed(bool face_too) {
+    show_title();
     findings_timer_->set_interval(kFindingsDelay);
     face_pending_ = face_pending_ || face_too;
 }
@@ -573,7 +732,7 @@ void StudioPresenter::set_language(int language) {
 // ---- showing the document ----
 
 void StudioPresenter::show_document() {
-    window_.set_title(document_ ? document_->path() : std::string(), document_ && document_->modified());
+    show_title();
     // Without a mod only New, Open, the language, the findings and the model (which New takes)
     // take input.
     for (const auto& owned : window_.controls()) {
@@ -582,7 +741,8 @@ void StudioPresenter::show_document() {
         const bool input = kind == ui::ControlKind::edit || kind == ui::ControlKind::list_box ||
                            kind == ui::ControlKind::combo_box || kind == ui::ControlKind::check_box ||
                            kind == ui::ControlKind::button;
-        if (input && &control != c_.new_mod && &control != c_.open_mod && &control != c_.language &&
+        if (input && &control != c_.new_mod && &control != c_.open_mod && &control != c_.import_mod &&
+            &control != c_.language &&
             &control != c_.findings && &control != c_.model && &control != c_.choose_model)
             control.set_enabled(document_.has_value());
     }
@@ -765,6 +925,20 @@ void StudioPresenter::refresh_findings() {
 
 void StudioPresenter::show_findings() {
     std::vector<std::string> lines;
+    for (const authoring::ImportNote& n : import_notes()) {
+        const T level = n.level == authoring::NoteLevel::error     ? T::error
+                        : n.level == authoring::NoteLevel::warning ? T::warning
+                                                                   : T::note;
+        std::string line = text(level);
+        line += ": ";
+        if (!n.file.empty()) {
+            line += n.file;
+            if (n.line > 0) line += ':' + std::to_string(n.line);
+            line += ": ";
+        }
+        line += n.message;
+        lines.push_back(std::move(line));
+    }
     for (const authoring::Finding& f : findings_)
         lines.push_back(text(f.severity == authoring::Severity::error ? T::error : T::warning) + ": " +
                         (f.where.empty() ? std::string() : f.where + ": ") + f.message);

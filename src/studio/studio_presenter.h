@@ -1,7 +1,8 @@
 // What the authors' window does: a mod made new or opened, every field of its manifest shown and
 // taken back into the document as the author types, the findings of the checks `marvenko check`
 // runs kept up to date (a finding chosen selects its field), Save, Build (the same bytes as
-// `marvenko build`), and the try on a copy of a game folder. The window owns no behaviour; this
+// `marvenko build`), the try on a copy of a game folder, and a mod as downloaded imported the way
+// `marvenko import` does it. The window owns no behaviour; this
 // owns no controls.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "authoring/checks.h"
+#include "authoring/mod_import.h"
 #include "platform/files.h"
 #include "platform/shell.h"
 #include "studio/document.h"
@@ -48,7 +50,18 @@ public:
     bool open(const std::string& manifest_path);
     // A new mod in `folder` replacing a catalogue model (its display name).
     bool create(const std::string& folder, const std::string& model);
-    // Saves the mod; false (the author told why) when it could not be written.
+    // A downloaded mod (its folder, or a .zip, .7z or .rar archive) made into a mod, as `marvenko
+    // import` makes one, and opened as a new document that is not saved: it lives in a folder of
+    // its own under the shell's temporary folder (an archive is extracted below it too) until Save
+    // asks where it goes, and that folder goes when the document does. The import's notes are
+    // listed before the findings until then. A source that cannot be imported (no mod, a hostile
+    // archive) is refused with the reason, and what was open stays.
+    bool import_download(const std::string& source);
+    // Whether the mod open is an import not saved yet, and what the import said of it.
+    bool imported() const { return imported_.has_value(); }
+    const std::vector<authoring::ImportNote>& import_notes() const;
+    // Saves the mod; false (the author told why) when it could not be written. An import not saved
+    // yet asks where first, as New does: a new or empty folder, where the mod continues.
     bool save();
     // Saves the mod and builds its installer next to the manifest; the installer's path, or none
     // (the author told why: errors among the findings, no stub, a write that failed).
@@ -67,6 +80,11 @@ public:
     // Whether the window may close (or another mod take its place): true when nothing is unsaved,
     // or the author saved the changes or let them go; false when the author stepped back (Cancel).
     bool may_close();
+    // The window goes (after may_close): an import not saved goes with its temporary folder.
+    void close();
+    ~StudioPresenter();
+    StudioPresenter(const StudioPresenter&) = delete;
+    StudioPresenter& operator=(const StudioPresenter&) = delete;
 
     // What the installer's main window would show of the mod now, for the preview.
     ui::ModFace face() const;
@@ -98,6 +116,13 @@ private:
     void show_picture_detail();
     void show_findings();
     void tell(const std::string& text);
+    void show_title();
+    // The document open from now on; an import it takes the place of goes with its folder.
+    void take(ModDocument document);
+    void let_go_import();
+    bool save_imported();
+    // Asks for the source of an import: an archive in an Open dialog, or a folder.
+    std::optional<std::string> ask_import_source();
     void status(const std::string& text);
     std::string output_path() const;
     // The rule a line of the rules list stands for: (text edit, rule).
@@ -120,6 +145,13 @@ private:
     StudioServices services_;
     std::optional<ModDocument> document_;
     std::vector<authoring::Finding> findings_;
+    // The mod open came from an import and is not saved yet.
+    struct Imported {
+        std::string temp;  // the folder of its own, holding the mod in "mod"
+        std::string name;  // the download's name
+        std::vector<authoring::ImportNote> notes;
+    };
+    std::optional<Imported> imported_;
     ui::Timer* findings_timer_ = nullptr;
     // While the fields are filled from the document, their change handlers stay quiet.
     bool filling_ = false;

@@ -42,12 +42,13 @@ using T = StudioText;
 // The window as designed, in z-order from the bottom and in the tab order.
 const StudioRow kStudioLayout[] = {
     // Along the top.
-    {.name = "new_mod", .kind = ControlKind::button, .bounds = {8, 8, 100, 28}, .caption = T::new_mod, .member = &C::new_mod},
-    {.name = "open_mod", .kind = ControlKind::button, .bounds = {114, 8, 100, 28}, .caption = T::open_mod, .member = &C::open_mod},
-    {.name = "save", .kind = ControlKind::button, .bounds = {220, 8, 100, 28}, .caption = T::save, .member = &C::save},
-    {.name = "build", .kind = ControlKind::button, .bounds = {326, 8, 100, 28}, .caption = T::build, .member = &C::build},
-    {.name = "try_it", .kind = ControlKind::button, .bounds = {432, 8, 220, 28}, .caption = T::try_it, .member = &C::try_it},
-    {.name = "preview", .kind = ControlKind::button, .bounds = {658, 8, 100, 28}, .caption = T::preview, .member = &C::preview},
+    {.name = "new_mod", .kind = ControlKind::button, .bounds = {8, 8, 88, 28}, .caption = T::new_mod, .member = &C::new_mod},
+    {.name = "open_mod", .kind = ControlKind::button, .bounds = {102, 8, 88, 28}, .caption = T::open_mod, .member = &C::open_mod},
+    {.name = "import_mod", .kind = ControlKind::button, .bounds = {196, 8, 88, 28}, .caption = T::import_mod, .member = &C::import_mod},
+    {.name = "save", .kind = ControlKind::button, .bounds = {290, 8, 80, 28}, .caption = T::save, .member = &C::save},
+    {.name = "build", .kind = ControlKind::button, .bounds = {376, 8, 78, 28}, .caption = T::build, .member = &C::build},
+    {.name = "try_it", .kind = ControlKind::button, .bounds = {460, 8, 200, 28}, .caption = T::try_it, .member = &C::try_it},
+    {.name = "preview", .kind = ControlKind::button, .bounds = {666, 8, 96, 28}, .caption = T::preview, .member = &C::preview},
     {.name = "language_caption", .kind = ControlKind::label, .bounds = {772, 14, 80, 16}, .caption = T::language,
      .member = &C::language_caption},
     {.name = "language", .kind = ControlKind::combo_box, .bounds = {856, 10, 136, 200}, .member = &C::language},

@@ -17,7 +17,7 @@ constexpr ui::Size kStudioClient{1000, 700};
 // The controls by the names of the layout, bound once when the window is built.
 struct StudioControls {
     // Along the top.
-    Control *new_mod = nullptr, *open_mod = nullptr, *save = nullptr, *build = nullptr, *try_it = nullptr,
+    Control *new_mod = nullptr, *open_mod = nullptr, *import_mod = nullptr, *save = nullptr, *build = nullptr, *try_it = nullptr,
             *preview = nullptr, *language_caption = nullptr, *language = nullptr;
     Control* pages = nullptr;
     // The mod's texts: one edit box and one limit line per text, in the manifest's order.

@@ -265,14 +265,14 @@ TEST(StudioKeyboard, TabWalksTheFieldsAndTheArrowsTurnThePages) {
     studio::Studio app(backend, {&native_file_system(), &shell, "", ""}, kEnglish);
     studio::StudioWindow& w = app.window();
     const studio::StudioControls& c = w.layout();
-    // Without a mod: New, Open, the language, the pages, the model and the findings.
+    // Without a mod: New, Open, Import, the language, the pages, the model and the findings.
     std::vector<const Control*> walked;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 9; ++i) {
         w.key_down(ui::Key::tab);
         walked.push_back(w.key_target());
     }
-    const std::vector<const Control*> expected = {c.new_mod, c.open_mod, c.language, c.pages,
-                                                  c.model,   c.choose_model, c.findings, c.new_mod};
+    const std::vector<const Control*> expected = {c.new_mod, c.open_mod,     c.import_mod, c.language, c.pages,
+                                                  c.model,   c.choose_model, c.findings,   c.new_mod};
     EXPECT_EQ(walked, expected);
 
     test::TempDir dir;

@@ -5,15 +5,18 @@
 # taken from a game folder, Build. The installer it wrote must be byte for byte the one
 # `marvenko build` makes from the manifest the studio saved, and must install into a game folder and
 # come out again leaving it as it was (with the native tool). Then the window and the preview are
-# photographed in each of the four languages. Prints the time from the studio's start to the
-# built installer.
+# photographed in each of the four languages. Last, a mod as downloaded (a zip) is imported through
+# Import... and the Open dialog, photographed with the import's notes among the findings, saved
+# into a folder of its own through the Save dialog and built: again the tool's bytes, and no
+# temporary folder of the import is left. Prints the time from the studio's start to the built
+# installer.
 # usage: studio.sh STUDIO_EXE STUB_EXE NATIVE_TOOL SOURCE_DIR [SCREENSHOT_DIR]
 # Exits 77 (skipped) when Xvfb, xdotool or ImageMagick's import is missing.
 set -eu
 studio=$1 stub=$2 native=$3 src=$4 shots=${5:-${MARVENKO_SCREENSHOTS:-}}
 label=studio shot_prefix=studio-
 . "$(dirname "$0")/lib.sh"
-require_programs Xvfb xdotool import identify
+require_programs Xvfb xdotool import identify zip
 [ -x "$native" ] || skip "no native tool at $native (build the native preset first)"
 make_workspace
 start_display 140
@@ -85,7 +88,7 @@ dialog 'Add pictures' "$(winpath "$author/front.jpg")"
 shot pictures
 
 installer="$mod/Studio Admiral.exe"
-click 376 22
+click 415 22
 i=0
 while [ ! -f "$installer" ] && [ $i -lt 60 ]; do sleep 0.5; i=$((i + 1)); done
 [ -f "$installer" ] || fail "Build wrote no installer"
@@ -136,7 +139,59 @@ for lang in 0 1 2 3; do
   kill -0 "$app_pid" 2>/dev/null || fail "the preview's exit button ended the studio ($name)"
 done
 
+# Import...: a download as a zip (a folder with the models, a readme and a screenshot), chosen in
+# the Open dialog after the question "an archive or a folder" (its first answer, the default).
+# Back to English first: the dialogs are found by their English titles.
+click 924 20
+xdotool key Home Down Return
+click 300 680
+download="$work/download/Admiral Tuning"
+mkdir -p "$download/models" "$download/screens"
+"$native" fake-model "$download/models/admiral.dff" --label "downloaded body" >/dev/null
+"$native" fake-model "$download/models/admiral.txd" --label "downloaded paint" >/dev/null
+cp "$src/examples/sample-mod/pictures/1.jpg" "$download/screens/shot.jpg"
+printf 'Admiral Tuning\r\n\r\nA tuned Admiral: new body and wheels.\r\nAuthor: Wine author\r\n' >"$download/readme.txt"
+(cd "$work/download" && zip -qr ../Admiral_Tuning_v1.2.zip "Admiral Tuning")
+click 240 22
+question=$(find_window 'Marvenko Studio' --onlyvisible) || fail "Import... asked nothing"
+sleep 1
+xdotool windowactivate --sync "$question" >/dev/null 2>&1 || true
+xdotool key Return
+dialog 'Import a mod: its archive' "$(winpath "$work/Admiral_Tuning_v1.2.zip")"
+find_window 'Marvenko Studio - Admiral_Tuning_v1\.2\.zip \(imported, not saved\) \*' --onlyvisible >/dev/null ||
+  fail "the import did not open as a mod not saved"
+sleep 1.5
+shot import
+# The import's own folders under the user's temporary folder (wherever this Wine keeps it).
+import_folders() { find "$WINEPREFIX/drive_c/users" -maxdepth 6 -type d -name 'marvenko-studio-*' 2>/dev/null; }
+[ "$(import_folders | wc -l)" = 1 ] || fail "the import is not in one folder of its own: $(import_folders)"
+
+# Save asks where: an empty folder (the Save dialog takes only a folder that is there), which gets
+# the mod's files; the temporary folder goes.
+imported="$work/imported"
+mkdir -p "$imported"
+click 330 22
+dialog 'New mod: its manifest, mod.json, in an empty folder' "$(winpath "$imported/mod.json")"
+i=0
+while [ ! -f "$imported/mod.json" ] && [ $i -lt 20 ]; do sleep 0.5; i=$((i + 1)); done
+[ -f "$imported/mod.json" ] && [ -f "$imported/files/admiral.dff" ] && [ -f "$imported/files/admiral.txd" ] ||
+  fail "Save wrote no mod with its files into $imported: $(ls -R "$imported" 2>&1 | head -n 5)"
+ls "$imported/pictures/"* >/dev/null 2>&1 || fail "the download's screenshot is not among the mod's pictures"
+grep -q '"author": "Wine author"' "$imported/mod.json" || fail "the readme's author is not in the manifest"
+cmp -s "$imported/files/admiral.dff" "$download/models/admiral.dff" || fail "the model file is not the download's"
+[ -z "$(import_folders)" ] || fail "the import's temporary folder is still there after Save: $(import_folders)"
+
+click 415 22
+i=0
+while [ -z "$(ls "$imported"/*.exe 2>/dev/null)" ] && [ $i -lt 60 ]; do sleep 0.5; i=$((i + 1)); done
+imported_installer=$(ls "$imported"/*.exe 2>/dev/null | head -n 1)
+[ -n "$imported_installer" ] || fail "Build wrote no installer for the imported mod"
+sleep 1
+"$native" build --stub "$stub" --manifest "$imported/mod.json" -o "$work/imported-by-tool.exe" >/dev/null ||
+  fail "the tool does not build the imported mod's manifest"
+cmp -s "$imported_installer" "$work/imported-by-tool.exe" || fail "the imported mod's installer differs from the tool's"
+
 elapsed=$(echo "$built $started" | awk '{ printf "%.1f", $1 - $2 }')
 echo "from the studio's start to the built installer: $elapsed s"
 kill "$app_pid" 2>/dev/null || true
-echo "PASS [$label]: a new car mod made in the studio built the tool's bytes, installed and came out cleanly; four languages shown"
+echo "PASS [$label]: a new car mod made in the studio built the tool's bytes, installed and came out cleanly; four languages shown; a zip imported, saved and built to the tool's bytes"
