@@ -3,6 +3,7 @@
 // DOS code page of Cyrillic systems, in which old archives name their members.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,9 @@ struct DecodedText {
 // text is always well-formed UTF-8: in UTF-16 a lone surrogate or an odd last byte, after a UTF-8
 // mark a byte of no sequence, becomes U+FFFD.
 DecodedText decode_text(std::string_view bytes);
+
+// Appends the code point as UTF-8 (one to four bytes).
+void append_utf8(std::string& out, std::uint32_t code_point);
 
 // Every byte maps to one character (CP866 assigns all 256).
 std::string cp866_to_utf8(std::string_view bytes);

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "authoring/manifest.h"
+#include "authoring/manifest_layout.h"
 #include "base/codepage.h"
 #include "base/text.h"
 #include "catalogue/vehicles.h"
@@ -50,23 +51,8 @@ constexpr char kModelArchive[] = "models\\gta3.img";
 // Invalid UTF-8 from the window is written as U+FFFD rather than refused.
 std::string dump(const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-// The layout of authoring::new_manifest_text: a field a line, a list item a line.
-std::string format(const Json& j) {
-    std::string out = "{\n";
-    std::size_t i = 0;
-    for (const auto& [key, v] : j.items()) {
-        out += "  " + dump(Json(key)) + ": ";
-        if (v.is_array() && !v.empty()) {
-            out += "[\n";
-            for (std::size_t k = 0; k < v.size(); ++k) out += "    " + dump(v[k]) + (k + 1 < v.size() ? ",\n" : "\n");
-            out += "  ]";
-        } else {
-            out += dump(v);
-        }
-        out += ++i < j.size() ? ",\n" : "\n";
-    }
-    return out + "}\n";
-}
+// The kit's layout of a manifest (authoring/manifest_layout.h): a field a line, a list item a line.
+std::string format(const Json& j) { return authoring::manifest_layout(j); }
 
 bool is_empty(const Json& v) {
     return (v.is_string() && v.get_ref<const std::string&>().empty()) || (v.is_array() && v.empty()) ||
