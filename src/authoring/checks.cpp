@@ -397,6 +397,10 @@ private:
             return;
         std::string path = r["path"].get<std::string>();
         std::replace(path.begin(), path.end(), '/', '\\');
+        // The installer opens the path as a text file; a folder stops the installation half-way.
+        if (path.empty() || path.back() == '\\')
+            error(where + ".path", "names no file, only a folder: the installer would stop at it, unable to open it "
+                                   "as a text file");
         std::string name = lower(path.substr(path.find_last_of('\\') == std::string::npos ? 0 : path.find_last_of('\\') + 1));
         const bool carmods = name == data_file_word(DataFileKind::carmods);
         std::optional<Lines> lines = stock_file(fs_, reference_, name);
@@ -409,6 +413,10 @@ private:
                 return rule.contains(f) && rule[f].is_string() ? utf8_to_cp1251(rule[f].get<std::string>()) : std::string();
             };
             std::string pattern = text_of("pattern"), new_text = text_of("new_text");
+            // An empty pattern names no line: it would change every line of the file, or none.
+            if (pattern.empty())
+                error(at + ".pattern", "is empty: a rule must name the line it changes (an empty pattern would "
+                                       "change every line of the file, or none)");
             if (carmods && !new_text.empty()) {
                 auto comma = new_text.find(',');
                 if (comma != std::string::npos) part_list(std::string_view(new_text).substr(comma + 1), at + ".new_text");

@@ -443,7 +443,13 @@ void StudioPresenter::bind_lists() {
             edit_index = at->first;
             rule_index = e.rules.size() - 1;
         } else {
-            auto added = document_->add_text_edit({"data\\", {rule}});
+            // A rule that passes its own checks to start from: the model's carmods.dat line, which
+            // the author then changes (a folder or an empty pattern would stop the installer).
+            auto key = vehicle_key_for(document_->text_field(TextField::model_name), DataFileKind::carmods);
+            const std::string model = key && !key->empty() ? std::string(*key) : std::string("admiral");
+            rule.pattern = model + ",";
+            rule.new_text = model + ",";
+            auto added = document_->add_text_edit({"data\\carmods.dat", {rule}});
             if (!added) return tell(text(T::cannot_add, added.message()));
             edit_index = *added;
         }

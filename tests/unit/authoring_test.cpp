@@ -105,6 +105,13 @@ TEST_F(AuthoringTest, EachFindingNamesItsJsonPathAndSeverity) {
              {"match": 0, "action": 0, "pattern": "admiral,", "new_text": "admiral, nto_b_l, turbo_max"}]}]})",
          Severity::warning, "text_edits[0].rules[0].new_text", "\"turbo_max\" is not in the game's tuning part list",
          "text_edits[0]"},
+        // What would stop the installer half-way: a folder for a file, a rule that names no line.
+        {R"({"text_edits": [{"path": "data\\", "rules": [
+             {"match": 0, "action": 0, "pattern": "admiral,", "new_text": "admiral, nto_b_l"}]}]})",
+         Severity::error, "text_edits[0].path", "names no file, only a folder"},
+        {R"({"text_edits": [{"path": "data\\carmods.dat", "rules": [
+             {"match": 0, "action": 0, "pattern": "", "new_text": "admiral, nto_b_l"}]}]})",
+         Severity::error, "text_edits[0].rules[0].pattern", "is empty: a rule must name the line it changes"},
         {R"({"settings_lines": [{"file_type": "vehicles.ide", "text": "null, richfamily, 10, 0, 0"}]})",
          Severity::warning, "settings_lines[0].text", "has 5 comma-separated fields"},
         {R"({"settings_lines": [{"file_type": 1, "text": "1550.0 3500.0 2.0"}]})",

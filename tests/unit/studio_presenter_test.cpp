@@ -194,6 +194,25 @@ TEST_F(StudioTest, FindingsAreListedWithTheirPlacesAndChoosingOneSelectsTheField
     EXPECT_EQ(c().status->caption(), studio_text(kEnglish, StudioText::not_built));
 }
 
+// The rule the text-edit page's Add proposes passes the checks as it stands: a file's path, and the
+// model's own line as the pattern, so that the installer it builds never stops on it.
+TEST_F(StudioTest, TheRuleAddProposesPassesItsOwnChecks) {
+    make();
+    backend.save_choice = dir.file("mod\\mod.json");
+    user_chooses(*c().model, 1 + find_vehicle_index("Infernus"));
+    press(*c().new_mod);
+    ASSERT_NE(app->presenter().document(), nullptr);
+    press(*c().add_rule);
+    ASSERT_EQ(app->presenter().document()->text_edits().size(), 1u);
+    const studio::TextEdit edit = app->presenter().document()->text_edits()[0];
+    EXPECT_EQ(edit.path, "data\\carmods.dat");
+    EXPECT_EQ(edit.rules.at(0).pattern, "infernus,");
+    app->presenter().refresh_findings();
+    for (const auto& f : app->presenter().findings())
+        EXPECT_FALSE(f.severity == authoring::Severity::error && f.where.rfind("text_edits", 0) == 0)
+            << f.where << ": " << f.message;
+}
+
 // What cannot be read or added is refused with a message, and nothing of the mod open is lost.
 TEST_F(StudioTest, BadInputIsRefusedAndNothingIsLost) {
     make_car_mod();
