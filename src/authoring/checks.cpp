@@ -543,8 +543,9 @@ void mod_loader_findings(FileSystem& fs, const Manifest& m, std::vector<Finding>
 
 std::vector<Finding> check_manifest(FileSystem& fs, const std::string& json_text, const std::string& base_folder,
                                     const std::string& reference_data) {
-    json j = json::parse(json_text, nullptr, false);
-    if (j.is_discarded()) return {{Severity::error, "", "the manifest is not valid JSON"}};
+    auto parsed = parse_manifest_json(json_text);
+    if (!parsed) return {{Severity::error, "", parsed.message()}};
+    json j = std::move(*parsed);
     std::vector<Finding> findings;
     try {
         findings = Checker(fs, base_folder, reference_data).run(j);

@@ -273,10 +273,22 @@ std::string folder_of(const std::string& path) {
     return path.substr(0, slash);
 }
 
+Result<nlohmann::json> parse_manifest_json(const std::string& json_text) {
+    try {
+        return json::parse(json_text);
+    } catch (const json::parse_error& e) {
+        // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." without its tag.
+        std::string what = e.what();
+        if (auto tag = what.find("] "); what.starts_with("[") && tag != std::string::npos) what = what.substr(tag + 2);
+        return make_error("the manifest is not valid JSON: " + what);
+    }
+}
+
 Result<Manifest> parse_manifest(FileSystem& fs, const std::string& json_text, const std::string& base_folder,
                                 int game_index) {
-    json j = json::parse(json_text, nullptr, false);
-    if (j.is_discarded()) return make_error("the manifest is not valid JSON");
+    auto parsed = parse_manifest_json(json_text);
+    if (!parsed) return parsed.error();
+    const json& j = *parsed;
     try {
         return Parser(fs, base_folder, game_index).parse(j);
     } catch (const ManifestError& e) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "base/result.h"
 #include "games/data_files.h"
 #include "games/games.h"
@@ -50,6 +52,10 @@ struct Manifest {
 std::string_view data_file_word(DataFileKind kind);
 // Every data file's word, in the order of their numbers.
 std::span<const std::string_view> data_file_words();
+
+// The manifest's text as JSON; a syntax error says where ("not valid JSON: parse error at line 5,
+// column 3: ..."), as the parser found it.
+Result<nlohmann::json> parse_manifest_json(const std::string& json_text);
 
 // The folder a manifest's relative paths are resolved against: the part of its path before the
 // last separator ("." for a bare name, the root for a file in it).

@@ -146,6 +146,9 @@ TEST_F(ManifestTest, BadManifestsAreRefusedWithAClearMessageAndWriteNothing) {
         const char* message;
     } cases[] = {
         {"{", "not valid JSON"},
+        // A comma missing at the end of line 4: the error names where the parser stopped.
+        {"{\n  \"mod_name\": \"m\",\n  \"author\": \"a\",\n  \"email\": \"e\"\n  \"site\": \"s\"\n}",
+         "not valid JSON: parse error at line 5"},
         {R"({"mod_name": "m", "thumbnails": ["missing.jpg"]})", "cannot read the file \"missing.jpg\""},
         {R"({"mod_name": "m", "model_name": "a name that is far too long"})", "\"model_name\" is 27 bytes long; at most 23"},
         {R"({"mod_name": "m", "description": ")" + std::string(256, 'x') + R"("})", "at most 255 fit"},
