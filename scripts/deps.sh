@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, only those that are missing (and GNU
 # time, whose CPU and memory figures bench/install-cycle.sh prints). The Windows builds cross-build
 # libarchive and its decompressors from Debian's source packages (scripts/third-party.sh): that
-# needs dpkg-dev and a deb-src line, which is added here when apt has none.
+# needs dpkg-dev, make and a deb-src line, which is added here when apt has none. chattr (e2fsprogs)
+# locks a game file in the hand-over's Wine scenario.
 set -e
 as_root=""
 [ "$(id -u)" = 0 ] || as_root="sudo"
@@ -18,7 +19,7 @@ if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sour
 fi
 packages="cmake g++ googletest libgtest-dev libgmock-dev nlohmann-json3-dev libarchive-dev dpkg-dev g++-mingw-w64-x86-64
 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 xvfb xauth xdotool
-imagemagick zip libstb-dev clang libclang-rt-14-dev qemu-user-static wine32:i386 time"
+imagemagick zip libstb-dev clang libclang-rt-14-dev qemu-user-static wine32:i386 time make e2fsprogs"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

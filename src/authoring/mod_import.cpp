@@ -1320,7 +1320,10 @@ Result<std::vector<std::string>> list_source_files(FileSystem& fs, const std::st
 
 ModImport plan_import(FileSystem& fs, const ImportRequest& request) { return Importer(fs, request).run(); }
 
-Result<ImportOutcome> import_mod(FileSystem& fs, ImportRequest request, const std::string& out_folder) {
+namespace {
+
+// The mod folder is written only where there is nothing yet.
+Status refuse_used_output(FileSystem& fs, const std::string& out_folder) {
     if (fs.file_exists(out_folder) && !fs.folder_exists(out_folder))
         return make_error("\"" + out_folder + "\" is a file; give a new or empty folder");
     if (fs.folder_exists(out_folder)) {
@@ -1329,6 +1332,13 @@ Result<ImportOutcome> import_mod(FileSystem& fs, ImportRequest request, const st
         if (!items->empty())
             return make_error("\"" + out_folder + "\" is not empty; marvenko import writes only into a new or empty folder");
     }
+    return {};
+}
+
+}  // namespace
+
+Result<ImportOutcome> import_mod(FileSystem& fs, ImportRequest request, const std::string& out_folder) {
+    MV_TRY(refuse_used_output(fs, out_folder));
     std::vector<ImportNote> listing;
     if (request.files.empty()) {
         auto files = list_source_files(fs, request.folder, listing);
@@ -1399,12 +1409,7 @@ Result<ImportOutcome> import_download(FileSystem& fs, const std::string& source,
     if (!is_mod_archive(source))
         return make_error("\"" + source + "\" is neither a folder nor a .zip, .7z or .rar archive");
     // The output folder is refused before anything is extracted.
-    if (fs.folder_exists(out_folder)) {
-        auto items = fs.list_folder(out_folder);
-        if (!items) return items.error();
-        if (!items->empty())
-            return make_error("\"" + out_folder + "\" is not empty; marvenko import writes only into a new or empty folder");
-    }
+    MV_TRY(refuse_used_output(fs, out_folder));
     // A work folder of its own, made new: nothing another process put there is read.
     std::string work;
     for (int attempt = 0; attempt < 16 && work.empty(); ++attempt) {

@@ -53,8 +53,10 @@ RecoveryNotice recover_journals(FileSystem& fs, const std::string& game_folder, 
 
 // A ledger that had to be mended is written so at once, in a journaled run of its own, and the
 // player told. One that cannot be written now is mended by the next run that changes the folder.
-std::string mend_ledger(FileSystem& fs, const std::string& game_folder) {
-    auto state = load_ledger(fs, game_folder);
+// `loaded` gets the ledger as the folder holds it afterwards, for a run that reads it next.
+std::string mend_ledger(FileSystem& fs, const std::string& game_folder, std::optional<Result<LedgerState>>& loaded) {
+    loaded = load_ledger(fs, game_folder);
+    Result<LedgerState>& state = *loaded;
     if (!state || state->mended.empty()) return {};
     JournalFileSystem journal(fs, game_folder);
     Status s = journal.begin();
@@ -64,16 +66,22 @@ std::string mend_ledger(FileSystem& fs, const std::string& game_folder) {
         (void)journal.roll_back();
         return {};
     }
-    return extra_text(ExtraText::ledger_mended, state->mended);
+    const std::string told = extra_text(ExtraText::ledger_mended, state->mended);
+    // Written, the ledger and its copy are whole again.
+    state->mended.clear();
+    state->rewrite = false;
+    return told;
 }
 
-// Recovery by a run that holds the folder's lock.
+// Recovery by a run that holds the folder's lock; `ledger` gets the ledger as recovery left it.
 RecoveryNotice recover_locked(FileSystem& fs, const std::string& game_folder, const std::string& links_folder,
-                              const std::string& shadow_folder) {
+                              const std::string& shadow_folder, std::optional<Result<LedgerState>>* ledger = nullptr) {
     RecoveryNotice notice = recover_journals(fs, game_folder, links_folder, shadow_folder);
     if (notice.failed()) return notice;
-    if (std::string mended = mend_ledger(fs, game_folder); !mended.empty())
+    std::optional<Result<LedgerState>> loaded;
+    if (std::string mended = mend_ledger(fs, game_folder, loaded); !mended.empty())
         notice.message += (notice.message.empty() ? "" : "\n\n") + mended;
+    if (ledger) *ledger = std::move(loaded);
     return notice;
 }
 
@@ -216,17 +224,26 @@ struct Standing {
     UninstallerStanding standing;
     ContentDigest digest;
 };
+// The same of an uninstaller open as `file`, whose digest may be known already.
+Result<Standing> standing_of(File& file, const Ledger& ledger, const std::string& path,
+                             std::optional<ContentDigest> digest = std::nullopt) {
+    if (!digest) {
+        auto size = file.size();
+        if (!size) return size.error();
+        auto d = digest_of(ByteSource::of(file, 0, *size), "\"" + path + "\"");
+        if (!d) return d.error();
+        digest = *d;
+    }
+    auto mark = read_mark(file);
+    if (!mark) return mark.error();
+    return Standing{ledger.standing_of(*mark ? (*mark)->id : std::string(), *digest, file_name_of(path)), *digest};
+}
+
 Result<Standing> standing_of(FileSystem& fs, const std::string& game_folder, const Ledger& ledger,
                              const std::string& path) {
     auto f = open_read_back(fs, game_folder, path, ~std::uint64_t(0));
     if (!f) return f.error();
-    auto size = (*f)->size();
-    if (!size) return size.error();
-    auto digest = digest_of(ByteSource::of(**f, 0, *size), "\"" + path + "\"");
-    if (!digest) return digest.error();
-    auto mark = read_mark(**f);
-    if (!mark) return mark.error();
-    return Standing{ledger.standing_of(*mark ? (*mark)->id : std::string(), *digest, file_name_of(path)), *digest};
+    return standing_of(**f, ledger, path);
 }
 
 // Uninstallers of removed installations still on the disk (a removal that could not delete its
@@ -419,6 +436,7 @@ std::optional<EngineFailure> EngineRun::open() {
                 auto their_digest = digest_of(ByteSource::of(**theirs, 0, *their_size), home_);
                 auto mine = digest_of(ByteSource::of(*exe_, 0, exe_size_), req_.executable);
                 same = their_digest && mine && *their_digest == *mine;
+                if (mine) own_digest_ = *mine;
             }
         }
         if (!same) return refusal(make_error(extra_text(ExtraText::uninstaller_home_refused, home_)));
@@ -437,7 +455,8 @@ std::optional<EngineFailure> EngineRun::open() {
     links_ = links_folder_of(req_.shell);
     const VirtualStorePlaces places = virtual_store_places(req_.shell);
     const std::string shadow_folder = virtual_store_path(places, req_.game_folder);
-    notice_ = recover_locked(real_, req_.game_folder, links_, shadow_folder);
+    std::optional<Result<LedgerState>> recovered_ledger;
+    notice_ = recover_locked(real_, req_.game_folder, links_, shadow_folder, &recovered_ledger);
     if (notice_.failed()) {
         EngineFailure f{notice_.message, ErrorCode::failed, true};
         f.detail = notice_.message;
@@ -448,7 +467,8 @@ std::optional<EngineFailure> EngineRun::open() {
     // The ledger of installations decides what a removal puts back. A damaged or missing one is
     // mended from its copy, from what can be read of it and from the uninstallers' marks; one
     // that cannot be read at all (not a plain file, a link) stops the run, naming it.
-    auto read = load_ledger(real_, req_.game_folder);
+    // Recovery read it already (and wrote it mended): it is not read twice.
+    Result<LedgerState> read = recovered_ledger ? std::move(*recovered_ledger) : load_ledger(real_, req_.game_folder);
     if (!read) return refusal(read.error());
     ledger_ = std::move(read->ledger);
     ledger_changed_ = read->rewrite;
@@ -459,7 +479,8 @@ std::optional<EngineFailure> EngineRun::open() {
     // A mended ledger keeps every uninstaller it cannot place: nothing is deleted on its word.
     if (read->mended.empty() && delete_used_uninstallers(real_, req_.game_folder, ledger_)) ledger_changed_ = true;
     if (removal_) {
-        auto found = standing_of(real_, req_.game_folder, ledger_, req_.executable);
+        // The running program, open since the start (its digest taken once).
+        auto found = standing_of(*exe_, ledger_, req_.executable, own_digest_);
         if (!found) return refusal(found.error());
         own_digest_ = found->digest;
         if (found->standing.kind == UninstallerStanding::Kind::used)

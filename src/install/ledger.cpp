@@ -236,23 +236,6 @@ int Ledger::compact(const std::function<bool(const LedgerInstallation&)>& gone) 
     return static_cast<int>(before - installations.size());
 }
 
-int Ledger::owner_of(const LedgerPiece& piece, const std::optional<ContentDigest>& current) const {
-    if (!current) return 0;
-    for (auto i = installations.rbegin(); i != installations.rend(); ++i) {
-        if (!i->installed) continue;
-        for (const auto& p : i->pieces) {
-            // A text edit's line is known by what it holds: the line an installation wrote.
-            if (piece.kind == PieceKind::edit) {
-                if (p.kind == PieceKind::edit && file_key(p.where) == file_key(piece.where) && p.written == *current)
-                    return i->number;
-            } else if (same_place(p, piece)) {
-                return p.written == *current ? i->number : 0;
-            }
-        }
-    }
-    return 0;
-}
-
 LedgerOwners::LedgerOwners(const Ledger& ledger) {
     for (const auto& i : ledger.installations) {
         if (!i.installed) continue;

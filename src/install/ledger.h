@@ -150,16 +150,16 @@ struct Ledger {
     // Drops removed installations with an id whose uninstaller `gone` says is gone and that no
     // piece refers to. Returns how many went.
     int compact(const std::function<bool(const LedgerInstallation&)>& gone);
-    // The latest installed installation with a piece at the same place whose written digest is
-    // `current`: whose content the game holds there now. 0 when none.
-    int owner_of(const LedgerPiece& piece, const std::optional<ContentDigest>& current) const;
 };
 
-// Whose content each place holds, worked out once for a ledger: owner_of for every piece of a
-// large ledger in one pass (Ledger::owner_of walks the ledger each time).
+// Whose content each place of the game holds, worked out once for a ledger (in one pass, so that
+// asking for every piece of a large one stays linear).
 class LedgerOwners {
 public:
     explicit LedgerOwners(const Ledger& ledger);
+    // The latest installed installation with a piece at the same place whose written digest is
+    // `current` (a text edit's line: at the same file): whose content the game holds there now.
+    // 0 when none.
     int owner_of(const LedgerPiece& piece, const std::optional<ContentDigest>& current) const;
 
 private:

@@ -22,20 +22,6 @@ Error names_no_line(const LedgerPiece& piece) {
     return make_error("the ledger names a line of \"" + cp1251_to_utf8(piece.what) + "\", which has none");
 }
 
-// The vehicle's line in its data file, found as the installation finds it.
-Result<std::optional<std::string>> vehicle_line_now(FileSystem& fs, const std::string& game_folder,
-                                                    const LedgerPiece& piece) {
-    const std::optional<DataFileKind> kind = ledger_line_kind(piece);
-    if (!kind) return names_no_line(piece);
-    auto key = vehicle_key_for(piece.what, *kind);
-    if (!key || key->empty()) return names_no_line(piece);
-    const std::string path = game_path(game_folder, data_file_path(*kind));
-    MV_TRY(no_link_below(fs, game_folder, path));
-    auto lines = read_text_file(fs, path);
-    if (!lines) return lines.error();
-    return find_vehicle_line(*lines, *kind, *key);
-}
-
 }  // namespace
 
 ContentDigest padded_digest(const ContentDigest& data) {
@@ -68,12 +54,6 @@ Result<std::optional<ContentDigest>> file_digest(FileSystem& fs, const std::stri
 
 namespace {
 
-Result<bool> has_line(FileSystem& fs, const std::string& path, const std::string& line) {
-    if (!fs.file_exists(path)) return false;
-    auto lines = read_text_file(fs, path);
-    if (!lines) return lines.error();
-    return std::find(lines->begin(), lines->end(), line) != lines->end();
-}
 
 // One rule applied to a text file, through the engine's text-edit code.
 Status edit_line(FileSystem& fs, const std::string& game_folder, const std::string& relative, ActionCode action,
@@ -392,16 +372,48 @@ Status Removal::folders() {
 
 }  // namespace
 
-Result<std::optional<ContentDigest>> current_content(FileSystem& fs, const std::string& game_folder,
-                                                     const LedgerPiece& piece, int game_index, std::string* line) {
+GameContent::GameContent(FileSystem& fs, const std::string& game_folder, int game_index)
+    : fs_(fs), game_(game_folder), game_index_(game_index) {}
+
+GameContent::~GameContent() = default;
+
+Result<ImgSession*> GameContent::archive(const std::string& path) {
+    auto& img = archives_[file_key(path)];
+    if (!img) {
+        auto opened = ImgSession::open(fs_, path, ImgSession::Access::read, ImgOptions{game_index_});
+        if (!opened) {
+            archives_.erase(file_key(path));
+            return opened.error();
+        }
+        img = std::move(*opened);
+    }
+    return img.get();
+}
+
+Result<const GameContent::Text*> GameContent::text(const std::string& path) {
+    const std::string key = file_key(path);
+    if (auto at = texts_.find(key); at != texts_.end()) return &at->second;
+    Text t;
+    if (fs_.file_exists(path)) {
+        auto read = read_text_file(fs_, path);
+        if (!read) return read.error();
+        t.there = true;
+        t.lines = std::move(*read);
+    }
+    return &texts_.emplace(key, std::move(t)).first->second;
+}
+
+Result<std::optional<ContentDigest>> GameContent::at(const LedgerPiece& piece, std::string* line) {
     using Out = std::optional<ContentDigest>;
     // Nothing is read through a link: the ledger's paths are checked when it is read, the way to
     // them here.
-    if (piece.kind != PieceKind::line) MV_TRY(no_link_below(fs, game_folder, game_path(game_folder, piece.where)));
+    const std::optional<DataFileKind> kind = ledger_line_kind(piece);
+    const std::string path = game_path(game_, piece.kind == PieceKind::line ? (kind ? data_file_path(*kind) : std::string())
+                                                                            : piece.where);
+    if (piece.kind != PieceKind::line || kind) MV_TRY(no_link_below(fs_, game_, path));
     switch (piece.kind) {
         case PieceKind::entry: {
-            auto img = ImgSession::open(fs, game_path(game_folder, piece.where), ImgSession::Access::read,
-                                        ImgOptions{game_index});
+            auto img = archive(path);
             if (!img) return img.error();
             if (!(*img)->find(piece.what)) return Out();
             auto d = entry_digest(**img, piece.what);
@@ -409,23 +421,38 @@ Result<std::optional<ContentDigest>> current_content(FileSystem& fs, const std::
             return Out(*d);
         }
         case PieceKind::file:
-            return file_digest(fs, game_path(game_folder, piece.where));
+            return file_digest(fs_, path);
         case PieceKind::line: {
-            auto now = vehicle_line_now(fs, game_folder, piece);
-            if (!now) return now.error();
-            if (!*now) return Out();
-            if (line) *line = **now;
-            return Out(digest_of(**now));
+            // The vehicle's line in its data file, found as the installation finds it.
+            auto key = kind ? vehicle_key_for(piece.what, *kind) : std::nullopt;
+            if (!key || key->empty()) return names_no_line(piece);
+            auto t = text(path);
+            if (!t) return t.error();
+            if (!(*t)->there) {
+                // The data file is missing: the file system's words say so.
+                auto read = read_text_file(fs_, path);
+                return read ? make_error("\"" + path + "\" is not there") : read.error();
+            }
+            auto now = find_vehicle_line((*t)->lines, *kind, *key);
+            if (!now) return Out();
+            if (line) *line = *now;
+            return Out(digest_of(*now));
         }
         case PieceKind::edit: {
-            auto there = has_line(fs, game_path(game_folder, piece.where), piece.what);
-            if (!there) return there.error();
-            return *there ? Out(digest_of(piece.what)) : Out();
+            auto t = text(path);
+            if (!t) return t.error();
+            const auto& lines = (*t)->lines;
+            return std::find(lines.begin(), lines.end(), piece.what) != lines.end() ? Out(digest_of(piece.what)) : Out();
         }
         case PieceKind::folder:
             return Out();
     }
     return Out();
+}
+
+Result<std::optional<ContentDigest>> current_content(FileSystem& fs, const std::string& game_folder,
+                                                     const LedgerPiece& piece, int game_index, std::string* line) {
+    return GameContent(fs, game_folder, game_index).at(piece, line);
 }
 
 Result<RemovalReport> remove_installation(FileSystem& fs, RunArchives& archives, const std::string& game_folder,

@@ -3,6 +3,7 @@
 // it, or, when something else changed it since, left as it is with its original kept in a file.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,8 +19,34 @@
 
 namespace mv {
 
-// What the game holds at a piece's place now: a digest of the entry, file or line there; none when
-// there is nothing. An edit's place holds its line or nothing. `line` receives a data line's text.
+// What the game holds at pieces' places now. Each archive and text file is read once for all the
+// pieces asked about (`marvenko list` asks for every piece of the ledger); so ask again through a
+// new one once the game has changed.
+class GameContent {
+public:
+    GameContent(FileSystem& fs, const std::string& game_folder, int game_index);
+    ~GameContent();
+    // A digest of the entry, file or line at the piece's place; none when there is nothing. An
+    // edit's place holds its line or nothing. `line` receives a data line's text. Nothing is read
+    // through a link.
+    Result<std::optional<ContentDigest>> at(const LedgerPiece& piece, std::string* line = nullptr);
+
+private:
+    struct Text {
+        bool there = false;
+        std::vector<std::string> lines;
+    };
+    Result<ImgSession*> archive(const std::string& path);
+    Result<const Text*> text(const std::string& path);
+
+    FileSystem& fs_;
+    std::string game_;
+    int game_index_;
+    std::map<std::string, std::unique_ptr<ImgSession>> archives_;
+    std::map<std::string, Text> texts_;
+};
+
+// The same for one piece.
 Result<std::optional<ContentDigest>> current_content(FileSystem& fs, const std::string& game_folder,
                                                      const LedgerPiece& piece, int game_index,
                                                      std::string* line = nullptr);

@@ -179,10 +179,9 @@ void SectionRun::add_piece(LedgerPiece piece) {
             p.written = piece.written;
             return;
         }
-    piece.from = ledger_ ? ledger_->owner_of(piece, piece.replaced == ContentDigest{} && piece.original.kind ==
-                                                               PieceOriginal::Kind::absent
-                                                           ? std::nullopt
-                                                           : std::optional<ContentDigest>(piece.replaced))
+    const bool replaced_none = piece.replaced == ContentDigest{} && piece.original.kind == PieceOriginal::Kind::absent;
+    piece.from = owners_ ? owners_->owner_of(piece, replaced_none ? std::nullopt
+                                                                  : std::optional<ContentDigest>(piece.replaced))
                          : 0;
     pieces_.push_back(std::move(piece));
 }

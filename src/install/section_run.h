@@ -85,7 +85,7 @@ public:
     // What the installation wrote, for the ledger; `ledger` tells whose content each piece replaced.
     // The uninstaller carries the installation's entry (`number`, `id`, the pieces) as its mark.
     void record_pieces(const Ledger* ledger, int number) {
-        ledger_ = ledger;
+        if (ledger) owners_.emplace(*ledger);
         pieces_on_ = true;
         number_ = number;
     }
@@ -129,7 +129,7 @@ private:
     // The mod folder's files written so far (a name twice in the package is one file).
     std::set<std::string> mod_files_written_;
     bool pieces_on_ = false;
-    const Ledger* ledger_ = nullptr;
+    std::optional<LedgerOwners> owners_;
     int number_ = 0;
     std::string id_;
     std::vector<LedgerPiece> pieces_;

@@ -50,9 +50,9 @@ if [ "$scenario" = modloader ]; then
   grep -q text_edits "$work/mod/modloader.json" && fail "the text edit is still in the Mod Loader manifest"
   "$wine" "$tool" build --stub "$(winpath "$stub")" --manifest "$(winpath "$work/mod/modloader.json")" \
     -o "$(winpath "$work/sample.exe")" >/dev/null || fail "the Mod Loader sample could not be built"
-  "$wine" "$tool" fake-game "$(winpath "$game")" --mod-loader >/dev/null || fail "no fake game folder"
+  make_game "$game" --mod-loader
 else
-  "$wine" "$tool" fake-game "$(winpath "$game")" >/dev/null || fail "no fake game folder"
+  make_game "$game"
 fi
 cp -a "$game" "$work/game-before"
 "$wine" reg add 'HKCU\Marvenko' /v GTASAInstallPath /t REG_SZ /d "$(winpath "$game")" /f >/dev/null 2>&1

@@ -33,10 +33,9 @@ mkdir -p "$work/home"
 export HOME="$work/home"
 start_display 150
 
-"$wine" "$tool" build --stub "$(winpath "$stub")" --manifest "$(winpath "$src/examples/sample-mod/mod.json")" \
-  -o "$(winpath "$work/sample.exe")" >/dev/null || fail "the sample installer could not be built"
+build_sample "$work/sample.exe"
 game="$work/game"
-"$wine" "$tool" fake-game "$(winpath "$game")" >/dev/null || fail "no fake game folder"
+make_game "$game"
 # English stored: the window comes up with no language chooser before it.
 "$wine" reg add 'HKCU\Marvenko' /v language2 /t REG_SZ /d 1 /f >/dev/null 2>&1
 

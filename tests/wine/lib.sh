@@ -97,6 +97,16 @@ start_display() { # first
 
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 
+# The sample mod's installer, built by the Windows tool behind the stub.
+build_sample() { # out.exe
+  "$wine" "$tool" build --stub "$(winpath "$stub")" --manifest "$(winpath "$src/examples/sample-mod/mod.json")" \
+    -o "$(winpath "$1")" >/dev/null || fail "the sample installer could not be built"
+}
+# A fake game folder made by the Windows tool.
+make_game() { # folder [one fake-game option]
+  "$wine" "$tool" fake-game "$(winpath "$1")" ${2:+"$2"} >/dev/null || fail "no fake game folder"
+}
+
 # Waits (60 s at most) until a window of this exact name exists (visible with --onlyvisible);
 # prints its id. Gives up at once when the program it started has ended; with none (app_pid empty,
 # as after a hand-over to a copy that Wine starts in its own time) it waits the whole minute.

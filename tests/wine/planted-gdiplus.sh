@@ -22,8 +22,7 @@ overrides=$WINEDLLOVERRIDES
 
 downloads="$work/Downloads"
 mkdir -p "$downloads"
-"$wine" "$tool" build --stub "$(winpath "$stub")" --manifest "$(winpath "$src/examples/sample-mod/mod.json")" \
-  -o "$(winpath "$downloads/sample.exe")" >/dev/null || fail "the sample installer could not be built"
+build_sample "$downloads/sample.exe"
 "$wine" reg add 'HKCU\Marvenko' /v language2 /t REG_SZ /d 1 /f >/dev/null 2>&1
 
 # Starts a program from its own folder, with this load order for gdiplus.dll.
@@ -48,7 +47,7 @@ fi
 
 # The uninstaller: written into the game's Marvenko folder by an installation with the tool.
 game="$work/game"
-"$wine" "$tool" fake-game "$(winpath "$game")" >/dev/null || fail "no fake game folder"
+make_game "$game"
 "$wine" "$tool" install "$(winpath "$downloads/sample.exe")" --game "$(winpath "$game")" >/dev/null 2>&1 ||
   fail "the sample could not be installed into the fake game"
 uninstaller=$(find "$game/Marvenko" -name '*.exe' 2>/dev/null | head -n 1)

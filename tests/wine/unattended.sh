@@ -38,10 +38,9 @@ mkdir -p "$work/home"
 export HOME="$work/home"
 start_display 130
 
-"$wine" "$tool" build --stub "$(winpath "$stub")" --manifest "$(winpath "$src/examples/sample-mod/mod.json")" \
-  -o "$(winpath "$work/sample.exe")" >/dev/null || fail "the sample installer could not be built"
+build_sample "$work/sample.exe"
 game="$work/game"
-"$wine" "$tool" fake-game "$(winpath "$game")" >/dev/null || fail "no fake game folder"
+make_game "$game"
 cp -a "$game" "$work/pristine"
 
 # Runs a program under wine and sets status to its exit status.

@@ -7,15 +7,8 @@
 #include "games/games.h"
 #include "install/ledger.h"
 #include "install/ledger_removal.h"
-#include "install/read_back.h"
-#include "archive/img.h"
-#include <map>
-#include <memory>
 #include "marvenko/commands.h"
-#include "datafiles/line_file.h"
 #include "datafiles/vehicle_lines.h"
-#include "catalogue/vehicles.h"
-#include <algorithm>
 #include "platform/files.h"
 
 namespace mv::tool {
@@ -55,72 +48,21 @@ std::string what_text(const LedgerPiece& p) {
 }
 
 // Whose content the game holds at the piece now: an installation's number, 0 for something no
-// installation explains, -1 for nothing there. Each archive is read once for the whole list.
+// installation explains, -1 for nothing there. Each archive and text file is read once for the list.
 class Owners {
 public:
-    Owners(FileSystem& fs, const std::string& game, const Ledger& ledger) : fs_(fs), game_(game), owners_(ledger) {}
+    Owners(FileSystem& fs, const std::string& game, const Ledger& ledger)
+        : content_(fs, game, kSanAndreas), owners_(ledger) {}
     int now(const LedgerPiece& piece) {
-        auto content = current(piece);
+        auto content = content_.at(piece);
         if (!content) return 0;
         if (!*content) return -1;
         return owners_.owner_of(piece, *content);
     }
 
 private:
-    Result<std::optional<ContentDigest>> current(const LedgerPiece& piece) {
-        using Out = std::optional<ContentDigest>;
-        if (piece.kind == PieceKind::line) {
-            // Each data file is read once, and the vehicle's line found in it as the removal finds it.
-            const std::optional<DataFileKind> kind = ledger_line_kind(piece);
-            auto key = kind ? vehicle_key_for(piece.what, *kind) : std::nullopt;
-            if (!key || key->empty()) return current_content(fs_, game_, piece, kSanAndreas);
-            auto lines = text(data_file_path(*kind));
-            if (!lines) return lines.error();
-            auto line = find_vehicle_line(**lines, *kind, *key);
-            return line ? Out(digest_of(*line)) : Out();
-        }
-        if (piece.kind == PieceKind::edit) {
-            auto lines = text(piece.where);
-            if (!lines) return lines.error();
-            const bool there = std::find((*lines)->begin(), (*lines)->end(), piece.what) != (*lines)->end();
-            return there ? Out(digest_of(piece.what)) : Out();
-        }
-        if (piece.kind != PieceKind::entry) return current_content(fs_, game_, piece, kSanAndreas);
-        const std::string path = game_path(game_, piece.where);
-        auto& img = archives_[file_key(path)];
-        if (!img) {
-            MV_TRY(no_link_below(fs_, game_, path));
-            auto opened = ImgSession::open(fs_, path, ImgSession::Access::read, ImgOptions{kSanAndreas});
-            if (!opened) return opened.error();
-            img = std::move(*opened);
-        }
-        if (!img->find(piece.what)) return std::optional<ContentDigest>();
-        auto d = entry_digest(*img, piece.what);
-        if (!d) return d.error();
-        return std::optional<ContentDigest>(*d);
-    }
-
-    // A text file below the game folder, read once; an empty one when it is not there.
-    Result<const Lines*> text(const std::string& relative) {
-        const std::string path = game_path(game_, relative);
-        auto& lines = texts_[file_key(path)];
-        if (!lines) {
-            MV_TRY(no_link_below(fs_, game_, path));
-            lines = std::make_unique<Lines>();
-            if (fs_.file_exists(path)) {
-                auto read = read_text_file(fs_, path);
-                if (!read) return read.error();
-                *lines = std::move(*read);
-            }
-        }
-        return lines.get();
-    }
-
-    FileSystem& fs_;
-    const std::string& game_;
+    GameContent content_;
     LedgerOwners owners_;
-    std::map<std::string, std::unique_ptr<Lines>> texts_;
-    std::map<std::string, std::unique_ptr<ImgSession>> archives_;
 };
 
 std::string owner_text(const Ledger& ledger, int owner) {
