@@ -276,8 +276,9 @@ std::string folder_of(const std::string& path) {
 Result<nlohmann::json> parse_manifest_json(const std::string& json_text) {
     try {
         return json::parse(json_text);
-    } catch (const json::parse_error& e) {
-        // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." without its tag.
+    } catch (const json::exception& e) {
+        // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." without its tag; a
+        // number out of range ("4444e444") is an exception of another kind, refused the same way.
         std::string what = e.what();
         if (auto tag = what.find("] "); what.starts_with("[") && tag != std::string::npos) what = what.substr(tag + 2);
         return make_error("the manifest is not valid JSON: " + what);
