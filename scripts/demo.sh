@@ -1,9 +1,21 @@
 #!/bin/sh
-# The main job: builds everything and makes the demo installer from the sample mod.
+# The main job: builds what the demo runs (the tool, the two installer stubs and the studio) and
+# makes the demo installer from the sample mod. The tests and benchmarks are the test command's to
+# build (scripts/test.sh).
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh
-sh scripts/build.sh native win64 win32
+jobs=$(nproc 2>/dev/null || echo 2)
+build() {  # preset target...
+  preset=$1
+  shift
+  echo "== build $preset: $*"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs" --target "$@" -- --no-print-directory >/dev/null
+}
+build native marvenko
+build win64 installer studio
+build win32 installer
 mkdir -p build/demo
 for arch in win64 win32; do
   build/native/marvenko build --stub build/$arch/installer.exe \
