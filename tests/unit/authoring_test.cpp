@@ -74,6 +74,20 @@ std::string describe(const std::vector<Finding>& findings) {
     return s;
 }
 
+// A manifest marvenko new wrote with the examples an author must replace put in: the texts, and the
+// model's first file as the one import (the fixture's files/admiral.dff under the model's name).
+void fill_in(nlohmann::json& j) {
+    j["mod_name"] = "A mod";
+    j["description"] = "What it changes.";
+    j["author"] = "Ana";
+    j["email"] = "ana@mail.example";
+    j["site"] = "https://mods.example/";
+    j["thumbnails"] = nlohmann::json::array();
+    nlohmann::json first = j["img_imports"].at(0);
+    first["file"] = "files/admiral.dff";
+    j["img_imports"] = nlohmann::json::array({first});
+}
+
 TEST_F(AuthoringTest, EachFindingNamesItsJsonPathAndSeverity) {
     test::write_file(dir.file("pictures\\big.png"), png(1024, 768));
     test::write_file(dir.file("pictures\\png.jpg"), png(100, 100));
@@ -121,7 +135,7 @@ TEST_F(AuthoringTest, EachFindingNamesItsJsonPathAndSeverity) {
          "settings_lines[0].text"},
         {R"({"settings_lines": [{"file_type": "carcols.dat", "text": "1,1, 3,3 6"}]})",
          Severity::warning, "settings_lines[0].text", "has 5 numbers", "settings_lines[0].text"},
-        {R"({"model_name": "Camper", "img_imports": [], "settings_lines": [{"file_type": "carcols.dat", "text": "1,1, 3,3, 6,6"}, {"file_type": "carcols.dat", "text": "1,1,1,1"}]})",
+        {R"({"model_name": "Camper", "img_imports": [{"archive": "models\\gta3.img", "name": "camper.dff", "file": "files/admiral.dff"}], "settings_lines": [{"file_type": "carcols.dat", "text": "1,1, 3,3, 6,6"}, {"file_type": "carcols.dat", "text": "1,1,1,1"}]})",
          Severity::warning, "settings_lines[0].text", "in fours", "settings_lines[0].text"},
         {R"({"settings_lines": [{"file_type": "carcols.dat", "text": "1,1, red,red"}]})",
          Severity::warning, "settings_lines[0].text", "colour numbers", "settings_lines[0].text"},
@@ -145,7 +159,23 @@ TEST_F(AuthoringTest, EachFindingNamesItsJsonPathAndSeverity) {
          "outside the game folder"},
         {R"({"text_edits": [{"path": "data/../../x.cfg", "rules": []}]})", Severity::error, "text_edits[0].path",
          "outside the game folder"},
-        {R"({"thumbnails": ["pictures/missing.jpg"]})", Severity::error, "", "cannot read the file"},
+        {R"({"thumbnails": ["pictures/missing.jpg"]})", Severity::error, "thumbnails[0]", "cannot read the file"},
+        // Only the place names the record: no "manifest:" before the text.
+        {R"({"img_imports": [{"archive": "models\\gta3.img", "name": "admiral.dff", "file": "files/gone.dff"}]})",
+         Severity::error, "img_imports[0].file", "cannot read the file \"files/gone.dff\""},
+        {R"({"description": ")" + std::string(300, 'x') + R"("})", Severity::error, "description",
+         "\"description\" is 300 bytes long; at most 255 fit"},
+        // What cannot install, or is plainly unfinished.
+        {R"({"img_imports": []})", Severity::error, "img_imports", "there is nothing to install"},
+        {R"({"author": "Your name"})", Severity::error, "author", "still holds the example \"Your name\""},
+        {R"({"email": "you@example.com"})", Severity::error, "email", "still holds the example \"you@example.com\""},
+        {R"({"site": "https://example.com/"})", Severity::error, "site", "still holds the example"},
+        {R"j({"mod_name": "Sultan (my mod)"})j", Severity::error, "mod_name", "still holds the example \"Sultan (my mod)\""},
+        {R"({"description": "What the mod changes, shown to the player before the installation."})", Severity::error,
+         "description", "still holds the example"},
+        {R"({"model_name": "Admirall"})", Severity::warning, "model_name", "did you mean \"Admiral\"?"},
+        {R"({"model_name": "infernus"})", Severity::warning, "model_name", "did you mean \"Infernus\"?"},
+        {R"({"model_name": "Bf400"})", Severity::warning, "model_name", "did you mean \"BF-400\"?"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extra);
@@ -153,11 +183,11 @@ TEST_F(AuthoringTest, EachFindingNamesItsJsonPathAndSeverity) {
         ASSERT_EQ(findings.size(), c.mod_loader ? 2u : 1u) << describe(findings);
         EXPECT_EQ(findings[0].severity, c.severity);
         EXPECT_EQ(findings[0].where, c.where);
-        EXPECT_NE(findings[0].message.find(c.message), std::string::npos) << findings[0].message;
+        EXPECT_NE(findings[0].text().find(c.message), std::string::npos) << findings[0].text();
         EXPECT_EQ(authoring::has_errors(findings), c.severity == Severity::error);
         if (c.mod_loader) {
             EXPECT_EQ(findings[1].where, c.mod_loader);
-            EXPECT_EQ(findings[1].message.rfind("the Mod Loader way will not be offered: ", 0), 0u) << findings[1].message;
+            EXPECT_EQ(findings[1].text().rfind("the Mod Loader way will not be offered: ", 0), 0u) << findings[1].text();
         }
     }
 }
@@ -180,7 +210,7 @@ TEST_F(AuthoringTest, ACleanModIsToldOnlyThatItsTextEditClosesTheModLoaderWay) {
         {"file_type": "carmods.dat", "text": "nto_b_l, nto_b_s, nto_b_tw"}]})");
     ASSERT_EQ(findings.size(), 1u) << describe(findings);
     EXPECT_EQ(findings[0].where, "text_edits[0]");
-    EXPECT_EQ(findings[0].message, "the Mod Loader way will not be offered: the mod edits text files of the game by rules");
+    EXPECT_EQ(findings[0].text(), "the Mod Loader way will not be offered: the mod edits text files of the game by rules");
 }
 
 // Whether players whose game runs Mod Loader are offered that way, in English whatever language is
@@ -211,7 +241,7 @@ TEST_F(AuthoringTest, TheModLoaderWayIsToldAsTheInstallerDecidesIt) {
              R"(, {"archive": "models/cutscene.img", "name": "admiral.txd", "file": "files/admiral.txd"}]})",
          {{"img_imports[1].archive", "the mod changes the archive models\\cutscene.img"}}},
         {R"({"file_copies": [{"path": "data\\note.txt", "file": "files/note.txt"}]})",
-         {{"", "Mod Loader would not load the file data\\note.txt"}}},
+         {{"file_copies[0].path", "Mod Loader would not load the file data\\note.txt"}}},
         {R"({"settings_lines": [)" + colours + "," + superrich + "]}",
          {{"settings_lines[1].text", "Mod Loader would not read the value \"superrich\" (data\\vehicles.ide)"}}},
         {"{" + edit + R"(, "settings_lines": [)" + superrich + "," + colours + "," + superrich + "]}",
@@ -226,8 +256,8 @@ TEST_F(AuthoringTest, TheModLoaderWayIsToldAsTheInstallerDecidesIt) {
         for (std::size_t i = 0; i < findings.size(); ++i) {
             EXPECT_EQ(findings[i].severity, Severity::warning);
             EXPECT_EQ(findings[i].where, c.findings[i].first);
-            EXPECT_EQ(findings[i].message.find(std::string("the Mod Loader way will not be offered: ") + c.findings[i].second), 0u)
-                << findings[i].message;
+            EXPECT_EQ(findings[i].text().find(std::string("the Mod Loader way will not be offered: ") + c.findings[i].second), 0u)
+                << findings[i].text();
         }
     }
 }
@@ -250,14 +280,14 @@ TEST_F(AuthoringTest, WithTheStockFilesRulesThatFindNoLineAreNamed) {
     // The text edits and the wheel in the carmods.dat line close the Mod Loader way.
     ASSERT_EQ(findings.size(), 5u) << describe(findings);
     EXPECT_EQ(findings[0].where, "text_edits[0].rules[1].pattern");
-    EXPECT_NE(findings[0].message.find("matches no line of the stock handling.cfg"), std::string::npos);
+    EXPECT_NE(findings[0].text().find("matches no line of the stock handling.cfg"), std::string::npos);
     EXPECT_EQ(findings[1].where, "text_edits[1].rules[1].pattern");
     EXPECT_EQ(findings[2].where, "settings_lines[0].text");
-    EXPECT_NE(findings[2].message.find("has 5 comma-separated fields; the settings part of Admiral's vehicles.ide line has 9"),
-              std::string::npos) << findings[2].message;
+    EXPECT_NE(findings[2].text().find("has 5 comma-separated fields; the settings part of Admiral's vehicles.ide line has 9"),
+              std::string::npos) << findings[2].text();
     EXPECT_EQ(findings[3].where, "text_edits[0]");
     EXPECT_EQ(findings[4].where, "settings_lines[1].text");
-    EXPECT_NE(findings[4].message.find("would not read the value \"wheel_sr6\""), std::string::npos) << findings[4].message;
+    EXPECT_NE(findings[4].text().find("would not read the value \"wheel_sr6\""), std::string::npos) << findings[4].text();
 }
 
 TEST_F(AuthoringTest, NewModWritesAManifestTheCheckFindsCleanOnceItsFilesAreThere) {
@@ -276,7 +306,20 @@ TEST_F(AuthoringTest, NewModWritesAManifestTheCheckFindsCleanOnceItsFilesAreTher
             EXPECT_TRUE(j.contains(field)) << field;
         ASSERT_EQ(j["img_imports"].size(), imports);
         EXPECT_EQ(j["settings_lines"].size(), settings);
-        // Until the author puts the files in, the build cannot read them.
+        // As written, its only findings are the examples the author must replace.
+        std::vector<std::string> told;
+        for (const Finding& f : authoring::check_manifest_file(native_file_system(), folder + "\\mod.json", "")) {
+            EXPECT_EQ(f.code, authoring::FindingCode::placeholder) << authoring::format_finding(f);
+            told.push_back(f.where);
+        }
+        EXPECT_EQ(told, (std::vector<std::string>{"mod_name", "description", "author", "email", "site"}));
+        j["mod_name"] = "Mine";
+        j["description"] = "Mine too.";
+        j["author"] = "Ana";
+        j["email"] = "ana@mail.example";
+        j["site"] = "https://mods.example/";
+        test::write_file(folder + "\\mod.json", j.dump());
+        // Then what the build cannot read until the author puts the files in.
         EXPECT_TRUE(authoring::has_errors(authoring::check_manifest_file(native_file_system(), folder + "\\mod.json", "")));
         for (const auto& i : j["img_imports"])
             test::write_file(folder + "\\" + i["file"].get<std::string>(), models::make_model_file(i["file"].get<std::string>(), "m"));
@@ -296,8 +339,7 @@ TEST_F(AuthoringTest, NewModLinesAgreeWithTheCheckForEveryVehicle) {
         auto text = authoring::new_manifest_text(native_file_system(), model, "");
         ASSERT_TRUE(text) << model;
         auto j = nlohmann::json::parse(*text);
-        j["thumbnails"] = nlohmann::json::array();
-        j["img_imports"] = nlohmann::json::array();
+        fill_in(j);
         auto findings = authoring::check_manifest(native_file_system(), j.dump(), dir.path(), "");
         EXPECT_TRUE(findings.empty()) << model << "\n" << describe(findings);
     }
@@ -315,8 +357,7 @@ TEST_F(AuthoringTest, NewModTakesTheStockLinesFromTheReferenceData) {
     for (int i = 0; i < kVehicleRowCount; ++i) {
         std::string model = kVehicleCatalogue[static_cast<std::size_t>(i)].display_name;
         auto v = nlohmann::json::parse(*authoring::new_manifest_text(native_file_system(), model, stock));
-        v["thumbnails"] = nlohmann::json::array();
-        v["img_imports"] = nlohmann::json::array();
+        fill_in(v);
         auto findings = authoring::check_manifest(native_file_system(), v.dump(), dir.path(), stock);
         EXPECT_TRUE(findings.empty()) << model << "\n" << describe(findings);
     }
@@ -407,7 +448,7 @@ TEST_F(AuthoringTest, ModelFilesAreCheckedAsTheInstallerWould) {
         for (std::size_t i = 0; i < findings.size(); ++i) {
             EXPECT_EQ(findings[i].severity, std::get<0>(c.findings[i]));
             EXPECT_EQ(findings[i].where, std::get<1>(c.findings[i]));
-            EXPECT_NE(findings[i].message.find(std::get<2>(c.findings[i])), std::string::npos) << findings[i].message;
+            EXPECT_NE(findings[i].text().find(std::get<2>(c.findings[i])), std::string::npos) << findings[i].text();
         }
     }
 }

@@ -61,7 +61,7 @@ protected:
         user_types(*c().text_edit[1], "Chrome and\nwhite walls.");
         user_types(*c().text_edit[3], "Ana");
         user_types(*c().text_edit[4], "ana@example.com");
-        user_types(*c().text_edit[5], "https://example.com/");
+        user_types(*c().text_edit[5], "https://mods.example/");
         user_types(*c().text_edit[6], "Conv");
         user_types(*c().text_edit[7], "Up");
         backend.open_choice = {dir.file("work\\admiral.dff"), dir.file("work\\admiral.txd")};
@@ -210,7 +210,7 @@ TEST_F(StudioTest, TheRuleAddProposesPassesItsOwnChecks) {
     app->presenter().refresh_findings();
     for (const auto& f : app->presenter().findings())
         EXPECT_FALSE(f.severity == authoring::Severity::error && f.where.rfind("text_edits", 0) == 0)
-            << f.where << ": " << f.message;
+            << f.where << ": " << f.text();
 }
 
 // What cannot be read or added is refused with a message, and nothing of the mod open is lost.
