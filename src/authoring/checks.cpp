@@ -364,7 +364,8 @@ private:
     void game_path_value(std::string p, const std::string& where) {
         std::replace(p.begin(), p.end(), '/', '\\');
         // Told with the path as written (UTF-8); the check looks at ASCII only, the same in both.
-        if (auto s = check_relative_path(p, "the path"); !s) error(where, FindingCode::outside_game_folder, {s.message()});
+        if (const PathFault fault = path_fault(p); fault != PathFault::none)
+            error(where, FindingCode::outside_game_folder, {p, path_fault_words(fault)});
     }
 
     void import_name(const std::string& name, const std::string& where) {

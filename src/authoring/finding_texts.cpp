@@ -76,8 +76,7 @@ constexpr std::string_view kFindingTexts[][kLanguageCount] = {
      "le chemin « {0} » contient des caractères que Windows-1251 ne peut pas représenter",
      "der Pfad \"{0}\" enthält Zeichen, die Windows-1251 nicht darstellen kann"},
     // bad_path
-    {"путь \"{0}\" не годится: {1}", "path \"{0}\" {1}", "le chemin « {0} » ne convient pas : {1}",
-     "der Pfad \"{0}\" taugt nicht: {1}"},
+    {"путь \"{0}\" {1}", "path \"{0}\" {1}", "le chemin « {0} » {1}", "der Pfad \"{0}\" {1}"},
     // path_too_long
     {"путь слишком длинный", "the path is too long", "le chemin est trop long", "der Pfad ist zu lang"},
     // name_empty
@@ -143,9 +142,10 @@ constexpr std::string_view kFindingTexts[][kLanguageCount] = {
      "c'est la ligne {0} d'origine de {1}, pas celle de {2} ; la ligne du jeu pour {2} est « {3} »",
      "das ist die Originalzeile für {0} von {1}, nicht die von {2}; die Zeile des Spiels für {2} lautet \"{3}\""},
     // outside_game_folder
-    {"{0}: мод не может ничего менять вне папки игры", "{0}: a mod may change nothing outside the game folder",
-     "{0} : un mod ne peut rien modifier hors du dossier du jeu",
-     "{0}: Ein Mod darf außerhalb des Spielordners nichts ändern"},
+    {"путь \"{0}\" {1}: мод не может ничего менять вне папки игры",
+     "the path \"{0}\" {1}: a mod may change nothing outside the game folder",
+     "le chemin « {0} » {1} : un mod ne peut rien modifier hors du dossier du jeu",
+     "der Pfad \"{0}\" {1}: Ein Mod darf außerhalb des Spielordners nichts ändern"},
     // not_named_after_model
     {"\"{0}\" названо не по файлам {1} ({2}): это имя остаётся, когда игрок выбирает другую модель, и её "
      "собственные файлы остаются как были",
@@ -256,11 +256,28 @@ constexpr std::string_view kFindingTexts[][kLanguageCount] = {
     // mod_loader_not_offered
     {"способ Mod Loader не будет предложен: {0}", "the Mod Loader way will not be offered: {0}",
      "la voie Mod Loader ne sera pas proposée : {0}", "der Weg über Mod Loader wird nicht angeboten: {0}"},
+    // path_empty ... path_control_character
+    {"пустой", "is empty", "est vide", "ist leer"},
+    {"абсолютный; он должен быть относительно папки игры", "is absolute; it must be relative to the game folder",
+     "est absolu ; il doit être relatif au dossier du jeu", "ist absolut; er muss relativ zum Spielordner sein"},
+    {"указывает диск; он должен быть относительно папки игры", "names a drive; it must be relative to the game folder",
+     "désigne un lecteur ; il doit être relatif au dossier du jeu",
+     "nennt ein Laufwerk; er muss relativ zum Spielordner sein"},
+    {"выходит из своей папки через \"..\"", "climbs out of its folder with \"..\"", "sort de son dossier par « .. »",
+     "verlässt seinen Ordner mit \"..\""},
+    {"содержит двоеточие", "contains a colon", "contient un deux-points", "enthält einen Doppelpunkt"},
+    {"называет устройство (CON, NUL, COM1 ...), а не файл", "names a device (CON, NUL, COM1 ...), not a file",
+     "désigne un périphérique (CON, NUL, COM1 ...), pas un fichier", "nennt ein Gerät (CON, NUL, COM1 ...), keine Datei"},
+    {"содержит управляющий символ", "contains a control character", "contient un caractère de contrôle",
+     "enthält ein Steuerzeichen"},
     // as_told
     {"{0}", "{0}", "{0}", "{0}"},
 };
 
 static_assert(std::size(kFindingTexts) == static_cast<std::size_t>(FindingCode::as_told) + 1);
+// The path faults' rows follow PathFault's order.
+static_assert(static_cast<int>(FindingCode::path_control_character) - static_cast<int>(FindingCode::path_empty) ==
+              static_cast<int>(PathFault::control_character) - static_cast<int>(PathFault::empty));
 
 // A model file's verdicts by their Problem: {0} the file's name, {1} the verdict's words (the
 // reader's details, in English). A Problem without a row reads as "\"{0}\": {1}".
@@ -347,6 +364,10 @@ LocalText local_text(FindingCode code) {
     LocalText out;
     for (int l = 0; l < kLanguageCount; ++l) out[static_cast<std::size_t>(l)] = Finding{Severity::warning, {}, code, {}}.text(l);
     return out;
+}
+
+LocalText path_fault_words(PathFault fault) {
+    return local_text(static_cast<FindingCode>(static_cast<int>(FindingCode::path_empty) + static_cast<int>(fault) - 1));
 }
 
 std::string format_finding(const Finding& f, int language) {

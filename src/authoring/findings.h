@@ -17,6 +17,7 @@
 
 #include "language/language.h"
 #include "models/model_file.h"
+#include "package/paths.h"
 
 namespace mv::authoring {
 
@@ -45,7 +46,7 @@ enum class FindingCode {
     not_encodable,         // {0}: the field
     zero_character,        // {0}: the field
     path_not_encodable,    // {0}: the path
-    bad_path,              // {0}: the path, {1}: why, as the path check says it
+    bad_path,              // {0}: the path, {1}: why (path_fault_words)
     path_too_long,
     name_empty,
     name_too_long,
@@ -62,7 +63,7 @@ enum class FindingCode {
     generic_line,          // {0}: the file, {1}: the model, {2}: the game's line for it
     generic_line_unknown,  // the same without stock data: {2}: the kit's layout of the model's line
     other_models_line,     // {0}: the file, {1}: the model whose stock line it is, {2}: the model, {3}: its line
-    outside_game_folder,   // {0}: the path check's words
+    outside_game_folder,   // {0}: the path, {1}: why (path_fault_words)
     not_named_after_model, // {0}: the name, {1}: the model, {2}: its files
     looks_like_part,       // {0}: the name
     not_a_part,            // {0}: the part
@@ -83,6 +84,14 @@ enum class FindingCode {
     long_loose_name,       // {0}: the name, {1}: its length, {2}: the most an entry name holds
     missing_texture,       // {0}: the model, {1}: the texture, {2}: the dictionary
     mod_loader_not_offered,  // {0}: the installer's reason, in each language
+    // Why a path leaves the game folder, an argument of the two above: PathFault's values in order.
+    path_empty,
+    path_absolute,
+    path_drive,
+    path_climbs,
+    path_colon,
+    path_device,
+    path_control_character,
     // Beside the manifest's own (the tool's --game): a text already in the language asked for.
     as_told,               // {0}
 };
@@ -105,6 +114,8 @@ struct Finding {
 
 // The row's text in each language, an argument for another finding.
 LocalText local_text(FindingCode code);
+// Why a path leaves the game folder, in each language; `fault` is not none.
+LocalText path_fault_words(PathFault fault);
 
 // "error: img_imports[1].name: message", the severity word and the message in `language`.
 std::string format_finding(const Finding& f, int language = kEnglish);

@@ -208,11 +208,8 @@ private:
         std::replace(bytes.begin(), bytes.end(), '/', '\\');
         std::replace(p.begin(), p.end(), '/', '\\');
         // Told with the path as written (UTF-8); the check looks at ASCII only, the same in both.
-        if (auto s = check_relative_path(p, ""); !s) {
-            const std::string said = " \"" + p + "\" ";
-            refuse(where, field, FindingCode::bad_path,
-                   {p, s.message().starts_with(said) ? s.message().substr(said.size()) : s.message()});
-        }
+        if (const PathFault fault = path_fault(p); fault != PathFault::none)
+            refuse(where, field, FindingCode::bad_path, {p, path_fault_words(fault)});
         if (bytes.size() + 1 > 0xFFFF) refuse(where, field, FindingCode::path_too_long);
         return LengthText::composed(bytes);
     }
