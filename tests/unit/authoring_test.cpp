@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "authoring/checks.h"
 #include "authoring/manifest.h"
+#include "base/codepage.h"
 #include "catalogue/vehicles.h"
+#include "language/extra_texts.h"
 #include "language/language.h"
+#include "marvenko/commands.h"
 #include "marvenko/self_path.h"
 #include "models/model_writer.h"
 #include "test_support.h"
@@ -189,6 +193,165 @@ TEST_F(AuthoringTest, EachFindingNamesItsJsonPathAndSeverity) {
             EXPECT_EQ(findings[1].where, c.mod_loader);
             EXPECT_EQ(findings[1].text().rfind("the Mod Loader way will not be offered: ", 0), 0u) << findings[1].text();
         }
+    }
+}
+
+// A finding is its code and arguments; its text comes in the language asked for, the words it
+// quotes (names, paths, the installer's own reasons) as they are or in that language too.
+TEST_F(AuthoringTest, FindingsAreToldInTheLanguageAskedFor) {
+    Bytes cut = models::make_model_file("admiral.dff", "dff");
+    cut.resize(cut.size() / 2);
+    test::write_file(dir.file("files\\cut.dff"), cut);
+    struct Case {
+        std::string extra;
+        const char* english;
+        const char* russian;
+    } cases[] = {
+        {R"({"author": "Your name"})", "still holds the example \"Your name\" that marvenko new wrote",
+         "всё ещё пример \"Your name\", который вписал marvenko new"},
+        {R"({"file_deletes": ["..\\x.dll"]})",
+         "the path \"..\\x.dll\" climbs out of its folder with \"..\": a mod may change nothing outside the game folder",
+         "путь \"..\\x.dll\" выходит из своей папки через \"..\": мод не может ничего менять вне папки игры"},
+        {R"({"model_name": "", "settings_lines": [{"file_type": "carcols.dat", "text": "1,1, 3"}]})",
+         "a carcols.dat line of a vehicle holds colour numbers in pairs",
+         "в строке carcols.dat для машины номера цветов идут парами"},
+        {R"({"img_imports": [{"archive": "models\\gta3.img", "name": "admiral.dff", "file": "files/cut.dff"}]})",
+         "\"admiral.dff\": cut short: the file ends at byte", "\"admiral.dff\": файл обрывается раньше своего дерева"},
+        {R"({"text_edits": [{"path": "data\\gta.dat", "rules": [{"match": 0, "action": 0, "pattern": "x", "new_text": "y"}]}]})",
+         "the Mod Loader way will not be offered: the mod edits text files of the game by rules",
+         "способ Mod Loader не будет предложен: "},
+        {R"({"img_imports": [{"archive": "models\\gta3.img", "name": "admiral.dff", "file": "files/нет.dff"}]})",
+         "cannot read the file \"files/нет.dff\"", "не удаётся прочитать файл \"files/нет.dff\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extra);
+        auto findings = check(c.extra);
+        ASSERT_FALSE(findings.empty());
+        EXPECT_NE(findings[0].text(kEnglish).find(c.english), std::string::npos) << findings[0].text(kEnglish);
+        EXPECT_NE(findings[0].text(kRussian).find(c.russian), std::string::npos) << findings[0].text(kRussian);
+        EXPECT_EQ(findings[0].text(), findings[0].text(kEnglish));
+        // The installer's reason in Russian is its own Russian text.
+        if (findings[0].code == authoring::FindingCode::mod_loader_not_offered) {
+            EXPECT_NE(findings[0].text(kRussian).find(extra_text(kRussian, ExtraText::mod_loader_edits_text)), std::string::npos);
+        }
+    }
+    const Finding told = check(R"({"author": "Your name"})").at(0);
+    EXPECT_EQ(authoring::format_finding(told, kRussian).rfind("ошибка: author: всё ещё пример", 0), 0u);
+    EXPECT_EQ(authoring::format_finding(told, kGerman).rfind("Fehler: author: ", 0), 0u);
+    EXPECT_EQ(authoring::format_finding(told).rfind("error: author: still holds", 0), 0u);
+}
+
+// Every text of the table, in every language, says each argument English says, and no other.
+TEST(FindingTexts, EveryLanguageCarriesTheArgumentsEnglishCarries) {
+    std::vector<authoring::FindingArg> args;
+    for (char n = '0'; n < '6'; ++n) args.emplace_back(std::string{'<', n, '>'});
+    auto marks = [](const std::string& text) {
+        std::set<std::string> out;
+        for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1))
+            out.insert(text.substr(at, 3));
+        return out;
+    };
+    std::vector<Finding> all;
+    for (int code = 0; code <= static_cast<int>(authoring::FindingCode::as_told); ++code)
+        all.push_back({Severity::warning, "", static_cast<authoring::FindingCode>(code), args});
+    for (int problem = 0; problem <= static_cast<int>(models::Problem::trailing_bytes); ++problem)
+        all.push_back({Severity::error, "", authoring::FindingCode::model_file, args, static_cast<models::Problem>(problem)});
+    for (const Finding& f : all) {
+        const std::string english = f.text(kEnglish);
+        SCOPED_TRACE(english);
+        for (int language : {kRussian, kFrench, kGerman}) {
+            const std::string text = f.text(language);
+            EXPECT_EQ(marks(text), marks(english)) << text;
+            EXPECT_EQ(text.find('{'), std::string::npos) << text;
+            EXPECT_TRUE(valid_utf8(text));
+        }
+    }
+    // A language outside the table reads as English.
+    EXPECT_EQ(all[0].text(7), all[0].text(kEnglish));
+}
+
+// A file name in Cyrillic is in the finding whole, as UTF-8, in the tool's output as in the text,
+// and the finding says which value it is about.
+TEST_F(AuthoringTest, ACyrillicFileNameStaysWholeInTheFindingAndTheToolsOutput) {
+    const std::string path = "data\\Прочти меня, пожалуйста, это важный файл.txt";
+    test::write_file(dir.file("files\\note.txt"), std::string("a note"));
+    nlohmann::json j = nlohmann::json::parse(R"({
+      "mod_name": "m", "model_name": "Admiral",
+      "img_imports": [{"archive": "models\\gta3.img", "name": "admiral.dff", "file": "files/admiral.dff"}],
+      "file_copies": [{"path": "", "file": "files/note.txt"}]})");
+    j["file_copies"][0]["path"] = path;
+    test::write_file(dir.file("mod.json"), j.dump());
+    auto findings = authoring::check_manifest_file(native_file_system(), dir.file("mod.json"), "");
+    ASSERT_EQ(findings.size(), 1u) << describe(findings);
+    EXPECT_EQ(findings[0].where, "file_copies[0].path");
+    for (int language : {kRussian, kEnglish, kFrench, kGerman})
+        EXPECT_NE(findings[0].text(language).find(path), std::string::npos) << findings[0].text(language);
+
+    const int before = language_index();
+    for (const char* language : {"ru", "en"}) {
+        ::testing::internal::CaptureStdout();
+        const int status = tool::cmd_check({dir.file("mod.json"), "--language", language});
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(valid_utf8(out)) << out;
+        EXPECT_NE(out.find(path + (std::string(language) == "ru" ? " из папки мода" : " from a mod folder")),
+                  std::string::npos) << out;
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_NE(tool::cmd_check({dir.file("mod.json"), "--language", "xx"}), 0);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("--language takes ru, en, fr or de"), std::string::npos);
+    set_language_index(before);
+}
+
+// A settings line marvenko new wrote for another vehicle, or for any, is told with the line the
+// chosen model has: the game's from the stock files, else the kit's layout for it.
+TEST_F(AuthoringTest, AnotherVehiclesSettingsLineIsToldWithTheModelsOwn) {
+    const nlohmann::json generic = nlohmann::json::parse(*authoring::new_manifest_text(native_file_system(), "Sultan", ""));
+    const std::string any = generic["settings_lines"][1]["text"];  // the example handling line
+    const std::string rest = any.substr(any.find(' '));
+    const std::string admiral = "1650.0" + rest, sultan = "1400.0" + rest;
+    const std::string stock = dir.file("stock");
+    test::write_file(join_path(stock, "handling.cfg"), "; stock\r\nADMIRAL " + admiral + "\r\nSULTAN " + sultan + "\r\n");
+    auto line = [](const std::string& model, const char* file, const std::string& text) {
+        nlohmann::json j = {{"model_name", model},
+                            {"img_imports", nlohmann::json::array({{{"archive", "models\\gta3.img"},
+                                                                     {"name", model == "Sultan" ? "sultan.dff" : "admiral.dff"},
+                                                                     {"file", "files/admiral.dff"}}})},
+                            {"settings_lines", nlohmann::json::array({{{"file_type", file}, {"text", text}}})}};
+        return j.dump();
+    };
+    struct Case {
+        std::string manifest;
+        bool with_stock;
+        const char* told;  // in the first warning; nullptr: nothing said of the line
+    } cases[] = {
+        {line("Sultan", "handling.cfg", any), true,
+         "is the example handling.cfg line marvenko new writes for every vehicle, not Sultan's own; the game's line for "
+         "Sultan is \"1400.0"},
+        {line("Sultan", "handling.cfg", admiral), true,
+         "is Admiral's stock handling.cfg line, not Sultan's; the game's line for Sultan is \"1400.0"},
+        {line("Sultan", "handling.cfg", sultan), true, nullptr},
+        // Without the stock files the example is the kit's own line for any car; a boat's is not.
+        {line("Sultan", "handling.cfg", any), false, nullptr},
+        {line("Admiral", "vehicles.ide", "null,\tignore,\t\t10,\t0,\t0"), false,
+         "is the example vehicles.ide line marvenko new writes for another kind of vehicle, not for Admiral; Admiral's "
+         "is laid out as \"null,\tnormal, \t10"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.manifest);
+        auto findings = authoring::check_manifest(native_file_system(), c.manifest, dir.path(), c.with_stock ? stock : "");
+        auto said = std::find_if(findings.begin(), findings.end(), [](const Finding& f) {
+            return f.code == authoring::FindingCode::generic_line || f.code == authoring::FindingCode::generic_line_unknown ||
+                   f.code == authoring::FindingCode::other_models_line;
+        });
+        if (!c.told) {
+            EXPECT_EQ(said, findings.end()) << describe(findings);
+            continue;
+        }
+        ASSERT_NE(said, findings.end()) << describe(findings);
+        EXPECT_EQ(said->severity, Severity::warning);
+        EXPECT_EQ(said->where, "settings_lines[0].text");
+        EXPECT_NE(said->text().find(c.told), std::string::npos) << said->text();
     }
 }
 
