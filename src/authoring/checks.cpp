@@ -299,9 +299,12 @@ public:
             else warn("model_name", FindingCode::unknown_model, {model_});
             model_.clear();
         }
-        examples(j);
+        // A mod as New wrote it is told the examples to replace first; what it lacks of files after,
+        // as the files it names but does not hold yet are told only once its texts are whole.
+        const bool examples_left = examples(j);
         auto listed = [&](const char* name) { return j.contains(name) && j[name].is_array() && !j[name].empty(); };
-        if (!listed("img_imports") && !listed("file_copies")) error("img_imports", FindingCode::nothing_to_install);
+        if (!examples_left && !listed("img_imports") && !listed("file_copies"))
+            error("img_imports", FindingCode::nothing_to_install);
         each(j, "thumbnails", [&](const json& t, const std::string& where) { picture(t, where); });
         each(j, "img_imports", [&](const json& r, const std::string& where) {
             game_path(r, "archive", where);
@@ -387,8 +390,9 @@ private:
         warn(where, FindingCode::not_named_after_model, {name, model_, listed});
     }
 
-    // The texts marvenko new writes as examples, still there.
-    void examples(const json& j) {
+    // The texts marvenko new writes as examples, still there; whether there was one.
+    bool examples(const json& j) {
+        const std::size_t before = findings_.size();
         auto is = [&](const char* field, std::string_view example) {
             return j.contains(field) && j[field].is_string() && j[field].get<std::string>() == example;
         };
@@ -396,6 +400,7 @@ private:
             error("mod_name", FindingCode::placeholder, {j["mod_name"].get<std::string>()});
         for (const Example& e : kExamples)
             if (is(e.field, e.text)) error(e.field, FindingCode::placeholder, {std::string(e.text)});
+        return findings_.size() > before;
     }
 
     // A settings line marvenko new wrote for another vehicle (or for any): told with the line the
