@@ -639,7 +639,8 @@ void mod_loader_findings(FileSystem& fs, const Manifest& m, std::vector<Finding>
             const std::string where = "settings_lines[" + std::to_string(i) + "].text";
             out.push_back({Severity::warning, where, FindingCode::mod_loader_not_offered,
                            {in_each_language([&](int l) {
-                               return mod_loader_vehicle_line(model, *kind, until_nul(r.text), l).error().message;
+                               auto said = mod_loader_vehicle_line(model, *kind, until_nul(r.text), l);
+                               return said ? std::string() : said.message();
                            })}});
             told = true;
         }
@@ -648,7 +649,10 @@ void mod_loader_findings(FileSystem& fs, const Manifest& m, std::vector<Finding>
     if (!told)
         if (auto readme = mod_loader_readme(*p, model, kEnglish); !readme)
             out.push_back({Severity::warning, "settings_lines", FindingCode::mod_loader_not_offered,
-                           {in_each_language([&](int l) { return mod_loader_readme(*p, model, l).error().message; })}});
+                           {in_each_language([&](int l) {
+                               auto said = mod_loader_readme(*p, model, l);
+                               return said ? std::string() : said.message();
+                           })}});
 }
 
 }  // namespace
