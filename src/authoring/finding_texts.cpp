@@ -18,7 +18,7 @@ constexpr std::string_view kFindingTexts[][kLanguageCount] = {
     // cannot_read
     {"{0}", "{0}", "{0}", "{0}"},
     // not_json
-    {"манифест — не правильный JSON: {0}", "the manifest is not valid JSON: {0}",
+    {"манифест — не корректный JSON: {0}", "the manifest is not valid JSON: {0}",
      "le manifeste n'est pas du JSON valide : {0}", "das Manifest ist kein gültiges JSON: {0}"},
     // not_object
     {"манифест должен быть объектом JSON", "the manifest must be a JSON object",

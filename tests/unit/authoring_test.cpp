@@ -188,6 +188,12 @@ TEST_F(AuthoringTest, EachFindingNamesItsJsonPathAndSeverity) {
         EXPECT_EQ(findings[0].severity, c.severity);
         EXPECT_EQ(findings[0].where, c.where);
         EXPECT_NE(findings[0].text().find(c.message), std::string::npos) << findings[0].text();
+        // The place is said once, before the text: the text does not name it again.
+        EXPECT_EQ(findings[0].text().find("manifest: "), std::string::npos) << findings[0].text();
+        const std::string record = std::string(c.where).substr(0, std::string(c.where).find('.'));
+        if (record.find('[') != std::string::npos) {
+            EXPECT_EQ(findings[0].text().find(record), std::string::npos) << findings[0].text();
+        }
         EXPECT_EQ(authoring::has_errors(findings), c.severity == Severity::error);
         if (c.mod_loader) {
             EXPECT_EQ(findings[1].where, c.mod_loader);
