@@ -361,6 +361,17 @@ TEST_F(AuthoringTest, AnotherVehiclesSettingsLineIsToldWithTheModelsOwn) {
     }
 }
 
+// The example mod the project ships passes without an error, with the stock files and without.
+TEST(SampleMod, ChecksWithoutAnError) {
+    const std::string manifest = std::string(MARVENKO_GOLDEN_DIR) + "/../../examples/sample-mod/mod.json";
+    auto findings = authoring::check_manifest_file(native_file_system(), manifest, "");
+    EXPECT_FALSE(authoring::has_errors(findings)) << describe(findings);
+    if (const std::string reference = test::reference_dir(); !reference.empty()) {
+        findings = authoring::check_manifest_file(native_file_system(), manifest, reference + "/gta-sa-data");
+        EXPECT_FALSE(authoring::has_errors(findings)) << describe(findings);
+    }
+}
+
 // Its text edit is right, and keeps the mod from the Mod Loader way: the one warning.
 TEST_F(AuthoringTest, ACleanModIsToldOnlyThatItsTextEditClosesTheModLoaderWay) {
     test::write_file(dir.file("pictures\\fits.bmp"), bmp(792, 592));
