@@ -177,6 +177,60 @@ bool looks_like_part(const std::string& name) {
     return false;
 }
 
+// The catalogue's name (display name, or the model key's row) a name not in it is nearly: at an edit
+// distance of one (two for a name of six letters or more), without regard to case; the closest, the
+// first in the catalogue of equally close ones.
+std::size_t edit_distance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+std::optional<std::string> nearest_model(const std::string& name) {
+    const std::string given = lower(name);
+    const std::size_t most = given.size() >= 6 ? 2 : 1;
+    std::optional<std::string> best;
+    std::size_t best_distance = most + 1;
+    for (int row = 0; row < kVehicleCount; ++row) {
+        const VehicleRecord& r = kVehicleCatalogue[static_cast<std::size_t>(row)];
+        for (std::string candidate : {std::string(r.display_name), std::string(r.model_name)}) {
+            if (candidate.empty()) continue;
+            const std::size_t d = edit_distance(given, lower(candidate));
+            if (d < best_distance) best_distance = d, best = r.display_name;
+        }
+    }
+    return best;
+}
+
+// ---- what marvenko new writes as examples ----
+
+// A new mod's name is the model's, then this.
+constexpr std::string_view kExampleModName = " (my mod)";
+
+struct Example {
+    const char* field;
+    std::string_view text;
+};
+constexpr Example kExamples[] = {
+    {"description", "What the mod changes, shown to the player before the installation."},
+    {"author", "Your name"},
+    {"email", "you@example.com"},
+    {"site", "https://example.com/"},
+};
+
+// Models whose built-in lines show every layout the kit writes: a car's, a boat's, the van's whose
+// key holds the animation group.
+constexpr const char* kLayoutModels[] = {"Admiral", "Reefer", "Utility Van"};
+
 // ---- pictures ----
 
 std::string picture_kind(const Bytes& b) {
@@ -241,10 +295,16 @@ public:
         if (!j.is_object()) return std::move(findings_);
         model_ = j.contains("model_name") && j["model_name"].is_string() ? j["model_name"].get<std::string>() : "";
         if (!model_.empty() && find_vehicle_index(model_) < 0) {
-            warn("model_name", "\"" + model_ + "\" is not a model of the catalogue (marvenko catalogue lists them): "
-                               "the installer cannot rename the files or place the settings lines");
+            if (auto near = nearest_model(model_)) warn("model_name", FindingCode::unknown_model_near, {model_, *near});
+            else warn("model_name", FindingCode::unknown_model, {model_});
             model_.clear();
         }
+        // A mod as New wrote it is told the examples to replace first; what it lacks of files after,
+        // as the files it names but does not hold yet are told only once its texts are whole.
+        const bool examples_left = examples(j);
+        auto listed = [&](const char* name) { return j.contains(name) && j[name].is_array() && !j[name].empty(); };
+        if (!examples_left && !listed("img_imports") && !listed("file_copies"))
+            error("img_imports", FindingCode::nothing_to_install);
         each(j, "thumbnails", [&](const json& t, const std::string& where) { picture(t, where); });
         each(j, "img_imports", [&](const json& r, const std::string& where) {
             game_path(r, "archive", where);
@@ -292,11 +352,11 @@ private:
                    : join_path(base_, file);
     }
 
-    void warn(const std::string& where, const std::string& message) {
-        findings_.push_back({Severity::warning, where, message});
+    void warn(const std::string& where, FindingCode code, std::vector<FindingArg> args = {}) {
+        findings_.push_back({Severity::warning, where, code, std::move(args)});
     }
-    void error(const std::string& where, const std::string& message) {
-        findings_.push_back({Severity::error, where, message});
+    void error(const std::string& where, FindingCode code, std::vector<FindingArg> args = {}) {
+        findings_.push_back({Severity::error, where, code, std::move(args)});
     }
 
     void game_path(const json& r, const char* name, const std::string& where) {
@@ -306,8 +366,9 @@ private:
 
     void game_path_value(std::string p, const std::string& where) {
         std::replace(p.begin(), p.end(), '/', '\\');
-        if (auto s = check_relative_path(utf8_to_cp1251(p), "the path"); !s)
-            error(where, s.message() + ": a mod may change nothing outside the game folder");
+        // Told with the path as written (UTF-8); the check looks at ASCII only, the same in both.
+        if (const PathFault fault = path_fault(p); fault != PathFault::none)
+            error(where, FindingCode::outside_game_folder, {p, path_fault_words(fault)});
     }
 
     void import_name(const std::string& name, const std::string& where) {
@@ -323,19 +384,53 @@ private:
         }
         if (own.count(n) || parts_.contains(n)) return;
         if (looks_like_part(n)) {
-            warn(where, "\"" + name + "\" looks like a tuning part but is not in the game's part list: it goes in "
-                        "under this name whatever model the player chooses");
+            warn(where, FindingCode::looks_like_part, {name});
             return;
         }
-        warn(where, "\"" + name + "\" is not named after the files of " + model_ + " (" + listed +
-                        "): it keeps this name when the player chooses another model, so that model's own "
-                        "files stay as they are");
+        warn(where, FindingCode::not_named_after_model, {name, model_, listed});
+    }
+
+    // The texts marvenko new writes as examples, still there; whether there was one.
+    bool examples(const json& j) {
+        const std::size_t before = findings_.size();
+        auto is = [&](const char* field, std::string_view example) {
+            return j.contains(field) && j[field].is_string() && j[field].get<std::string>() == example;
+        };
+        if (j.contains("mod_name") && j["mod_name"].is_string() && j["mod_name"].get<std::string>().ends_with(kExampleModName))
+            error("mod_name", FindingCode::placeholder, {j["mod_name"].get<std::string>()});
+        for (const Example& e : kExamples)
+            if (is(e.field, e.text)) error(e.field, FindingCode::placeholder, {std::string(e.text)});
+        return findings_.size() > before;
+    }
+
+    // A settings line marvenko new wrote for another vehicle (or for any): told with the line the
+    // model has, the game's from the reference data, else the built-in layout.
+    void another_models_line(const std::string& text, DataFileKind kind, const std::string& expected,
+                             const std::string& at) {
+        const std::string line = cp1251_to_utf8(expected);
+        if (model_.empty() || expected.empty() || trim(text) == trim(line)) return;
+        const std::string file(data_file_word(kind));
+        const bool generic = std::any_of(std::begin(kLayoutModels), std::end(kLayoutModels), [&](const char* m) {
+            return trim(text) == trim(cp1251_to_utf8(builtin_text(m, kind)));
+        });
+        auto stock = stock_file(fs_, reference_, file);
+        if (!stock) {
+            if (generic) warn(at, FindingCode::generic_line_unknown, {file, model_, line});
+            return;
+        }
+        if (generic) return warn(at, FindingCode::generic_line, {file, model_, line});
+        for (int row = 0; row < kVehicleCount; ++row) {
+            const std::string other = kVehicleCatalogue[static_cast<std::size_t>(row)].display_name;
+            if (other == model_) continue;
+            if (auto t = stock_text(*stock, other, kind); t && !t->empty() && trim(cp1251_to_utf8(*t)) == trim(text))
+                return warn(at, FindingCode::other_models_line, {file, other, model_, line});
+        }
     }
 
     void part_list(std::string_view text, const std::string& where) {
         for (const std::string& part : comma_fields(text))
             if (!part.empty() && !parts_.contains(part))
-                warn(where, "\"" + part + "\" is not in the game's tuning part list: the game will not find it");
+                warn(where, FindingCode::not_a_part, {part});
     }
 
     void settings_line(const json& r, const std::string& where) {
@@ -357,6 +452,8 @@ private:
             auto e = settings_text(fs_, reference_, model_, kind);
             if (e) expected_text = *e;
         }
+        if (kind == DataFileKind::vehicles || kind == DataFileKind::handling)
+            another_models_line(text, kind, expected_text, at);
         if (kind == DataFileKind::vehicles) {
             std::set<std::size_t> allowed;
             if (!expected_text.empty()) allowed.insert(comma_fields(expected_text).size());
@@ -364,17 +461,18 @@ private:
                 allowed = {comma_fields(builtin_text("Admiral", kind)).size(),
                            comma_fields(builtin_text("Reefer", kind)).size()};
             std::size_t n = comma_fields(text).size();
-            if (!allowed.count(n))
-                warn(at, "has " + std::to_string(n) + " comma-separated fields; the settings part of " +
-                             (model_.empty() ? std::string("a vehicles.ide line") : model_ + "'s vehicles.ide line") +
-                             " has " + std::to_string(*allowed.rbegin()) +
-                             (allowed.size() > 1 ? " (boats " + std::to_string(*allowed.begin()) + ")" : std::string()));
+            if (!allowed.count(n)) {
+                if (allowed.size() > 1)
+                    warn(at, FindingCode::vehicles_fields_any,
+                         {std::to_string(n), std::to_string(*allowed.rbegin()), std::to_string(*allowed.begin())});
+                else
+                    warn(at, FindingCode::vehicles_fields, {std::to_string(n), model_, std::to_string(*allowed.rbegin())});
+            }
         } else if (kind == DataFileKind::handling) {
             std::size_t want = blank_fields(expected_text.empty() ? builtin_text("Admiral", kind) : expected_text).size();
             std::size_t n = blank_fields(text).size();
             if (n != want)
-                warn(at, "has " + std::to_string(n) + " fields; a handling.cfg line has " + std::to_string(want) +
-                             " after its name");
+                warn(at, FindingCode::handling_fields, {std::to_string(n), std::to_string(want)});
         } else {
             std::size_t group = !model_.empty() && section_header(model_, kind) == "car4" ? 4 : 2;
             // The game reads the numbers between commas or blanks: two stock lines lack a comma.
@@ -385,9 +483,9 @@ private:
                 return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
             });
             if (f.empty() || f.size() % group || !numbers)
-                warn(at, "has " + std::to_string(f.size()) + " numbers; a carcols.dat line of " +
-                             (model_.empty() ? std::string("a vehicle") : model_) + " holds colour numbers in " +
-                             (group == 4 ? "fours" : "pairs"));
+                warn(at, group == 4 ? FindingCode::carcols_fours : FindingCode::carcols_pairs,
+                     {std::to_string(f.size()),
+                      model_.empty() ? FindingArg{local_text(FindingCode::a_vehicle)} : FindingArg{model_}});
         }
     }
 
@@ -399,8 +497,7 @@ private:
         std::replace(path.begin(), path.end(), '/', '\\');
         // The installer opens the path as a text file; a folder stops the installation half-way.
         if (path.empty() || path.back() == '\\')
-            error(where + ".path", "names no file, only a folder: the installer would stop at it, unable to open it "
-                                   "as a text file");
+            error(where + ".path", FindingCode::path_is_folder);
         std::string name = lower(path.substr(path.find_last_of('\\') == std::string::npos ? 0 : path.find_last_of('\\') + 1));
         const bool carmods = name == data_file_word(DataFileKind::carmods);
         std::optional<Lines> lines = stock_file(fs_, reference_, name);
@@ -415,8 +512,7 @@ private:
             std::string pattern = text_of("pattern"), new_text = text_of("new_text");
             // An empty pattern names no line: it would change every line of the file, or none.
             if (pattern.empty())
-                error(at + ".pattern", "is empty: a rule must name the line it changes (an empty pattern would "
-                                       "change every line of the file, or none)");
+                error(at + ".pattern", FindingCode::empty_pattern);
             if (carmods && !new_text.empty()) {
                 auto comma = new_text.find(',');
                 if (comma != std::string::npos) part_list(std::string_view(new_text).substr(comma + 1), at + ".new_text");
@@ -431,8 +527,7 @@ private:
                 return line_matches(line, pattern, match, handling && match == MatchCode::begins);
             });
             if (!found) {
-                warn(at + ".pattern", "matches no line of the stock " + name +
-                                          ": the rule changes nothing in a game that has not been modded");
+                warn(at + ".pattern", FindingCode::matches_no_line, {name});
                 continue;
             }
             // Later rules see the file as this one leaves it, as in an installation.
@@ -470,19 +565,17 @@ private:
         if (!bytes) return;
         std::string kind = picture_kind(*bytes);
         if (ext != "jpg" && ext != "png" && ext != "gif" && ext != "bmp") {
-            warn(where, "the extension \"" + ext + "\" is none of jpg, png, gif and bmp, the pictures the gallery shows");
+            warn(where, FindingCode::picture_extension, {ext});
         } else if (kind.empty()) {
-            warn(where, "\"" + file + "\" is not a " + kind_title(ext) + " picture: its first bytes are not " +
-                            magic_text(ext) + "; the gallery cannot show it");
+            warn(where, FindingCode::not_a_picture, {file, kind_title(ext), magic_text(ext)});
         } else if (kind != ext) {
-            warn(where, "\"" + file + "\" holds a " + kind_title(kind) + " picture, not the " + kind_title(ext) +
-                            " its extension names; the installer picks the decoder by the extension");
+            warn(where, FindingCode::picture_other_kind, {file, kind_title(kind), kind_title(ext)});
         }
         if (kind.empty()) return;
         if (auto wh = picture_size(kind, *bytes); wh && (wh->first > kPreviewWidth || wh->second > kPreviewHeight))
-            warn(where, "\"" + file + "\" is " + std::to_string(wh->first) + "x" + std::to_string(wh->second) +
-                            " pixels, larger than the preview window's " + std::to_string(kPreviewWidth) + "x" +
-                            std::to_string(kPreviewHeight) + ": the player sees it shrunk");
+            warn(where, FindingCode::picture_too_large,
+                 {file, std::to_string(wh->first), std::to_string(wh->second), std::to_string(kPreviewWidth),
+                  std::to_string(kPreviewHeight)});
     }
 
     FileSystem& fs_;
@@ -494,17 +587,24 @@ private:
     std::vector<ModelFileRef> models_;
 };
 
-// Whether the installer offers the Mod Loader way for the built package, in English as every
-// finding: the reason it will not (at the first record of the list that is the reason, when it is
-// one), and each settings line the loader's readers would not take as the installer writes it for
-// the manifest's model.
+// A text of the installer's in each language: `said(language)` for the four.
+template <class Said>
+LocalText in_each_language(Said said) {
+    LocalText out;
+    for (int l = 0; l < kLanguageCount; ++l) out[static_cast<std::size_t>(l)] = said(l);
+    return out;
+}
+
+// Whether the installer offers the Mod Loader way for the built package: the reason it will not
+// (at the first record of the list that is the reason, when it is one), and each settings line the
+// loader's readers would not take as the installer writes it for the manifest's model; the reasons
+// in the installer's own words, in each language.
 void mod_loader_findings(FileSystem& fs, const Manifest& m, std::vector<Finding>& out) {
     auto p = package_of(fs, m);
     if (!p) {
-        out.push_back({Severity::error, "", p.message()});
+        out.push_back({Severity::error, "", FindingCode::package_refused, {p.message()}});
         return;
     }
-    const std::string not_offered = "the Mod Loader way will not be offered: ";
     if (auto why = mod_loader_ineligibility(*p, m.game_index, kEnglish)) {
         std::string where;
         using Reason = std::tuple<ExtraText, const char*, std::size_t>;
@@ -516,7 +616,15 @@ void mod_loader_findings(FileSystem& fs, const Manifest& m, std::vector<Finding>
             if (*why == extra_text(kEnglish, ExtraText::mod_loader_other_archive,
                                    package_relative_path(m.img_imports[i].archive_path.text())))
                 where = "img_imports[" + std::to_string(i) + "].archive";
-        out.push_back({Severity::warning, where, not_offered + *why});
+        // A file the loader's plugins would not take is named by its path in the game folder.
+        for (std::size_t i = 0; where.empty() && i < m.file_copies.size(); ++i)
+            if (why->find(package_relative_path(m.file_copies[i].path.text())) != std::string::npos)
+                where = "file_copies[" + std::to_string(i) + "].path";
+        for (std::size_t i = 0; where.empty() && i < m.img_imports.size(); ++i)
+            if (why->find(cp1251_to_utf8(until_nul(m.img_imports[i].entry_name))) != std::string::npos)
+                where = "img_imports[" + std::to_string(i) + "].name";
+        out.push_back({Severity::warning, where, FindingCode::mod_loader_not_offered,
+                       {in_each_language([&](int l) { return mod_loader_ineligibility(*p, m.game_index, l).value_or(""); })}});
     }
 
     const std::string model = p->header.decoded().model_name;
@@ -529,14 +637,22 @@ void mod_loader_findings(FileSystem& fs, const Manifest& m, std::vector<Finding>
         if (!key || key->empty()) continue;
         if (auto line = mod_loader_vehicle_line(model, *kind, until_nul(r.text), kEnglish); !line) {
             const std::string where = "settings_lines[" + std::to_string(i) + "].text";
-            out.push_back({Severity::warning, where, not_offered + line.message()});
+            out.push_back({Severity::warning, where, FindingCode::mod_loader_not_offered,
+                           {in_each_language([&](int l) {
+                               auto said = mod_loader_vehicle_line(model, *kind, until_nul(r.text), l);
+                               return said ? std::string() : said.message();
+                           })}});
             told = true;
         }
     }
     // What no single line says: the lines together longer than the loader reads.
     if (!told)
         if (auto readme = mod_loader_readme(*p, model, kEnglish); !readme)
-            out.push_back({Severity::warning, "settings_lines", not_offered + readme.message()});
+            out.push_back({Severity::warning, "settings_lines", FindingCode::mod_loader_not_offered,
+                           {in_each_language([&](int l) {
+                               auto said = mod_loader_readme(*p, model, l);
+                               return said ? std::string() : said.message();
+                           })}});
 }
 
 }  // namespace
@@ -544,37 +660,27 @@ void mod_loader_findings(FileSystem& fs, const Manifest& m, std::vector<Finding>
 std::vector<Finding> check_manifest(FileSystem& fs, const std::string& json_text, const std::string& base_folder,
                                     const std::string& reference_data) {
     auto parsed = parse_manifest_json(json_text);
-    if (!parsed) return {{Severity::error, "", parsed.message()}};
+    if (!parsed) return {std::get<Finding>(parse_manifest_or_finding(fs, json_text, base_folder, kSanAndreas))};
     json j = std::move(*parsed);
     std::vector<Finding> findings;
     try {
         findings = Checker(fs, base_folder, reference_data).run(j);
     } catch (const json::exception& e) {
-        findings.push_back({Severity::error, "", e.what()});
+        findings.push_back({Severity::error, "", FindingCode::as_told, {std::string(e.what())}});
     }
     // What the package itself cannot hold; a path outside the game folder was named above already.
     if (has_errors(findings)) return findings;
-    auto m = parse_manifest(fs, json_text, base_folder, kSanAndreas);
-    if (!m) findings.push_back({Severity::error, "", m.message()});
-    else mod_loader_findings(fs, *m, findings);
+    auto m = parse_manifest_or_finding(fs, json_text, base_folder, kSanAndreas);
+    if (auto* refused = std::get_if<Finding>(&m)) findings.push_back(std::move(*refused));
+    else mod_loader_findings(fs, std::get<Manifest>(m), findings);
     return findings;
 }
 
 std::vector<Finding> check_manifest_file(FileSystem& fs, const std::string& manifest_path,
                                          const std::string& reference_data) {
     auto bytes = read_whole_file(fs, manifest_path);
-    if (!bytes) return {{Severity::error, "", bytes.message()}};
+    if (!bytes) return {{Severity::error, "", FindingCode::cannot_read, {bytes.message()}}};
     return check_manifest(fs, std::string(bytes->begin(), bytes->end()), folder_of(manifest_path), reference_data);
-}
-
-std::string format_finding(const Finding& f) {
-    std::string s = f.severity == Severity::error ? "error: " : "warning: ";
-    if (!f.where.empty()) s += f.where + ": ";
-    return s + f.message;
-}
-
-bool has_errors(const std::vector<Finding>& findings) {
-    return std::any_of(findings.begin(), findings.end(), [](const Finding& f) { return f.severity == Severity::error; });
 }
 
 Result<std::string> new_manifest_text(FileSystem& fs, const std::string& display_name,
@@ -582,21 +688,24 @@ Result<std::string> new_manifest_text(FileSystem& fs, const std::string& display
     int row = find_vehicle_index(display_name);
     if (row < 0) {
         std::string message = "\"" + display_name + "\" is not a model of the catalogue";
-        for (int i = 0; i < kVehicleCount; ++i)
-            if (lower(kVehicleCatalogue[static_cast<std::size_t>(i)].display_name) == lower(display_name))
-                message += "; did you mean \"" + std::string(kVehicleCatalogue[static_cast<std::size_t>(i)].display_name) + "\"?";
+        if (auto near = nearest_model(display_name)) message += "; did you mean \"" + *near + "\"?";
         return make_error(message + " (marvenko catalogue lists the display names)");
     }
     const VehicleRecord& r = kVehicleCatalogue[static_cast<std::size_t>(row)];
     auto names = model_file_names(display_name, 0, kSanAndreas);
     nlohmann::ordered_json o = nlohmann::ordered_json::object();
     auto field = [&](const char* k, nlohmann::ordered_json v) { o[k] = std::move(v); };
-    field("mod_name", display_name + " (my mod)");
-    field("description", "What the mod changes, shown to the player before the installation.");
+    auto example = [](const char* name) {
+        for (const Example& e : kExamples)
+            if (std::string_view(e.field) == name) return std::string(e.text);
+        return std::string();
+    };
+    field("mod_name", display_name + std::string(kExampleModName));
+    field("description", example("description"));
     field("model_name", display_name);
-    field("author", "Your name");
-    field("email", "you@example.com");
-    field("site", "https://example.com/");
+    field("author", example("author"));
+    field("email", example("email"));
+    field("site", example("site"));
     field("converter", "");
     field("uploader", "");
     field("thumbnails", nlohmann::ordered_json::array({"pictures/1.jpg"}));

@@ -7,18 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "authoring/findings.h"
 #include "base/result.h"
 #include "platform/files.h"
 
 namespace mv::authoring {
-
-enum class Severity { warning, error };
-
-struct Finding {
-    Severity severity;
-    std::string where;    // JSON path of the value: "img_imports[1].name"; empty for the whole file
-    std::string message;  // what is wrong and what it means for the player
-};
 
 // The picture area of the installer's preview window: larger pictures are shown shrunk.
 inline constexpr int kPreviewWidth = 792;
@@ -34,11 +27,6 @@ std::vector<Finding> check_manifest(FileSystem& fs, const std::string& json_text
 // Reads the manifest and checks it; a manifest that cannot be read is one error.
 std::vector<Finding> check_manifest_file(FileSystem& fs, const std::string& manifest_path,
                                          const std::string& reference_data);
-
-// "error: img_imports[1].name: message"
-std::string format_finding(const Finding& f);
-
-bool has_errors(const std::vector<Finding>& findings);
 
 // Writes FOLDER/mod.json with every field, an example for the model's kind, and empty files/ and
 // pictures/ folders. Refuses a folder that exists and is not empty, and a display name that is not

@@ -5,6 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <span>
+#include <variant>
 
 #include "base/codepage.h"
 #include "package/paths.h"
@@ -15,15 +16,36 @@ namespace {
 
 using nlohmann::json;
 
-// Errors thrown only inside the parser and turned into a Result at its boundary.
+// Errors thrown only inside the parser and turned into a Result, or a finding, at its boundary:
+// the record and the value they are about, and what is wrong with it.
 struct ManifestError {
-    std::string message;
+    std::string at;     // the record ("img_imports[1]"), or empty
+    std::string field;  // the value's key in it ("file"), or a field of the manifest's own
+    FindingCode code;
+    std::vector<FindingArg> args;
 };
 
-[[noreturn]] void refuse(const std::string& message) { throw ManifestError{message}; }
+[[noreturn]] void refuse(std::string at, std::string field, FindingCode code, std::vector<FindingArg> args = {}) {
+    throw ManifestError{std::move(at), std::move(field), code, std::move(args)};
+}
 
 bool is_absolute(const std::string& p) {
     return (!p.empty() && (p[0] == '/' || p[0] == '\\')) || (p.size() >= 2 && p[1] == ':');
+}
+
+std::string number(std::uint64_t n) { return std::to_string(n); }
+
+// The text as JSON, or where and what the parser found: "parse error at line 3, column 5: ..."
+// without its tag; a number out of range ("4444e444") is an exception of another kind, refused the
+// same way.
+std::variant<json, std::string> json_or_detail(const std::string& json_text) {
+    try {
+        return json::parse(json_text);
+    } catch (const json::exception& e) {
+        std::string what = e.what();
+        if (auto tag = what.find("] "); what.starts_with("[") && tag != std::string::npos) what = what.substr(tag + 2);
+        return what;
+    }
 }
 
 class Parser {
@@ -31,7 +53,7 @@ public:
     Parser(FileSystem& fs, std::string base, int game_index) : fs_(fs), base_(std::move(base)), game_(game_index) {}
 
     Manifest parse(const json& j) {
-        if (!j.is_object()) refuse("the manifest must be a JSON object");
+        if (!j.is_object()) refuse("", "", FindingCode::not_object);
         static const char* known[] = {"mod_name",    "description",  "model_name",   "author",
                                       "email",       "site",         "converter",    "uploader",
                                       "thumbnails",  "img_imports",  "img_removes",  "file_copies",
@@ -39,7 +61,7 @@ public:
                                       "toolbar_b"};
         for (auto it = j.begin(); it != j.end(); ++it)
             if (std::find(std::begin(known), std::end(known), it.key()) == std::end(known))
-                refuse("unknown field \"" + it.key() + "\"");
+                refuse("", "", FindingCode::unknown_field, {it.key()});
 
         Manifest m;
         m.game_index = game_;
@@ -48,8 +70,8 @@ public:
         fixed(j, "mod_name", h.mod_name, true);
         std::string description = text(j, "description", "");
         if (description.size() + 1 > kMaxDescriptionLength)
-            refuse("\"description\" is " + std::to_string(description.size()) + " bytes long; at most " +
-                   std::to_string(kMaxDescriptionLength - 1) + " fit");
+            refuse("", "description", FindingCode::too_many_bytes,
+                   {"description", number(description.size()), number(kMaxDescriptionLength - 1)});
         h.set_description(description);
         fixed(j, "model_name", h.model_name, false);
         fixed(j, "author", h.author, false);
@@ -66,19 +88,19 @@ public:
                 ext = string_field(t, "extension", where);
             } else {
                 auto dot = file.find_last_of('.');
-                if (dot == std::string::npos) refuse(where + ": \"" + file + "\" has no extension");
+                if (dot == std::string::npos) refuse(where, "", FindingCode::no_extension, {file});
                 ext = file.substr(dot + 1);
                 std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
             }
-            if (ext.empty() || ext.size() > 3) refuse(where + ": the extension \"" + ext + "\" must have 1 to 3 characters");
+            if (ext.empty() || ext.size() > 3) refuse(where, "", FindingCode::extension_length, {ext});
             FixedText<4> e;
             e.set(ext);
-            m.thumbnails.emplace_back(e, block(file, where));
+            m.thumbnails.emplace_back(e, block(file, where, t.is_string() ? "" : "file"));
         }
         for (const auto& [i, r] : list(j, "img_imports")) {
             std::string where = "img_imports[" + std::to_string(i) + "]";
             m.img_imports.push_back({path_field(r, "archive", where), entry_name(r, where),
-                                     block(string_field(r, "file", where), where)});
+                                     block(string_field(r, "file", where), where, "file")});
         }
         for (const auto& [i, r] : list(j, "img_removes")) {
             std::string where = "img_removes[" + std::to_string(i) + "]";
@@ -86,26 +108,26 @@ public:
         }
         for (const auto& [i, r] : list(j, "file_copies")) {
             std::string where = "file_copies[" + std::to_string(i) + "]";
-            Manifest::Copy c{path_field(r, "path", where), block(string_field(r, "file", where), where), 0};
+            Manifest::Copy c{path_field(r, "path", where), block(string_field(r, "file", where), where, "file"), 0};
             if (r.contains("delete_on_uninstall")) {
                 const auto& d = r["delete_on_uninstall"];
                 if (d.is_boolean()) c.delete_on_uninstall = d.get<bool>() ? 1 : 0;
                 else if (d.is_number_unsigned() && d.get<std::uint64_t>() <= 255) c.delete_on_uninstall = static_cast<std::uint8_t>(d.get<std::uint64_t>());
-                else refuse(where + ": \"delete_on_uninstall\" must be true, false or a byte value");
+                else refuse(where, "delete_on_uninstall", FindingCode::delete_on_uninstall_value);
             }
             m.file_copies.push_back(std::move(c));
         }
         for (const auto& [i, r] : list(j, "file_deletes")) {
             std::string where = "file_deletes[" + std::to_string(i) + "]";
-            if (r.is_string()) m.file_deletes.push_back({path_value(r.get<std::string>(), where)});
+            if (r.is_string()) m.file_deletes.push_back({path_value(r.get<std::string>(), where, "")});
             else m.file_deletes.push_back({path_field(r, "path", where)});
         }
         for (const auto& [i, r] : list(j, "text_edits")) {
             std::string where = "text_edits[" + std::to_string(i) + "]";
             TextEditRecord rec;
             rec.path = path_field(r, "path", where);
-            if (!r.contains("rules") || !r["rules"].is_array()) refuse(where + ": \"rules\" must be a list");
-            if (r["rules"].size() > 0xFFFF) refuse(where + ": too many rules");
+            if (!r.contains("rules") || !r["rules"].is_array()) refuse(where, "rules", FindingCode::rules_not_list);
+            if (r["rules"].size() > 0xFFFF) refuse(where, "rules", FindingCode::too_many_rules);
             for (std::size_t k = 0; k < r["rules"].size(); ++k) rec.rules.push_back(rule(r["rules"][k], where + ".rules[" + std::to_string(k) + "]"));
             m.text_edits.push_back(std::move(rec));
         }
@@ -114,17 +136,17 @@ public:
             SettingsLineRecord s;
             s.file_type = static_cast<std::uint8_t>(code(r, "file_type", where, data_file_words()));
             std::string t = text(r, "text", where, true);
-            if (t.size() + 1 > 0xFFFF) refuse(where + ": \"text\" is too long");
+            if (t.size() + 1 > 0xFFFF) refuse(where, "text", FindingCode::text_too_long, {"text"});
             s.text = t + '\0';
             m.settings_lines.push_back(std::move(s));
         }
         // An empty name, as `marvenko new` writes it, offers no program, like an absent field.
         for (auto [name, out] : {std::pair{"toolbar_a", &m.toolbar_a}, std::pair{"toolbar_b", &m.toolbar_b}})
             if (j.contains(name))
-                if (std::string file = string_field(j, name, "manifest"); !file.empty()) *out = block(file, name);
+                if (std::string file = string_field(j, name, ""); !file.empty()) *out = block(file, name, "");
 
         auto count = [&](std::size_t n, const char* what) {
-            if (n > 0xFFFF) refuse(std::string("too many ") + what + " (at most 65535)");
+            if (n > 0xFFFF) refuse("", what, FindingCode::too_many_records, {std::string(what)});
             return static_cast<std::uint16_t>(n);
         };
         h.thumbnail_count = count(m.thumbnails.size(), "thumbnails");
@@ -141,35 +163,33 @@ private:
     std::vector<std::pair<std::size_t, json>> list(const json& j, const char* name) {
         std::vector<std::pair<std::size_t, json>> out;
         if (!j.contains(name)) return out;
-        if (!j[name].is_array()) refuse(std::string("\"") + name + "\" must be a list");
+        if (!j[name].is_array()) refuse("", name, FindingCode::not_list, {std::string(name)});
         for (std::size_t i = 0; i < j[name].size(); ++i) {
             const json& e = j[name][i];
             if (!e.is_object() && !(e.is_string() && (std::string(name) == "thumbnails" || std::string(name) == "file_deletes")))
-                refuse(std::string(name) + "[" + std::to_string(i) + "] must be an object");
+                refuse(std::string(name) + "[" + std::to_string(i) + "]", "", FindingCode::not_an_object);
             out.emplace_back(i, e);
         }
         return out;
     }
 
     std::string string_field(const json& j, const char* name, const std::string& where) {
-        if (!j.contains(name)) refuse(where + ": \"" + name + "\" is missing");
-        if (!j[name].is_string()) refuse(where + ": \"" + name + "\" must be a text");
+        if (!j.contains(name)) refuse(where, name, FindingCode::field_missing, {std::string(name)});
+        if (!j[name].is_string()) refuse(where, name, FindingCode::not_text, {std::string(name)});
         return j[name].get<std::string>();
     }
 
     // A text of the manifest in the package's code page, Windows-1251.
     std::string text(const json& j, const char* name, const std::string& where, bool required = false) {
-        std::string w = where.empty() ? "" : where + ": ";
         if (!j.contains(name)) {
-            if (required) refuse(w + "\"" + name + "\" is missing");
+            if (required) refuse(where, name, FindingCode::field_missing, {std::string(name)});
             return {};
         }
-        if (!j[name].is_string()) refuse(w + "\"" + name + "\" must be a text");
+        if (!j[name].is_string()) refuse(where, name, FindingCode::not_text, {std::string(name)});
         std::string utf8 = j[name].get<std::string>();
         std::string bytes = utf8_to_cp1251(utf8);
-        if (cp1251_to_utf8(bytes) != utf8)
-            refuse(w + "\"" + name + "\" holds characters that Windows-1251 cannot represent");
-        if (bytes.find('\0') != std::string::npos) refuse(w + "\"" + name + "\" contains a zero character");
+        if (cp1251_to_utf8(bytes) != utf8) refuse(where, name, FindingCode::not_encodable, {std::string(name)});
+        if (bytes.find('\0') != std::string::npos) refuse(where, name, FindingCode::zero_character, {std::string(name)});
         return bytes;
     }
 
@@ -177,39 +197,42 @@ private:
     void fixed(const json& j, const char* name, FixedText<N>& field, bool required) {
         std::string s = text(j, name, "", required);
         if (s.size() + 1 > N)
-            refuse("\"" + std::string(name) + "\" is " + std::to_string(s.size()) + " bytes long; at most " +
-                   std::to_string(N - 1) + " fit");
+            refuse("", name, FindingCode::too_many_bytes, {std::string(name), number(s.size()), number(N - 1)});
         field.set(s);
     }
 
-    LengthText path_value(std::string p, const std::string& where) {
+    // `field` is the path's key in its record, empty when the record is the path.
+    LengthText path_value(std::string p, const std::string& where, const char* field) {
         std::string bytes = utf8_to_cp1251(p);
-        if (cp1251_to_utf8(bytes) != p) refuse(where + ": the path \"" + p + "\" holds characters that Windows-1251 cannot represent");
+        if (cp1251_to_utf8(bytes) != p) refuse(where, field, FindingCode::path_not_encodable, {p});
         std::replace(bytes.begin(), bytes.end(), '/', '\\');
-        if (auto s = check_relative_path(bytes, where + ": path"); !s) refuse(s.message());
-        if (bytes.size() + 1 > 0xFFFF) refuse(where + ": the path is too long");
+        std::replace(p.begin(), p.end(), '/', '\\');
+        // Told with the path as written (UTF-8); the check looks at ASCII only, the same in both.
+        if (const PathFault fault = path_fault(p); fault != PathFault::none)
+            refuse(where, field, FindingCode::bad_path, {p, path_fault_words(fault)});
+        if (bytes.size() + 1 > 0xFFFF) refuse(where, field, FindingCode::path_too_long);
         return LengthText::composed(bytes);
     }
 
     LengthText path_field(const json& j, const char* name, const std::string& where) {
-        return path_value(string_field(j, name, where), where);
+        return path_value(string_field(j, name, where), where, name);
     }
 
     std::string entry_name(const json& j, const std::string& where) {
         std::string name = text(j, "name", where, true);
-        if (name.empty()) refuse(where + ": \"name\" is empty");
+        if (name.empty()) refuse(where, "name", FindingCode::name_empty);
         if (game_traits(game_).entry_names == EntryNameForm::nul_terminated) {
-            if (name.size() + 1 > 0xFFFF) refuse(where + ": \"name\" is too long");
+            if (name.size() + 1 > 0xFFFF) refuse(where, "name", FindingCode::name_too_long);
             return name + '\0';
         }
         if (name.size() > kEntryNameFieldSize)
-            refuse(where + ": the entry name \"" + name + "\" is longer than " + std::to_string(kEntryNameFieldSize) + " bytes");
+            refuse(where, "name", FindingCode::entry_name_too_long, {cp1251_to_utf8(name), number(kEntryNameFieldSize)});
         return fixed_entry_name(name);
     }
 
     // A code given by its number or its word; `names` holds the words in the order of the numbers.
     unsigned code(const json& j, const char* name, const std::string& where, std::span<const std::string_view> names) {
-        if (!j.contains(name)) refuse(where + ": \"" + name + "\" is missing");
+        if (!j.contains(name)) refuse(where, name, FindingCode::field_missing, {std::string(name)});
         const json& v = j[name];
         // Taken whole: a number beyond 32 bits must not wrap round to a known code.
         if (v.is_number_unsigned() && v.get<std::uint64_t>() < names.size()) return static_cast<unsigned>(v.get<std::uint64_t>());
@@ -219,31 +242,31 @@ private:
         std::string allowed;
         for (unsigned i = 0; i < names.size(); ++i)
             allowed += (i ? ", " : "") + std::to_string(i) + " \"" + std::string(names[i]) + "\"";
-        refuse(where + ": unknown \"" + name + "\" " + v.dump() + " (known: " + allowed + ")");
+        refuse(where, name, FindingCode::unknown_code, {std::string(name), v.dump(), allowed});
     }
 
     TextEditRule rule(const json& r, const std::string& where) {
-        if (!r.is_object()) refuse(where + " must be an object");
+        if (!r.is_object()) refuse(where, "", FindingCode::not_an_object);
         TextEditRule t;
         t.match = static_cast<MatchCode>(code(r, "match", where, kMatchNames));
         t.action = static_cast<ActionCode>(code(r, "action", where, kActionNames));
         for (auto [name, out] : {std::pair{"pattern", &t.pattern}, std::pair{"new_text", &t.new_text}}) {
             std::string s = text(r, name, where);
             if (s.size() + 1 > kMaxRuleTextLength)
-                refuse(where + ": \"" + name + "\" is " + std::to_string(s.size()) + " bytes long; at most " +
-                       std::to_string(kMaxRuleTextLength - 1) + " fit");
+                refuse(where, name, FindingCode::too_many_bytes,
+                       {std::string(name), number(s.size()), number(kMaxRuleTextLength - 1)});
             *out = s.empty() ? std::string() : s + '\0';
         }
         return t;
     }
 
-    FileBlock block(const std::string& file, const std::string& where) {
+    FileBlock block(const std::string& file, const std::string& where, const char* field) {
         FileBlock b;
         b.path = is_absolute(file) ? file : join_path(base_, file);
-        if (!fs_.file_exists(b.path)) refuse(where + ": cannot read the file \"" + file + "\"");
+        if (!fs_.file_exists(b.path)) refuse(where, field, FindingCode::cannot_read_file, {file});
         auto size = fs_.size_of(b.path);
-        if (!size) refuse(where + ": " + size.message());
-        if (*size > 0xFFFFFFFFull) refuse(where + ": \"" + file + "\" is larger than 4 GiB");
+        if (!size) refuse(where, field, FindingCode::file_size_unknown, {size.message()});
+        if (*size > 0xFFFFFFFFull) refuse(where, field, FindingCode::larger_than_4gib, {file});
         b.size = static_cast<std::uint32_t>(*size);
         return b;
     }
@@ -252,6 +275,18 @@ private:
     std::string base_;
     int game_;
 };
+
+Finding finding_of(ManifestError e) {
+    std::string where = e.at;
+    if (!e.field.empty()) where += (where.empty() ? "" : ".") + e.field;
+    return {Severity::error, std::move(where), e.code, std::move(e.args)};
+}
+
+// The build's message: "manifest: img_imports[1]: cannot read the file ...", in English.
+std::string message_of(const ManifestError& e) {
+    return "manifest: " + (e.at.empty() ? std::string() : e.at + ": ") +
+           Finding{Severity::error, {}, e.code, e.args}.text(kEnglish);
+}
 
 }  // namespace
 
@@ -274,29 +309,46 @@ std::string folder_of(const std::string& path) {
 }
 
 Result<nlohmann::json> parse_manifest_json(const std::string& json_text) {
+    auto parsed = json_or_detail(json_text);
+    if (auto* detail = std::get_if<std::string>(&parsed))
+        return make_error(Finding{Severity::error, {}, FindingCode::not_json, {*detail}}.text());
+    return std::get<json>(std::move(parsed));
+}
+
+namespace {
+
+// The manifest read, or the error that refused it; a text that is no JSON is refused by the parser's
+// words.
+std::variant<Manifest, ManifestError> parse_whole(FileSystem& fs, const std::string& json_text,
+                                                  const std::string& base_folder, int game_index) {
+    auto parsed = json_or_detail(json_text);
+    if (auto* detail = std::get_if<std::string>(&parsed)) return ManifestError{"", "", FindingCode::not_json, {*detail}};
     try {
-        return json::parse(json_text);
+        return Parser(fs, base_folder, game_index).parse(std::get<json>(parsed));
+    } catch (ManifestError& e) {
+        return std::move(e);
     } catch (const json::exception& e) {
-        // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." without its tag; a
-        // number out of range ("4444e444") is an exception of another kind, refused the same way.
-        std::string what = e.what();
-        if (auto tag = what.find("] "); what.starts_with("[") && tag != std::string::npos) what = what.substr(tag + 2);
-        return make_error("the manifest is not valid JSON: " + what);
+        return ManifestError{"", "", FindingCode::as_told, {e.what()}};
     }
 }
 
+}  // namespace
+
 Result<Manifest> parse_manifest(FileSystem& fs, const std::string& json_text, const std::string& base_folder,
                                 int game_index) {
-    auto parsed = parse_manifest_json(json_text);
-    if (!parsed) return parsed.error();
-    const json& j = *parsed;
-    try {
-        return Parser(fs, base_folder, game_index).parse(j);
-    } catch (const ManifestError& e) {
-        return make_error("manifest: " + e.message);
-    } catch (const json::exception& e) {
-        return make_error(std::string("manifest: ") + e.what());
+    auto m = parse_whole(fs, json_text, base_folder, game_index);
+    if (auto* refused = std::get_if<ManifestError>(&m)) {
+        if (refused->code == FindingCode::not_json) return make_error(Finding{Severity::error, {}, refused->code, refused->args}.text());
+        return make_error(message_of(*refused));
     }
+    return std::get<Manifest>(std::move(m));
+}
+
+std::variant<Manifest, Finding> parse_manifest_or_finding(FileSystem& fs, const std::string& json_text,
+                                                          const std::string& base_folder, int game_index) {
+    auto m = parse_whole(fs, json_text, base_folder, game_index);
+    if (auto* refused = std::get_if<ManifestError>(&m)) return finding_of(std::move(*refused));
+    return std::get<Manifest>(std::move(m));
 }
 
 Result<Manifest> read_manifest(FileSystem& fs, const std::string& manifest_path, int game_index) {

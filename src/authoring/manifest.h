@@ -6,10 +6,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "authoring/findings.h"
 #include "base/result.h"
 #include "games/data_files.h"
 #include "games/games.h"
@@ -70,6 +72,10 @@ std::string stub_beside(const std::string& executable);
 Result<Manifest> read_manifest(FileSystem& fs, const std::string& manifest_path, int game_index);
 Result<Manifest> parse_manifest(FileSystem& fs, const std::string& json_text, const std::string& base_folder,
                                 int game_index);
+// The same, a refusal given as the finding it is: its place (the value, "img_imports[1].file"), its
+// code and arguments, the text of which parse_manifest's message ends with.
+std::variant<Manifest, Finding> parse_manifest_or_finding(FileSystem& fs, const std::string& json_text,
+                                                          const std::string& base_folder, int game_index);
 
 // What an installer built from the manifest holds, read back as the installer reads it, without
 // writing one: the same writer lays the package out in memory, where a data block is a hole of its

@@ -1135,7 +1135,7 @@ private:
     void check_models() {
         for (Finding& f : check_model_files(fs_, model_refs_))
             note(f.severity == Severity::error ? NoteLevel::error : NoteLevel::warning, NoteCode::model_check, f.where,
-                 0, f.message);
+                 0, f.text());
     }
 
     ordered_json manifest() const {

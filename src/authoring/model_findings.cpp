@@ -5,6 +5,7 @@
 #include <set>
 
 #include "archive/img.h"
+#include "base/codepage.h"
 #include "models/model_file.h"
 
 namespace mv::authoring {
@@ -40,12 +41,12 @@ std::vector<Finding> check_model_files(FileSystem& fs, const std::vector<ModelFi
         if (!size) continue;
         const Report r = read_model(ByteSource::of(**file, 0, *size));
         for (const Verdict& v : judge(r, kind, true))
-            out.push_back({v.error ? Severity::error : Severity::warning, f.where, "\"" + f.name + "\": " + v.message});
-        if (f.loose && f.name.size() > kImgNameSize)
-            out.push_back({Severity::warning, f.where,
-                           "\"" + f.name + "\" has " + std::to_string(f.name.size()) +
-                               " characters: an archive entry's name holds at most " + std::to_string(kImgNameSize) +
-                               ", so the file can never go into the game's archive under this name"});
+            out.push_back({v.error ? Severity::error : Severity::warning, f.where, FindingCode::model_file,
+                           {f.name, v.message}, v.problem});
+        // The archive keeps a name in Windows-1251, a byte a character.
+        if (const std::size_t length = utf8_to_cp1251(f.name).size(); f.loose && length > kImgNameSize)
+            out.push_back({Severity::warning, f.where, FindingCode::long_loose_name,
+                           {f.name, std::to_string(length), std::to_string(kImgNameSize)}});
         if (!r.ok()) continue;
         if (kind == FileKind::model && r.kind() == FileKind::model) models.push_back({&f, r.texture_names});
         if (kind == FileKind::texture_dictionary && r.kind() == FileKind::texture_dictionary) {
@@ -59,9 +60,8 @@ std::vector<Finding> check_model_files(FileSystem& fs, const std::vector<ModelFi
         if (d == dictionaries.end()) continue;
         for (const std::string& t : m.textures)
             if (!lower(t).starts_with("vehicle") && !d->second.second.count(lower(t)))
-                out.push_back({Severity::warning, m.ref->where,
-                               "\"" + m.ref->name + "\" names the texture \"" + t + "\", which \"" + d->second.first +
-                                   "\" does not hold: the game draws that part without it"});
+                out.push_back({Severity::warning, m.ref->where, FindingCode::missing_texture,
+                               {m.ref->name, t, d->second.first}});
     }
     return out;
 }

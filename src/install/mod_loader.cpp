@@ -491,7 +491,12 @@ std::vector<std::string> mod_files(const PackageContents& p) {
     std::vector<std::string> out;
     for (const auto& r : p.img_imports)
         out.push_back(std::string(kModLoaderEntryFolder) + "\\" + entry_name_text(r.entry_name));
-    for (const auto& r : p.file_copies) out.push_back(package_relative_path(r.path.text()));
+    for (const auto& r : p.file_copies) {
+        // As the package holds it (package_relative_path would decode it to UTF-8).
+        std::string path = r.path.text();
+        std::replace(path.begin(), path.end(), '/', '\\');
+        out.push_back(std::move(path));
+    }
     return out;
 }
 

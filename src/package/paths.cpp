@@ -26,13 +26,10 @@ std::string package_relative_path(std::string_view raw) {
     return path;
 }
 
-Status check_relative_path(std::string_view path, const std::string& what) {
-    auto refuse = [&](const char* why) {
-        return Status(make_error(what + " \"" + std::string(path) + "\" " + why));
-    };
-    if (path.empty()) return refuse("is empty");
-    if (path[0] == '\\' || path[0] == '/') return refuse("is absolute; it must be relative to the game folder");
-    if (path.size() >= 2 && path[1] == ':') return refuse("names a drive; it must be relative to the game folder");
+PathFault path_fault(std::string_view path) {
+    if (path.empty()) return PathFault::empty;
+    if (path[0] == '\\' || path[0] == '/') return PathFault::absolute;
+    if (path.size() >= 2 && path[1] == ':') return PathFault::drive;
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t end = path.find_first_of("\\/", start);
@@ -41,14 +38,30 @@ Status check_relative_path(std::string_view path, const std::string& what) {
         // Windows ignores trailing dots and blanks in a name, so "..." and ".. " climb as ".." does.
         std::size_t k = piece.find_last_not_of(". ");
         if (!piece.empty() && k == std::string_view::npos && piece.find("..") != std::string_view::npos)
-            return refuse("climbs out of its folder with \"..\"");
-        if (piece.find(':') != std::string_view::npos) return refuse("contains a colon");
-        if (is_device_name(piece)) return refuse("names a device (CON, NUL, COM1 ...), not a file");
+            return PathFault::climbs;
+        if (piece.find(':') != std::string_view::npos) return PathFault::colon;
+        if (is_device_name(piece)) return PathFault::device;
         start = end + 1;
     }
     for (char c : path)
-        if (static_cast<unsigned char>(c) < 32) return refuse("contains a control character");
-    return {};
+        if (static_cast<unsigned char>(c) < 32) return PathFault::control_character;
+    return PathFault::none;
+}
+
+Status check_relative_path(std::string_view path, const std::string& what) {
+    static constexpr const char* kWhy[] = {
+        "",
+        "is empty",
+        "is absolute; it must be relative to the game folder",
+        "names a drive; it must be relative to the game folder",
+        "climbs out of its folder with \"..\"",
+        "contains a colon",
+        "names a device (CON, NUL, COM1 ...), not a file",
+        "contains a control character",
+    };
+    const PathFault fault = path_fault(path);
+    if (fault == PathFault::none) return {};
+    return make_error(what + " \"" + std::string(path) + "\" " + kWhy[static_cast<int>(fault)]);
 }
 
 }  // namespace mv

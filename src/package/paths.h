@@ -21,6 +21,10 @@ bool file_name_character(char c);
 // follows and however many blanks the stem ends in.
 bool is_device_name(std::string_view name);
 
+// What keeps a path from staying inside its root, the first found; none for a good path.
+enum class PathFault { none, empty, absolute, drive, climbs, colon, device, control_character };
+PathFault path_fault(std::string_view path);
+
 // `what` names the field in the message, e.g. "file copy record 2: path".
 Status check_relative_path(std::string_view path, const std::string& what);
 

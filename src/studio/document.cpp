@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstring>
 #include <optional>
 #include <span>
 
@@ -178,35 +177,6 @@ std::string settings_part(std::string_view line, std::string_view key, DataFileK
     std::string rest = trim(line.substr(std::min(key.size(), line.size())));
     if ((kind == DataFileKind::carcols || kind == DataFileKind::carmods) && rest.starts_with(',')) rest = trim(rest.substr(1));
     return rest;
-}
-
-// A refusal of the build names its place at the start of its message ("manifest: img_imports[1]:
-// the entry name ... is longer than 24 bytes", "manifest: \"description\" is ... bytes long"); the
-// window wants it as the finding's place.
-std::string place_in_refusal(const std::string& message) {
-    constexpr std::string_view prefix = "manifest: ";
-    if (!message.starts_with(prefix)) return {};
-    std::string_view rest = std::string_view(message).substr(prefix.size());
-    auto quoted = [](std::string_view s) -> std::string {
-        if (s.starts_with("unknown ")) s.remove_prefix(8);
-        if (!s.starts_with('"')) return {};
-        auto close = s.find('"', 1);
-        return close == std::string_view::npos ? std::string() : std::string(s.substr(1, close - 1));
-    };
-    std::size_t n = 0;
-    while (n < rest.size() && (std::islower(static_cast<unsigned char>(rest[n])) || std::isdigit(static_cast<unsigned char>(rest[n])) ||
-                               (rest[n] != '\0' && std::strchr("_[].", rest[n]))))
-        ++n;
-    if (n == 0 || !rest.substr(n).starts_with(": ")) {
-        std::string field = quoted(rest);
-        return rank(kFieldOrder, field) < kFieldOrder.size() && !rest.starts_with("unknown ") ? field : std::string();
-    }
-    std::string place(rest.substr(0, n));
-    std::string_view said = rest.substr(n + 2);
-    std::string key = said.starts_with("the entry name")        ? "name"
-                      : said.starts_with("cannot read the file") ? "file"
-                                                                 : quoted(said);
-    return key.empty() ? place : place + "." + key;
 }
 
 }  // namespace
@@ -774,10 +744,7 @@ Status ModDocument::set_toolbar(FileSystem& fs, Toolbar t, const std::string& so
 // ---- checks ----
 
 std::vector<authoring::Finding> ModDocument::findings(FileSystem& fs, const std::string& reference_data) const {
-    auto out = authoring::check_manifest(fs, text(), folder(), reference_data);
-    for (authoring::Finding& f : out)
-        if (f.where.empty()) f.where = place_in_refusal(f.message);
-    return out;
+    return authoring::check_manifest(fs, text(), folder(), reference_data);
 }
 
 FieldPlace place_of(const std::string& where) {

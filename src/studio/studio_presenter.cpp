@@ -945,9 +945,8 @@ void StudioPresenter::show_findings() {
         line += n.message;
         lines.push_back(std::move(line));
     }
-    for (const authoring::Finding& f : findings_)
-        lines.push_back(text(f.severity == authoring::Severity::error ? T::error : T::warning) + ": " +
-                        (f.where.empty() ? std::string() : f.where + ": ") + f.message);
+    // In the window's language: shown again when it changes.
+    for (const authoring::Finding& f : findings_) lines.push_back(authoring::format_finding(f, window_.language()));
     if (document_ && findings_.empty()) lines.push_back(text(T::no_findings));
     fill(*c_.findings, std::move(lines), -1);
     c_.finding->set_caption("");

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "authoring/checks.h"
 #include "authoring/manifest.h"
+#include "base/codepage.h"
 #include "catalogue/vehicles.h"
+#include "language/extra_texts.h"
 #include "language/language.h"
+#include "marvenko/commands.h"
 #include "marvenko/self_path.h"
 #include "models/model_writer.h"
 #include "test_support.h"
@@ -74,6 +78,20 @@ std::string describe(const std::vector<Finding>& findings) {
     return s;
 }
 
+// A manifest marvenko new wrote with the examples an author must replace put in: the texts, and the
+// model's first file as the one import (the fixture's files/admiral.dff under the model's name).
+void fill_in(nlohmann::json& j) {
+    j["mod_name"] = "A mod";
+    j["description"] = "What it changes.";
+    j["author"] = "Ana";
+    j["email"] = "ana@mail.example";
+    j["site"] = "https://mods.example/";
+    j["thumbnails"] = nlohmann::json::array();
+    nlohmann::json first = j["img_imports"].at(0);
+    first["file"] = "files/admiral.dff";
+    j["img_imports"] = nlohmann::json::array({first});
+}
+
 TEST_F(AuthoringTest, EachFindingNamesItsJsonPathAndSeverity) {
     test::write_file(dir.file("pictures\\big.png"), png(1024, 768));
     test::write_file(dir.file("pictures\\png.jpg"), png(100, 100));
@@ -121,7 +139,7 @@ TEST_F(AuthoringTest, EachFindingNamesItsJsonPathAndSeverity) {
          "settings_lines[0].text"},
         {R"({"settings_lines": [{"file_type": "carcols.dat", "text": "1,1, 3,3 6"}]})",
          Severity::warning, "settings_lines[0].text", "has 5 numbers", "settings_lines[0].text"},
-        {R"({"model_name": "Camper", "img_imports": [], "settings_lines": [{"file_type": "carcols.dat", "text": "1,1, 3,3, 6,6"}, {"file_type": "carcols.dat", "text": "1,1,1,1"}]})",
+        {R"({"model_name": "Camper", "img_imports": [{"archive": "models\\gta3.img", "name": "camper.dff", "file": "files/admiral.dff"}], "settings_lines": [{"file_type": "carcols.dat", "text": "1,1, 3,3, 6,6"}, {"file_type": "carcols.dat", "text": "1,1,1,1"}]})",
          Severity::warning, "settings_lines[0].text", "in fours", "settings_lines[0].text"},
         {R"({"settings_lines": [{"file_type": "carcols.dat", "text": "1,1, red,red"}]})",
          Severity::warning, "settings_lines[0].text", "colour numbers", "settings_lines[0].text"},
@@ -145,7 +163,23 @@ TEST_F(AuthoringTest, EachFindingNamesItsJsonPathAndSeverity) {
          "outside the game folder"},
         {R"({"text_edits": [{"path": "data/../../x.cfg", "rules": []}]})", Severity::error, "text_edits[0].path",
          "outside the game folder"},
-        {R"({"thumbnails": ["pictures/missing.jpg"]})", Severity::error, "", "cannot read the file"},
+        {R"({"thumbnails": ["pictures/missing.jpg"]})", Severity::error, "thumbnails[0]", "cannot read the file"},
+        // Only the place names the record: no "manifest:" before the text.
+        {R"({"img_imports": [{"archive": "models\\gta3.img", "name": "admiral.dff", "file": "files/gone.dff"}]})",
+         Severity::error, "img_imports[0].file", "cannot read the file \"files/gone.dff\""},
+        {R"({"description": ")" + std::string(300, 'x') + R"("})", Severity::error, "description",
+         "\"description\" is 300 bytes long; at most 255 fit"},
+        // What cannot install, or is plainly unfinished.
+        {R"({"img_imports": []})", Severity::error, "img_imports", "there is nothing to install"},
+        {R"({"author": "Your name"})", Severity::error, "author", "still holds the example \"Your name\""},
+        {R"({"email": "you@example.com"})", Severity::error, "email", "still holds the example \"you@example.com\""},
+        {R"({"site": "https://example.com/"})", Severity::error, "site", "still holds the example"},
+        {R"j({"mod_name": "Sultan (my mod)"})j", Severity::error, "mod_name", "still holds the example \"Sultan (my mod)\""},
+        {R"({"description": "What the mod changes, shown to the player before the installation."})", Severity::error,
+         "description", "still holds the example"},
+        {R"({"model_name": "Admirall"})", Severity::warning, "model_name", "did you mean \"Admiral\"?"},
+        {R"({"model_name": "infernus"})", Severity::warning, "model_name", "did you mean \"Infernus\"?"},
+        {R"({"model_name": "Bf400"})", Severity::warning, "model_name", "did you mean \"BF-400\"?"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extra);
@@ -153,12 +187,188 @@ TEST_F(AuthoringTest, EachFindingNamesItsJsonPathAndSeverity) {
         ASSERT_EQ(findings.size(), c.mod_loader ? 2u : 1u) << describe(findings);
         EXPECT_EQ(findings[0].severity, c.severity);
         EXPECT_EQ(findings[0].where, c.where);
-        EXPECT_NE(findings[0].message.find(c.message), std::string::npos) << findings[0].message;
+        EXPECT_NE(findings[0].text().find(c.message), std::string::npos) << findings[0].text();
+        // The place is said once, before the text: the text does not name it again.
+        EXPECT_EQ(findings[0].text().find("manifest: "), std::string::npos) << findings[0].text();
+        const std::string record = std::string(c.where).substr(0, std::string(c.where).find('.'));
+        if (record.find('[') != std::string::npos) {
+            EXPECT_EQ(findings[0].text().find(record), std::string::npos) << findings[0].text();
+        }
         EXPECT_EQ(authoring::has_errors(findings), c.severity == Severity::error);
         if (c.mod_loader) {
             EXPECT_EQ(findings[1].where, c.mod_loader);
-            EXPECT_EQ(findings[1].message.rfind("the Mod Loader way will not be offered: ", 0), 0u) << findings[1].message;
+            EXPECT_EQ(findings[1].text().rfind("the Mod Loader way will not be offered: ", 0), 0u) << findings[1].text();
         }
+    }
+}
+
+// A finding is its code and arguments; its text comes in the language asked for, the words it
+// quotes (names, paths, the installer's own reasons) as they are or in that language too.
+TEST_F(AuthoringTest, FindingsAreToldInTheLanguageAskedFor) {
+    Bytes cut = models::make_model_file("admiral.dff", "dff");
+    cut.resize(cut.size() / 2);
+    test::write_file(dir.file("files\\cut.dff"), cut);
+    struct Case {
+        std::string extra;
+        const char* english;
+        const char* russian;
+    } cases[] = {
+        {R"({"author": "Your name"})", "still holds the example \"Your name\" that marvenko new wrote",
+         "всё ещё пример \"Your name\", который вписал marvenko new"},
+        {R"({"file_deletes": ["..\\x.dll"]})",
+         "the path \"..\\x.dll\" climbs out of its folder with \"..\": a mod may change nothing outside the game folder",
+         "путь \"..\\x.dll\" выходит из своей папки через \"..\": мод не может ничего менять вне папки игры"},
+        {R"({"model_name": "", "settings_lines": [{"file_type": "carcols.dat", "text": "1,1, 3"}]})",
+         "a carcols.dat line of a vehicle holds colour numbers in pairs",
+         "в строке carcols.dat для машины номера цветов идут парами"},
+        {R"({"img_imports": [{"archive": "models\\gta3.img", "name": "admiral.dff", "file": "files/cut.dff"}]})",
+         "\"admiral.dff\": cut short: the file ends at byte", "\"admiral.dff\": файл обрывается раньше своего дерева"},
+        {R"({"text_edits": [{"path": "data\\gta.dat", "rules": [{"match": 0, "action": 0, "pattern": "x", "new_text": "y"}]}]})",
+         "the Mod Loader way will not be offered: the mod edits text files of the game by rules",
+         "способ Mod Loader не будет предложен: "},
+        {R"({"img_imports": [{"archive": "models\\gta3.img", "name": "admiral.dff", "file": "files/нет.dff"}]})",
+         "cannot read the file \"files/нет.dff\"", "не удаётся прочитать файл \"files/нет.dff\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extra);
+        auto findings = check(c.extra);
+        ASSERT_FALSE(findings.empty());
+        EXPECT_NE(findings[0].text(kEnglish).find(c.english), std::string::npos) << findings[0].text(kEnglish);
+        EXPECT_NE(findings[0].text(kRussian).find(c.russian), std::string::npos) << findings[0].text(kRussian);
+        EXPECT_EQ(findings[0].text(), findings[0].text(kEnglish));
+        // The installer's reason in Russian is its own Russian text.
+        if (findings[0].code == authoring::FindingCode::mod_loader_not_offered) {
+            EXPECT_NE(findings[0].text(kRussian).find(extra_text(kRussian, ExtraText::mod_loader_edits_text)), std::string::npos);
+        }
+    }
+    const Finding told = check(R"({"author": "Your name"})").at(0);
+    EXPECT_EQ(authoring::format_finding(told, kRussian).rfind("ошибка: author: всё ещё пример", 0), 0u);
+    EXPECT_EQ(authoring::format_finding(told, kGerman).rfind("Fehler: author: ", 0), 0u);
+    EXPECT_EQ(authoring::format_finding(told).rfind("error: author: still holds", 0), 0u);
+}
+
+// Every text of the table, in every language, says each argument English says, and no other.
+TEST(FindingTexts, EveryLanguageCarriesTheArgumentsEnglishCarries) {
+    std::vector<authoring::FindingArg> args;
+    for (char n = '0'; n < '6'; ++n) args.emplace_back(std::string{'<', n, '>'});
+    auto marks = [](const std::string& text) {
+        std::set<std::string> out;
+        for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1))
+            out.insert(text.substr(at, 3));
+        return out;
+    };
+    std::vector<Finding> all;
+    for (int code = 0; code <= static_cast<int>(authoring::FindingCode::as_told); ++code)
+        all.push_back({Severity::warning, "", static_cast<authoring::FindingCode>(code), args});
+    for (int problem = 0; problem <= static_cast<int>(models::Problem::trailing_bytes); ++problem)
+        all.push_back({Severity::error, "", authoring::FindingCode::model_file, args, static_cast<models::Problem>(problem)});
+    for (const Finding& f : all) {
+        const std::string english = f.text(kEnglish);
+        SCOPED_TRACE(english);
+        for (int language : {kRussian, kFrench, kGerman}) {
+            const std::string text = f.text(language);
+            EXPECT_EQ(marks(text), marks(english)) << text;
+            EXPECT_EQ(text.find('{'), std::string::npos) << text;
+            EXPECT_TRUE(valid_utf8(text));
+        }
+    }
+    // A language outside the table reads as English.
+    EXPECT_EQ(all[0].text(7), all[0].text(kEnglish));
+}
+
+// A file name in Cyrillic is in the finding whole, as UTF-8, in the tool's output as in the text,
+// and the finding says which value it is about.
+TEST_F(AuthoringTest, ACyrillicFileNameStaysWholeInTheFindingAndTheToolsOutput) {
+    const std::string path = "data\\Прочти меня, пожалуйста, это важный файл.txt";
+    test::write_file(dir.file("files\\note.txt"), std::string("a note"));
+    nlohmann::json j = nlohmann::json::parse(R"({
+      "mod_name": "m", "model_name": "Admiral",
+      "img_imports": [{"archive": "models\\gta3.img", "name": "admiral.dff", "file": "files/admiral.dff"}],
+      "file_copies": [{"path": "", "file": "files/note.txt"}]})");
+    j["file_copies"][0]["path"] = path;
+    test::write_file(dir.file("mod.json"), j.dump());
+    auto findings = authoring::check_manifest_file(native_file_system(), dir.file("mod.json"), "");
+    ASSERT_EQ(findings.size(), 1u) << describe(findings);
+    EXPECT_EQ(findings[0].where, "file_copies[0].path");
+    for (int language : {kRussian, kEnglish, kFrench, kGerman})
+        EXPECT_NE(findings[0].text(language).find(path), std::string::npos) << findings[0].text(language);
+
+    const int before = language_index();
+    for (const char* language : {"ru", "en"}) {
+        ::testing::internal::CaptureStdout();
+        const int status = tool::cmd_check({dir.file("mod.json"), "--language", language});
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(valid_utf8(out)) << out;
+        EXPECT_NE(out.find(path + (std::string(language) == "ru" ? " из папки мода" : " from a mod folder")),
+                  std::string::npos) << out;
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_NE(tool::cmd_check({dir.file("mod.json"), "--language", "xx"}), 0);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("--language takes ru, en, fr or de"), std::string::npos);
+    set_language_index(before);
+}
+
+// A settings line marvenko new wrote for another vehicle, or for any, is told with the line the
+// chosen model has: the game's from the stock files, else the kit's layout for it.
+TEST_F(AuthoringTest, AnotherVehiclesSettingsLineIsToldWithTheModelsOwn) {
+    const nlohmann::json generic = nlohmann::json::parse(*authoring::new_manifest_text(native_file_system(), "Sultan", ""));
+    const std::string any = generic["settings_lines"][1]["text"];  // the example handling line
+    const std::string rest = any.substr(any.find(' '));
+    const std::string admiral = "1650.0" + rest, sultan = "1400.0" + rest;
+    const std::string stock = dir.file("stock");
+    test::write_file(join_path(stock, "handling.cfg"), "; stock\r\nADMIRAL " + admiral + "\r\nSULTAN " + sultan + "\r\n");
+    auto line = [](const std::string& model, const char* file, const std::string& text) {
+        nlohmann::json j = {{"model_name", model},
+                            {"img_imports", nlohmann::json::array({{{"archive", "models\\gta3.img"},
+                                                                     {"name", model == "Sultan" ? "sultan.dff" : "admiral.dff"},
+                                                                     {"file", "files/admiral.dff"}}})},
+                            {"settings_lines", nlohmann::json::array({{{"file_type", file}, {"text", text}}})}};
+        return j.dump();
+    };
+    struct Case {
+        std::string manifest;
+        bool with_stock;
+        const char* told;  // in the first warning; nullptr: nothing said of the line
+    } cases[] = {
+        {line("Sultan", "handling.cfg", any), true,
+         "is the example handling.cfg line marvenko new writes for every vehicle, not Sultan's own; the game's line for "
+         "Sultan is \"1400.0"},
+        {line("Sultan", "handling.cfg", admiral), true,
+         "is Admiral's stock handling.cfg line, not Sultan's; the game's line for Sultan is \"1400.0"},
+        {line("Sultan", "handling.cfg", sultan), true, nullptr},
+        // Without the stock files the example is the kit's own line for any car; a boat's is not.
+        {line("Sultan", "handling.cfg", any), false, nullptr},
+        {line("Admiral", "vehicles.ide", "null,\tignore,\t\t10,\t0,\t0"), false,
+         "is the example vehicles.ide line marvenko new writes for another kind of vehicle, not for Admiral; Admiral's "
+         "is laid out as \"null,\tnormal, \t10"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.manifest);
+        auto findings = authoring::check_manifest(native_file_system(), c.manifest, dir.path(), c.with_stock ? stock : "");
+        auto said = std::find_if(findings.begin(), findings.end(), [](const Finding& f) {
+            return f.code == authoring::FindingCode::generic_line || f.code == authoring::FindingCode::generic_line_unknown ||
+                   f.code == authoring::FindingCode::other_models_line;
+        });
+        if (!c.told) {
+            EXPECT_EQ(said, findings.end()) << describe(findings);
+            continue;
+        }
+        ASSERT_NE(said, findings.end()) << describe(findings);
+        EXPECT_EQ(said->severity, Severity::warning);
+        EXPECT_EQ(said->where, "settings_lines[0].text");
+        EXPECT_NE(said->text().find(c.told), std::string::npos) << said->text();
+    }
+}
+
+// The example mod the project ships passes without an error, with the stock files and without.
+TEST(SampleMod, ChecksWithoutAnError) {
+    const std::string manifest = std::string(MARVENKO_GOLDEN_DIR) + "/../../examples/sample-mod/mod.json";
+    auto findings = authoring::check_manifest_file(native_file_system(), manifest, "");
+    EXPECT_FALSE(authoring::has_errors(findings)) << describe(findings);
+    if (const std::string reference = test::reference_dir(); !reference.empty()) {
+        findings = authoring::check_manifest_file(native_file_system(), manifest, reference + "/gta-sa-data");
+        EXPECT_FALSE(authoring::has_errors(findings)) << describe(findings);
     }
 }
 
@@ -180,7 +390,7 @@ TEST_F(AuthoringTest, ACleanModIsToldOnlyThatItsTextEditClosesTheModLoaderWay) {
         {"file_type": "carmods.dat", "text": "nto_b_l, nto_b_s, nto_b_tw"}]})");
     ASSERT_EQ(findings.size(), 1u) << describe(findings);
     EXPECT_EQ(findings[0].where, "text_edits[0]");
-    EXPECT_EQ(findings[0].message, "the Mod Loader way will not be offered: the mod edits text files of the game by rules");
+    EXPECT_EQ(findings[0].text(), "the Mod Loader way will not be offered: the mod edits text files of the game by rules");
 }
 
 // Whether players whose game runs Mod Loader are offered that way, in English whatever language is
@@ -211,7 +421,7 @@ TEST_F(AuthoringTest, TheModLoaderWayIsToldAsTheInstallerDecidesIt) {
              R"(, {"archive": "models/cutscene.img", "name": "admiral.txd", "file": "files/admiral.txd"}]})",
          {{"img_imports[1].archive", "the mod changes the archive models\\cutscene.img"}}},
         {R"({"file_copies": [{"path": "data\\note.txt", "file": "files/note.txt"}]})",
-         {{"", "Mod Loader would not load the file data\\note.txt"}}},
+         {{"file_copies[0].path", "Mod Loader would not load the file data\\note.txt"}}},
         {R"({"settings_lines": [)" + colours + "," + superrich + "]}",
          {{"settings_lines[1].text", "Mod Loader would not read the value \"superrich\" (data\\vehicles.ide)"}}},
         {"{" + edit + R"(, "settings_lines": [)" + superrich + "," + colours + "," + superrich + "]}",
@@ -226,8 +436,8 @@ TEST_F(AuthoringTest, TheModLoaderWayIsToldAsTheInstallerDecidesIt) {
         for (std::size_t i = 0; i < findings.size(); ++i) {
             EXPECT_EQ(findings[i].severity, Severity::warning);
             EXPECT_EQ(findings[i].where, c.findings[i].first);
-            EXPECT_EQ(findings[i].message.find(std::string("the Mod Loader way will not be offered: ") + c.findings[i].second), 0u)
-                << findings[i].message;
+            EXPECT_EQ(findings[i].text().find(std::string("the Mod Loader way will not be offered: ") + c.findings[i].second), 0u)
+                << findings[i].text();
         }
     }
 }
@@ -250,14 +460,14 @@ TEST_F(AuthoringTest, WithTheStockFilesRulesThatFindNoLineAreNamed) {
     // The text edits and the wheel in the carmods.dat line close the Mod Loader way.
     ASSERT_EQ(findings.size(), 5u) << describe(findings);
     EXPECT_EQ(findings[0].where, "text_edits[0].rules[1].pattern");
-    EXPECT_NE(findings[0].message.find("matches no line of the stock handling.cfg"), std::string::npos);
+    EXPECT_NE(findings[0].text().find("matches no line of the stock handling.cfg"), std::string::npos);
     EXPECT_EQ(findings[1].where, "text_edits[1].rules[1].pattern");
     EXPECT_EQ(findings[2].where, "settings_lines[0].text");
-    EXPECT_NE(findings[2].message.find("has 5 comma-separated fields; the settings part of Admiral's vehicles.ide line has 9"),
-              std::string::npos) << findings[2].message;
+    EXPECT_NE(findings[2].text().find("has 5 comma-separated fields; the settings part of Admiral's vehicles.ide line has 9"),
+              std::string::npos) << findings[2].text();
     EXPECT_EQ(findings[3].where, "text_edits[0]");
     EXPECT_EQ(findings[4].where, "settings_lines[1].text");
-    EXPECT_NE(findings[4].message.find("would not read the value \"wheel_sr6\""), std::string::npos) << findings[4].message;
+    EXPECT_NE(findings[4].text().find("would not read the value \"wheel_sr6\""), std::string::npos) << findings[4].text();
 }
 
 TEST_F(AuthoringTest, NewModWritesAManifestTheCheckFindsCleanOnceItsFilesAreThere) {
@@ -276,7 +486,20 @@ TEST_F(AuthoringTest, NewModWritesAManifestTheCheckFindsCleanOnceItsFilesAreTher
             EXPECT_TRUE(j.contains(field)) << field;
         ASSERT_EQ(j["img_imports"].size(), imports);
         EXPECT_EQ(j["settings_lines"].size(), settings);
-        // Until the author puts the files in, the build cannot read them.
+        // As written, its only findings are the examples the author must replace.
+        std::vector<std::string> told;
+        for (const Finding& f : authoring::check_manifest_file(native_file_system(), folder + "\\mod.json", "")) {
+            EXPECT_EQ(f.code, authoring::FindingCode::placeholder) << authoring::format_finding(f);
+            told.push_back(f.where);
+        }
+        EXPECT_EQ(told, (std::vector<std::string>{"mod_name", "description", "author", "email", "site"}));
+        j["mod_name"] = "Mine";
+        j["description"] = "Mine too.";
+        j["author"] = "Ana";
+        j["email"] = "ana@mail.example";
+        j["site"] = "https://mods.example/";
+        test::write_file(folder + "\\mod.json", j.dump());
+        // Then what the build cannot read until the author puts the files in.
         EXPECT_TRUE(authoring::has_errors(authoring::check_manifest_file(native_file_system(), folder + "\\mod.json", "")));
         for (const auto& i : j["img_imports"])
             test::write_file(folder + "\\" + i["file"].get<std::string>(), models::make_model_file(i["file"].get<std::string>(), "m"));
@@ -296,8 +519,7 @@ TEST_F(AuthoringTest, NewModLinesAgreeWithTheCheckForEveryVehicle) {
         auto text = authoring::new_manifest_text(native_file_system(), model, "");
         ASSERT_TRUE(text) << model;
         auto j = nlohmann::json::parse(*text);
-        j["thumbnails"] = nlohmann::json::array();
-        j["img_imports"] = nlohmann::json::array();
+        fill_in(j);
         auto findings = authoring::check_manifest(native_file_system(), j.dump(), dir.path(), "");
         EXPECT_TRUE(findings.empty()) << model << "\n" << describe(findings);
     }
@@ -315,8 +537,7 @@ TEST_F(AuthoringTest, NewModTakesTheStockLinesFromTheReferenceData) {
     for (int i = 0; i < kVehicleRowCount; ++i) {
         std::string model = kVehicleCatalogue[static_cast<std::size_t>(i)].display_name;
         auto v = nlohmann::json::parse(*authoring::new_manifest_text(native_file_system(), model, stock));
-        v["thumbnails"] = nlohmann::json::array();
-        v["img_imports"] = nlohmann::json::array();
+        fill_in(v);
         auto findings = authoring::check_manifest(native_file_system(), v.dump(), dir.path(), stock);
         EXPECT_TRUE(findings.empty()) << model << "\n" << describe(findings);
     }
@@ -407,7 +628,7 @@ TEST_F(AuthoringTest, ModelFilesAreCheckedAsTheInstallerWould) {
         for (std::size_t i = 0; i < findings.size(); ++i) {
             EXPECT_EQ(findings[i].severity, std::get<0>(c.findings[i]));
             EXPECT_EQ(findings[i].where, std::get<1>(c.findings[i]));
-            EXPECT_NE(findings[i].message.find(std::get<2>(c.findings[i])), std::string::npos) << findings[i].message;
+            EXPECT_NE(findings[i].text().find(std::get<2>(c.findings[i])), std::string::npos) << findings[i].text();
         }
     }
 }

@@ -437,11 +437,16 @@ TEST(ModImport, FoldersAsModsAreShippedBecomeTheirManifests) {
         SCOPED_TRACE(r.notes());
         l.expect(r);
         if (r.outcome->plan.refused) continue;
-        // What the notes do not call an error, the checks of the written mod find none in either.
+        // What the notes do not call an error, the checks of the written mod find none in either, but
+        // for a download that holds nothing for the game: there is nothing to install.
         const bool error_note = std::any_of(r.outcome->plan.notes.begin(), r.outcome->plan.notes.end(),
                                             [](const ImportNote& n) { return n.level == NoteLevel::error; });
         if (!error_note) {
-            EXPECT_FALSE(authoring::has_errors(r.outcome->findings));
+            for (const authoring::Finding& f : r.outcome->findings) {
+                if (f.severity == authoring::Severity::error) {
+                    EXPECT_EQ(f.code, authoring::FindingCode::nothing_to_install) << authoring::format_finding(f);
+                }
+            }
         }
     }
 }

@@ -233,6 +233,20 @@ TEST(ModArchive, MemberNamesBecomeRelativePaths) {
     EXPECT_FALSE(member_relative_path("123456789", limits, "m.zip: member"));
 }
 
+// Every byte of Windows-1251 but the one it leaves undefined (0x98) is one character, none a NUL,
+// and goes back to the same byte: a byte read as nothing would cut a text where it stands.
+TEST(CodePages, EveryWindows1251ByteIsOneCharacterAndGoesBack) {
+    EXPECT_EQ(cp1251_to_utf8("\xB9\xBA\xBB\xBC\xBD\xBE\xBF\xC0\xFF"), "№є»јЅѕїАя");
+    for (int b = 1; b < 256; ++b) {
+        if (b == 0x98) continue;
+        const std::string byte(1, static_cast<char>(b));
+        const std::string text = cp1251_to_utf8(byte);
+        EXPECT_EQ(text.find('\0'), std::string::npos) << b;
+        EXPECT_TRUE(valid_utf8(text)) << b;
+        EXPECT_EQ(utf8_to_cp1251(text), byte) << b;
+    }
+}
+
 TEST(CodePages, Cp866AndTheLetterCountsThatTellItFromWindows1251) {
     EXPECT_EQ(cp866_to_utf8("\x80\x9F\xA0\xAF\xE0\xEF\xF0\xF1"), "АЯапряЁё");
     EXPECT_EQ(cp866_to_utf8("\xB0\xC4\xFC\xFF"), "░─№\xC2\xA0");

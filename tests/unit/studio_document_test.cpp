@@ -387,6 +387,12 @@ TEST(StudioDocument, FindingsPointAtTheirPlace) {
     ASSERT_TRUE(doc);
     ASSERT_TRUE(doc->add_model_file(fs, dir.file("work\\a.dff")));
     ASSERT_TRUE(doc->add_model_file(fs, dir.file("work\\a.txd")));
+    // Until the author gives the mod's own texts, the examples are the errors.
+    for (const auto& f : doc->findings(fs, "")) EXPECT_EQ(f.code, authoring::FindingCode::placeholder) << f.where;
+    for (const auto& [field, text] : {std::pair{TextField::mod_name, "Chrome"}, {TextField::description, "Shiny."},
+                                      {TextField::author, "Ana"}, {TextField::email, "ana@mail.example"},
+                                      {TextField::site, "https://mods.example/"}})
+        doc->set_text_field(field, text);
     auto clean = doc->findings(fs, "");
     EXPECT_FALSE(authoring::has_errors(clean)) << authoring::format_finding(clean.front());
 

@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "authoring/manifest.h"
+#include "base/codepage.h"
+#include "language/extra_texts.h"
 #include "fake_backend.h"
 #include "fake_shell.h"
 #include "marvenko/fake_game.h"
@@ -61,7 +63,7 @@ protected:
         user_types(*c().text_edit[1], "Chrome and\nwhite walls.");
         user_types(*c().text_edit[3], "Ana");
         user_types(*c().text_edit[4], "ana@example.com");
-        user_types(*c().text_edit[5], "https://example.com/");
+        user_types(*c().text_edit[5], "https://mods.example/");
         user_types(*c().text_edit[6], "Conv");
         user_types(*c().text_edit[7], "Up");
         backend.open_choice = {dir.file("work\\admiral.dff"), dir.file("work\\admiral.txd")};
@@ -194,6 +196,53 @@ TEST_F(StudioTest, FindingsAreListedWithTheirPlacesAndChoosingOneSelectsTheField
     EXPECT_EQ(c().status->caption(), studio_text(kEnglish, StudioText::not_built));
 }
 
+// The findings speak the window's language and are told again when it changes; a Cyrillic file name
+// in one is shown whole, and choosing it shows the field that holds it.
+TEST_F(StudioTest, FindingsFollowTheLanguageAndACyrillicNameIsShownWholeAtItsPlace) {
+    make();
+    backend.save_choice = dir.file("mod\\mod.json");
+    user_chooses(*c().model, 1 + find_vehicle_index("Admiral"));
+    press(*c().new_mod);
+    ASSERT_NE(app->presenter().document(), nullptr);
+    backend.advance(1000);
+    // As New wrote it: the examples are the errors, each at its field.
+    for (const std::string& line : c().findings->items())
+        EXPECT_NE(line.find("still holds the example"), std::string::npos) << line;
+    user_chooses(*c().findings, 2);  // the author's example
+    EXPECT_EQ(c().pages->active_page(), static_cast<int>(StudioPage::mod));
+    EXPECT_EQ(app->window().focused_control(), c().text_edit[3]);
+
+    for (auto [field, text] : {std::pair{0, "Admiral 1985"}, {1, "Chrome."}, {3, "Ana"}, {4, "ana@mail.example"},
+                               {5, "https://mods.example/"}})
+        user_types(*c().text_edit[static_cast<std::size_t>(field)], text);
+    backend.open_choice = {dir.file("work\\admiral.dff"), dir.file("work\\admiral.txd")};
+    press(*c().add_models);
+    backend.open_choice = {dir.file("work\\note.txt")};
+    press(*c().add_loose);
+    const std::string path = "data\\Прочти меня, пожалуйста.txt";
+    user_types(*c().target_path, path);
+    backend.advance(1000);
+    ASSERT_EQ(c().findings->items().size(), 1u);
+    const std::string english = c().findings->items()[0];
+    EXPECT_EQ(english, "warning: file_copies[0].path: the Mod Loader way will not be offered: Mod Loader would not "
+                       "load the file " + path + " from a mod folder");
+
+    user_chooses(*c().language, kRussian);
+    ASSERT_EQ(c().findings->items().size(), 1u);
+    const std::string russian = c().findings->items()[0];
+    EXPECT_EQ(russian, "внимание: file_copies[0].path: способ Mod Loader не будет предложен: " +
+                           extra_text(kRussian, ExtraText::mod_loader_loose_file, path));
+    EXPECT_TRUE(valid_utf8(russian));
+
+    app->window().show_page(StudioPage::mod);
+    user_chooses(*c().findings, 0);
+    EXPECT_EQ(c().finding->caption(), russian);
+    EXPECT_EQ(c().pages->active_page(), static_cast<int>(StudioPage::files));
+    EXPECT_EQ(c().loose->selected(), 0);
+    EXPECT_EQ(app->window().focused_control(), c().target_path);
+    EXPECT_EQ(c().target_path->caption(), path);
+}
+
 // The rule the text-edit page's Add proposes passes the checks as it stands: a file's path, and the
 // model's own line as the pattern, so that the installer it builds never stops on it.
 TEST_F(StudioTest, TheRuleAddProposesPassesItsOwnChecks) {
@@ -210,7 +259,7 @@ TEST_F(StudioTest, TheRuleAddProposesPassesItsOwnChecks) {
     app->presenter().refresh_findings();
     for (const auto& f : app->presenter().findings())
         EXPECT_FALSE(f.severity == authoring::Severity::error && f.where.rfind("text_edits", 0) == 0)
-            << f.where << ": " << f.message;
+            << f.where << ": " << f.text();
 }
 
 // What cannot be read or added is refused with a message, and nothing of the mod open is lost.

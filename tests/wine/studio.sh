@@ -69,6 +69,9 @@ dialog 'New mod: its manifest, mod.json, in an empty folder' "$(winpath "$mod/mo
 field 325 93 'Studio Admiral'
 field 325 130 'Made in the studio window.'
 field 325 303 'Studio author'
+# The e-mail and the site New wrote are examples, which the checks refuse to build.
+field 325 335 'studio@mods.example'
+field 325 367 'https://mods.example/'
 
 page 1
 click 80 321

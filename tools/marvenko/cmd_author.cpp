@@ -10,16 +10,17 @@
 namespace mv::tool {
 
 using authoring::Finding;
+using authoring::FindingCode;
 using authoring::Severity;
 using authoring::format_finding;
 using authoring::read_manifest;
 using authoring::check_manifest_file;
 using authoring::new_mod;
 
-int print_findings(const std::string& manifest, const std::vector<Finding>& findings) {
+int print_findings(const std::string& manifest, const std::vector<Finding>& findings, int language) {
     std::size_t errors = 0;
     for (const Finding& f : findings) {
-        std::printf("%s: %s\n", manifest.c_str(), format_finding(f).c_str());
+        std::printf("%s: %s\n", manifest.c_str(), format_finding(f, language).c_str());
         errors += f.severity == Severity::error;
     }
     if (!findings.empty())
@@ -39,7 +40,7 @@ std::vector<Finding> game_findings(const std::string& manifest_path, const std::
     auto manifest = read_manifest(fs, manifest_path, kSanAndreas);
     if (!manifest) return out;  // the manifest's own findings say why
     if (auto problem = check_game_folder(fs, game, manifest->game_index)) {
-        out.push_back({Severity::error, "--game", lang_text(*problem)});
+        out.push_back({Severity::error, "--game", FindingCode::as_told, {std::string(lang_text(*problem))}});
         return out;
     }
     PackageContents p;
@@ -52,11 +53,11 @@ std::vector<Finding> game_findings(const std::string& manifest_path, const std::
     p.settings_lines = manifest->settings_lines;
     const std::string chosen = replace.empty() ? p.header.decoded().model_name : replace;
     if (find_vehicle_index(chosen) < 0) {
-        out.push_back({Severity::error, "--replace", "\"" + replace + "\" is not a model of the catalogue"});
+        out.push_back({Severity::error, "--replace", FindingCode::unknown_model, {replace}});
         return out;
     }
     for (const std::string& w : game_read_warnings(fs, game, p, manifest->game_index, chosen, &native_shell()))
-        out.push_back({Severity::warning, "game", w});
+        out.push_back({Severity::warning, "game", FindingCode::as_told, {w}});
     return out;
 }
 
@@ -64,16 +65,22 @@ std::vector<Finding> game_findings(const std::string& manifest_path, const std::
 
 int cmd_check(const Args& in) {
     Args args = in;
-    std::string reference, game, replace;
+    std::string reference, game, replace, language;
     take_option(args, "--reference", reference);
     take_option(args, "--game", game);
     take_option(args, "--replace", replace);
+    // English unless asked otherwise: the kit's own language. The texts of the game folder's
+    // warnings follow it as well.
+    if (take_option(args, "--language", language) && !set_language_index(language_code(language)))
+        return fail("--language takes ru, en, fr or de");
+    if (language.empty()) set_language_index(kEnglish);
     if (args.size() != 1 || args[0].starts_with("-") || (!replace.empty() && game.empty()))
-        return fail("usage: marvenko check MOD.json [--reference STOCK_DATA_DIR] [--game DIR [--replace \"Display Name\"]]");
+        return fail("usage: marvenko check MOD.json [--reference STOCK_DATA_DIR] [--game DIR [--replace \"Display Name\"]] "
+                    "[--language ru|en|fr|de]");
     auto findings = check_manifest_file(native_file_system(), args[0], reference);
     if (!game.empty())
         for (Finding& f : game_findings(args[0], game, replace)) findings.push_back(std::move(f));
-    int status = print_findings(args[0], findings);
+    int status = print_findings(args[0], findings, language_index());
     if (findings.empty()) std::printf("%s: no findings\n", args[0].c_str());
     return status;
 }

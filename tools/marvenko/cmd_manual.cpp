@@ -10,18 +10,6 @@
 #include "settings/settings.h"
 
 namespace mv::tool {
-namespace {
-
-int language_code(const std::string& code) {
-    if (code == "ru") return 0;
-    if (code == "en") return 1;
-    if (code == "fr") return 2;
-    if (code == "de") return 3;
-    return -1;
-}
-
-}  // namespace
-
 int cmd_manual(const Args& in) {
     Args args = in;
     // Russian unless asked otherwise, as the program starts and as "install" does.

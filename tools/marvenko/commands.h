@@ -40,9 +40,12 @@ int cmd_list(const Args& args);
 // on standard output; false when not everything could be put back (the reason printed).
 bool recover_before_run(const std::string& game_folder);
 
-// Prints the check's findings, one line each after the manifest's name, and a count; 1 when one
-// of them is an error, else 0.
-int print_findings(const std::string& manifest, const std::vector<authoring::Finding>& findings);
+// Prints the check's findings, one line each after the manifest's name, in `language`, and a count;
+// 1 when one of them is an error, else 0.
+int print_findings(const std::string& manifest, const std::vector<authoring::Finding>& findings, int language = 1);
+
+// The language number of "ru", "en", "fr" or "de"; -1 for another text.
+int language_code(const std::string& code);
 
 // Prints "marvenko: message" to stderr and returns 1.
 int fail(const std::string& message);

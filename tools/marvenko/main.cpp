@@ -18,7 +18,7 @@ namespace {
 const mv::tool::Command kCommands[] = {
     {"build", "build [--stub STUB.exe] --manifest MOD.json -o OUT.exe [--reference STOCK_DATA_DIR]",
      mv::tool::cmd_build},
-    {"check", "check MOD.json [--reference STOCK_DATA_DIR] [--game DIR [--replace \"Display Name\"]]", mv::tool::cmd_check},
+    {"check", "check MOD.json [--reference STOCK_DATA_DIR] [--game DIR [--replace \"Display Name\"]] [--language ru|en|fr|de]", mv::tool::cmd_check},
     {"new", "new FOLDER --model \"Display Name\" [--reference STOCK_DATA_DIR]", mv::tool::cmd_new},
     {"import", "import SOURCE -o FOLDER [--model \"Display Name\"] [--reference STOCK_DATA_DIR]", mv::tool::cmd_import},
     {"dump", "dump FILE [--json]", mv::tool::cmd_dump},

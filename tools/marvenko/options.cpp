@@ -20,6 +20,13 @@ bool take_option(Args& args, const std::string& name, std::string& value) {
     return false;
 }
 
+int language_code(const std::string& code) {
+    const char* codes[] = {"ru", "en", "fr", "de"};
+    for (int i = 0; i < 4; ++i)
+        if (code == codes[i]) return i;
+    return -1;
+}
+
 bool take_flag(Args& args, const std::string& name) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == name) {
