@@ -9,7 +9,8 @@
 #   damaged      a truncated installer: a clear message box, and the process ends with 0
 #   notice       the sample installed with "/S" into a fake game (which stores that folder), then a
 #                second mod on the same model opened on it: under the description its window names
-#                the sample and says it stays (the other scenarios' windows show nothing there)
+#                the sample and says it stays (the other scenarios' windows show nothing there);
+#                with the second mod installed too, the sample's uninstaller names it as staying
 # usage: main-window.sh SCENARIO STUB_EXE TOOL_EXE SOURCE_DIR [SCREENSHOT_DIR]
 # Exits 77 (skipped) when Xvfb, xdotool or ImageMagick's import is missing.
 set -eu
@@ -124,4 +125,19 @@ fi
 xdotool mousemove $((X + 748)) $((Y + 28)) click 1
 await_exit 30
 [ "$status" = 1 ] || fail "exit status $status after the exit button, expected 1"
+if [ "$scenario" = notice ]; then
+  "$wine" "$work/second.exe" /S "/D=$(winpath "$work/game")" >/dev/null 2>&1 || fail "the second mod was not installed with /S"
+  # The uninstaller hands over to a copy of itself and ends: its window is the copy's.
+  "$wine" "$work/game/Marvenko/Uninstall sample Admiral.exe" >/dev/null 2>&1 &
+  app_pid=""
+  win=$(find_window 'Marvenko mode installer' --onlyvisible) || fail "the uninstaller's window did not appear"
+  sleep 1.5
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  colours=$(import -window root -crop "320x56+$((X + 292))+$((Y + 336))" -depth 8 txt:- |
+    sed -n 's/.*  \(#[0-9A-Fa-f]*\) .*/\1/p' | sort -u | wc -l)
+  [ "$colours" -gt 8 ] || fail "the uninstaller names no mod that stays ($colours colours there)"
+  shot uninstaller
+  xdotool mousemove $((X + 748)) $((Y + 28)) click 1
+  gone 'Marvenko mode installer' || fail "the uninstaller's window did not go at its exit button"
+fi
 echo "PASS [$scenario]: window ${WIDTH}x$HEIGHT, key colour see-through, exit ended with status 1${x0:+, dragged}$([ "$scenario" = notice ] && echo ", the notice names the installed mod")"
