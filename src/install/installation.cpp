@@ -138,7 +138,10 @@ void spot_installations(InstallationPlan& plan, const std::string& home) {
 constexpr std::size_t kNamedMods = 3;
 constexpr std::size_t kNameCharacters = 40;
 
-std::string listed_name(const std::string& name) {
+std::string listed_name(std::string name) {
+    // A header is read back from the game folder: its name stays on the line it is put on.
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
     std::size_t characters = 0, at = 0;
     for (; at < name.size(); ++at)
         if ((static_cast<unsigned char>(name[at]) & 0xC0) != 0x80 && characters++ == kNameCharacters) break;

@@ -379,6 +379,8 @@ TEST_F(InstallationTest, TheNoticeNamesAFewModsEachInAFewWords) {
          false,
          {long_name, "B"},
          "Other mods on this model stay installed: \"" + std::string(40, 'x') + "\xE2\x80\xA6\", \"B\"."},
+        {"a name read back with a line break", true, false, {"One\r\nTwo"},
+         "Another mod on this model stays installed: \"One  Two\"."},
         {"the same mod, nothing else", false, true, {},
          "This mod is already installed on this model: it is taken out first and then installed again."},
     };
