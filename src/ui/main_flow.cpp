@@ -197,6 +197,7 @@ void MainWindow::show_notice() {
     const bool asked = state_.install_stage == 1 && (removal() || state_.install_type == kAutomaticInstall);
     const std::string text = asked ? presenter_.notice() : std::string();
     notice.set_caption(text);
+    notice.set_hint("", false);
     notice.set_visible(!text.empty());
     place_notice();
 }

@@ -808,7 +808,10 @@ void MainWindow::fit_panel_texts() {
 
 void MainWindow::place_notice() {
     Control& notice = *layout_.Label_notice;
-    if (notice.caption().empty()) return;
+    const std::string whole = whole_text(notice);
+    if (whole.empty()) return;
+    notice.set_caption(whole);
+    notice.set_hint("", false);
     const Control& description = *layout_.Label_mode_description;
     const Rect box = description.bounds();
     const int text = std::min(box.height, backend().measure_wrapped(description.font(), description.caption(), box.width).height);
@@ -818,7 +821,27 @@ void MainWindow::place_notice() {
     const int line = backend().measure_text(font, "Ag").height;
     notice.set_auto_size(false);
     notice.set_bounds({area.left, area.bottom() - line, area.width, line});
-    fit_label(notice, font, area, std::max(1, area.height / std::max(1, line)), true);
+    Rect placed = fit_label(notice, font, area, std::max(1, area.height / std::max(1, line)), true);
+    if (placed.height <= area.height) return;
+    // Even at the smallest size it needs more lines than the panel has: the lines it has end in an
+    // ellipsis, and the whole text is the hint.
+    std::vector<std::size_t> starts;  // where each character (code point) begins
+    for (std::size_t i = 0; i < whole.size(); ++i)
+        if ((static_cast<unsigned char>(whole[i]) & 0xC0) != 0x80) starts.push_back(i);
+    auto cut = [&](std::size_t n) {
+        std::string s = whole.substr(0, n < starts.size() ? starts[n] : whole.size());
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\n')) s.pop_back();
+        return s + kEllipsis;
+    };
+    auto height = [&](std::size_t n) { return backend().measure_wrapped(notice.font(), cut(n), area.width).height; };
+    std::size_t fits = 0, too_long = starts.size();
+    while (fits + 1 < too_long) {
+        const std::size_t mid = (fits + too_long) / 2;
+        (height(mid) <= area.height ? fits : too_long) = mid;
+    }
+    notice.set_caption(cut(fits));
+    notice.set_hint(whole, true);
+    notice.set_bounds({area.left, area.bottom() - height(fits), area.width, height(fits)});
 }
 
 void MainWindow::set_label_auto_size() {

@@ -49,6 +49,7 @@ struct InstallerSpec {
     std::string toolbar_a = "TOOLBAR-A", toolbar_b = "TOOLBAR-B";
     std::string author = "Some Author";
     std::string mod_name = "Sample";
+    std::string description = "A mod for tests";
 
     void write(const std::string& path) const {
         auto f = native_file_system().open(path, OpenMode::create_truncate);
@@ -62,7 +63,7 @@ struct InstallerSpec {
         ASSERT_TRUE((*f)->resize(kStub));
         PackageHeader h;
         h.mod_name.set(mod_name);
-        h.set_description("A mod for tests");
+        h.set_description(description);
         h.model_name.set(model);
         h.author.set(author);
         h.uploader.set("up");
@@ -718,6 +719,45 @@ TEST(UiInstall, TheWindowNamesTheModsTheGameHoldsOnTheModel) {
     removal.start_with({}, uninstaller);
     EXPECT_EQ(notice(removal), "Another mod on this model stays installed: \"Second Admiral\".");
     EXPECT_TRUE(fits(removal));
+}
+
+// A notice longer than the panel's room (a description that fills its box, three long names and
+// more, and a reinstallation) keeps inside it at the smallest size, ending in an ellipsis, whole in its hint.
+TEST(UiInstall, ANoticeTooLongForThePanelEndsInAnEllipsisInside) {
+    // As many lines as the description's box holds.
+    std::string description = "d";
+    for (int line = 1; line < 10; ++line) description += "\nd";
+    Flow first;
+    first.start({.mod_name = std::string(60, 'a'), .description = description});
+    first.click("Label_finish");
+    ASSERT_TRUE(first.backend.messages.empty()) << first.backend.messages[0];
+    std::vector<std::unique_ptr<Flow>> others;
+    for (const char* name : {"b", "c", "e", "f"}) {
+        others.push_back(std::make_unique<Flow>());
+        Flow& other = *others.back();
+        other.store = first.store;
+        other.game = first.game;
+        other.start_with({.mod_name = std::string(60, name[0])}, other.dir.file(std::string(name) + ".exe"));
+        other.click("Label_finish");
+        ASSERT_TRUE(other.backend.messages.empty()) << other.backend.messages[0];
+    }
+    Flow again;
+    again.store = first.store;
+    again.game = first.game;
+    again.start_with({}, first.exe);
+    const Control& notice = again.at("Label_notice");
+    ASSERT_TRUE(notice.visible());
+    ASSERT_TRUE(notice.show_hint());
+    EXPECT_EQ(notice.hint().rfind("This mod is already installed on this model", 0), 0u) << notice.hint();
+    EXPECT_NE(notice.hint().find(std::string(40, 'c')), std::string::npos) << notice.hint();
+    EXPECT_EQ(notice.caption().substr(notice.caption().size() - 3), "\xE2\x80\xA6");
+    EXPECT_EQ(notice.hint().rfind(notice.caption().substr(0, notice.caption().size() - 3), 0), 0u);
+    for (const TextFit& t : measure_text_fit(again.main())) {
+        if (t.control == "Label_notice") {
+            EXPECT_GE(t.room, 0) << t.text;
+        }
+    }
+    EXPECT_GE(notice.bounds().top, again.at("Label_mode_description").bounds().bottom());
 }
 
 // The window, /S and the tool run one installation: the same choice through each leaves the same
