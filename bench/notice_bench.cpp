@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
         if (Status made = tool::make_fake_game(native_file_system(), game); !made) die(made.message());
         for (int i = 0; i < count; ++i) {
             for (const char* replace : {"", "Infernus"}) {
-                const std::string copy = (root / ("mod " + std::to_string(count) + "-" + std::to_string(i) + ".exe")).string();
+                const std::string name = "mod " + std::to_string(count) + "-" + std::to_string(i) + ".exe";
+                const std::string copy = (root / name).string();
                 fs::copy_file(installer, copy, fs::copy_options::overwrite_existing);
                 InstallationOutcome out = run_installation(plan_of(copy, game, replace));
                 if (!out) die(out.message);

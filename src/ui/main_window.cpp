@@ -814,7 +814,8 @@ void MainWindow::place_notice() {
     notice.set_hint("", false);
     const Control& description = *layout_.Label_mode_description;
     const Rect box = description.bounds();
-    const int text = std::min(box.height, backend().measure_wrapped(description.font(), description.caption(), box.width).height);
+    const int text =
+        std::min(box.height, backend().measure_wrapped(description.font(), description.caption(), box.width).height);
     const int top = std::min(kNoticeArea.top, box.top + text + 6);
     const Rect area{kNoticeArea.left, top, kNoticeArea.width, kNoticeArea.bottom() - top};
     const Font font = kNoticeFont;

@@ -649,7 +649,10 @@ TEST(UiInstall, InstallFinishAndRemoveThroughTheWindow) {
 // the model, the folder (a moment after the last key) and the type, fits the mod's panel and is gone
 // once the run is done.
 TEST(UiInstall, TheWindowNamesTheModsTheGameHoldsOnTheModel) {
-    auto notice = [](Flow& f) { return f.at("Label_notice").visible() ? f.at("Label_notice").caption() : std::string(); };
+    auto notice = [](Flow& f) {
+        const Control& label = f.at("Label_notice");
+        return label.visible() ? label.caption() : std::string();
+    };
     auto fits = [](Flow& f) {
         for (const TextFit& t : measure_text_fit(f.main()))
             if (t.control == "Label_notice") return t.room >= 0;
