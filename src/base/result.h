@@ -21,7 +21,7 @@ enum class ErrorCode {
     // Another installation or removal holds the game folder.
     busy,
     // A text file a run edits cannot be read or replaced; the message is the one the player sees
-    // for it (text_file_access_message, datafiles/line_file.h).
+    // for it (ExtraText::text_file_no_access, language/extra_texts.h).
     no_access,
     // The game reads VirtualStore copies of files a run would change (install/virtual_store.h).
     virtual_store,

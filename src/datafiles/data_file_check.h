@@ -18,7 +18,7 @@ struct TextFileProblem {
     std::string path;    // full path of the file (or the record's path when it leaves the game folder)
     std::string reason;  // what is wrong, for a log or a detailed message
     // ErrorCode::no_access: the file cannot be read or replaced, and the player sees
-    // text_file_access_message(path). ErrorCode::failed: the package itself asks for something this
+    // ExtraText::text_file_no_access with the path. ErrorCode::failed: the package itself asks for something this
     // installer refuses to do.
     ErrorCode code = ErrorCode::failed;
 };

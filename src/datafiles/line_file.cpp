@@ -94,8 +94,4 @@ Status check_text_file(FileSystem& fs, const std::string& path) {
     return fs.remove_file(name);
 }
 
-std::string text_file_access_message(const std::string& path) {
-    return "Ошибка! Нет доступа к файлу " + path + " !!!";
-}
-
 }  // namespace mv

@@ -46,7 +46,4 @@ Status rewrite_text_file(FileSystem& fs, const std::string& path, const Lines& l
 // removed at once). A read-only attribute is no obstacle, since editing clears it.
 Status check_text_file(FileSystem& fs, const std::string& path);
 
-// The message a player sees when a data file cannot be edited, with the full path (UTF-8).
-std::string text_file_access_message(const std::string& path);
-
 }  // namespace mv

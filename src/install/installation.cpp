@@ -2,10 +2,13 @@
 
 #include "catalogue/pickers.h"
 #include "catalogue/vehicles.h"
+#include "install/journal.h"
 #include "install/ledger.h"
+#include "install/read_back.h"
 #include "install/section_run.h"
 #include "language/extra_texts.h"
 #include "language/language.h"
+#include "package/stub.h"
 #include "settings/settings.h"
 
 namespace mv {
@@ -69,8 +72,47 @@ OutcomeReason reason_of(const EngineFailure& f) {
     return OutcomeReason::failed;
 }
 
-// The earlier installation an installation takes out first, and the installations the run stacks
-// with. Only looks: a ledger that cannot be read is the run's to refuse, with its reason.
+// The mod an uninstaller in the Marvenko folder takes out, and the model it replaced, as its header
+// names them (a file read back: no link followed, a plain file); none when it cannot be read.
+std::optional<HeaderTexts> uninstaller_names(FileSystem& fs, const std::string& game_folder,
+                                             const std::string& file_name) {
+    auto file = open_read_back(fs, game_folder, marvenko_folder(game_folder) + "\\" + file_name, ~std::uint64_t(0));
+    if (!file) return std::nullopt;
+    auto stub = find_stub_constants(**file);
+    if (!stub || stub->package_offset <= 0) return std::nullopt;
+    PackageReader reader(**file, static_cast<std::uint64_t>(stub->package_offset), stub->game_index);
+    if (!reader.open()) return std::nullopt;
+    auto header = reader.read_header();
+    if (!header || header->install_mode != kUninstallerMode) return std::nullopt;
+    return header->decoded();
+}
+
+// An installation on `model`, by its uninstaller "Uninstall <installer> <model>.exe": named as its
+// header names its mod (the installer's name when the header cannot be read); none for another
+// model.
+std::optional<HeldInstallation> held_on(FileSystem& fs, const std::string& game_folder, const std::string& model,
+                                        const std::string& file_name) {
+    const std::string tail = " " + model + ".exe";
+    const std::string head = "Uninstall ";
+    // Most of a ledger is other models': their uninstallers are not opened.
+    if (model.empty() || file_name.size() < tail.size() ||
+        file_key(file_name.substr(file_name.size() - tail.size())) != file_key(tail))
+        return std::nullopt;
+    HeldInstallation held{file_name, {}};
+    if (auto names = uninstaller_names(fs, game_folder, file_name)) {
+        if (file_key(names->model_name) != file_key(model)) return std::nullopt;
+        held.mod_name = names->mod_name;
+    }
+    if (held.mod_name.empty()) {
+        held.mod_name = file_name.substr(0, file_name.size() - tail.size());
+        if (held.mod_name.rfind(head, 0) == 0) held.mod_name.erase(0, head.size());
+    }
+    return held;
+}
+
+// The earlier installation an installation takes out first, the installations the run stacks
+// with, and those of its model. Only looks: a ledger that cannot be read is the run's to refuse,
+// with its reason.
 void spot_installations(InstallationPlan& plan, const std::string& home) {
     FileSystem& fs = *plan.request.fs;
     const std::string own = plan.removal ? file_name_of(home)
@@ -87,10 +129,51 @@ void spot_installations(InstallationPlan& plan, const std::string& home) {
             continue;
         }
         if (after_own) plan.stacked.push_back(i.uninstaller);
+        if (auto held = held_on(fs, plan.game_folder, plan.model, i.uninstaller)) plan.same_model.push_back(*held);
     }
 }
 
+// At most this many mods are named, each in at most this many characters: the notice has a few
+// lines of the window.
+constexpr std::size_t kNamedMods = 3;
+constexpr std::size_t kNameCharacters = 40;
+
+std::string listed_name(std::string name) {
+    // A header is read back from the game folder: its name stays on the line it is put on.
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    std::size_t characters = 0, at = 0;
+    for (; at < name.size(); ++at)
+        if ((static_cast<unsigned char>(name[at]) & 0xC0) != 0x80 && characters++ == kNameCharacters) break;
+    std::string shown = name.substr(0, at);
+    if (at < name.size()) {
+        while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+        shown += "\xE2\x80\xA6";  // U+2026
+    }
+    return extra_text(ExtraText::quoted_mod_name, shown);
+}
+
 }  // namespace
+
+std::string installations_notice(const InstallationPlan& plan) {
+    std::string out;
+    if (!plan.removal && !plan.reinstalls.empty()) out = extra_text(ExtraText::notice_reinstall);
+    const std::vector<HeldInstallation>& held = plan.same_model;
+    if (held.empty()) return out;
+    std::string names;
+    for (std::size_t i = 0; i < held.size() && i < kNamedMods; ++i) {
+        if (i) names += ", ";
+        names += listed_name(held[i].mod_name);
+    }
+    if (held.size() > kNamedMods) {
+        names += ' ';
+        names += extra_text(ExtraText::more_mods, std::to_string(held.size() - kNamedMods));
+    }
+    const bool one = held.size() == 1;
+    const ExtraText said = plan.removal ? (one ? ExtraText::notice_others_stay_one : ExtraText::notice_others_stay_many)
+                                        : (one ? ExtraText::notice_stacks_on_one : ExtraText::notice_stacks_on_many);
+    return out + (out.empty() ? "" : "\n") + extra_text(said, names);
+}
 
 Prepared prepare_installation(const InstallationRequest& req) {
     FileSystem& fs = *req.fs;

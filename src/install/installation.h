@@ -125,6 +125,12 @@ struct InstallationOutcome {
     explicit operator bool() const { return kind == OutcomeKind::done; }
 };
 
+// An installation the game folder holds, as the player knows it.
+struct HeldInstallation {
+    std::string uninstaller;  // its uninstaller's file name in the Marvenko folder (UTF-8)
+    std::string mod_name;     // its mod's name (UTF-8), as its uninstaller's header has it
+};
+
 struct InstallationPlan {
     InstallationRequest request;
     PackageContents package;
@@ -149,7 +155,17 @@ struct InstallationPlan {
     // first, by their uninstallers' file names: for an installation, those it goes on top of; for
     // a removal, those installed after its own, which keep what they wrote over its pieces.
     std::vector<std::string> stacked;
+    // The installations the ledger lists as installed on the same model, but for the run's own,
+    // oldest first: the mods that stay on that vehicle. An installation goes on top of them (and
+    // they come back when it is removed); a removal leaves them, whether made before or after its own.
+    std::vector<HeldInstallation> same_model;
 };
+
+// What the player is told before the run of what the game holds on the model (UTF-8, in the current
+// language): that the same mod is taken out first and installed again, and which other mods stay.
+// Empty when there is nothing to tell. The window shows it beside the mod, /S logs it, the tool
+// prints it.
+std::string installations_notice(const InstallationPlan& plan);
 
 // A plan, or the refusal of the request (nothing changed).
 struct Prepared {

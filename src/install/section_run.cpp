@@ -15,6 +15,7 @@
 #include "install/ledger_removal.h"
 #include "install/messages.h"
 #include "install/mod_loader.h"
+#include "language/extra_texts.h"
 #include "language/language.h"
 #include "package/paths.h"
 
@@ -89,7 +90,8 @@ std::optional<EngineFailure> preflight(FileSystem& fs, RunArchives& sessions, co
     }
     if (auto problem = check_package_text_files(fs, req.game_folder, p, req.chosen_model)) {
         if (problem->code == ErrorCode::no_access) {
-            EngineFailure f{text_file_access_message(problem->path), problem->code};
+            // The player's language, as the run's other messages are.
+            EngineFailure f{extra_text(ExtraText::text_file_no_access, problem->path), problem->code};
             f.detail = f.message;
             return f;
         }

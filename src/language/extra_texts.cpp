@@ -439,9 +439,65 @@ constexpr std::string_view kExtraTexts[][kLanguageCount] = {
         "abgeschlossen und gelöscht werden. Der nächste Start des Installations- oder Deinstallationsprogramms "
         "schließt es ab; es macht nichts rückgängig:\n%s",
     },
+    {
+        "Ошибка! Нет доступа к файлу %s !!!",
+        "Error! No access to the file %s !!!",
+        "Erreur ! Pas d'accès au fichier %s !!!",
+        "Fehler! Kein Zugriff auf die Datei %s !!!",
+    },
+    {
+        "Этот мод уже установлен на эту модель: сначала он будет удалён, затем установлен заново.",
+        "This mod is already installed on this model: it is taken out first and then installed again.",
+        "Ce mod est déjà installé sur ce modèle : il est d'abord retiré, puis installé à nouveau.",
+        "Dieser Mod ist auf diesem Modell bereits installiert: Er wird zuerst entfernt und dann neu installiert.",
+    },
+    {
+        "На этой модели уже установлен другой мод: %s. Он останется: этот мод встанет поверх него, а когда "
+        "этот мод удалят, он вернётся.",
+        "Another mod is already installed on this model: %s. It stays: this mod goes on top of it, and it comes "
+        "back when this mod is removed.",
+        "Un autre mod est déjà installé sur ce modèle : %s. Il reste : ce mod se place par-dessus, et il revient "
+        "quand ce mod est retiré.",
+        "Auf diesem Modell ist bereits ein anderer Mod installiert: %s. Er bleibt: Dieser Mod kommt darüber, und "
+        "er kehrt zurück, wenn dieser Mod entfernt wird.",
+    },
+    {
+        "На этой модели уже установлены другие моды: %s. Они останутся: этот мод встанет поверх них, а когда "
+        "этот мод удалят, они вернутся.",
+        "Other mods are already installed on this model: %s. They stay: this mod goes on top of them, and they "
+        "come back when this mod is removed.",
+        "D'autres mods sont déjà installés sur ce modèle : %s. Ils restent : ce mod se place par-dessus, et ils "
+        "reviennent quand ce mod est retiré.",
+        "Auf diesem Modell sind bereits andere Mods installiert: %s. Sie bleiben: Dieser Mod kommt darüber, und "
+        "sie kehren zurück, wenn dieser Mod entfernt wird.",
+    },
+    {
+        "Другой мод на этой модели останется установленным: %s.",
+        "Another mod on this model stays installed: %s.",
+        "Un autre mod de ce modèle reste installé : %s.",
+        "Ein anderer Mod auf diesem Modell bleibt installiert: %s.",
+    },
+    {
+        "Другие моды на этой модели останутся установленными: %s.",
+        "Other mods on this model stay installed: %s.",
+        "D'autres mods de ce modèle restent installés : %s.",
+        "Andere Mods auf diesem Modell bleiben installiert: %s.",
+    },
+    {
+        "«%s»",
+        "\"%s\"",
+        "« %s »",
+        "„%s“",
+    },
+    {
+        "и ещё %s",
+        "and %s more",
+        "et %s autres",
+        "und %s weitere",
+    },
 };
 
-static_assert(std::size(kExtraTexts) == static_cast<std::size_t>(ExtraText::journal_left_final) + 1);
+static_assert(std::size(kExtraTexts) == static_cast<std::size_t>(ExtraText::more_mods) + 1);
 
 }  // namespace
 

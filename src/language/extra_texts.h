@@ -114,6 +114,22 @@ enum class ExtraText {
     // journal neither deleted nor marked finished); the next start finishes it. %s: the journal,
     // then the system's words.
     journal_left_final,
+    // A text data file a text edit needs cannot be opened; %s: its full path. The Russian row is
+    // the installer's message as it has always read.
+    text_file_no_access,
+    // Before the run, what the game holds of the model it replaces. The same mod installed on it
+    // before, which the run takes out first:
+    notice_reinstall,
+    // Other mods installed on that model, which an installation goes on top of; %s: their names.
+    notice_stacks_on_one,
+    notice_stacks_on_many,
+    // Other mods on that model that a removal leaves installed; %s: their names.
+    notice_others_stay_one,
+    notice_others_stay_many,
+    // A mod's name in such a list; %s: the name.
+    quoted_mod_name,
+    // The end of a list that names only the first few; %s: how many more there are.
+    more_mods,
 };
 
 // The text in the current language (UTF-8), with every "%s" replaced by `detail`.

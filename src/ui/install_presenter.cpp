@@ -12,6 +12,14 @@ InstallationRequest InstallPresenter::request(bool removal) const {
     return ask;
 }
 
+std::string InstallPresenter::notice() const {
+    if (!services_.fs) return {};
+    InstallationRequest ask = request(view_.removal());
+    ask.game_folder = view_.game_folder_text();
+    Prepared prepared = prepare_installation(ask);
+    return prepared.plan ? installations_notice(*prepared.plan) : std::string();
+}
+
 void InstallPresenter::install() {
     if (!services_.fs) return;
     const std::string folder = view_.game_folder_text();

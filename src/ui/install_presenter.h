@@ -53,6 +53,11 @@ public:
     // A run from this window: its context, and the chosen model as the one to replace unless it is
     // the mod's own (an installer's only; the picker offers only models this mod may replace).
     InstallationRequest request(bool removal) const;
+    // What the player should know before pressing the button, for the folder and the model the
+    // window shows now: the installations of that model the folder holds and what the run does with
+    // them (install/installation.h, installations_notice). Empty when there are none, or the folder
+    // holds no game. Looks only: nothing changes.
+    std::string notice() const;
 
     // Answers given before (a run started again as administrator carries them over).
     const std::optional<bool>& mod_loader_answer() const { return mod_loader_answer_; }

@@ -54,6 +54,8 @@ void MainWindow::bind_handlers() {
     c.Label8->on_click = click(&MainWindow::Label7Click);
     c.Label_about_toolbar->on_click = click(&MainWindow::Label_about_toolbarClick);
     c.Label_about_toolbar->set_cursor(Cursor::hand);
+    // A folder typed in is looked into once the player stops typing.
+    c.Edit1->on_change = [this](Control&) { timer_notice_->set_interval(kNoticeDelay); };
     c.Label_author->on_click = [this](Control& s) { Label_authorClick(s); };
     c.Label_uploader->on_click = [this](Control& s) { Label_uploaderClick(s); };
 
@@ -128,6 +130,7 @@ void MainWindow::change_model(const std::string& display_name) {
     b.normal->show();
     b.label->set_font_color(colors::black);
     b.hover = false;
+    show_notice();
 }
 
 void MainWindow::Label_button_changeClick() {
@@ -164,10 +167,12 @@ void MainWindow::Label_install_typeClick() {
     }
     fit_panel_texts();
     const GameRecord* game = game_record(services_.game_index);
-    if (!services_.settings || !services_.shell || !services_.fs || !game) return;
-    std::optional<std::string> folder = folder_for_switched_type(*services_.settings, *services_.shell,
-                                                                 *services_.fs, *game, state_.install_type);
-    if (folder) c.Edit1->set_caption(*folder);
+    if (services_.settings && services_.shell && services_.fs && game) {
+        std::optional<std::string> folder = folder_for_switched_type(*services_.settings, *services_.shell,
+                                                                     *services_.fs, *game, state_.install_type);
+        if (folder) c.Edit1->set_caption(*folder);
+    }
+    show_notice();
 }
 
 void MainWindow::Label_install_type_saveClick() {
@@ -182,6 +187,19 @@ void MainWindow::Label_browseClick() {
     if (!chosen || chosen->empty()) return;
     edit.set_caption(*chosen);
     edit.set_hint(*chosen, true);
+    show_notice();
+}
+
+void MainWindow::show_notice() {
+    timer_notice_->set_interval(0);
+    Control& notice = *layout_.Label_notice;
+    // Only before the run, and only where the run goes into the game folder.
+    const bool asked = state_.install_stage == 1 && (removal() || state_.install_type == kAutomaticInstall);
+    const std::string text = asked ? presenter_.notice() : std::string();
+    notice.set_caption(text);
+    notice.set_hint("", false);
+    notice.set_visible(!text.empty());
+    place_notice();
 }
 
 // ---- the main button ----
@@ -202,6 +220,8 @@ void MainWindow::enter_finished_stage() {
     button(ButtonId::finish).label->set_caption(text(Text::finish));
     set_main_button(MainButtonAction::finish);
     button(ButtonId::install_type).label->on_click = nullptr;
+    // What the game held before the run is told no more.
+    show_notice();
     fit_panel_texts();
 }
 

@@ -47,6 +47,10 @@ constexpr int kFrameInset = 8;  // from a panel's left or right edge to its text
 constexpr Rect kContentPanel{271, 7, 361, 391};
 constexpr Rect kLowerLeftPanel{13, 455, 380, 111};
 constexpr Rect kLowerRightPanel{401, 547, 389, 49};
+// The notice: in the mod's panel below the description's box (160 to 297), to the panel's lower
+// edge; it moves up where the description's text ends higher. Dark amber on the light panel.
+constexpr Rect kNoticeArea{288, 301, 329, 93};
+constexpr Face kNoticeFont{"Arial", 14, true, {150, 72, 0}};
 // Texts are never made smaller than this (pixels, the font's height).
 constexpr int kSmallestFont = 10;
 // A skinned button's caption keeps this far from the button's left and right ends.
@@ -169,6 +173,8 @@ constexpr LayoutRow kMainLayout[] = {
     {.name = "Label_mode_description", .piece = Piece::label, .bounds = {288, 160, 329, 137},
      .member = &MainControls::Label_mode_description, .font = arial(15, true, colors::dark_shadow),
      .look = look::word_wrap, .pointer = Pointer::drag},
+    {.name = "Label_notice", .piece = Piece::label, .bounds = kNoticeArea, .member = &MainControls::Label_notice,
+     .font = kNoticeFont, .look = look::word_wrap | look::hidden, .pointer = Pointer::drag},
 
     // The credits: captions, then values (set_label_auto_size places the values after their captions).
     {.name = "Label9", .piece = Piece::label, .bounds = credits_row(0), .member = &MainControls::Label9,
@@ -445,6 +451,11 @@ void MainWindow::build_layout() {
     timer_center1_->on_timer = [this] { SetTransparent_center1(); };
     timer_center2_ = &add_timer("Timer_center2");
     timer_center2_->on_timer = [this] { SetTransparent_center2(); };
+    timer_notice_ = &add_timer("Timer_notice");
+    timer_notice_->on_timer = [this] {
+        timer_notice_->set_interval(0);
+        show_notice();
+    };
 }
 
 void MainWindow::attach_preview(int n, PreviewWindow& form) { (n == 2 ? form2_ : form4_) = &form; }
@@ -663,6 +674,7 @@ void MainWindow::change_language(unsigned index) {
     fit_panel_texts();
     language_applied_ = true;
     if (recovery_pending_) recover_interrupted();
+    show_notice();
 }
 
 // A label's text inside `area`: on one line at the designed font where it fits, else broken into
@@ -724,8 +736,9 @@ void MainWindow::fit_panel_texts() {
         t->set_frame(kLowerLeftPanel);
     for (Control* t : {c.Label_install_type_text, c.Label_install_type_save, c.Label7, c.Label8})
         t->set_frame(kLowerRightPanel);
-    for (Control* t : {c.Label_mode_name, c.Label16, c.Label_model_name, c.Label_mode_description})
+    for (Control* t : {c.Label_mode_name, c.Label16, c.Label_model_name, c.Label_mode_description, c.Label_notice})
         t->set_frame(kContentPanel);
+    place_notice();
     for (Control* t : c.credit_captions()) t->set_frame(kCreditsBlock);
     for (Control* t : c.credit_values()) t->set_frame(kCreditsBlock);
     for (ButtonId id : {ButtonId::exit, ButtonId::browse, ButtonId::finish, ButtonId::change, ButtonId::install_type})
@@ -791,6 +804,45 @@ void MainWindow::fit_panel_texts() {
     fit_label(*c.Label_install_type_text, arial(15, true),
               {504, kLowerRightPanel.top + 2, kLowerRightPanel.right() - 504 - 4, 18}, 1, false);
     fit_label(*c.Label_install_type_save, arial(15, true), {424, 574, 512 - 4 - 424, 18}, 1, false);
+}
+
+void MainWindow::place_notice() {
+    Control& notice = *layout_.Label_notice;
+    const std::string whole = whole_text(notice);
+    if (whole.empty()) return;
+    notice.set_caption(whole);
+    notice.set_hint("", false);
+    const Control& description = *layout_.Label_mode_description;
+    const Rect box = description.bounds();
+    const int text =
+        std::min(box.height, backend().measure_wrapped(description.font(), description.caption(), box.width).height);
+    const int top = std::min(kNoticeArea.top, box.top + text + 6);
+    const Rect area{kNoticeArea.left, top, kNoticeArea.width, kNoticeArea.bottom() - top};
+    const Font font = kNoticeFont;
+    const int line = backend().measure_text(font, "Ag").height;
+    notice.set_auto_size(false);
+    notice.set_bounds({area.left, area.bottom() - line, area.width, line});
+    Rect placed = fit_label(notice, font, area, std::max(1, area.height / std::max(1, line)), true);
+    if (placed.height <= area.height) return;
+    // Even at the smallest size it needs more lines than the panel has: the lines it has end in an
+    // ellipsis, and the whole text is the hint.
+    std::vector<std::size_t> starts;  // where each character (code point) begins
+    for (std::size_t i = 0; i < whole.size(); ++i)
+        if ((static_cast<unsigned char>(whole[i]) & 0xC0) != 0x80) starts.push_back(i);
+    auto cut = [&](std::size_t n) {
+        std::string s = whole.substr(0, n < starts.size() ? starts[n] : whole.size());
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\n')) s.pop_back();
+        return s + kEllipsis;
+    };
+    auto height = [&](std::size_t n) { return backend().measure_wrapped(notice.font(), cut(n), area.width).height; };
+    std::size_t fits = 0, too_long = starts.size();
+    while (fits + 1 < too_long) {
+        const std::size_t mid = (fits + too_long) / 2;
+        (height(mid) <= area.height ? fits : too_long) = mid;
+    }
+    notice.set_caption(cut(fits));
+    notice.set_hint(whole, true);
+    notice.set_bounds({area.left, area.bottom() - height(fits), area.width, height(fits)});
 }
 
 void MainWindow::set_label_auto_size() {

@@ -32,6 +32,7 @@ struct FadeState {
 };
 
 constexpr int kFadeInterval = 25;  // ms
+constexpr int kNoticeDelay = 300;  // ms after the last key typed into the path box
 constexpr Size kMainClient{964, 600};
 constexpr Size kMainClientNoGallery{800, 600};
 
@@ -74,6 +75,9 @@ struct MainControls {
     // The mod's texts.
     Control *Label_mode_name = nullptr, *Label16 = nullptr, *Label_model_name = nullptr,
             *Label_mode_description = nullptr;
+    // Under the description: what the game holds of the model (the same mod installed before, other
+    // mods that stay), shown before the main button is pressed.
+    Control* Label_notice = nullptr;
     // The credits: captions and their values, row by row.
     Control *Label9 = nullptr, *Label10 = nullptr, *Label11 = nullptr, *Label3 = nullptr, *Label4 = nullptr;
     Control *Label_author = nullptr, *Label_email = nullptr, *Label_site = nullptr, *Label_converter = nullptr,
@@ -133,6 +137,7 @@ public:
     const Timer& Timer1() const { return *timer1_; }
     const Timer& Timer_center1() const { return *timer_center1_; }
     const Timer& Timer_center2() const { return *timer_center2_; }
+    const Timer& Timer_notice() const { return *timer_notice_; }
     const SkinnedButton& button(ButtonId id) const { return buttons_[static_cast<int>(id)]; }
     MainButtonAction main_button_action() const { return main_action_; }
     unsigned language_index() const { return language_index_; }
@@ -178,6 +183,10 @@ public:
 
     // Installation type and folder.
     void Label_install_typeClick();
+    // The notice of what the game holds of the model, for the folder and the model shown now (the
+    // first stage of an automatic installation or a removal only); a folder being typed is looked
+    // into a moment after the last key (kNoticeDelay).
+    void show_notice();
 
     // The main button's three actions and the finished stage they lead to.
     void Image_install2_ruClick();
@@ -258,6 +267,8 @@ private:
     // button, in whatever language (see fit_label).
     void fit_panel_texts();
     Rect fit_label(Control& c, const Font& designed, Rect area, int lines, bool keep_bottom);
+    // The notice at the bottom of the mod's panel, below where the description's text ends.
+    void place_notice();
     void fit_button_caption(const SkinnedButton& button, const Font& designed);
     void open_address(const std::string& address);
     std::string text(Text t) const { return language_.text ? language_.text(static_cast<int>(t)) : std::string(); }
@@ -276,6 +287,7 @@ private:
     Timer* timer1_ = nullptr;
     Timer* timer_center1_ = nullptr;
     Timer* timer_center2_ = nullptr;
+    Timer* timer_notice_ = nullptr;
     int x0_ = 0, y0_ = 0;
     std::array<SkinnedButton, 5> buttons_{};
     MainButtonAction main_action_ = MainButtonAction::none;

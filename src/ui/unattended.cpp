@@ -72,6 +72,8 @@ UnattendedResult run_unattended(const UnattendedRequest& req) {
         (void)store_game_folder(*req.settings, *game, plan.game_folder);
     }
     for (const std::string& note : plan.notes) events.notes += note + " ";
+    // What the game holds of the model, as the window shows it before its button is pressed.
+    if (const std::string held = installations_notice(plan); !held.empty()) events.notes += held + " ";
     if (!plan.hidden_by.empty())
         events.notes += extra_text(ExtraText::mod_loader_hides_note, describe_mod_loader_shadows(plan.hidden_by, " ")) + " ";
 

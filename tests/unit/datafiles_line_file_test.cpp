@@ -164,8 +164,6 @@ TEST(TextFileCheck, NamesAMissingFileAndChangesNothing) {
     test::write_file(dir.file("vehicles.ide"), "x");
     EXPECT_TRUE(check_text_file(fs, dir.file("vehicles.ide")));
     EXPECT_EQ(folder_names(dir), std::vector<std::string>{"vehicles.ide"});
-    EXPECT_EQ(text_file_access_message("C:\\Games\\data\\carcols.dat"),
-              "Ошибка! Нет доступа к файлу C:\\Games\\data\\carcols.dat !!!");
 }
 
 }  // namespace

@@ -453,7 +453,7 @@ TEST_F(EngineTest, RefusedPackagesChangeNothing) {
         {"drive letter", [](PackageBuilder& p) { p.edits = {edit("C:\\boot.ini", {{begins, replace, z("a"), z("b")}})}; }, "names a drive", false},
         {"missing archive", [](PackageBuilder& p) { p.imports = {{"models\\none.img", "a.dff", model("a.dff", "x")}}; }, "none.img", false},
         {"missing text file", [](PackageBuilder& p) { p.edits = {edit("data\\gta.dat", {{begins, replace, z("a"), z("b")}})}; },
-         "Нет доступа к файлу", true},
+         "gta.dat", true},
         {"mode byte 0", [](PackageBuilder& p) { p.mode = 0; p.copies = {{"a.txt", "a", 1}}; }, "mode byte is 0", false},
         {"unknown data file type", [](PackageBuilder& p) { p.lines = {{7, z("x")}}; }, "unknown data file type", false},
     };
@@ -470,6 +470,36 @@ TEST_F(EngineTest, RefusedPackagesChangeNothing) {
         EXPECT_EQ(r.failure().code == ErrorCode::no_access, c.no_access);
         EXPECT_EQ(differences(snapshot(dir.native()), before), "");
     }
+}
+
+// A text file the package edits that cannot be opened stops the run before any change with the
+// installer's one fatal message, in the player's language: the Russian one as it has always read.
+TEST_F(EngineTest, AMissingTextFileIsNamedInThePlayersLanguage) {
+    PackageBuilder p;
+    p.imports = {{"models\\gta3.img", "admiral.dff", model("admiral.dff", "first")}};
+    p.edits = {edit("data\\gta.dat", {{begins, replace, z("a"), z("b")}})};
+    const std::string exe = p.write(dir.file("edits.exe"));
+    const std::string path = game + "\\data\\gta.dat";
+    const struct {
+        int language;
+        std::string message;
+    } cases[] = {
+        {kRussian, "Ошибка! Нет доступа к файлу " + path + " !!!"},
+        {kEnglish, "Error! No access to the file " + path + " !!!"},
+        {kFrench, "Erreur ! Pas d'accès au fichier " + path + " !!!"},
+        {kGerman, "Fehler! Kein Zugriff auf die Datei " + path + " !!!"},
+    };
+    const Snapshot before = snapshot(dir.native());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        set_language_index(c.language);
+        EngineResult r = run(exe, "Admiral");
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.failure().code, ErrorCode::no_access);
+        EXPECT_EQ(r.failure().message, c.message);
+        EXPECT_EQ(differences(snapshot(dir.native()), before), "");
+    }
+    set_language_index(1);
 }
 
 // A model file the game could not load stops the installation before the folder is touched (not

@@ -10,6 +10,7 @@
 #include "faulty_fs.h"
 #include "install/apps_entry.h"
 #include "language/extra_texts.h"
+#include "language/language.h"
 #include "install/installation.h"
 #include "marvenko/commands.h"
 #include "marvenko/fake_game.h"
@@ -254,6 +255,179 @@ TEST_F(InstallationTest, ThePlanSpotsAReinstallationAndTheStackedInstallations) 
     EXPECT_EQ(plan_of(mine).stacked, std::vector<std::string>{file_name_of(theirs)});
     EXPECT_EQ(plan_of(mine).reinstalls, "");
     EXPECT_TRUE(plan_of(theirs).stacked.empty());
+}
+
+// Every front end tells what the game holds on the model before the run: the window (through the
+// plan, tests/unit/ui_flow_test.cpp), /S in its log line, the tool on its output. Mods on another
+// model are not named.
+TEST_F(InstallationTest, EveryFrontEndSaysWhatTheGameHoldsOnTheModel) {
+    struct Saved {
+        int language = language_index();
+        ~Saved() { set_language_index(language); }
+    } saved;
+    set_language_index(kEnglish);
+    auto installer = [&](const std::string& mod_name, const std::string& file) {
+        test::PackageBuilder p;
+        p.mod_name = mod_name;
+        p.imports = {{"models\\gta3.img", "admiral.dff", test::model("admiral.dff", mod_name)}};
+        return p.write(dir.file(file));
+    };
+    const std::string first = installer("First Admiral", "first.exe");
+    const std::string second = installer("Second Admiral", "second.exe");
+    const std::string elsewhere = installer("On the Infernus", "elsewhere.exe");
+    struct FrontEnd {
+        const char* what;
+        // What it says on a run of `program` in `game`, replacing `replace` when given.
+        std::function<std::string(const std::string& program, const std::string& game, const std::string& replace)> run;
+    };
+    const FrontEnd front_ends[] = {
+        {"the plan the window shows",
+         [&](const std::string& program, const std::string& g, const std::string& replace) {
+             InstallationRequest r = request(program);
+             r.game_folder = g;
+             if (!replace.empty()) r.replace = replace;
+             Prepared p = prepare_installation(r);
+             EXPECT_TRUE(p.plan) << p.refusal.message;
+             if (!p.plan) return std::string();
+             const std::string said = installations_notice(*p.plan);
+             InstallationOutcome out = run_installation(*p.plan);
+             EXPECT_TRUE(out) << out.message;
+             return said;
+         }},
+        {"/S",
+         [&](const std::string& program, const std::string& g, const std::string& replace) {
+             std::vector<std::string> args{"/S", "/D=" + g};
+             if (!replace.empty()) args.push_back("/REPLACE=" + replace);
+             auto line = ui::parse_command_line(args);
+             EXPECT_TRUE(line) << line.message();
+             ui::UnattendedRequest unattended;
+             unattended.fs = &native_file_system();
+             unattended.shell = &shell;
+             unattended.settings = &store;
+             unattended.executable = program;
+             unattended.package_offset = test::kStandInStubSize;
+             unattended.line = *line;
+             ui::UnattendedResult s = ui::run_unattended(unattended);
+             EXPECT_EQ(s.status, ui::kUnattendedDone) << s.message;
+             return s.message;
+         }},
+#ifndef _WIN32  // the tool writes the system's settings under Windows
+        {"the tool",
+         [&](const std::string& program, const std::string& g, const std::string& replace) {
+             const bool removal = program.find("Uninstall ") != std::string::npos;
+             tool::Args args{program, "--game", g, "--language", "en"};
+             if (!replace.empty()) args.insert(args.end(), {"--replace", replace});
+             ::testing::internal::CaptureStdout();
+             const int status = removal ? tool::cmd_uninstall(args) : tool::cmd_install(args);
+             const std::string said = ::testing::internal::GetCapturedStdout();
+             EXPECT_EQ(status, 0) << said;
+             return said;
+         }},
+#endif
+    };
+    int n = 0;
+    for (const FrontEnd& f : front_ends) {
+        SCOPED_TRACE(f.what);
+        MV_IGNORE_WRESTRICT_BEGIN
+        const std::string g = game(("held" + std::to_string(n++)).c_str());
+        MV_IGNORE_WRESTRICT_END
+        auto says = [](const std::string& said, const std::string& part) {
+            return said.find(part) != std::string::npos;
+        };
+        EXPECT_FALSE(says(f.run(first, g, ""), "already installed")) << "nothing is there yet";
+        EXPECT_FALSE(says(f.run(elsewhere, g, "Infernus"), "already installed")) << "the Admiral's is not the Infernus's";
+        const std::string on_top = f.run(second, g, "");
+        EXPECT_TRUE(says(on_top, "Another mod is already installed on this model: \"First Admiral\". It stays: this mod "
+                                 "goes on top of it, and it comes back when this mod is removed."))
+            << on_top;
+        EXPECT_FALSE(says(on_top, "On the Infernus")) << on_top;
+        const std::string again = f.run(first, g, "");
+        EXPECT_TRUE(says(again, "This mod is already installed on this model: it is taken out first and then "
+                                "installed again."))
+            << again;
+        EXPECT_TRUE(says(again, "\"Second Admiral\". It stays")) << again;
+        const std::string removed = f.run(g + "\\Marvenko\\Uninstall first Admiral.exe", g, "");
+        EXPECT_TRUE(says(removed, "Another mod on this model stays installed: \"Second Admiral\".")) << removed;
+    }
+}
+
+// The notice names a few mods, each in a few words, so that it keeps to a few lines of the window.
+TEST_F(InstallationTest, TheNoticeNamesAFewModsEachInAFewWords) {
+    struct Saved {
+        int language = language_index();
+        ~Saved() { set_language_index(language); }
+    } saved;
+    set_language_index(kEnglish);
+    const std::string long_name(60, 'x');
+    const struct {
+        const char* what;
+        bool removal;
+        bool reinstalls;
+        std::vector<std::string> names;
+        std::string said;
+    } cases[] = {
+        {"nothing held", false, false, {}, ""},
+        {"nothing held by a removal", true, false, {}, ""},
+        {"more than three",
+         false,
+         false,
+         {"A", "B", "C", "D", "E"},
+         "Other mods are already installed on this model: \"A\", \"B\", \"C\" and 2 more. They stay: this mod goes "
+         "on top of them, and they come back when this mod is removed."},
+        {"a long name, kept for a removal",
+         true,
+         false,
+         {long_name, "B"},
+         "Other mods on this model stay installed: \"" + std::string(40, 'x') + "\xE2\x80\xA6\", \"B\"."},
+        {"a name read back with a line break", true, false, {"One\r\nTwo"},
+         "Another mod on this model stays installed: \"One  Two\"."},
+        {"the same mod, nothing else", false, true, {},
+         "This mod is already installed on this model: it is taken out first and then installed again."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InstallationPlan plan;
+        plan.removal = c.removal;
+        if (c.reinstalls) plan.reinstalls = "earlier.exe";
+        for (const std::string& name : c.names) plan.same_model.push_back({"Uninstall " + name + " Admiral.exe", name});
+        EXPECT_EQ(installations_notice(plan), c.said);
+    }
+}
+
+// The one fatal message (a text file the package edits cannot be opened) comes in the language the
+// tool is asked for: the Russian as the installer has always said it.
+TEST_F(InstallationTest, TheToolSaysAMissingTextFileInTheLanguageAskedFor) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the tool writes the system's settings under Windows";
+#else
+    struct Saved {
+        int language = language_index();
+        ~Saved() { set_language_index(language); }
+    } saved;
+    test::PackageBuilder p;
+    p.imports = {{"models\\gta3.img", "admiral.dff", test::model("admiral.dff", "mod model")}};
+    p.edits = {test::edit("data\\gta.dat", {{MatchCode::begins, ActionCode::replace, "a", "b"}})};
+    const std::string program = p.write(dir.file("edits.exe"));
+    const std::string g = game("no gta.dat");
+    const auto before = contents(g);
+    const std::string path = g + "\\data\\gta.dat";
+    const struct {
+        const char* language;
+        std::string said;
+    } cases[] = {
+        {"en", "Error! No access to the file " + path + " !!!"},
+        {"ru", "Ошибка! Нет доступа к файлу " + path + " !!!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ::testing::internal::CaptureStderr();
+        const int status = tool::cmd_install({program, "--game", g, "--language", c.language});
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(contents(g), before);
+    }
+#endif
 }
 
 TEST_F(InstallationTest, CyrillicNamesGoThroughInstallationAndRemoval) {

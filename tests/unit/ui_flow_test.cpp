@@ -31,6 +31,7 @@
 #include "ui/key_colour.h"
 #include "ui/messages.h"
 #include "ui/skin.h"
+#include "ui/text_fit.h"
 #include "ui/unattended.h"
 
 namespace mv::ui {
@@ -47,6 +48,8 @@ struct InstallerSpec {
     int thumbnails = 4;
     std::string toolbar_a = "TOOLBAR-A", toolbar_b = "TOOLBAR-B";
     std::string author = "Some Author";
+    std::string mod_name = "Sample";
+    std::string description = "A mod for tests";
 
     void write(const std::string& path) const {
         auto f = native_file_system().open(path, OpenMode::create_truncate);
@@ -59,8 +62,8 @@ struct InstallerSpec {
         ASSERT_TRUE((*f)->write_at(0, stub.bytes().data(), stub.bytes().size()));
         ASSERT_TRUE((*f)->resize(kStub));
         PackageHeader h;
-        h.mod_name.set("Sample");
-        h.set_description("A mod for tests");
+        h.mod_name.set(mod_name);
+        h.set_description(description);
         h.model_name.set(model);
         h.author.set(author);
         h.uploader.set("up");
@@ -638,6 +641,126 @@ TEST(UiInstall, InstallFinishAndRemoveThroughTheWindow) {
     EXPECT_EQ(u.at("Label2").caption(), "T13");
     EXPECT_EQ(u.entry("mesa.dff"), stock_mesa);
     EXPECT_EQ(u.file(f.game + "\\data\\handling.cfg"), handling);
+}
+
+// Before its button is pressed, the window says what the game holds on the model the player chose in
+// the folder given: other mods that stay (and come back when this one is removed), the same mod
+// installed before (taken out first); the uninstaller names the mods that stay. The notice follows
+// the model, the folder (a moment after the last key) and the type, fits the mod's panel and is gone
+// once the run is done.
+TEST(UiInstall, TheWindowNamesTheModsTheGameHoldsOnTheModel) {
+    auto notice = [](Flow& f) {
+        const Control& label = f.at("Label_notice");
+        return label.visible() ? label.caption() : std::string();
+    };
+    auto fits = [](Flow& f) {
+        for (const TextFit& t : measure_text_fit(f.main()))
+            if (t.control == "Label_notice") return t.room >= 0;
+        return false;
+    };
+    Flow first;
+    first.start({.mod_name = "First Admiral"});
+    EXPECT_EQ(notice(first), "") << "nothing is installed yet";
+    first.click("Label_finish");
+    ASSERT_TRUE(first.backend.messages.empty()) << first.backend.messages[0];
+    EXPECT_EQ(notice(first), "");
+
+    // The second mod on the same vehicle names the first.
+    Flow second;
+    second.store = first.store;
+    second.game = first.game;
+    second.start_with({.mod_name = "Second Admiral"}, second.dir.file("second.exe"));
+    const std::string stays = "Another mod is already installed on this model: \"First Admiral\". It stays: this mod "
+                              "goes on top of it, and it comes back when this mod is removed.";
+    EXPECT_EQ(notice(second), stays);
+    EXPECT_TRUE(fits(second));
+    // Another model holds nothing; back on the Admiral, the notice is back.
+    second.main().change_model("Mesa");
+    EXPECT_EQ(notice(second), "");
+    second.main().change_model("Admiral");
+    EXPECT_EQ(notice(second), stays);
+    // A folder typed in is looked into a moment after the last key.
+    Control& edit = second.at("Edit1");
+    edit.take_typed_text(second.dir.file("temp"));
+    edit.on_change(edit);
+    EXPECT_EQ(notice(second), stays);
+    second.backend.advance(kNoticeDelay);
+    EXPECT_EQ(notice(second), "") << "a folder without the game";
+    edit.take_typed_text(second.game);
+    edit.on_change(edit);
+    second.backend.advance(kNoticeDelay);
+    EXPECT_EQ(notice(second), stays);
+    // A manual installation leaves the game alone: nothing to tell.
+    second.click("Label_install_type");
+    EXPECT_EQ(notice(second), "");
+    second.click("Label_install_type");
+    second.at("Edit1").set_caption(second.game);
+    second.main().change_language(1);
+    EXPECT_EQ(notice(second), stays);
+    second.click("Label_finish");
+    ASSERT_TRUE(second.backend.messages.empty()) << second.backend.messages[0];
+    EXPECT_EQ(notice(second), "") << "the finished screen";
+
+    // The first one again: taken out first, and the second one stays.
+    Flow again;
+    again.store = first.store;
+    again.game = first.game;
+    again.start_with({}, first.exe);
+    EXPECT_EQ(notice(again), "This mod is already installed on this model: it is taken out first and then installed "
+                             "again.\nAnother mod is already installed on this model: \"Second Admiral\". It stays: "
+                             "this mod goes on top of it, and it comes back when this mod is removed.");
+    EXPECT_TRUE(fits(again));
+
+    // The first one's uninstaller says the second one stays.
+    std::string uninstaller;
+    for (auto& e : fs::directory_iterator(fs::path(test::native_path(first.game)) / "Marvenko"))
+        if (e.path().filename().string().find("mod445") != std::string::npos) uninstaller = e.path().string();
+    ASSERT_FALSE(uninstaller.empty());
+    Flow removal;
+    removal.store = first.store;
+    removal.game = first.game;
+    removal.start_with({}, uninstaller);
+    EXPECT_EQ(notice(removal), "Another mod on this model stays installed: \"Second Admiral\".");
+    EXPECT_TRUE(fits(removal));
+}
+
+// A notice longer than the panel's room (a description that fills its box, three long names and
+// more, and a reinstallation) keeps inside it at the smallest size, ending in an ellipsis, whole in its hint.
+TEST(UiInstall, ANoticeTooLongForThePanelEndsInAnEllipsisInside) {
+    // As many lines as the description's box holds.
+    std::string description = "d";
+    for (int line = 1; line < 10; ++line) description += "\nd";
+    Flow first;
+    first.start({.mod_name = std::string(60, 'a'), .description = description});
+    first.click("Label_finish");
+    ASSERT_TRUE(first.backend.messages.empty()) << first.backend.messages[0];
+    std::vector<std::unique_ptr<Flow>> others;
+    for (const char* name : {"b", "c", "e", "f"}) {
+        others.push_back(std::make_unique<Flow>());
+        Flow& other = *others.back();
+        other.store = first.store;
+        other.game = first.game;
+        other.start_with({.mod_name = std::string(60, name[0])}, other.dir.file(std::string(name) + ".exe"));
+        other.click("Label_finish");
+        ASSERT_TRUE(other.backend.messages.empty()) << other.backend.messages[0];
+    }
+    Flow again;
+    again.store = first.store;
+    again.game = first.game;
+    again.start_with({}, first.exe);
+    const Control& notice = again.at("Label_notice");
+    ASSERT_TRUE(notice.visible());
+    ASSERT_TRUE(notice.show_hint());
+    EXPECT_EQ(notice.hint().rfind("This mod is already installed on this model", 0), 0u) << notice.hint();
+    EXPECT_NE(notice.hint().find(std::string(40, 'c')), std::string::npos) << notice.hint();
+    EXPECT_EQ(notice.caption().substr(notice.caption().size() - 3), "\xE2\x80\xA6");
+    EXPECT_EQ(notice.hint().rfind(notice.caption().substr(0, notice.caption().size() - 3), 0), 0u);
+    for (const TextFit& t : measure_text_fit(again.main())) {
+        if (t.control == "Label_notice") {
+            EXPECT_GE(t.room, 0) << t.text;
+        }
+    }
+    EXPECT_GE(notice.bounds().top, again.at("Label_mode_description").bounds().bottom());
 }
 
 // The window, /S and the tool run one installation: the same choice through each leaves the same

@@ -7,6 +7,10 @@
 #   no-pictures  the sample without preview pictures: the window is 800 x 600
 #   first-run    no stored language: the chooser comes first; a choice is stored and shows the window
 #   damaged      a truncated installer: a clear message box, and the process ends with 0
+#   notice       the sample installed with "/S" into a fake game (which stores that folder), then a
+#                second mod on the same model opened on it: under the description its window names
+#                the sample and says it stays (the other scenarios' windows show nothing there);
+#                with the second mod installed too, the sample's uninstaller names it as staying
 # usage: main-window.sh SCENARIO STUB_EXE TOOL_EXE SOURCE_DIR [SCREENSHOT_DIR]
 # Exits 77 (skipped) when Xvfb, xdotool or ImageMagick's import is missing.
 set -eu
@@ -33,7 +37,21 @@ if [ "$scenario" = damaged ]; then
 fi
 [ "$scenario" = first-run ] || "$wine" reg add 'HKCU\Marvenko' /v language2 /t REG_SZ /d 1 /f >/dev/null 2>&1
 
-"$wine" "$work/sample.exe" >/dev/null 2>&1 &
+shown="$work/sample.exe"
+if [ "$scenario" = notice ]; then
+  # The second mod: the sample's manifest under a name of its own.
+  cp -a "$work/mod" "$work/second-mod"
+  sed -i 's/"mod_name": "Sample Admiral 1985"/"mod_name": "Second Admiral"/' "$work/second-mod/mod.json"
+  grep -q '"mod_name": "Second Admiral"' "$work/second-mod/mod.json" || fail "could not rename the second mod"
+  "$wine" "$tool" build --stub "Z:$stub" --manifest "Z:$work/second-mod/mod.json" -o "Z:$work/second.exe" >/dev/null ||
+    fail "the second installer could not be built"
+  make_game "$work/game"
+  "$wine" "$work/sample.exe" /S "/D=$(winpath "$work/game")" >/dev/null 2>&1 || fail "the sample was not installed with /S"
+  [ -f "$work/game/Marvenko/Uninstall sample Admiral.exe" ] || fail "the sample's installation left no uninstaller"
+  shown="$work/second.exe"
+fi
+
+"$wine" "$shown" >/dev/null 2>&1 &
 app_pid=$!
 
 if [ "$scenario" = damaged ]; then
@@ -76,6 +94,17 @@ body=$(pixel $((X + 100)) $((Y + 300)))
 [ "$corner" = "0,0,0" ] || fail "the cut-away corner shows $corner, not the desktop"
 [ "$body" != "0,0,0" ] && [ "$body" != "128,128,128" ] || fail "the window's body shows $body"
 
+# The notice's place, the lower part of the mod's panel below the description: text there (many
+# colours, anti-aliased) with the notice, the bare panel without.
+colours=$(import -window root -crop "320x56+$((X + 292))+$((Y + 336))" -depth 8 txt:- | sed -n 's/.*  \(#[0-9A-Fa-f]*\) .*/\1/p' |
+  sort -u | wc -l)
+if [ "$scenario" = notice ]; then
+  [ "$colours" -gt 8 ] || fail "no notice under the description ($colours colours there)"
+  shot notice
+elif [ "$scenario" != no-pictures ] && [ "$scenario" != damaged ]; then
+  [ "$colours" -le 4 ] || fail "something is drawn where the notice would be ($colours colours there)"
+fi
+
 if [ "$scenario" = first-run ]; then
   "$wine" reg query 'HKCU\Marvenko' /v language2 2>/dev/null | tr -d '\r' | grep -q 'REG_SZ *1$' ||
     fail "the chosen language was not stored"
@@ -96,4 +125,19 @@ fi
 xdotool mousemove $((X + 748)) $((Y + 28)) click 1
 await_exit 30
 [ "$status" = 1 ] || fail "exit status $status after the exit button, expected 1"
-echo "PASS [$scenario]: window ${WIDTH}x$HEIGHT, key colour see-through, exit ended with status 1${x0:+, dragged}"
+if [ "$scenario" = notice ]; then
+  "$wine" "$work/second.exe" /S "/D=$(winpath "$work/game")" >/dev/null 2>&1 || fail "the second mod was not installed with /S"
+  # The uninstaller hands over to a copy of itself and ends: its window is the copy's.
+  "$wine" "$work/game/Marvenko/Uninstall sample Admiral.exe" >/dev/null 2>&1 &
+  app_pid=""
+  win=$(find_window 'Marvenko mode installer' --onlyvisible) || fail "the uninstaller's window did not appear"
+  sleep 1.5
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  colours=$(import -window root -crop "320x56+$((X + 292))+$((Y + 336))" -depth 8 txt:- |
+    sed -n 's/.*  \(#[0-9A-Fa-f]*\) .*/\1/p' | sort -u | wc -l)
+  [ "$colours" -gt 8 ] || fail "the uninstaller names no mod that stays ($colours colours there)"
+  shot uninstaller
+  xdotool mousemove $((X + 748)) $((Y + 28)) click 1
+  gone 'Marvenko mode installer' || fail "the uninstaller's window did not go at its exit button"
+fi
+echo "PASS [$scenario]: window ${WIDTH}x$HEIGHT, key colour see-through, exit ended with status 1${x0:+, dragged}$([ "$scenario" = notice ] && echo ", the notice names the installed mod")"

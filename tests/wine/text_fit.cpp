@@ -4,7 +4,9 @@
 // a game folder, and the same for the uninstaller that installation wrote), and every text shown
 // is measured against its control and its panel with the system's own text measurement. Prints
 // one row per text (the room in pixels on its tightest side, per language) and ends with 1 when
-// any text runs out anywhere.
+// any text runs out anywhere. A copy of the installer is installed beside the first installation,
+// and the first installed again, so that the windows' notice of what the game holds is measured in
+// its longest form (a reinstallation beside another mod) and in the uninstallers.
 // usage: text_fit.exe INSTALLER.exe GAME_FOLDER   (the prefix's DPI applies, as for the installer)
 #include <windows.h>
 
@@ -63,7 +65,8 @@ std::string find_uninstaller(const std::string& game) {
 }
 
 // The windows of one installer file in every language: the first stage (both types for an
-// installer), then, after its run into the game folder, the finished screen.
+// installer), then, after its run into the game folder, the finished screen. Installed again (or
+// beside another installation on its model), the first stage shows the notice of what the game holds.
 bool measure(const std::string& exe, const std::string& game, const std::string& kind, Table& table) {
     auto constants = mv::find_stub_constants(mv::native_file_system(), exe);
     if (!constants) {
@@ -136,11 +139,25 @@ int wmain(int argc, wchar_t** argv) {
     const std::string exe = mv::win::narrow(argv[1]), game = mv::win::narrow(argv[2]);
     Table table;
     if (!measure(exe, game, "installer", table)) return 1;
+    // Two installations of the mod on its model (a copy of the installer makes another): the copy's
+    // window names the first, the first's again is a reinstallation beside the copy's, and the
+    // uninstallers name the one that stays.
+    const std::string copy = exe.substr(0, exe.find_last_of("\\/") + 1) + "another copy.exe";
+    if (!CopyFileW(mv::win::widen(exe).c_str(), mv::win::widen(copy).c_str(), FALSE)) {
+        std::printf("could not copy %s\n", exe.c_str());
+        return 1;
+    }
+    if (!measure(copy, game, "stacked", table) || !measure(exe, game, "reinstalled", table)) return 1;
     const std::string uninstaller = find_uninstaller(game);
     if (uninstaller.empty() || !measure(uninstaller, game, "uninstaller", table)) {
         std::printf("no uninstaller was written into %s\\Marvenko\n", game.c_str());
         return 1;
     }
+    for (const char* row : {"Form1 stacked Label_notice", "Form1 reinstalled Label_notice", "Form1 uninstaller Label_notice"})
+        if (!table.room.count(row)) {
+            std::printf("no notice of what the game holds was shown: %s\n", row);
+            return 1;
+        }
 
     HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);

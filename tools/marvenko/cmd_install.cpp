@@ -92,6 +92,8 @@ int run_engine(const std::string& exe_arg, const std::string& game_arg, const st
         return fail(uninstall ? "\"" + exe + "\" is an installer, not an uninstaller"
                               : "\"" + exe + "\" is an uninstaller; use marvenko uninstall");
     for (const std::string& note : plan.notes) std::fprintf(stderr, "marvenko: note: %s\n", note.c_str());
+    // What the game holds of the model: the same mod taken out first, the other mods that stay.
+    if (const std::string held = installations_notice(plan); !held.empty()) std::printf("%s\n", held.c_str());
     // Into the game's files: what the game would read in place of what this writes is said first.
     for (const auto& s : plan.hidden_by)
         std::fprintf(stderr, "marvenko: warning: %s\n",
