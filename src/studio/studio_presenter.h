@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,9 +67,15 @@ public:
     // Saves the mod and builds its installer next to the manifest; the installer's path, or none
     // (the author told why: errors among the findings, no stub, a write that failed).
     std::optional<std::string> build();
-    // Builds, then installs into a copy of a game folder and removes again, and says whether the
-    // copy is back as it was.
-    void try_on_copy(const std::string& game_copy);
+    // Builds, then, on a thread of its own, copies what the mod touches of the game folder into a
+    // temporary folder of the studio's, installs into that copy and removes again, and says whether
+    // the copy is back as it was, or what differs. The game folder is only read. While it runs the
+    // status line says how far it is, the Try button is Cancel and Build waits; the copy goes when
+    // it ends, however it ends.
+    void try_on_game(const std::string& game_folder);
+    // Whether a try runs, and Cancel: it stops at its next safe point.
+    bool trying() const { return try_work_ != nullptr; }
+    void cancel_try();
     // The model the mod replaces, chosen in a picker or the choice box.
     void choose_model(const std::string& display_name);
     // Runs the checks again now (the window runs them a moment after the last change).
@@ -139,6 +146,11 @@ private:
     // The line of the rules list that rule `rule` of text edit `edit` stands on.
     std::size_t rule_line(std::size_t edit, std::size_t rule) const;
     std::string text(StudioText which, const std::string& detail = {}) const { return window_.text(which, detail); }
+    // The try's timer: how far it is, and its end.
+    void follow_try();
+    void end_try();
+    // Drops the try when it runs: cancelled, waited for, its copy gone.
+    void stop_try();
 
     StudioWindow& window_;
     const StudioControls& c_;
@@ -153,6 +165,11 @@ private:
     };
     std::optional<Imported> imported_;
     ui::Timer* findings_timer_ = nullptr;
+    // The try running: what its thread leaves for the window's (try_run.h), and its handle.
+    struct TryState;
+    std::shared_ptr<TryState> try_;
+    std::unique_ptr<ui::Backend::Work> try_work_;
+    ui::Timer* try_timer_ = nullptr;
     // While the fields are filled from the document, their change handlers stay quiet.
     bool filling_ = false;
     bool face_pending_ = false;
