@@ -108,12 +108,6 @@ void fill(Control& list, std::vector<std::string> lines, std::optional<int> sele
     list.set_selected(std::min<int>(keep, static_cast<int>(list.items().size()) - 1));
 }
 
-// A file the manifest names (relative to its folder, "/" or "\\" between names) as a path.
-std::string in_folder(const std::string& folder, std::string relative) {
-    std::replace(relative.begin(), relative.end(), '/', '\\');
-    return join_path(folder, relative);
-}
-
 // A text as a list's line shows it: tabs and line breaks as blanks.
 std::string one_line(std::string text) {
     for (char& ch : text)
@@ -226,7 +220,7 @@ void StudioPresenter::bind() {
                 window_.show_page(StudioPage::pictures);
                 list = c_.pictures;
             } else if (matches(path, kModelFiles.patterns)) {
-                added = document_->add_model_file(*services_.fs, path);
+                added = add_model_file(path);
                 window_.show_page(StudioPage::models);
                 list = c_.models;
             } else {
@@ -258,6 +252,17 @@ void StudioPresenter::bind_texts() {
             changed(true);
         };
     }
+}
+
+Result<std::size_t> StudioPresenter::add_model_file(const std::string& path) {
+    auto added = document_->add_model_file(*services_.fs, path);
+    // A name cut to fit the archive is said, so the author knows what the entry is called.
+    if (added) {
+        const std::string entry = document_->model_files()[*added].name;
+        if (file_name_of(path).size() > kEntryNameFieldSize && entry != file_name_of(path))
+            status(text(T::entry_shortened, file_name_of(path) + " \xE2\x86\x92 " + entry));
+    }
+    return added;
 }
 
 void StudioPresenter::choose_added(Control& list, std::size_t index, void (StudioPresenter::*show)()) {
@@ -301,9 +306,9 @@ void StudioPresenter::bind_lists() {
     FileSystem& fs = *services_.fs;
 
     // Model files.
-    c_.add_models->on_click = [this, &fs](Control&) {
+    c_.add_models->on_click = [this](Control&) {
         add_files(T::models_title, kModelFiles,
-                  [this, &fs](const std::string& f) { return document_->add_model_file(fs, f); }, *c_.models,
+                  [this](const std::string& f) { return add_model_file(f); }, *c_.models,
                   &StudioPresenter::show_models);
     };
     bind_removal(*c_.remove_model, *c_.models, Section::img_imports, &StudioPresenter::show_models, false);
@@ -1013,7 +1018,7 @@ void StudioPresenter::show_pictures() {
 void StudioPresenter::show_picture_detail() {
     const bool any = document_ && has_choice(*c_.pictures);
     ui::Picture picture;
-    if (any) picture = window_.backend().load_picture(in_folder(document_->folder(), document_->pictures()[chosen(*c_.pictures)]));
+    if (any) picture = window_.backend().load_picture(document_->file_path(document_->pictures()[chosen(*c_.pictures)]));
     c_.thumbnail->set_picture(picture);
     c_.picture_size->set_caption(picture ? std::to_string(picture->width()) + " x " + std::to_string(picture->height())
                                          : std::string());
@@ -1108,7 +1113,7 @@ ui::ModFace StudioPresenter::face() const {
                   document_->text_field(TextField::email),      document_->text_field(TextField::site),
                   document_->text_field(TextField::converter),  document_->text_field(TextField::uploader)};
     for (const std::string& picture : document_->pictures())
-        face.thumbnail_paths.push_back(in_folder(document_->folder(), picture));
+        face.thumbnail_paths.push_back(document_->file_path(picture));
     return face;
 }
 

@@ -139,6 +139,8 @@ private:
     void add_files(StudioText title, const FileKind& kind,
                    const std::function<Result<std::size_t>(const std::string&)>& add, Control& list,
                    void (StudioPresenter::*show)());
+    // Adds a model file; an entry name cut to fit the archive is said in the status line.
+    Result<std::size_t> add_model_file(const std::string& path);
     // Shows a list again with an item just added chosen, its fields with it.
     void choose_added(Control& list, std::size_t index, void (StudioPresenter::*show)());
     // A Remove button: takes the item chosen in the list out of the document's section.

@@ -40,6 +40,8 @@ protected:
         test::write_file(dir.file("work\\shot.jpg"), std::string("jpeg bytes"));
         test::write_file(dir.file("work\\note.txt"), std::string("a note"));
         backend.picture_files[dir.file("mod\\pictures\\shot.jpg")] = {800, 600};
+        // Shown from where it lies until a save copies it in.
+        backend.picture_files[dir.file("work\\shot.jpg")] = {800, 600};
         stub = dir.file("installer.exe");
         test::write_bare_stub(stub);
     }
@@ -346,6 +348,68 @@ TEST_F(StudioTryTest, ClosingCancelsATryAndAFolderWithoutAGameIsRefused) {
     backend.advance(100);
     EXPECT_NE(c().status->caption().find("no game folder"), std::string::npos) << c().status->caption();
     expect_no_copy_left();
+}
+
+// Files dropped on the window: model files go in under entry names that fit the archive (the
+// model's own for its first model and dictionary, a shortened name for others, which the author
+// is told), a picture dropped again is not listed twice, and nothing reaches the mod's folder
+// before Save; closing without saving leaves it as it was.
+TEST_F(StudioTest, DroppedFilesGetNamesThatFitAndWaitForSave) {
+    make();
+    backend.save_choice = manifest();
+    user_chooses(*c().model, 1 + find_vehicle_index("Sultan"));
+    press(*c().new_mod);
+    auto names = [this] {
+        std::vector<std::string> out;
+        for (const auto& f : test::folder_contents(dir.file("mod"))) out.push_back(f.first);
+        return out;
+    };
+    const auto made = names();
+    const std::string model = dir.file("work\\sultan_by_ana_final_v2.dff");  // 26 characters
+    const std::string dictionary = dir.file("work\\sultan_by_ana_final_v2.txd");
+    const std::string wheels = dir.file("work\\sultan_wheels_by_ana_final_v2.dff");
+    test::write_file(model, models::make_model_file("sultan.dff", "body", 3000));
+    test::write_file(dictionary, models::make_model_file("sultan.txd", "paint", 3000));
+    test::write_file(wheels, models::make_model_file("wheels.dff", "wheel", 3000));
+    auto drop = [&](const std::vector<std::string>& paths) { app->window().on_files_dropped(app->window(), paths, 10, 10); };
+
+    drop({model, dictionary});
+    drop({wheels});
+    drop({dir.file("work\\shot.jpg")});
+    drop({dir.file("work\\shot.jpg")});
+
+    const auto files = app->presenter().document()->model_files();
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0].name, "sultan.dff");
+    EXPECT_EQ(files[1].name, "sultan.txd");
+    EXPECT_LE(files[2].name.size(), kEntryNameFieldSize);
+    EXPECT_TRUE(files[2].name.ends_with(".dff")) << files[2].name;
+    EXPECT_NE(c().status->caption().find(files[2].name), std::string::npos) << c().status->caption();
+    EXPECT_EQ(app->presenter().document()->pictures().size(), 1u);
+    // Listed, and shown from where they lie, but not yet copied.
+    EXPECT_EQ(c().pictures->items().size(), 1u);
+    EXPECT_EQ(c().picture_size->caption(), "800 x 600");
+    EXPECT_EQ(names(), made);
+    app->presenter().refresh_findings();
+    for (const auto& f : app->presenter().findings())
+        EXPECT_NE(f.severity, authoring::Severity::error) << f.where << ": " << f.message;
+
+    // Closed without saving: the folder is as New left it.
+    backend.choice = {false, false, false};
+    ASSERT_TRUE(app->presenter().may_close());
+    app.reset();
+    EXPECT_EQ(names(), made);
+
+    // Dropped again and saved: the files are in the folder, and the manifest builds from them.
+    make();
+    ASSERT_TRUE(app->presenter().open(manifest()));
+    drop({model, dictionary, dir.file("work\\shot.jpg")});
+    press(*c().save);
+    EXPECT_EQ(test::read_file(dir.file("mod\\files\\sultan_by_ana_final_v2.dff")), test::read_file(model));
+    EXPECT_TRUE(std::filesystem::exists(test::native_path(dir.file("mod\\pictures\\shot.jpg"))));
+    auto m = authoring::read_manifest(native_file_system(), manifest(), kSanAndreas);
+    ASSERT_TRUE(m) << m.message();
+    EXPECT_EQ(m->img_imports.size(), 2u);
 }
 
 TEST_F(StudioTest, FindingsAreListedWithTheirPlacesAndChoosingOneSelectsTheField) {
