@@ -1,7 +1,7 @@
 // What the authors' window does: a mod made new or opened, every field of its manifest shown and
 // taken back into the document as the author types, the findings of the checks `marvenko check`
 // runs kept up to date (a finding chosen selects its field), Save, Build (the same bytes as
-// `marvenko build`), the try on a copy of a game folder, and a mod as downloaded imported the way
+// `marvenko build`), the try on a copy of the game's files, and a mod as downloaded imported the way
 // `marvenko import` does it. The window owns no behaviour; this
 // owns no controls.
 #pragma once
