@@ -32,8 +32,11 @@ cp "$stub" "$kit/installer.exe"
 "$native" fake-model "$author/admiral.dff" --label "studio body" >/dev/null
 "$native" fake-model "$author/admiral.txd" --label "studio paint" >/dev/null
 cp "$src/examples/sample-mod/pictures/1.jpg" "$author/front.jpg"
-# Entries enough that the try's copy takes a moment, to be seen while it runs.
-"$native" fake-game "$game" --archive-entries 100000 >/dev/null
+"$native" fake-game "$game" >/dev/null
+# An entry large enough that the try's copy takes a moment, to be seen while it runs.
+head -c 200000000 /dev/urandom >"$work/filler.bin"
+"$native" img put "$game/models/gta3.img" filler.dat "$work/filler.bin" --in-place >/dev/null
+rm -f "$work/filler.bin"
 cp -r "$game" "$work/game-before"
 
 # Client coordinates of the studio's window (its designed layout, at 96 DPI).
