@@ -349,6 +349,29 @@ TEST(StudioDocument, EntryNamesFollowTheModel) {
     EXPECT_EQ(doc->model_files()[*i].name, "plain.dff");
 }
 
+// Added from outside and taken out again before a save: the file never reaches the mod's folder,
+// whether the save writes the manifest or finds nothing changed.
+TEST(StudioDocument, AFileAddedAndTakenOutBeforeSavingIsNotCopied) {
+    TempDir dir;
+    FileSystem& fs = native_file_system();
+    auto doc = ModDocument::create(fs, dir.file("mod"), "Admiral", "");
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->save(fs));
+    test::write_file(dir.file("work\\a.jpg"), std::string("a"));
+    test::write_file(dir.file("work\\b.jpg"), std::string("b"));
+    for (bool other_change : {false, true}) {
+        ASSERT_TRUE(doc->add_picture(fs, dir.file("work\\a.jpg")));
+        ASSERT_TRUE(doc->add_picture(fs, dir.file("work\\b.jpg")));
+        doc->remove(Section::thumbnails, 0);
+        doc->remove(Section::thumbnails, 0);
+        if (other_change) doc->set_text_field(TextField::author, "someone");
+        EXPECT_EQ(doc->modified(), other_change);
+        ASSERT_TRUE(doc->save(fs));
+        EXPECT_FALSE(fs.file_exists(dir.file("mod\\pictures\\a.jpg"))) << other_change;
+        EXPECT_FALSE(fs.file_exists(dir.file("mod\\pictures\\b.jpg"))) << other_change;
+    }
+}
+
 TEST(StudioDocument, ListsMoveAndRemove) {
     TempDir dir;
     FileSystem& fs = native_file_system();
