@@ -90,6 +90,7 @@ enum class StudioText {
     try_not_back,   // %s: what differs
     try_failed,     // %s: why
     try_cancel,     // the Try button's caption while a try runs
+    try_no_game,    // %s: the folder
     try_copying,    // %s: how far, "42%"
     try_installing,
     try_removing,

@@ -1,8 +1,8 @@
 #include "studio/studio_presenter.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <random>
 
@@ -174,9 +174,7 @@ void StudioPresenter::bind() {
         if (!document_) return;
         // The game folder given on the settings lines' page, or asked for when it holds no game.
         std::string game = c_.game_folder->caption();
-        auto stub = find_stub_constants(*services_.fs, services_.stub);
-        const GameRecord* row = game_record(stub ? stub->game_index : kSanAndreas);
-        if (game.empty() || (row && !services_.fs->file_exists(game_path(game, row->img_archive)))) {
+        if (!holds_game(game)) {
             auto chosen_folder = window_.backend().browse_folder(window_, text(T::try_title), game);
             if (!chosen_folder) return;
             game = *chosen_folder;
@@ -705,8 +703,16 @@ namespace {
 constexpr int kTryPoll = 100;
 }  // namespace
 
+bool StudioPresenter::holds_game(const std::string& folder) const {
+    // The game of the stub installers are built from.
+    auto stub = find_stub_constants(*services_.fs, services_.stub);
+    const GameRecord* row = game_record(stub ? stub->game_index : kSanAndreas);
+    return !folder.empty() && row && services_.fs->file_exists(game_path(folder, row->img_archive));
+}
+
 void StudioPresenter::try_on_game(const std::string& game_folder) {
     if (trying()) return;
+    if (!holds_game(game_folder)) return status(text(T::try_no_game, game_folder));
     auto built = build();
     if (!built) return;
     FileSystem& fs = *services_.fs;

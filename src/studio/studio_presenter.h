@@ -148,6 +148,8 @@ private:
     // The line of the rules list that rule `rule` of text edit `edit` stands on.
     std::size_t rule_line(std::size_t edit, std::size_t rule) const;
     std::string text(StudioText which, const std::string& detail = {}) const { return window_.text(which, detail); }
+    // Whether a folder holds the game the stub serves (its archive), as the installer asks.
+    bool holds_game(const std::string& folder) const;
     // The try's timer: how far it is, and its end.
     void follow_try();
     void end_try();

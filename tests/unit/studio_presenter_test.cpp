@@ -346,7 +346,8 @@ TEST_F(StudioTryTest, ClosingCancelsATryAndAFolderWithoutAGameIsRefused) {
     app->presenter().try_on_game(dir.file("work"));
     backend.run_background();
     backend.advance(100);
-    EXPECT_NE(c().status->caption().find("no game folder"), std::string::npos) << c().status->caption();
+    EXPECT_NE(c().status->caption().find("holds no models\\gta3.img, so it is no game folder"), std::string::npos)
+        << c().status->caption();
     expect_no_copy_left();
 }
 
