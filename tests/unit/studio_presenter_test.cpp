@@ -257,6 +257,7 @@ TEST_F(StudioTryTest, TryCopiesWhatTheModTouchesAndLeavesTheGameFolderByteForByt
     run_try();
     EXPECT_NE(c().status->caption().find("back as it was"), std::string::npos) << c().status->caption();
     EXPECT_TRUE(written_in_game.empty()) << written_in_game.front();
+    for (const std::string& gone : watched.removed) EXPECT_FALSE(file_key(gone).starts_with(file_key(game) + "\\")) << gone;
     EXPECT_EQ(test::folder_contents(game), original);
     // The archive that makes it a game folder, the data files, the file the mod deletes; not the
     // game's other files.
