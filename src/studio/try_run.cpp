@@ -8,8 +8,6 @@
 #include "base/sha256.h"
 #include "games/data_files.h"
 #include "games/games.h"
-#include "install/engine.h"
-#include "install/journal.h"
 #include "install/ledger.h"
 #include "install/section_run.h"
 #include "package/stub.h"
