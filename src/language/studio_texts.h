@@ -89,6 +89,18 @@ enum class StudioText {
     try_back,       // the copy is back as it was
     try_not_back,   // %s: what differs
     try_failed,     // %s: why
+    try_cancel,     // the Try button's caption while a try runs
+    try_no_game,    // %s: the folder
+    try_copying,    // %s: how far, "42%"
+    try_installing,
+    try_removing,
+    try_comparing,  // %s: how far
+    try_cancelling,
+    try_cancelled,
+    try_changed,    // %s: a file of the game folder
+    try_missing,    // %s: a file of the game folder
+    try_added,      // %s: a file of the game folder
+    entry_shortened,  // %s: the file and the entry name it goes in as
     // Dialogs and questions.
     ask_save,       // %s: the manifest
     dont_save,      // its second answer

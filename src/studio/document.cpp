@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -171,6 +173,67 @@ Status copy_file(FileSystem& fs, const std::string& from, const std::string& to)
     return write_through_part(fs, to, [&](File& out) { return copy_bytes(ByteSource::of(**in, 0, *size), out, 0, from); });
 }
 
+// A manifest's path ("files/x.dff") inside a folder.
+std::string path_in(const std::string& folder, std::string relative) {
+    std::replace(relative.begin(), relative.end(), '/', '\\');
+    return join_path(folder, relative);
+}
+
+// An entry name cut to the archive's field: the stem shortened at a whole character, the extension
+// kept, and "~2", "~3" ... put at its end while the name is taken.
+std::string fitting_entry_name(const std::string& name, const std::function<bool(const std::string&)>& taken) {
+    if (name.size() <= kEntryNameFieldSize && !taken(name)) return name;
+    const auto dot = name.find_last_of('.');
+    const std::string ext = dot == std::string::npos || name.size() - dot > 8 ? std::string() : name.substr(dot);
+    const std::string stem = name.substr(0, name.size() - ext.size());
+    for (int n = 1; n < 1000; ++n) {
+        std::string mark;
+        if (n > 1) mark.append(1, '~').append(std::to_string(n));
+        std::size_t room = kEntryNameFieldSize - ext.size() - mark.size();
+        std::size_t cut = std::min(room, stem.size());
+        // Never inside a UTF-8 sequence.
+        while (cut > 0 && cut < stem.size() && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+        const std::string candidate = stem.substr(0, cut) + mark + ext;
+        if (!taken(candidate)) return candidate;
+    }
+    return name;
+}
+
+// The file system as the checks see a document with files added and not yet saved: the files of
+// the manifest's paths read from where they lie. Everything else passes through.
+class WithAddedFiles final : public FileSystem {
+public:
+    WithAddedFiles(FileSystem& fs, const std::string& folder, const std::map<std::string, std::string>& added) : fs_(fs) {
+        for (const auto& [relative, source] : added) sources_[file_key(path_in(folder, relative))] = source;
+    }
+
+    Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override {
+        return fs_.open(mode == OpenMode::read ? source(path) : path, mode);
+    }
+    bool file_exists(const std::string& path) override { return fs_.file_exists(source(path)); }
+    bool folder_exists(const std::string& path) override { return fs_.folder_exists(path); }
+    Result<std::uint64_t> size_of(const std::string& path) override { return fs_.size_of(source(path)); }
+    Status create_folders(const std::string& path) override { return fs_.create_folders(path); }
+    Status remove_file(const std::string& path) override { return fs_.remove_file(path); }
+    Status replace_file(const std::string& from, const std::string& to) override { return fs_.replace_file(from, to); }
+    Status set_normal_attributes(const std::string& path) override { return fs_.set_normal_attributes(path); }
+    Status remove_folder(const std::string& path) override { return fs_.remove_folder(path); }
+    Result<std::vector<std::string>> list_folder(const std::string& path) override { return fs_.list_folder(path); }
+    Result<std::string> link_below(const std::string& root, const std::string& path) override {
+        if (sources_.count(file_key(path))) return std::string();
+        return fs_.link_below(root, path);
+    }
+    bool regular_file(const std::string& path) override { return fs_.regular_file(source(path)); }
+
+private:
+    std::string source(const std::string& path) const {
+        auto it = sources_.find(file_key(path));
+        return it == sources_.end() ? path : it->second;
+    }
+    FileSystem& fs_;
+    std::map<std::string, std::string> sources_;
+};
+
 // The settings part of a stock line, as the package carries it: the line without its key, and in
 // carcols.dat and carmods.dat without the comma after the name (compose_vehicle_line puts them back).
 std::string settings_part(std::string_view line, std::string_view key, DataFileKind kind) {
@@ -251,11 +314,51 @@ std::string ModDocument::text() const {
 bool ModDocument::modified() const { return saved_json_.is_null() || json_ != saved_json_; }
 
 Status ModDocument::save(FileSystem& fs) {
-    if (!modified()) return {};
+    if (!modified()) {
+        // Files added and taken out again before a save are no part of the mod.
+        added_.clear();
+        return {};
+    }
+    std::vector<std::string> made;
+    Status done = copy_added(fs, folder(), made);
     const std::string t = format(json_);
-    MV_TRY(write_through_part(fs, path_, [&t](File& out) { return out.write_at(0, t.data(), t.size()); }));
+    if (done) done = write_through_part(fs, path_, [&t](File& out) { return out.write_at(0, t.data(), t.size()); });
+    if (!done) {
+        for (const std::string& f : made) (void)fs.remove_file(f);
+        return done;
+    }
+    added_.clear();
     saved_json_ = json_;
     saved_text_ = t;
+    return {};
+}
+
+std::string ModDocument::file_path(const std::string& relative) const {
+    auto it = added_.find(relative);
+    return it != added_.end() ? it->second : path_in(folder(), relative);
+}
+
+Status ModDocument::copy_added(FileSystem& fs, const std::string& into, std::vector<std::string>& made) const {
+    std::vector<std::string> named = pictures();
+    for (const ModelFile& f : model_files()) named.push_back(f.file);
+    for (const LooseFile& f : loose_files()) named.push_back(f.file);
+    named.push_back(toolbar(Toolbar::a));
+    named.push_back(toolbar(Toolbar::b));
+    for (const auto& [relative, source] : added_) {
+        if (std::find(named.begin(), named.end(), relative) == named.end()) continue;
+        const std::string target = path_in(into, relative);
+        if (fs.file_exists(target)) {
+            // Put there since it was added: the same bytes are taken, others never written over.
+            auto same = same_bytes(fs, source, target);
+            if (!same) return same.error();
+            if (!*same)
+                return make_error("the mod's folder holds a different \"" + relative + "\" now: rename one of the two files");
+            continue;
+        }
+        MV_TRY(fs.create_folders(target.substr(0, target.find_last_of('\\'))));
+        MV_TRY(copy_file(fs, source, target));
+        made.push_back(target);
+    }
     return {};
 }
 
@@ -305,6 +408,7 @@ Status ModDocument::save_into(FileSystem& fs, const std::string& new_folder) {
     const std::string manifest = join_path(new_folder, "mod.json");
     std::vector<std::string> files, folders;
     Status done = copy_tree(fs, folder(), new_folder, manifest_name, files, folders);
+    if (done) done = copy_added(fs, new_folder, files);
     const std::string t = text();
     if (done) done = write_through_part(fs, manifest, [&t](File& out) { return out.write_at(0, t.data(), t.size()); });
     if (!done) {
@@ -314,6 +418,7 @@ Status ModDocument::save_into(FileSystem& fs, const std::string& new_folder) {
         return done;
     }
     path_ = manifest;
+    added_.clear();
     saved_json_ = json_;
     saved_text_ = t;
     return {};
@@ -405,7 +510,7 @@ void ModDocument::move(Section s, std::size_t from, std::size_t to) {
 }
 
 Result<std::string> ModDocument::bring_in(FileSystem& fs, const std::string& source_path,
-                                          const std::string& subfolder) const {
+                                          const std::string& subfolder) {
     if (!fs.file_exists(source_path)) return make_error("cannot read \"" + source_path + "\"");
     const auto from = pieces(source_path), base = pieces(folder());
     const bool inside = from.size() > base.size() &&
@@ -418,16 +523,17 @@ Result<std::string> ModDocument::bring_in(FileSystem& fs, const std::string& sou
     }
     const std::string name = file_name_of(source_path);
     const std::string rel = subfolder + "/" + name;
-    const std::string target = join_path(folder(), subfolder + "\\" + name);
-    if (fs.file_exists(target)) {
-        auto same = same_bytes(fs, source_path, target);
+    // The file the name stands for already: in the folder, or added before and not yet saved.
+    const auto before = added_.find(rel);
+    const std::string there = before != added_.end() ? before->second : join_path(folder(), subfolder + "\\" + name);
+    if (fs.file_exists(there)) {
+        auto same = file_key(there) == file_key(source_path) ? Result<bool>(true) : same_bytes(fs, source_path, there);
         if (!same) return same.error();
         if (!*same)
             return make_error("the mod's folder holds a different \"" + rel + "\" already: rename one of the two files");
         return rel;
     }
-    MV_TRY(fs.create_folders(join_path(folder(), subfolder)));
-    MV_TRY(copy_file(fs, source_path, target));
+    added_[rel] = source_path;
     return rel;
 }
 
@@ -444,6 +550,9 @@ Result<std::size_t> ModDocument::add_picture(FileSystem& fs, const std::string& 
     MV_TRY(check_list(Section::thumbnails));
     auto file = bring_in(fs, source_path, "pictures");
     if (!file) return file.error();
+    const std::vector<std::string> listed = pictures();
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        if (lower(listed[i]) == lower(*file)) return i;
     return append(Section::thumbnails, *file);
 }
 
@@ -487,6 +596,12 @@ Result<std::size_t> ModDocument::add_model_file(FileSystem& fs, const std::strin
         bool taken = false;
         for (const ModelFile& m : model_files()) taken = taken || lower(m.name) == lower(proposed);
         if (!model_own && !part && !proposed.empty() && !taken) name = proposed;
+    }
+    if (name.size() > kEntryNameFieldSize) {
+        const std::vector<ModelFile> listed = model_files();
+        name = fitting_entry_name(name, [&listed](const std::string& n) {
+            return std::any_of(listed.begin(), listed.end(), [&n](const ModelFile& m) { return lower(m.name) == lower(n); });
+        });
     }
     Json e = Json::object();
     e["archive"] = kModelArchive;
@@ -744,7 +859,8 @@ Status ModDocument::set_toolbar(FileSystem& fs, Toolbar t, const std::string& so
 // ---- checks ----
 
 std::vector<authoring::Finding> ModDocument::findings(FileSystem& fs, const std::string& reference_data) const {
-    return authoring::check_manifest(fs, text(), folder(), reference_data);
+    WithAddedFiles seen(fs, folder(), added_);
+    return authoring::check_manifest(seen, text(), folder(), reference_data);
 }
 
 FieldPlace place_of(const std::string& where) {

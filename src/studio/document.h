@@ -7,13 +7,16 @@
 // empty; a key that is added takes its place in the order docs/manifest.md lists the fields.
 //
 // Paths the document writes into the manifest are relative to its folder, with forward slashes
-// ("files/admiral.dff"). Files the author adds from outside the mod's folder are copied in first:
-// model files, loose files and toolbar programs into files/, pictures into pictures/.
+// ("files/admiral.dff"). Files the author adds from outside the mod's folder go there when the
+// document is saved (model files, loose files and toolbar programs into files/, pictures into
+// pictures/): until then the document names them by where they lie (file_path), so a mod closed
+// without saving leaves its folder as it was.
 //
 // The checks are authoring's, run on the text the document would save (findings()).
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -118,8 +121,10 @@ public:
     std::string text() const;
     // Whether the value differs from the one read or last saved (an edit taken back is none).
     bool modified() const;
-    // Writes text() to path() + ".part" and renames it over the manifest, so a failure leaves the
-    // manifest as it was. A document that is not modified writes nothing.
+    // Copies the files added from outside into the folder, then writes text() to path() + ".part"
+    // and renames it over the manifest, so a failure leaves the manifest as it was (and takes the
+    // files it copied back). A document that is not modified writes nothing. A file that appeared
+    // in the folder since it was added, with other bytes, is refused, never written over.
     Status save(FileSystem& fs);
     // Saves the mod into another folder, new or empty (refused otherwise, before anything is
     // written): every file below folder() but the manifest is copied there, folders and all, then
@@ -145,7 +150,12 @@ public:
     // Moves item `from` to place `to` (the pictures' order is the gallery's).
     void move(Section s, std::size_t from, std::size_t to);
 
-    // thumbnails: the pictures' files, copied into pictures/.
+    // Where a file the manifest names (relative to the folder) lies now: in the folder, or, added
+    // and not yet saved, where the author added it from.
+    std::string file_path(const std::string& relative) const;
+
+    // thumbnails: the pictures' files, copied into pictures/. A picture listed already is not
+    // listed again: its index is given.
     std::vector<std::string> pictures() const;
     Result<std::size_t> add_picture(FileSystem& fs, const std::string& source_path);
     void set_picture(std::size_t i, const std::string& file);
@@ -155,7 +165,9 @@ public:
     // archive is models\gta3.img; the entry name proposed is the model's own (model_name, see
     // datafiles/model_names.h) for the first .dff and the first .txd not yet imported under those
     // names, and the file's own name for anything else (a tuning part, a second dictionary) or
-    // when the mod names no model. A name too long for the archive is still set: findings() shows it.
+    // when the mod names no model, shortened to the archive's 24 bytes when longer (the stem cut,
+    // the extension kept, "~2" and on against a name taken). A name the author types that is too
+    // long is still set: findings() shows it.
     std::vector<ModelFile> model_files() const;
     Result<std::size_t> add_model_file(FileSystem& fs, const std::string& source_path);
     void set_model_file(std::size_t i, const ModelFile& f);
@@ -206,9 +218,12 @@ public:
 private:
     ModDocument() = default;
 
-    // A file for a list: its path relative to the folder when it lies inside it, else copied into
-    // `subfolder` first.
-    Result<std::string> bring_in(FileSystem& fs, const std::string& source_path, const std::string& subfolder) const;
+    // A file for a list: its path relative to the folder when it lies inside it, else the path it
+    // gets in `subfolder`, where save() copies it.
+    Result<std::string> bring_in(FileSystem& fs, const std::string& source_path, const std::string& subfolder);
+    // Copies the files added from outside that the manifest still names into `folder`; what it
+    // wrote goes into `made`.
+    Status copy_added(FileSystem& fs, const std::string& folder, std::vector<std::string>& made) const;
     // Fails when the list's key holds something else than a list, which an add would lose.
     Status check_list(Section s) const;
     // The list, created empty in its place when absent (check_list first).
@@ -222,6 +237,9 @@ private:
     // As read or last saved: the value and the file's bytes (none for a document not yet saved).
     nlohmann::ordered_json saved_json_;
     std::string saved_text_;
+    // Files added from outside, not yet copied: the manifest's path ("files/x.dff") -> where the
+    // file lies.
+    std::map<std::string, std::string> added_;
 };
 
 // Where a finding points, from its JSON path: "img_imports[1].name" -> {"img_imports", 1, "name"},

@@ -1,12 +1,15 @@
 #include "studio/studio_presenter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <random>
 
 #include "authoring/manifest.h"
 #include "catalogue/vehicles.h"
 #include "games/data_files.h"
+#include "games/games.h"
 #include "package/stub.h"
 #include "studio/try_run.h"
 
@@ -51,28 +54,16 @@ constexpr FileKind kAnyFile{StudioText::any_filter, "*.*"};
 // A mod as downloaded (authoring::is_mod_archive's extensions).
 constexpr FileKind kModArchives{StudioText::archive_filter, "*.zip;*.7z;*.rar"};
 
-// Removes a folder with everything below it. Only for folders the studio made itself, which hold
-// no links: a link's target would be listed as the link's own.
-void remove_tree(FileSystem& fs, const std::string& folder) {
-    if (auto names = fs.list_folder(folder))
-        for (const std::string& name : *names) {
-            const std::string path = join_path(folder, name);
-            if (fs.folder_exists(path)) remove_tree(fs, path);
-            else (void)fs.remove_file(path);
-        }
-    (void)fs.remove_folder(folder);
-}
-
-// A folder of the import's own under the temporary folder, made new with a name no one can
-// foresee, so nothing another process put there is read as the mod.
-Result<std::string> make_import_folder(FileSystem& fs, Shell* shell) {
+// A folder of the studio's own under the temporary folder (an import's, a try's), made new with a
+// name no one can foresee, so nothing another process put there is read as its own.
+Result<std::string> make_own_folder(FileSystem& fs, Shell* shell, const char* kind) {
     if (!shell) return make_error("there is no temporary folder");
     auto temp = shell->special_folder(SpecialFolder::temp);
     if (!temp) return temp.error();
     std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        char name[40];
-        std::snprintf(name, sizeof name, "marvenko-studio-%08x%08x", static_cast<unsigned>(random()),
+        char name[48];
+        std::snprintf(name, sizeof name, "marvenko-%s-%08x%08x", kind, static_cast<unsigned>(random()),
                       static_cast<unsigned>(random()));
         const std::string folder = join_path(*temp, name);
         if (fs.file_exists(folder) || fs.folder_exists(folder)) continue;
@@ -117,12 +108,6 @@ void fill(Control& list, std::vector<std::string> lines, std::optional<int> sele
     list.set_selected(std::min<int>(keep, static_cast<int>(list.items().size()) - 1));
 }
 
-// A file the manifest names (relative to its folder, "/" or "\\" between names) as a path.
-std::string in_folder(const std::string& folder, std::string relative) {
-    std::replace(relative.begin(), relative.end(), '/', '\\');
-    return join_path(folder, relative);
-}
-
 // A text as a list's line shows it: tabs and line breaks as blanks.
 std::string one_line(std::string text) {
     for (char& ch : text)
@@ -152,6 +137,8 @@ StudioPresenter::StudioPresenter(StudioWindow& window, StudioServices services)
         if (face_pending_ && on_face_changed) on_face_changed();
         face_pending_ = false;
     };
+    try_timer_ = &window_.add_timer("try_timer");
+    try_timer_->on_timer = [this] { follow_try(); };
     window_.set_accepts_files(true);
     bind();
     show_document();
@@ -183,9 +170,17 @@ void StudioPresenter::bind() {
     c_.save->on_click = [this](Control&) { save(); };
     c_.build->on_click = [this](Control&) { build(); };
     c_.try_it->on_click = [this](Control&) {
+        if (trying()) return cancel_try();
         if (!document_) return;
-        auto copy = window_.backend().browse_folder(window_, text(T::try_title), "");
-        if (copy) try_on_copy(*copy);
+        // The game folder given on the settings lines' page, or asked for when it holds no game.
+        std::string game = c_.game_folder->caption();
+        if (!holds_game(game)) {
+            auto chosen_folder = window_.backend().browse_folder(window_, text(T::try_title), game);
+            if (!chosen_folder) return;
+            game = *chosen_folder;
+            c_.game_folder->set_caption(game);
+        }
+        try_on_game(game);
     };
     c_.preview->on_click = [this](Control&) {
         if (toggle_preview) toggle_preview();
@@ -223,7 +218,7 @@ void StudioPresenter::bind() {
                 window_.show_page(StudioPage::pictures);
                 list = c_.pictures;
             } else if (matches(path, kModelFiles.patterns)) {
-                added = document_->add_model_file(*services_.fs, path);
+                added = add_model_file(path);
                 window_.show_page(StudioPage::models);
                 list = c_.models;
             } else {
@@ -255,6 +250,17 @@ void StudioPresenter::bind_texts() {
             changed(true);
         };
     }
+}
+
+Result<std::size_t> StudioPresenter::add_model_file(const std::string& path) {
+    auto added = document_->add_model_file(*services_.fs, path);
+    // A name cut to fit the archive is said, so the author knows what the entry is called.
+    if (added) {
+        const std::string entry = document_->model_files()[*added].name;
+        if (file_name_of(path).size() > kEntryNameFieldSize && entry != file_name_of(path))
+            status(text(T::entry_shortened, file_name_of(path) + " \xE2\x86\x92 " + entry));
+    }
+    return added;
 }
 
 void StudioPresenter::choose_added(Control& list, std::size_t index, void (StudioPresenter::*show)()) {
@@ -298,9 +304,9 @@ void StudioPresenter::bind_lists() {
     FileSystem& fs = *services_.fs;
 
     // Model files.
-    c_.add_models->on_click = [this, &fs](Control&) {
+    c_.add_models->on_click = [this](Control&) {
         add_files(T::models_title, kModelFiles,
-                  [this, &fs](const std::string& f) { return document_->add_model_file(fs, f); }, *c_.models,
+                  [this](const std::string& f) { return add_model_file(f); }, *c_.models,
                   &StudioPresenter::show_models);
     };
     bind_removal(*c_.remove_model, *c_.models, Section::img_imports, &StudioPresenter::show_models, false);
@@ -554,7 +560,7 @@ std::optional<std::string> StudioPresenter::ask_import_source() {
 
 bool StudioPresenter::import_download(const std::string& source) {
     FileSystem& fs = *services_.fs;
-    auto folder = make_import_folder(fs, services_.shell);
+    auto folder = make_own_folder(fs, services_.shell, "studio");
     if (!folder) {
         tell(text(T::cannot_import, folder.message()));
         return false;
@@ -634,9 +640,15 @@ void StudioPresenter::let_go_import() {
     imported_.reset();
 }
 
-void StudioPresenter::close() { let_go_import(); }
+void StudioPresenter::close() {
+    stop_try();
+    let_go_import();
+}
 
-StudioPresenter::~StudioPresenter() { let_go_import(); }
+StudioPresenter::~StudioPresenter() {
+    stop_try();
+    let_go_import();
+}
 
 std::string StudioPresenter::output_path() const {
     return join_path(document_->folder(), installer_name(document_->text_field(TextField::mod_name)) + ".exe");
@@ -676,21 +688,115 @@ std::optional<std::string> StudioPresenter::build() {
     return out;
 }
 
-void StudioPresenter::try_on_copy(const std::string& game_copy) {
+// What the try's thread leaves for the window's: how far it is and how it ended. The window's
+// timer reads it; only Cancel writes from that side.
+struct StudioPresenter::TryState {
+    std::atomic<bool> cancel{false};
+    std::mutex mutex;
+    TryStep step = TryStep::copying;
+    int percent = 0;
+    std::optional<Result<TryReport>> result;
+};
+
+namespace {
+// How often the window looks at the try, in ms.
+constexpr int kTryPoll = 100;
+}  // namespace
+
+bool StudioPresenter::holds_game(const std::string& folder) const {
+    // The game of the stub installers are built from.
+    auto stub = find_stub_constants(*services_.fs, services_.stub);
+    const GameRecord* row = game_record(stub ? stub->game_index : kSanAndreas);
+    return !folder.empty() && row && services_.fs->file_exists(game_path(folder, row->img_archive));
+}
+
+void StudioPresenter::try_on_game(const std::string& game_folder) {
+    if (trying()) return;
+    if (!holds_game(game_folder)) return status(text(T::try_no_game, game_folder));
     auto built = build();
     if (!built) return;
+    FileSystem& fs = *services_.fs;
+    auto scratch = make_own_folder(fs, services_.shell, "try");
+    if (!scratch) return status(text(T::try_failed, scratch.message()));
     InstallerContext context;
-    context.fs = services_.fs;
-    context.shell = services_.shell;
+    context.fs = &fs;
     context.executable = *built;
-    auto report = try_installer(context, game_copy);
+    try_ = std::make_shared<TryState>();
+    c_.try_it->set_caption(text(T::try_cancel));
+    c_.build->set_enabled(false);
+    status(text(T::try_copying, "0%"));
+    auto state = try_;
+    try_work_ = window_.backend().run_in_background([state, context, game_folder, folder = *scratch] {
+        TryWatch watch;
+        watch.cancel = &state->cancel;
+        watch.progress = [&state](TryStep step, int percent) {
+            std::lock_guard<std::mutex> hold(state->mutex);
+            state->step = step;
+            state->percent = percent;
+        };
+        auto report = try_installer(context, game_folder, folder, watch);
+        std::lock_guard<std::mutex> hold(state->mutex);
+        state->result = std::move(report);
+    });
+    try_timer_->set_interval(kTryPoll);
+}
+
+void StudioPresenter::follow_try() {
+    if (!try_) return try_timer_->set_interval(0);
+    TryStep step;
+    int percent;
+    {
+        std::lock_guard<std::mutex> hold(try_->mutex);
+        if (try_->result) return end_try();
+        step = try_->step;
+        percent = try_->percent;
+    }
+    if (try_->cancel) return status(text(T::try_cancelling));
+    const std::string how_far = std::to_string(percent) + "%";
+    switch (step) {
+        case TryStep::copying: return status(text(T::try_copying, how_far));
+        case TryStep::installing: return status(text(T::try_installing));
+        case TryStep::removing: return status(text(T::try_removing));
+        case TryStep::comparing: return status(text(T::try_comparing, how_far));
+    }
+}
+
+void StudioPresenter::end_try() {
+    try_timer_->set_interval(0);
+    // Its thread has left its result: waiting for it ends at once.
+    try_work_.reset();
+    Result<TryReport> report = std::move(*try_->result);
+    try_.reset();
+    c_.try_it->set_caption(text(T::try_it));
+    c_.build->set_enabled(document_.has_value());
     if (!report) return status(text(T::try_failed, report.message()));
+    if (report->cancelled) return status(text(T::try_cancelled));
     if (!report->installed) return status(text(T::try_failed, report->installed.message));
     if (report->removed && !*report->removed) return status(text(T::try_failed, report->removed->message));
     if (report->back()) return status(text(T::try_back));
     std::string left;
-    for (const std::string& line : report->left) left += "\n" + line;
+    for (const TryDifference& d : report->left) {
+        left += '\n';
+        left += text(d.kind == TryDifference::Kind::changed   ? T::try_changed
+                     : d.kind == TryDifference::Kind::missing ? T::try_missing
+                                                              : T::try_added,
+                     d.path);
+    }
     status(text(T::try_not_back, left));
+}
+
+void StudioPresenter::cancel_try() {
+    if (!try_) return;
+    try_->cancel = true;
+    status(text(T::try_cancelling));
+}
+
+void StudioPresenter::stop_try() {
+    if (!try_) return;
+    try_->cancel = true;
+    try_work_.reset();
+    try_.reset();
+    try_timer_->set_interval(0);
 }
 
 void StudioPresenter::choose_model(const std::string& display_name) {
@@ -726,6 +832,7 @@ void StudioPresenter::changed(bool face_too) {
 
 void StudioPresenter::set_language(int language) {
     window_.set_language(language);
+    if (trying()) c_.try_it->set_caption(text(T::try_cancel));
     std::vector<std::string> models = c_.model->items();
     if (!models.empty()) models[0] = text(T::no_model);
     const int row = c_.model->selected();
@@ -751,6 +858,11 @@ void StudioPresenter::show_document() {
             &control != c_.language &&
             &control != c_.findings && &control != c_.model && &control != c_.choose_model)
             control.set_enabled(document_.has_value());
+    }
+    // A try runs the installer Build would write over; its button is Cancel meanwhile.
+    if (trying()) {
+        c_.build->set_enabled(false);
+        c_.try_it->set_enabled(true);
     }
     show_texts();
     show_models();
@@ -912,7 +1024,7 @@ void StudioPresenter::show_pictures() {
 void StudioPresenter::show_picture_detail() {
     const bool any = document_ && has_choice(*c_.pictures);
     ui::Picture picture;
-    if (any) picture = window_.backend().load_picture(in_folder(document_->folder(), document_->pictures()[chosen(*c_.pictures)]));
+    if (any) picture = window_.backend().load_picture(document_->file_path(document_->pictures()[chosen(*c_.pictures)]));
     c_.thumbnail->set_picture(picture);
     c_.picture_size->set_caption(picture ? std::to_string(picture->width()) + " x " + std::to_string(picture->height())
                                          : std::string());
@@ -1006,7 +1118,7 @@ ui::ModFace StudioPresenter::face() const {
                   document_->text_field(TextField::email),      document_->text_field(TextField::site),
                   document_->text_field(TextField::converter),  document_->text_field(TextField::uploader)};
     for (const std::string& picture : document_->pictures())
-        face.thumbnail_paths.push_back(in_folder(document_->folder(), picture));
+        face.thumbnail_paths.push_back(document_->file_path(picture));
     return face;
 }
 

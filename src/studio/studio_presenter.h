@@ -1,12 +1,13 @@
 // What the authors' window does: a mod made new or opened, every field of its manifest shown and
 // taken back into the document as the author types, the findings of the checks `marvenko check`
 // runs kept up to date (a finding chosen selects its field), Save, Build (the same bytes as
-// `marvenko build`), the try on a copy of a game folder, and a mod as downloaded imported the way
+// `marvenko build`), the try on a copy of the game's files, and a mod as downloaded imported the way
 // `marvenko import` does it. The window owns no behaviour; this
 // owns no controls.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,9 +67,15 @@ public:
     // Saves the mod and builds its installer next to the manifest; the installer's path, or none
     // (the author told why: errors among the findings, no stub, a write that failed).
     std::optional<std::string> build();
-    // Builds, then installs into a copy of a game folder and removes again, and says whether the
-    // copy is back as it was.
-    void try_on_copy(const std::string& game_copy);
+    // Builds, then, on a thread of its own, copies what the mod touches of the game folder into a
+    // temporary folder of the studio's, installs into that copy and removes again, and says whether
+    // the copy is back as it was, or what differs. The game folder is only read. While it runs the
+    // status line says how far it is, the Try button is Cancel and Build waits; the copy goes when
+    // it ends, however it ends.
+    void try_on_game(const std::string& game_folder);
+    // Whether a try runs, and Cancel: it stops at its next safe point.
+    bool trying() const { return try_work_ != nullptr; }
+    void cancel_try();
     // The model the mod replaces, chosen in a picker or the choice box.
     void choose_model(const std::string& display_name);
     // Runs the checks again now (the window runs them a moment after the last change).
@@ -132,6 +139,8 @@ private:
     void add_files(StudioText title, const FileKind& kind,
                    const std::function<Result<std::size_t>(const std::string&)>& add, Control& list,
                    void (StudioPresenter::*show)());
+    // Adds a model file; an entry name cut to fit the archive is said in the status line.
+    Result<std::size_t> add_model_file(const std::string& path);
     // Shows a list again with an item just added chosen, its fields with it.
     void choose_added(Control& list, std::size_t index, void (StudioPresenter::*show)());
     // A Remove button: takes the item chosen in the list out of the document's section.
@@ -139,6 +148,13 @@ private:
     // The line of the rules list that rule `rule` of text edit `edit` stands on.
     std::size_t rule_line(std::size_t edit, std::size_t rule) const;
     std::string text(StudioText which, const std::string& detail = {}) const { return window_.text(which, detail); }
+    // Whether a folder holds the game the stub serves (its archive), as the installer asks.
+    bool holds_game(const std::string& folder) const;
+    // The try's timer: how far it is, and its end.
+    void follow_try();
+    void end_try();
+    // Drops the try when it runs: cancelled, waited for, its copy gone.
+    void stop_try();
 
     StudioWindow& window_;
     const StudioControls& c_;
@@ -153,6 +169,11 @@ private:
     };
     std::optional<Imported> imported_;
     ui::Timer* findings_timer_ = nullptr;
+    // The try running: what its thread leaves for the window's (try_run.h), and its handle.
+    struct TryState;
+    std::shared_ptr<TryState> try_;
+    std::unique_ptr<ui::Backend::Work> try_work_;
+    ui::Timer* try_timer_ = nullptr;
     // While the fields are filled from the document, their change handlers stay quiet.
     bool filling_ = false;
     bool face_pending_ = false;

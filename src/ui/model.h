@@ -513,6 +513,19 @@ public:
     // Ends the process at once with this exit status.
     virtual void exit_process(int status) = 0;
 
+    // Work on a thread of its own, so that the windows keep answering while it runs (the studio's
+    // try of an installer). It starts at once and ends on its own; dropping the handle waits for
+    // it. The work never touches the window model: it leaves what it found where a timer of the
+    // window picks it up. A backend without threads runs the work before this returns.
+    class Work {
+    public:
+        virtual ~Work() = default;
+    };
+    virtual std::unique_ptr<Work> run_in_background(std::function<void()> work) {
+        work();
+        return std::make_unique<Work>();
+    }
+
     // Runs a modal loop for a form just shown, until it is hidden. The default (no loop) returns.
     virtual void run_modal(Form& form) { (void)form; }
     // The shell's folder browser, owned by a window: the folder chosen, or nothing when the player

@@ -49,6 +49,45 @@ void FakeBackend::exit_process(int status) {
     throw ProcessExit{status};
 }
 
+namespace {
+
+class FakeWork : public Backend::Work {
+public:
+    explicit FakeWork(std::shared_ptr<std::function<void()>> job) : job_(std::move(job)) {}
+    ~FakeWork() override {
+        if (!*job_) return;
+        auto work = std::move(*job_);
+        *job_ = nullptr;
+        work();
+    }
+
+private:
+    std::shared_ptr<std::function<void()>> job_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend::Work> FakeBackend::run_in_background(std::function<void()> work) {
+    auto job = std::make_shared<std::function<void()>>(std::move(work));
+    background_.push_back(job);
+    return std::make_unique<FakeWork>(job);
+}
+
+int FakeBackend::run_background() {
+    int ran = 0;
+    // Work may hand over more work while it runs.
+    while (!background_.empty()) {
+        Job job = background_.front();
+        background_.erase(background_.begin());
+        if (!*job) continue;
+        auto work = std::move(*job);
+        *job = nullptr;
+        work();
+        ++ran;
+    }
+    return ran;
+}
+
 std::optional<int> FakeBackend::advance(int ms) {
     int end = now_ + ms;
     try {

@@ -2,7 +2,9 @@
 // a manual clock that fires the forms' timers.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,6 +95,12 @@ public:
         return save_choice;
     }
 
+    // Background work waits until the test runs it, on this thread, with run_background; a
+    // handle dropped before then runs its work first, as the real one waits for its thread.
+    std::unique_ptr<Work> run_in_background(std::function<void()> work) override;
+    // Runs the work handed over so far, in order; returns how many ran.
+    int run_background();
+
     // Moves the clock on, firing every running timer of every form as often as it falls due,
     // in time order. Stops early when the process ends; returns its status then.
     std::optional<int> advance(int ms);
@@ -120,6 +128,8 @@ public:
     std::map<const PictureData*, std::vector<std::uint32_t>> pixels;
 
 private:
+    using Job = std::shared_ptr<std::function<void()>>;
+    std::vector<Job> background_;
     int now_ = 0;
     std::map<const Timer*, int> next_due_;
 };

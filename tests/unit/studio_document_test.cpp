@@ -86,9 +86,13 @@ TEST(StudioDocument, WhatTheWindowBuildsSavesReopensAndBuilds) {
     EXPECT_EQ(doc->model_files(), (std::vector<studio::ModelFile>{{"files/mycar.dff", "models\\gta3.img", "admiral.dff"},
                                                                   {"files/mycar.txd", "models\\gta3.img", "admiral.txd"}}));
     EXPECT_EQ(doc->pictures(), std::vector<std::string>{"pictures/shot.jpg"});
-    EXPECT_EQ(test::read_file(folder + "\\files\\mycar.dff"), test::read_file(dir.file("work\\mycar.dff")));
+    // Named by where they lie until the document is saved, which copies them in.
+    EXPECT_FALSE(fs.file_exists(folder + "\\files\\mycar.dff"));
+    EXPECT_EQ(doc->file_path("files/mycar.dff"), dir.file("work\\mycar.dff"));
 
     ASSERT_TRUE(doc->save(fs));
+    EXPECT_EQ(test::read_file(folder + "\\files\\mycar.dff"), test::read_file(dir.file("work\\mycar.dff")));
+    EXPECT_EQ(doc->file_path("files/mycar.dff"), folder + "\\files\\mycar.dff");
     EXPECT_FALSE(doc->modified());
     const std::string saved = test::read_text(doc->path());
     EXPECT_EQ(saved, doc->text());
@@ -280,12 +284,10 @@ TEST(StudioDocument, RefusalsChangeNothing) {
 TEST(StudioDocument, AFailedWriteLeavesTheFolderAsItWas) {
     struct Case {
         const char* what;
-        std::function<Status(ModDocument&, FileSystem&, const TempDir&)> run;
+        bool file_added;  // a model file added before, which the save copies in
     } cases[] = {
-        {"save", [](ModDocument& d, FileSystem& fs, const TempDir&) { return d.save(fs); }},
-        {"add", [](ModDocument& d, FileSystem& fs, const TempDir& dir) {
-             return d.add_model_file(fs, dir.file("work\\body.dff")).status();
-         }},
+        {"save", false},
+        {"save with a file added", true},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -294,13 +296,16 @@ TEST(StudioDocument, AFailedWriteLeavesTheFolderAsItWas) {
         auto doc = ModDocument::open(native_file_system(), dir.file("mod\\mod.json"));
         ASSERT_TRUE(doc);
         doc->set_text_field(TextField::author, "a");
+        if (c.file_added) {
+            ASSERT_TRUE(doc->add_model_file(native_file_system(), dir.file("work\\body.dff")));
+        }
         const std::string text = doc->text();
         const auto before = test::folder_contents(dir.file("mod"));
         std::uint64_t k = 1;
         for (;; ++k) {
             test::FaultyFileSystem faulty(native_file_system());
             faulty.fail_changes_at({k});
-            if (c.run(*doc, faulty, dir)) break;
+            if (doc->save(faulty)) break;
             EXPECT_EQ(test::folder_contents(dir.file("mod")), before) << c.what << " failing at change " << k;
             EXPECT_EQ(doc->text(), text) << c.what << " " << k;
             ASSERT_LT(k, 20u) << c.what;
@@ -324,6 +329,11 @@ TEST(StudioDocument, EntryNamesFollowTheModel) {
         {"admiral2.txd", "admiral2.txd"}, // one of the model's own names already
         {"paint.txd", "admiral.txd"},
         {"wheel.col", "wheel.col"},
+        // Longer than the archive's 24 bytes: cut, the extension kept, "~2" against a name taken.
+        {"admiral_wheels_by_ana_final_v2.dff", "admiral_wheels_by_an.dff"},
+        {"admiral_wheels_by_ana_final_v3.dff", "admiral_wheels_by_~2.dff"},
+        {"\xD0\xBA\xD0\xBE\xD0\xBB\xD0\xB5\xD1\x81\xD0\xB0_\xD0\xBF\xD0\xBE\xD0\xBB\xD0\xBD\xD1\x8B\xD0\xB5.dff",
+         "\xD0\xBA\xD0\xBE\xD0\xBB\xD0\xB5\xD1\x81\xD0\xB0_\xD0\xBF\xD0\xBE\xD0\xBB.dff"},  // never inside a character
     };
     for (const auto& c : cases) {
         test::write_file(dir.file(std::string("work\\") + c.file), std::string(c.file));
@@ -337,6 +347,29 @@ TEST(StudioDocument, EntryNamesFollowTheModel) {
     auto i = doc->add_model_file(fs, dir.file("work\\plain.dff"));
     ASSERT_TRUE(i);
     EXPECT_EQ(doc->model_files()[*i].name, "plain.dff");
+}
+
+// Added from outside and taken out again before a save: the file never reaches the mod's folder,
+// whether the save writes the manifest or finds nothing changed.
+TEST(StudioDocument, AFileAddedAndTakenOutBeforeSavingIsNotCopied) {
+    TempDir dir;
+    FileSystem& fs = native_file_system();
+    auto doc = ModDocument::create(fs, dir.file("mod"), "Admiral", "");
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->save(fs));
+    test::write_file(dir.file("work\\a.jpg"), std::string("a"));
+    test::write_file(dir.file("work\\b.jpg"), std::string("b"));
+    for (bool other_change : {false, true}) {
+        ASSERT_TRUE(doc->add_picture(fs, dir.file("work\\a.jpg")));
+        ASSERT_TRUE(doc->add_picture(fs, dir.file("work\\b.jpg")));
+        doc->remove(Section::thumbnails, 0);
+        doc->remove(Section::thumbnails, 0);
+        if (other_change) doc->set_text_field(TextField::author, "someone");
+        EXPECT_EQ(doc->modified(), other_change);
+        ASSERT_TRUE(doc->save(fs));
+        EXPECT_FALSE(fs.file_exists(dir.file("mod\\pictures\\a.jpg"))) << other_change;
+        EXPECT_FALSE(fs.file_exists(dir.file("mod\\pictures\\b.jpg"))) << other_change;
+    }
 }
 
 TEST(StudioDocument, ListsMoveAndRemove) {

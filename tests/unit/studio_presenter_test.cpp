@@ -4,7 +4,9 @@
 // preview drawn by the installer's own main window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "authoring/manifest.h"
 #include "base/codepage.h"
@@ -40,6 +42,8 @@ protected:
         test::write_file(dir.file("work\\shot.jpg"), std::string("jpeg bytes"));
         test::write_file(dir.file("work\\note.txt"), std::string("a note"));
         backend.picture_files[dir.file("mod\\pictures\\shot.jpg")] = {800, 600};
+        // Shown from where it lies until a save copies it in.
+        backend.picture_files[dir.file("work\\shot.jpg")] = {800, 600};
         stub = dir.file("installer.exe");
         test::write_bare_stub(stub);
     }
@@ -51,6 +55,15 @@ protected:
     }
     const studio::StudioControls& c() { return app->window().layout(); }
     std::string manifest() { return dir.file("mod\\mod.json"); }
+
+    // The texts New leaves as examples, which the checks refuse, given the author's own.
+    void fill_in_texts() {
+        user_types(*c().text_edit[0], "Admiral 1985");
+        user_types(*c().text_edit[1], "Chrome and\nwhite walls.");
+        user_types(*c().text_edit[3], "Ana");
+        user_types(*c().text_edit[4], "ana@mail.example");
+        user_types(*c().text_edit[5], "https://mods.example/");
+    }
 
     // A car mod made in the window with a field of every kind.
     void make_car_mod() {
@@ -140,9 +153,8 @@ TEST_F(StudioTest, ANewModWithEveryKindOfFieldSavesAndOpensAgainByteForByte) {
     EXPECT_EQ(test::read_text(manifest()), saved);
 }
 
-// Build writes the bytes `marvenko build` writes for the saved manifest; the try installs into a
-// game folder copy and takes the mod out again, leaving the copy as it was.
-TEST_F(StudioTest, BuildMakesTheToolsBytesAndTheTryLeavesTheCopyAsItWas) {
+// Build writes the bytes `marvenko build` writes for the saved manifest.
+TEST_F(StudioTest, BuildMakesTheToolsBytes) {
     make_car_mod();
     press(*c().build);
     auto built = app->presenter().build();
@@ -154,18 +166,271 @@ TEST_F(StudioTest, BuildMakesTheToolsBytesAndTheTryLeavesTheCopyAsItWas) {
     const std::string by_tool = dir.file("by-tool.exe");
     ASSERT_TRUE(authoring::write_installer(native_file_system(), stub, *m, by_tool));
     EXPECT_EQ(test::read_file(*built), test::read_file(by_tool));
-
-    const std::string copy = dir.file("game copy");
-    ASSERT_TRUE(tool::make_fake_game(native_file_system(), copy));
-    const auto before = test::folder_contents(copy);
-    app->presenter().try_on_copy(copy);
-    EXPECT_NE(c().status->caption().find("back as it was"), std::string::npos) << c().status->caption();
-    auto after = test::folder_contents(copy);
-    std::erase_if(after, [](const auto& f) { return f.first.rfind("Marvenko/", 0) == 0; });
-    EXPECT_EQ(after, before);
 }
 
-// A finding names its place; choosing it shows the page and the field that holds the value.
+// The native file system, with a hook that sees every file opened and removed first.
+class WatchedFileSystem final : public FileSystem {
+public:
+    std::function<void(const std::string& path, OpenMode mode)> on_open;
+    std::vector<std::string> removed;
+
+    Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override {
+        if (on_open) on_open(path, mode);
+        return fs_.open(path, mode);
+    }
+    bool file_exists(const std::string& path) override { return fs_.file_exists(path); }
+    bool folder_exists(const std::string& path) override { return fs_.folder_exists(path); }
+    Result<std::uint64_t> size_of(const std::string& path) override { return fs_.size_of(path); }
+    Status create_folders(const std::string& path) override { return fs_.create_folders(path); }
+    Status remove_file(const std::string& path) override {
+        removed.push_back(path);
+        return fs_.remove_file(path);
+    }
+    Status replace_file(const std::string& from, const std::string& to) override { return fs_.replace_file(from, to); }
+    Status will_replace(const std::string& path) override { return fs_.will_replace(path); }
+    Status set_normal_attributes(const std::string& path) override { return fs_.set_normal_attributes(path); }
+    Status remove_folder(const std::string& path) override { return fs_.remove_folder(path); }
+    Status sync_folder(const std::string& path) override { return fs_.sync_folder(path); }
+    Result<std::vector<std::string>> list_folder(const std::string& path) override { return fs_.list_folder(path); }
+    Result<std::unique_ptr<FileLock>> try_lock(const std::string& path) override { return fs_.try_lock(path); }
+    Result<std::string> link_below(const std::string& root, const std::string& path) override {
+        return fs_.link_below(root, path);
+    }
+    bool regular_file(const std::string& path) override { return fs_.regular_file(path); }
+
+private:
+    FileSystem& fs_ = native_file_system();
+};
+
+// Try: the author's game folder is only read; the try's own copy, in a temporary folder of the
+// studio's, holds what the mod touches, is installed into and taken out of on the background
+// work, and goes when the try ends, however it ends.
+class StudioTryTest : public StudioTest {
+protected:
+    void SetUp() override {
+        StudioTest::SetUp();
+        shell.set_folder(SpecialFolder::temp, dir.file("temp"));
+        ASSERT_TRUE(tool::make_fake_game(native_file_system(), game));
+        // Files a try has no need of, and one the mod deletes.
+        test::write_file(dir.file("game\\gta_sa.exe"), std::string("the game"));
+        test::write_file(dir.file("game\\audio\\sfx.raw"), std::string("noise"));
+        test::write_file(dir.file("game\\data\\old.txt"), std::string("an old file"));
+        original = test::folder_contents(game);
+    }
+
+    void make_watched() {
+        studio::StudioServices services{&watched, &shell, stub, ""};
+        app = std::make_unique<studio::Studio>(backend, services, kEnglish);
+    }
+
+    // Presses Try with the game folder given on the settings lines' page, and lets it run.
+    void run_try() {
+        user_types(*c().game_folder, game);
+        press(*c().try_it);
+        EXPECT_EQ(c().try_it->caption(), "Cancel");
+        EXPECT_FALSE(c().build->enabled());
+        backend.run_background();
+        backend.advance(100);
+        EXPECT_NE(c().try_it->caption(), "Cancel");
+        EXPECT_TRUE(c().build->enabled());
+    }
+
+    // The temporary folder holds nothing of a try.
+    void expect_no_copy_left() {
+        auto left = test::folder_contents(dir.file("temp"));
+        EXPECT_TRUE(left.empty()) << left.begin()->first;
+    }
+
+    const std::string game = dir.file("game");
+    std::map<std::string, std::string> original;
+    WatchedFileSystem watched;
+};
+
+TEST_F(StudioTryTest, TryCopiesWhatTheModTouchesAndLeavesTheGameFolderByteForByte) {
+    make_watched();
+    // The mod only reads the game folder: every file opened there is opened for reading.
+    std::vector<std::string> written_in_game, copied;
+    const std::string scratch_root = file_key(dir.file("temp")) + "\\";
+    watched.on_open = [&](const std::string& path, OpenMode mode) {
+        const std::string key = file_key(path);
+        if (key.starts_with(file_key(game) + "\\") && mode != OpenMode::read) written_in_game.push_back(path);
+        if (key.starts_with(scratch_root) && mode == OpenMode::create_exclusive && key.find("\\game\\") != std::string::npos &&
+            key.find("\\marvenko\\") == std::string::npos && !key.ends_with(".mvtmp"))
+            copied.push_back(key.substr(key.find("\\game\\") + 6));
+    };
+    backend.save_choice = dir.file("mod\\mod.json");
+    press(*c().new_mod);
+    fill_in_texts();
+    backend.open_choice = {dir.file("work\\admiral.dff"), dir.file("work\\admiral.txd")};
+    press(*c().add_models);
+    user_types(*c().delete_path, "data\\old.txt");
+    press(*c().add_delete);
+
+    run_try();
+    EXPECT_NE(c().status->caption().find("back as it was"), std::string::npos) << c().status->caption();
+    EXPECT_TRUE(written_in_game.empty()) << written_in_game.front();
+    for (const std::string& gone : watched.removed) EXPECT_FALSE(file_key(gone).starts_with(file_key(game) + "\\")) << gone;
+    EXPECT_EQ(test::folder_contents(game), original);
+    // The archive that makes it a game folder, the data files, the file the mod deletes; not the
+    // game's other files.
+    std::sort(copied.begin(), copied.end());
+    EXPECT_EQ(copied, (std::vector<std::string>{"data\\carcols.dat", "data\\carmods.dat", "data\\handling.cfg",
+                                                "data\\old.txt", "data\\vehicles.ide", "models\\gta3.img"}));
+    // The ledger the program keeps by design was left in the copy, and counted as no difference.
+    EXPECT_TRUE(std::any_of(watched.removed.begin(), watched.removed.end(), [](const std::string& p) {
+        return file_key(p).ends_with("\\marvenko\\installations.ledger");
+    }));
+    expect_no_copy_left();
+}
+
+// What the removal leaves is named: here the loose file the author chose to keep on uninstall.
+TEST_F(StudioTryTest, ADifferenceAfterTheRemovalIsNamed) {
+    make();
+    backend.save_choice = dir.file("mod\\mod.json");
+    press(*c().new_mod);
+    fill_in_texts();
+    backend.open_choice = {dir.file("work\\note.txt")};
+    press(*c().add_loose);
+    user_types(*c().target_path, "data\\marvenko\\note.txt");
+    user_chooses(*c().loose, 0);
+    c().delete_on_removal->set_checked(false);
+    c().delete_on_removal->on_change(*c().delete_on_removal);
+    run_try();
+    const std::string said = c().status->caption();
+    EXPECT_NE(said.find("not back as it was"), std::string::npos) << said;
+    EXPECT_NE(said.find("new: data\\marvenko\\note.txt"), std::string::npos) << said;
+    // Only that: the ledger and the rest are no difference.
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(test::folder_contents(game), original);
+    expect_no_copy_left();
+}
+
+// The status line follows the try, and Cancel stops it at the next safe point: here in the middle
+// of copying the archive. The copy goes, the game folder stays as it was.
+TEST_F(StudioTryTest, TryShowsHowFarItIsAndCancelTakesTheCopyAway) {
+    make_watched();
+    backend.save_choice = dir.file("mod\\mod.json");
+    press(*c().new_mod);
+    fill_in_texts();
+    backend.open_choice = {dir.file("work\\admiral.dff"), dir.file("work\\admiral.txd")};
+    press(*c().add_models);
+    std::vector<std::string> seen;
+    bool cancelled = false;
+    const std::string scratch_root = file_key(dir.file("temp")) + "\\";
+    watched.on_open = [&](const std::string& path, OpenMode mode) {
+        if (!file_key(path).starts_with(scratch_root)) return;
+        // The window's timer runs while the try copies; the author presses Cancel once it copies.
+        backend.advance(100);
+        seen.push_back(c().status->caption());
+        if (!cancelled && mode == OpenMode::create_exclusive && file_key(path).ends_with("\\models\\gta3.img")) {
+            press(*c().try_it);
+            seen.push_back(c().status->caption());
+            cancelled = true;
+        }
+    };
+    // Not given on the settings lines' page: asked for.
+    backend.folder_choice = game;
+    press(*c().try_it);
+    EXPECT_EQ(c().game_folder->caption(), game);
+    ASSERT_EQ(backend.browsed.size(), 1u);
+    backend.run_background();
+    watched.on_open = nullptr;
+    backend.advance(100);
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const std::string& s) { return s.starts_with("Trying: copying the game's files, "); }))
+        << seen.front();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "Cancelling the try..."), seen.end());
+    EXPECT_NE(c().status->caption().find("cancelled"), std::string::npos) << c().status->caption();
+    EXPECT_EQ(c().try_it->caption(), "Try it on the game...");
+    // Nothing was installed: the copy stopped before the archive was whole.
+    EXPECT_FALSE(std::any_of(watched.removed.begin(), watched.removed.end(),
+                             [](const std::string& p) { return file_key(p).ends_with("installations.ledger"); }));
+    EXPECT_EQ(test::folder_contents(game), original);
+    expect_no_copy_left();
+}
+
+// A try still running when the window goes is cancelled and its copy removed; a folder that holds
+// no game is refused before anything is copied.
+TEST_F(StudioTryTest, ClosingCancelsATryAndAFolderWithoutAGameIsRefused) {
+    make_car_mod();
+    user_types(*c().game_folder, game);
+    press(*c().try_it);
+    ASSERT_TRUE(app->presenter().trying());
+    app->presenter().close();
+    EXPECT_FALSE(app->presenter().trying());
+    expect_no_copy_left();
+
+    app->presenter().try_on_game(dir.file("work"));
+    backend.run_background();
+    backend.advance(100);
+    EXPECT_NE(c().status->caption().find("holds no models\\gta3.img, so it is no game folder"), std::string::npos)
+        << c().status->caption();
+    expect_no_copy_left();
+}
+
+// Files dropped on the window: model files go in under entry names that fit the archive (the
+// model's own for its first model and dictionary, a shortened name for others, which the author
+// is told), a picture dropped again is not listed twice, and nothing reaches the mod's folder
+// before Save; closing without saving leaves it as it was.
+TEST_F(StudioTest, DroppedFilesGetNamesThatFitAndWaitForSave) {
+    make();
+    backend.save_choice = manifest();
+    user_chooses(*c().model, 1 + find_vehicle_index("Sultan"));
+    press(*c().new_mod);
+    fill_in_texts();
+    auto names = [this] {
+        std::vector<std::string> out;
+        for (const auto& f : test::folder_contents(dir.file("mod"))) out.push_back(f.first);
+        return out;
+    };
+    const auto made = names();
+    const std::string model = dir.file("work\\sultan_by_ana_final_v2.dff");  // 26 characters
+    const std::string dictionary = dir.file("work\\sultan_by_ana_final_v2.txd");
+    const std::string wheels = dir.file("work\\sultan_wheels_by_ana_final_v2.dff");
+    test::write_file(model, models::make_model_file("sultan.dff", "body", 3000));
+    test::write_file(dictionary, models::make_model_file("sultan.txd", "paint", 3000));
+    test::write_file(wheels, models::make_model_file("wheels.dff", "wheel", 3000));
+    auto drop = [&](const std::vector<std::string>& paths) { app->window().on_files_dropped(app->window(), paths, 10, 10); };
+
+    drop({model, dictionary});
+    drop({wheels});
+    drop({dir.file("work\\shot.jpg")});
+    drop({dir.file("work\\shot.jpg")});
+
+    const auto files = app->presenter().document()->model_files();
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0].name, "sultan.dff");
+    EXPECT_EQ(files[1].name, "sultan.txd");
+    EXPECT_LE(files[2].name.size(), kEntryNameFieldSize);
+    EXPECT_TRUE(files[2].name.ends_with(".dff")) << files[2].name;
+    EXPECT_NE(c().status->caption().find(files[2].name), std::string::npos) << c().status->caption();
+    EXPECT_EQ(app->presenter().document()->pictures().size(), 1u);
+    // Listed, and shown from where they lie, but not yet copied.
+    EXPECT_EQ(c().pictures->items().size(), 1u);
+    EXPECT_EQ(c().picture_size->caption(), "800 x 600");
+    EXPECT_EQ(names(), made);
+    app->presenter().refresh_findings();
+    for (const auto& f : app->presenter().findings())
+        EXPECT_NE(f.severity, authoring::Severity::error) << f.where << ": " << f.text();
+
+    // Closed without saving: the folder is as New left it.
+    backend.choice = {false, false, false};
+    ASSERT_TRUE(app->presenter().may_close());
+    app.reset();
+    EXPECT_EQ(names(), made);
+
+    // Dropped again and saved: the files are in the folder, and the manifest builds from them.
+    make();
+    ASSERT_TRUE(app->presenter().open(manifest()));
+    drop({model, dictionary, dir.file("work\\shot.jpg")});
+    press(*c().save);
+    EXPECT_EQ(test::read_file(dir.file("mod\\files\\sultan_by_ana_final_v2.dff")), test::read_file(model));
+    EXPECT_TRUE(std::filesystem::exists(test::native_path(dir.file("mod\\pictures\\shot.jpg"))));
+    auto m = authoring::read_manifest(native_file_system(), manifest(), kSanAndreas);
+    ASSERT_TRUE(m) << m.message();
+    EXPECT_EQ(m->img_imports.size(), 2u);
+}
+
 TEST_F(StudioTest, FindingsAreListedWithTheirPlacesAndChoosingOneSelectsTheField) {
     make_car_mod();
     user_chooses(*c().models, 1);

@@ -4,7 +4,10 @@
 # author typed, two model files and a picture added through the Open dialog, the settings lines
 # taken from a game folder, Build. The installer it wrote must be byte for byte the one
 # `marvenko build` makes from the manifest the studio saved, and must install into a game folder and
-# come out again leaving it as it was (with the native tool). Then the window and the preview are
+# come out again leaving it as it was (with the native tool). Try it on the game then copies what the
+# mod touches of that game folder (an archive of some 200 MB) into a folder of its own under the
+# temporary folder, installs there and takes the mod out, photographed while it runs and after;
+# the game folder must be byte for byte as it was and the copy gone. Then the window and the preview are
 # photographed in each of the four languages. Last, a mod as downloaded (a zip) is imported through
 # Import... and the Open dialog, photographed with the import's notes among the findings, saved
 # into a folder of its own through the Save dialog and built: again the tool's bytes, and no
@@ -30,6 +33,10 @@ cp "$stub" "$kit/installer.exe"
 "$native" fake-model "$author/admiral.txd" --label "studio paint" >/dev/null
 cp "$src/examples/sample-mod/pictures/1.jpg" "$author/front.jpg"
 "$native" fake-game "$game" >/dev/null
+# An entry large enough that the try's copy takes a moment, to be seen while it runs.
+head -c 200000000 /dev/urandom >"$work/filler.bin"
+"$native" img put "$game/models/gta3.img" filler.dat "$work/filler.bin" --in-place >/dev/null
+rm -f "$work/filler.bin"
 cp -r "$game" "$work/game-before"
 
 # Client coordinates of the studio's window (its designed layout, at 96 DPI).
@@ -117,6 +124,25 @@ rm -f "$game/Marvenko/installations.ledger" "$game/Marvenko/installations.ledger
 rmdir "$game/Marvenko" 2>/dev/null || true
 diff -r "$work/game-before" "$game" >/dev/null || fail "the game folder is not back as it was: $(diff -rq "$work/game-before" "$game" | head -n 3)"
 
+# Try it on the game: the folder typed on the settings lines' page. Its copy lives in a folder of
+# the studio's under the user's temporary folder while it runs, and goes when it ends.
+try_folders() { find "$WINEPREFIX/drive_c/users" -maxdepth 6 -type d -name 'marvenko-try-*' 2>/dev/null; }
+try_started=$(date +%s.%N)
+click 560 22
+i=0
+while [ -z "$(try_folders)" ] && [ $i -lt 60 ]; do sleep 0.1; i=$((i + 1)); done
+[ -n "$(try_folders)" ] || fail "Try made no copy of its own"
+sleep 0.3
+shot try-running
+i=0
+while [ -n "$(try_folders)" ] && [ $i -lt 240 ]; do sleep 0.5; i=$((i + 1)); done
+[ -z "$(try_folders)" ] || fail "the try's copy is still there: $(try_folders)"
+try_ended=$(date +%s.%N)
+sleep 1
+shot try-done
+kill -0 "$app_pid" 2>/dev/null || fail "the studio ended during the try"
+diff -r "$work/game-before" "$game" >/dev/null || fail "Try changed the game folder: $(diff -rq "$work/game-before" "$game" | head -n 3)"
+
 # The window and the preview in each language (the choice box's lines: Русский, English,
 # Français, Deutsch).
 page 0
@@ -196,5 +222,6 @@ cmp -s "$imported_installer" "$work/imported-by-tool.exe" || fail "the imported 
 
 elapsed=$(echo "$built $started" | awk '{ printf "%.1f", $1 - $2 }')
 echo "from the studio's start to the built installer: $elapsed s"
+echo "Try on the game ($(du -m "$game/models/gta3.img" | cut -f1) MB archive), from the click to its copy gone: $(echo "$try_ended $try_started" | awk '{ printf "%.1f", $1 - $2 }') s"
 kill "$app_pid" 2>/dev/null || true
-echo "PASS [$label]: a new car mod made in the studio built the tool's bytes, installed and came out cleanly; four languages shown; a zip imported, saved and built to the tool's bytes"
+echo "PASS [$label]: a new car mod made in the studio built the tool's bytes, installed and came out cleanly, and was tried on a copy of the game's files; four languages shown; a zip imported, saved and built to the tool's bytes"

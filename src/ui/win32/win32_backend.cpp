@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/wide.h"
@@ -692,6 +693,24 @@ Backend::Choice Win32Backend::ask_choice(const std::string& text, const std::str
 }
 
 void Win32Backend::exit_process(int status) { ExitProcess(static_cast<UINT>(status)); }
+
+namespace {
+
+// A thread of its own that the handle waits for when it goes.
+class ThreadWork : public Backend::Work {
+public:
+    explicit ThreadWork(std::function<void()> work) : thread_(std::move(work)) {}
+    ~ThreadWork() override { thread_.join(); }
+
+private:
+    std::thread thread_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend::Work> Win32Backend::run_in_background(std::function<void()> work) {
+    return std::make_unique<ThreadWork>(std::move(work));
+}
 
 void Win32Backend::run_modal(Form& form) {
     sync_scroll_bars(*natives_.at(&form));

@@ -48,6 +48,7 @@ public:
                       const std::string& second, const std::string& remember) override;
     void exit_process(int status) override;
     void run_modal(Form& form) override;
+    std::unique_ptr<Work> run_in_background(std::function<void()> work) override;
     std::optional<std::string> browse_folder(Form& owner, const std::string& title,
                                              const std::string& initial) override;
     std::vector<std::string> open_files(Form& owner, const std::string& title, const std::vector<FileFilter>& filters,
