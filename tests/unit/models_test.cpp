@@ -191,6 +191,37 @@ Bytes nested(int levels) {
     return clump_of({chunk(kStruct, Bytes(12, 0)), b});
 }
 
+// A model of one geometry with two triangles on four vertices, prelit, textured, with positions and
+// normals, its struct laid out with the lighting floats of versions before 3.4 or without them,
+// every chunk stamped `stamp`; `extra` bytes at the struct's end fit neither layout.
+Bytes geometry_model(bool lighting, std::uint32_t stamp, std::size_t extra = 0) {
+    ByteWriter s;
+    s.u32(0x0001001E);  // positions, one texture coordinate set, prelit, normals
+    s.u32(2);
+    s.u32(4);
+    s.u32(1);
+    if (lighting)
+        for (int i = 0; i < 3; ++i) s.u32(0x3F800000);  // 1.0f each
+    s.raw(Bytes(4 * 4 + 8 * 4 + 8 * 2, 0x11));           // colours, coordinates, triangles
+    s.raw(Bytes(16, 0));                                  // bounding sphere
+    s.u32(1);
+    s.u32(1);
+    s.raw(Bytes(2 * 12 * 4, 0x22));  // positions, normals
+    s.raw(Bytes(extra, 0));
+    const Bytes geometry =
+        chunk(kGeometry, joined({chunk(kStruct, s.bytes(), stamp), chunk(kMaterialList, chunk(kStruct, Bytes(4, 0), stamp), stamp),
+                                 chunk(kExtension, Bytes{}, stamp)}),
+              stamp);
+    Bytes list(4, 0);
+    store_u32(list.data(), 1);
+    return clump_of({chunk(kStruct, Bytes(12, 0), stamp),
+                     chunk(kGeometryList, joined({chunk(kStruct, list, stamp), geometry}), stamp),
+                     chunk(kExtension, Bytes{}, stamp)},
+                    stamp);
+}
+
+Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
 struct Crafted {
     const char* what;
     const char* name;
@@ -204,6 +235,7 @@ TEST(ModelReader, CraftedFiles) {
     const Bytes ok_clump = clump_of({chunk(kStruct, Bytes(12, 0)), frames_named({"body"}),
                                      chunk(kGeometryList, chunk(kStruct, Bytes(4, 0))), chunk(kExtension, Bytes{})});
     const Bytes txd = dictionary_of({native(kPlatformD3D9, "body")});
+    const Bytes whole_txd = make_model_file("a.txd", "x");
     const Crafted cases[] = {
         {"the writer's model", "a.dff", make_model_file("a.dff", "x", 3000), State::complete, {}, {}},
         {"the writer's textures", "a.txd", make_model_file("a.txd", "x", 3000), State::complete, {}, {}},
@@ -213,15 +245,43 @@ TEST(ModelReader, CraftedFiles) {
         {"a model named as a texture dictionary", "a.txd", ok_clump, State::complete, {Problem::wrong_kind}, {}},
         {"a collision file named as a model", "a.dff", make_model_file("a.col", "x"), State::complete,
          {Problem::wrong_kind}, {}},
-        {"text named as a model", "a.dff", Bytes{'n', 'e', 'w', ' ', 'm', 'o', 'd', 'e', 'l', ' ', 'b', 'y', 't', 'e', 's'},
+        {"text named as a model", "a.dff", text("new model bytes"), State::not_renderware, {Problem::not_renderware}, {}},
+        // Bytes 8 to 11 ("mod ") read as a stamp of some version, "GTA " as the root's type.
+        {"a readme named as a model", "a.dff", text("GTA car mod readme.\r\nPut the files into gta3.img."),
+         State::not_renderware, {Problem::not_renderware}, {}},
+        {"a readme with a byte order mark", "a.txd", plus(Bytes{0xEF, 0xBB, 0xBF}, text("Readme\r\n1. Install")),
+         State::not_renderware, {Problem::not_renderware}, {}},
+        {"notes named as a collision file", "a.col", text("COLLISION notes: none"), State::not_renderware,
+         {Problem::not_renderware}, {}},
+        {"a picture named as a model", "a.dff",
+         plus(Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0x0D}, text("IHDR and the rest")),
          State::not_renderware, {Problem::not_renderware}, {}},
         {"an empty file", "a.txd", Bytes{}, State::not_renderware, {Problem::not_renderware}, {}},
         {"a struct claiming more than its clump", "a.dff", with(ok_clump, 16, 5000), State::damaged,
          {Problem::damaged}, {}},
         {"a frame list one byte longer than its chunks", "a.dff", with(ok_clump, 40, load_u32(ok_clump.data() + 40) + 1),
          State::damaged, {Problem::damaged}, {}},
-        {"a huge claimed size", "a.dff", with(ok_clump, 4, 0xFFFFFFF0u), State::cut_short, {Problem::cut_short}, {}},
+        // The game reads the root's chunks by their own sizes, never the root's.
+        {"a clump claiming far past the end of the file", "a.dff", with(ok_clump, 4, 0xFFFFFFF0u), State::complete, {},
+         {Problem::root_size}},
+        {"a clump claiming a few bytes more, then padding", "a.dff",
+         plus(with(ok_clump, 4, load_u32(ok_clump.data() + 4) + 5), Bytes(2000, 0)), State::complete, {},
+         {Problem::root_size}},
+        {"a clump claiming only its struct", "a.dff", with(ok_clump, 4, 24), State::complete, {}, {Problem::root_size}},
+        {"a clump claiming less than its last chunk", "a.dff", with(ok_clump, 4, load_u32(ok_clump.data() + 4) - 5),
+         State::complete, {}, {Problem::root_size}},
+        {"a texture dictionary claiming past the end", "a.txd", with(whole_txd, 4, load_u32(whole_txd.data() + 4) + 100),
+         State::complete, {}, {Problem::root_size}},
+        {"a texture dictionary without its extension, claiming past the end", "a.txd",
+         with(txd, 4, load_u32(txd.data() + 4) + 100), State::cut_short, {Problem::cut_short}, {}},
+        {"a clump claiming past bytes after it", "a.dff",
+         plus(with(ok_clump, 4, load_u32(ok_clump.data() + 4) + 40), Bytes(13, 'x')), State::complete, {},
+         {Problem::root_size, Problem::trailing_bytes}},
         {"a clump cut inside its header", "a.dff", cut(ok_clump, 30), State::cut_short, {Problem::cut_short}, {}},
+        {"a clump cut where its last chunk begins", "a.dff", cut(ok_clump, ok_clump.size() - 12), State::cut_short,
+         {Problem::cut_short}, {}},
+        {"a clump claiming past the end, cut inside a chunk", "a.dff",
+         cut(with(ok_clump, 4, 0xFFFFFFF0u), ok_clump.size() - 20), State::cut_short, {Problem::cut_short}, {}},
         {"bytes after the clump", "a.dff", plus(ok_clump, Bytes(13, 'x')), State::complete, {},
          {Problem::trailing_bytes}},
         {"a few bytes in a container that hold no chunk", "a.dff",
@@ -262,6 +322,22 @@ TEST(ModelReader, CraftedFiles) {
          State::complete, {}, {Problem::trailing_bytes}},
         {"a collision file cut inside the next model's tag", "a.col", plus(make_model_file("a.col", "x"), Bytes{'C', 'O', 'L'}),
          State::cut_short, {Problem::cut_short}, {}},
+        // Before library version 3.4 a geometry's struct carries three lighting floats after its
+        // counts, and the game reads them by the struct's stamp.
+        {"San Andreas' geometry", "a.dff", geometry_model(false, kSanAndreasStamp), State::complete, {}, {}},
+        {"San Andreas' geometry restamped as GTA III's", "a.dff", geometry_model(false, 0x0800FFFF), State::complete,
+         {Problem::geometry_for_later_version}, {Problem::other_game_stamp}},
+        {"San Andreas' geometry restamped 3.1.0.0", "a.dff", geometry_model(false, 0x00000310), State::complete,
+         {Problem::geometry_for_later_version}, {Problem::other_game_stamp}},
+        {"San Andreas' geometry restamped 3.3.0.2", "a.dff", geometry_model(false, 0x0C02FFFF), State::complete,
+         {Problem::geometry_for_later_version}, {Problem::other_game_stamp}},
+        {"Vice City's 3.4 geometry", "a.dff", geometry_model(false, 0x1003FFFF), State::complete, {},
+         {Problem::other_game_stamp}},
+        {"GTA III's geometry", "a.dff", geometry_model(true, 0x0800FFFF), State::complete, {}, {Problem::other_game_stamp}},
+        {"GTA III's geometry restamped as San Andreas'", "a.dff", geometry_model(true, kSanAndreasStamp), State::complete,
+         {Problem::geometry_for_earlier_version}, {}},
+        {"a geometry struct of neither layout", "a.dff", geometry_model(false, 0x0800FFFF, 5), State::complete, {},
+         {Problem::other_game_stamp}},
     };
     for (const Crafted& c : cases) {
         SCOPED_TRACE(c.what);
@@ -270,6 +346,42 @@ TEST(ModelReader, CraftedFiles) {
         EXPECT_EQ(problems(r, kind_of_name(c.name), true), c.errors);
         EXPECT_EQ(problems(r, kind_of_name(c.name), false), c.warnings);
     }
+}
+
+// What a translation of a verdict needs beside the English message.
+TEST(ModelReader, VerdictsCarryTheirDetails) {
+    auto only = [](const Bytes& b, const char* name, Problem p) {
+        for (const Verdict& v : judge(read(b), kind_of_name(name), true))
+            if (v.problem == p) return v;
+        ADD_FAILURE() << "no verdict " << problem_name(p);
+        return Verdict{p, false, ""};
+    };
+    const Bytes restamped = geometry_model(false, 0x0800FFFF);
+    // The clump's header, its struct, the geometry list's header and struct, the geometry's header.
+    const Verdict g = only(restamped, "a.dff", Problem::geometry_for_later_version);
+    EXPECT_TRUE(g.error);
+    EXPECT_EQ(g.at, 12u + 24 + 12 + 16 + 12);
+    EXPECT_EQ(g.count, 1u);
+    EXPECT_EQ(g.stamp, 0x0800FFFFu);
+    EXPECT_EQ(g.version, "3.2.0.0");
+    EXPECT_EQ(g.game, "GTA III");
+    EXPECT_NE(g.message.find("laid out for RenderWare 3.4 or later, but stamped 0x800FFFF (RenderWare 3.2.0.0"),
+              std::string::npos)
+        << g.message;
+
+    const Bytes clump = make_model_file("a.dff", "x");
+    const Verdict r = only(with(clump, 4, 5000), "a.dff", Problem::root_size);
+    EXPECT_FALSE(r.error);
+    EXPECT_EQ(r.name, "Clump");
+    EXPECT_EQ(r.count, 5000u);
+    EXPECT_EQ(r.limit, clump.size() - 12);
+
+    const Verdict c = only(cut(clump, 30), "a.dff", Problem::cut_short);
+    EXPECT_EQ(c.at, 30u);
+    EXPECT_EQ(c.name, "Clump/Struct");
+
+    const Verdict t = only(text("Readme for my car\r\nmore"), "a.dff", Problem::not_renderware);
+    EXPECT_NE(t.message.find("it holds text (\"Readme for my car\")"), std::string::npos) << t.message;
 }
 
 TEST(ModelReader, WhatAModelAndADictionaryHold) {
@@ -305,8 +417,14 @@ TEST(ModelReader, StampsAndNames) {
     EXPECT_EQ(library_version(kSanAndreasStamp), "3.6.0.3");
     EXPECT_EQ(library_version(0x1003FFFF), "3.4.0.3");
     EXPECT_EQ(library_version(0x0C02FFFF), "3.3.0.2");
+    EXPECT_EQ(library_version(0x0800FFFF), "3.2.0.0");
+    EXPECT_EQ(library_version(0x0401FFFF), "3.1.0.1");
     EXPECT_EQ(library_version(0x00000310), "3.1.0.0");
+    EXPECT_EQ(library_version(0x00000300), "3.0.0.0");
+    EXPECT_EQ(library_version(0x00000311), "?");  // from 3.1.0.1 on, versions are packed
     EXPECT_EQ(library_version(0x6D6D6D6D), "?");
+    EXPECT_TRUE(geometry_lighting(0x0C02FFFF));
+    EXPECT_FALSE(geometry_lighting(0x1003FFFF));
     EXPECT_EQ(kind_of_name("models\\ADMIRAL.DFF"), FileKind::model);
     EXPECT_EQ(kind_of_name("a.txd.bak"), FileKind::unknown);
 }
