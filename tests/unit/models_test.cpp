@@ -14,6 +14,11 @@ namespace {
 
 Report read(const Bytes& b) { return read_model(ByteSource::of(b)); }
 
+Bytes with(Bytes b, std::size_t at, std::uint32_t v) {
+    store_u32(b.data() + at, v);
+    return b;
+}
+
 Bytes cut(const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n)); }
 
 std::vector<Problem> problems(const Report& r, FileKind kind, bool errors) {
@@ -114,6 +119,38 @@ TEST(ModelReader, EveryRealFileCutShortSaysWhereItEnds) {
     }
 }
 
+// The game's models as other tools leave them: every chunk stamped as GTA III's without the
+// geometries converted (each geometry is then misread), and the clump's size field off either way
+// around chunks that are whole (which the game does not read).
+TEST(ModelReader, TheGamesOwnModelsRestampedOrWithTheirRootSizeOff) {
+    MV_REQUIRE_REFERENCE();
+    std::size_t models = 0;
+    for (const RealFile& f : veh_mods_entries()) {
+        if (kind_of_name(f.name) != FileKind::model) continue;
+        SCOPED_TRACE(f.name);
+        ++models;
+        const Report whole = read(f.bytes);
+        ASSERT_EQ(whole.tree.size(), whole.chunks);
+        Bytes restamped = f.bytes;
+        for (const Node& n : whole.tree) store_u32(restamped.data() + n.offset + 8, 0x0800FFFF);
+        const Report r = read(restamped);
+        EXPECT_EQ(r.state, State::complete) << r.problem;
+        EXPECT_EQ(r.misfit_geometries, whole.geometries);
+        EXPECT_EQ(problems(r, FileKind::model, true), std::vector<Problem>{Problem::geometry_for_later_version});
+
+        const std::uint32_t size = whole.tree.front().size;
+        for (std::uint32_t claimed : {size + 1, size + 5000, size - 1, 0u}) {
+            SCOPED_TRACE(claimed);
+            const Report off = read(with(f.bytes, 4, claimed));
+            EXPECT_EQ(off.state, State::complete) << off.problem;
+            EXPECT_EQ(off.root_filled, size);
+            EXPECT_EQ(problems(off, FileKind::model, true), std::vector<Problem>{});
+            EXPECT_EQ(problems(off, FileKind::model, false), std::vector<Problem>{Problem::root_size});
+        }
+    }
+    EXPECT_EQ(models, 194u);
+}
+
 TEST(ModelReader, CollisionFileCutShort) {
     const Bytes col = make_model_file("parts.col", "label", 400);
     const Report whole = read(col);
@@ -175,11 +212,6 @@ Bytes dictionary_of(std::initializer_list<Bytes> natives, std::uint32_t stamp = 
     return chunk(kTextureDictionary, body, stamp);
 }
 
-Bytes with(Bytes b, std::size_t at, std::uint32_t v) {
-    store_u32(b.data() + at, v);
-    return b;
-}
-
 Bytes plus(Bytes b, const Bytes& tail) {
     b.insert(b.end(), tail.begin(), tail.end());
     return b;
@@ -189,35 +221,6 @@ Bytes nested(int levels) {
     Bytes b = chunk(kExtension, Bytes{});
     for (int i = 0; i < levels; ++i) b = chunk(kExtension, b);
     return clump_of({chunk(kStruct, Bytes(12, 0)), b});
-}
-
-// A model of one geometry with two triangles on four vertices, prelit, textured, with positions and
-// normals, its struct laid out with the lighting floats of versions before 3.4 or without them,
-// every chunk stamped `stamp`; `extra` bytes at the struct's end fit neither layout.
-Bytes geometry_model(bool lighting, std::uint32_t stamp, std::size_t extra = 0) {
-    ByteWriter s;
-    s.u32(0x0001001E);  // positions, one texture coordinate set, prelit, normals
-    s.u32(2);
-    s.u32(4);
-    s.u32(1);
-    if (lighting)
-        for (int i = 0; i < 3; ++i) s.u32(0x3F800000);  // 1.0f each
-    s.raw(Bytes(4 * 4 + 8 * 4 + 8 * 2, 0x11));           // colours, coordinates, triangles
-    s.raw(Bytes(16, 0));                                  // bounding sphere
-    s.u32(1);
-    s.u32(1);
-    s.raw(Bytes(2 * 12 * 4, 0x22));  // positions, normals
-    s.raw(Bytes(extra, 0));
-    const Bytes geometry =
-        chunk(kGeometry, joined({chunk(kStruct, s.bytes(), stamp), chunk(kMaterialList, chunk(kStruct, Bytes(4, 0), stamp), stamp),
-                                 chunk(kExtension, Bytes{}, stamp)}),
-              stamp);
-    Bytes list(4, 0);
-    store_u32(list.data(), 1);
-    return clump_of({chunk(kStruct, Bytes(12, 0), stamp),
-                     chunk(kGeometryList, joined({chunk(kStruct, list, stamp), geometry}), stamp),
-                     chunk(kExtension, Bytes{}, stamp)},
-                    stamp);
 }
 
 Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
@@ -324,20 +327,24 @@ TEST(ModelReader, CraftedFiles) {
          State::cut_short, {Problem::cut_short}, {}},
         // Before library version 3.4 a geometry's struct carries three lighting floats after its
         // counts, and the game reads them by the struct's stamp.
-        {"San Andreas' geometry", "a.dff", geometry_model(false, kSanAndreasStamp), State::complete, {}, {}},
-        {"San Andreas' geometry restamped as GTA III's", "a.dff", geometry_model(false, 0x0800FFFF), State::complete,
+        {"San Andreas' geometry", "a.dff", make_geometry_model(kSanAndreasStamp, false), State::complete, {}, {}},
+        {"San Andreas' geometry restamped as GTA III's", "a.dff", make_geometry_model(0x0800FFFF, false),
+         State::complete, {Problem::geometry_for_later_version}, {Problem::other_game_stamp}},
+        {"San Andreas' geometry restamped 3.1.0.0", "a.dff", make_geometry_model(0x00000310, false), State::complete,
          {Problem::geometry_for_later_version}, {Problem::other_game_stamp}},
-        {"San Andreas' geometry restamped 3.1.0.0", "a.dff", geometry_model(false, 0x00000310), State::complete,
+        {"San Andreas' geometry restamped 3.3.0.2", "a.dff", make_geometry_model(0x0C02FFFF, false), State::complete,
          {Problem::geometry_for_later_version}, {Problem::other_game_stamp}},
-        {"San Andreas' geometry restamped 3.3.0.2", "a.dff", geometry_model(false, 0x0C02FFFF), State::complete,
-         {Problem::geometry_for_later_version}, {Problem::other_game_stamp}},
-        {"Vice City's 3.4 geometry", "a.dff", geometry_model(false, 0x1003FFFF), State::complete, {},
+        {"Vice City's 3.4 geometry", "a.dff", make_geometry_model(0x1003FFFF, false), State::complete, {},
          {Problem::other_game_stamp}},
-        {"GTA III's geometry", "a.dff", geometry_model(true, 0x0800FFFF), State::complete, {}, {Problem::other_game_stamp}},
-        {"GTA III's geometry restamped as San Andreas'", "a.dff", geometry_model(true, kSanAndreasStamp), State::complete,
-         {Problem::geometry_for_earlier_version}, {}},
-        {"a geometry struct of neither layout", "a.dff", geometry_model(false, 0x0800FFFF, 5), State::complete, {},
+        {"a 3.3 geometry restamped 3.4.0.3", "a.dff", make_geometry_model(0x1003FFFF, true), State::complete,
+         {Problem::geometry_for_earlier_version}, {Problem::other_game_stamp}},
+        {"GTA III's geometry", "a.dff", make_geometry_model(0x0800FFFF, true), State::complete, {},
          {Problem::other_game_stamp}},
+        {"GTA III's geometry restamped as San Andreas'", "a.dff", make_geometry_model(kSanAndreasStamp, true),
+         State::complete, {Problem::geometry_for_earlier_version}, {}},
+        // Its vertex count (at byte 96) no longer matches the bytes: the struct fits neither layout.
+        {"a geometry struct of neither layout", "a.dff", with(make_geometry_model(0x0800FFFF, false), 96, 5),
+         State::complete, {}, {Problem::other_game_stamp}},
     };
     for (const Crafted& c : cases) {
         SCOPED_TRACE(c.what);
@@ -356,7 +363,7 @@ TEST(ModelReader, VerdictsCarryTheirDetails) {
         ADD_FAILURE() << "no verdict " << problem_name(p);
         return Verdict{p, false, ""};
     };
-    const Bytes restamped = geometry_model(false, 0x0800FFFF);
+    const Bytes restamped = make_geometry_model(0x0800FFFF, false);
     // The clump's header, its struct, the geometry list's header and struct, the geometry's header.
     const Verdict g = only(restamped, "a.dff", Problem::geometry_for_later_version);
     EXPECT_TRUE(g.error);
