@@ -429,7 +429,7 @@ private:
         const bool lighting = geometry_lighting(stamp);
         if (geometry_size(body, len, lighting) || !geometry_size(body, len, !lighting) || stopped()) return;
         if (!r_.misfit_geometries++) {
-            r_.misfit_at = body - kHeader;
+            r_.misfit_at = body - 2 * kHeader;  // the geometry's header, before its struct's
             r_.misfit_stamp = stamp;
         }
     }
@@ -527,12 +527,14 @@ FileKind Report::kind() const {
 Report read_model(const ByteSource& source, const Limits& limits) {
     Reader reader(source, limits);
     Report r = reader.run(false);
-    // A clump or dictionary that is not whole by its own size, or that leaves bytes after it, may
-    // be whole as the game reads it: by its chunks' sizes, up to its extension.
+    // A clump or dictionary that is not whole by its own size, or that leaves bytes after it, is
+    // read again as the game reads it: by its chunks' sizes, up to its extension. Whole so, only its
+    // size is wrong. Whole by its size, but with bytes after it, and not whole so, its extension lies
+    // beyond its size: the game reads on into those bytes, and what it finds there is the verdict.
     if ((r.root_type == kClump || r.root_type == kTextureDictionary) && r.kind() != FileKind::collision &&
         !reader.limit_hit() && (r.state == State::cut_short || r.state == State::damaged || r.trailing_at)) {
-        Report whole = Reader(source, limits).run(true);
-        if (whole.ok() && whole.root_size_wrong) return whole;
+        Report as_read = Reader(source, limits).run(true);
+        if (as_read.ok() ? as_read.root_size_wrong : r.ok()) return as_read;
     }
     return r;
 }

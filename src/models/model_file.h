@@ -132,8 +132,8 @@ struct Report {
     std::uint64_t root_filled = 0;
 
     // Geometries whose struct is laid out for another library version than its stamp names (a
-    // file restamped without conversion: the game reads it a field off), and the first one's
-    // struct: where it lies and its stamp.
+    // file restamped without conversion: the game reads it a field off), and the first one: where
+    // its Geometry chunk lies and its struct's stamp.
     std::uint32_t misfit_geometries = 0;
     std::uint64_t misfit_at = 0;
     std::uint32_t misfit_stamp = 0;
@@ -185,7 +185,7 @@ enum class Problem {
     console_textures,
     // error: a geometry laid out for library version 3.4 or later (no lighting floats) in a file
     // stamped older: the game reads twelve bytes too many and misreads the rest. at: the first such
-    // geometry's struct; count: how many geometries; stamp, version, game: the struct's stamp.
+    // Geometry chunk; count: how many geometries; stamp, version, game: its struct's stamp.
     geometry_for_later_version,
     // error: the reverse: a geometry laid out for a version before 3.4 (with lighting floats)
     // stamped 3.4 or later. The same fields.

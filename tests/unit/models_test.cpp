@@ -280,6 +280,8 @@ TEST(ModelReader, CraftedFiles) {
         {"a clump claiming past bytes after it", "a.dff",
          plus(with(ok_clump, 4, load_u32(ok_clump.data() + 4) + 40), Bytes(13, 'x')), State::complete, {},
          {Problem::root_size, Problem::trailing_bytes}},
+        {"a clump claiming only its struct, cut inside its extension", "a.dff",
+         cut(with(ok_clump, 4, 24), ok_clump.size() - 5), State::cut_short, {Problem::cut_short}, {}},
         {"a clump cut inside its header", "a.dff", cut(ok_clump, 30), State::cut_short, {Problem::cut_short}, {}},
         {"a clump cut where its last chunk begins", "a.dff", cut(ok_clump, ok_clump.size() - 12), State::cut_short,
          {Problem::cut_short}, {}},
@@ -364,10 +366,10 @@ TEST(ModelReader, VerdictsCarryTheirDetails) {
         return Verdict{p, false, ""};
     };
     const Bytes restamped = make_geometry_model(0x0800FFFF, false);
-    // The clump's header, its struct, the geometry list's header and struct, the geometry's header.
+    // After the clump's header, its struct, the geometry list's header and struct.
     const Verdict g = only(restamped, "a.dff", Problem::geometry_for_later_version);
     EXPECT_TRUE(g.error);
-    EXPECT_EQ(g.at, 12u + 24 + 12 + 16 + 12);
+    EXPECT_EQ(g.at, 12u + 24 + 12 + 16);
     EXPECT_EQ(g.count, 1u);
     EXPECT_EQ(g.stamp, 0x0800FFFFu);
     EXPECT_EQ(g.version, "3.2.0.0");
