@@ -169,6 +169,9 @@ public:
     // Whether the read stopped at a limit of the tree's depth or size, which a read by the
     // children's sizes would meet as well.
     bool limit_hit() const { return limit_hit_; }
+    // Whether a root's body goes on after its extension (zeros of an archive's sector the root's
+    // size takes in, other bytes).
+    bool past_extension() const { return past_extension_; }
 
 private:
     // The first bytes looked at to tell text from a chunk tree; the start of a text is quoted.
@@ -329,7 +332,9 @@ private:
     std::uint64_t children(std::uint64_t begin, std::uint64_t end, std::uint32_t parent, int depth,
                            bool to_extension = false) {
         std::uint64_t pos = begin;
+        bool closed = false;  // an extension was read
         for (std::uint32_t index = 0; !stopped() && pos < end; ++index) {
+            if (closed && depth == 1) past_extension_ = true;
             std::uint32_t type = 0, body = 0, stamp = 0;
             if (!header(pos, end, type, body, stamp)) break;
             const std::uint64_t child_end = pos + kHeader + body;
@@ -345,7 +350,8 @@ private:
             if (!stopped() && child_end > size()) cut_short();
             stack_.pop_back();
             pos = child_end;
-            if (to_extension && type == kExtension) break;
+            closed = closed || type == kExtension;
+            if (to_extension && closed) break;
         }
         return pos;
     }
@@ -505,6 +511,7 @@ private:
     TextureInfo native_;
     bool by_children_ = false;
     bool limit_hit_ = false;
+    bool past_extension_ = false;
 };
 
 }  // namespace
@@ -527,12 +534,14 @@ FileKind Report::kind() const {
 Report read_model(const ByteSource& source, const Limits& limits) {
     Reader reader(source, limits);
     Report r = reader.run(false);
-    // A clump or dictionary that is not whole by its own size, or that leaves bytes after it, is
-    // read again as the game reads it: by its chunks' sizes, up to its extension. Whole so, only its
-    // size is wrong. Whole by its size, but with bytes after it, and not whole so, its extension lies
-    // beyond its size: the game reads on into those bytes, and what it finds there is the verdict.
+    // A clump or dictionary that is not whole by its own size, that goes on after its extension or
+    // that leaves bytes after it is read again as the game reads it: by its chunks' sizes, up to
+    // its extension. Whole so, only its size is wrong. Whole by its size, but with bytes after it,
+    // and not whole so, its extension lies beyond its size: the game reads on into those bytes, and
+    // what it finds there is the verdict.
     if ((r.root_type == kClump || r.root_type == kTextureDictionary) && r.kind() != FileKind::collision &&
-        !reader.limit_hit() && (r.state == State::cut_short || r.state == State::damaged || r.trailing_at)) {
+        !reader.limit_hit() &&
+        (r.state == State::cut_short || r.state == State::damaged || r.trailing_at || reader.past_extension())) {
         Report as_read = Reader(source, limits).run(true);
         if (as_read.ok() ? as_read.root_size_wrong : r.ok()) return as_read;
     }
