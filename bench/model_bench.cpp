@@ -1,6 +1,7 @@
 // What the model check costs. Reads the game's 194 vehicle-part models and its collision file
 // (../shared/reference, skipped where absent) from memory and, as the installer does, from ranges
-// of one open file; a 30 MB model made here; and a car mod (a 3 MB model, a 3 MB texture
+// of one open file; a 30 MB model made here (its geometries laid out as San Andreas lays them
+// out), whole and with its clump's size wrong (read a second time); and a car mod (a 3 MB model, a 3 MB texture
 // dictionary) checked and then installed into a stand-in game, to set the check against the
 // installation's own time. Prints its figures; checks nothing.
 //
@@ -43,6 +44,21 @@ void need(const Status& s, const char* what) {
 
 // A model shaped like a car's: `parts` geometries of `vertex_bytes` each, six materials apiece
 // naming textures, a mesh list, an atomic and a named frame per part, and collision inside.
+// A geometry's struct of about `bytes` bytes, as San Andreas lays it out: prelit, one set of
+// texture coordinates, positions and normals, a triangle for every vertex.
+Bytes geometry_struct(std::size_t bytes) {
+    const std::uint32_t vertices = static_cast<std::uint32_t>((bytes - 40) / 44);
+    Bytes s(40 + 44 * std::size_t{vertices}, 0x40);
+    store_u32(s.data(), 0x0001001E);
+    store_u32(s.data() + 4, vertices);
+    store_u32(s.data() + 8, vertices);
+    store_u32(s.data() + 12, 1);
+    const std::size_t morph = 16 + 20 * std::size_t{vertices};
+    store_u32(s.data() + morph + 16, 1);
+    store_u32(s.data() + morph + 20, 1);
+    return s;
+}
+
 Bytes car_model(int parts, std::size_t vertex_bytes) {
     Bytes frames_struct(4 + 56 * static_cast<std::size_t>(parts), 0);
     store_u32(frames_struct.data(), static_cast<std::uint32_t>(parts));
@@ -60,7 +76,7 @@ Bytes car_model(int parts, std::size_t vertex_bytes) {
             materials = joined({materials, chunk(kMaterial, joined({chunk(kStruct, Bytes(28, 0)), texture,
                                                                     chunk(kExtension, chunk(0x0253F2FC, Bytes(24, 0)))}))});
         }
-        Bytes geometry = chunk(kGeometry, joined({chunk(kStruct, Bytes(vertex_bytes, 0x40)), chunk(kMaterialList, materials),
+        Bytes geometry = chunk(kGeometry, joined({chunk(kStruct, geometry_struct(vertex_bytes)), chunk(kMaterialList, materials),
                                                   chunk(kExtension, chunk(0x050E, Bytes(vertex_bytes / 8, 1)))}));
         geometries = joined({geometries, geometry});
         atomics = joined({atomics, chunk(kAtomic, joined({chunk(kStruct, Bytes(16, 0)), chunk(kExtension, Bytes{})}))});
@@ -200,9 +216,21 @@ int main(int argc, char** argv) {
         }
         std::sort(times.begin(), times.end());
         std::printf("a %.1f MB model (%u chunks, %u geometries, %zu texture names): %.2f ms to check from its file "
-                    "(median of 5), %s\n",
+                    "(median of 5), %s, %u geometries misread\n",
                     big.size() / 1e6, r.chunks, r.geometries, r.texture_names.size(), times[2],
-                    r.ok() ? "complete" : r.problem.c_str());
+                    r.ok() ? "complete" : r.problem.c_str(), r.misfit_geometries);
+        // Its clump claiming a byte more than the file holds: read again by its chunks' sizes.
+        Bytes off = big;
+        store_u32(off.data() + 4, load_u32(off.data() + 4) + 1);
+        times.clear();
+        for (int k = 0; k < 5; ++k) {
+            const auto start = Clock::now();
+            r = read_model(ByteSource::of(off));
+            times.push_back(ms_since(start));
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("  with its clump's size a byte too large: %.2f ms from memory (median of 5), %s\n", times[2],
+                    r.ok() && r.root_size_wrong ? "complete, its size wrong" : "NOT read whole");
     }
 
     // ---- a car mod: the check against the installation ----

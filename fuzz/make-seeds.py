@@ -143,6 +143,22 @@ put("model", "textures-ps2", model_seed(1, chunk(0x16, chunk(0x01, struct.pack("
 put("model", "collision", model_seed(2, col3 + b"COL2" + struct.pack("<I", 112) + fixed("other", 22) + b"\0" * 90))
 
 
+# A geometry with its vertices, laid out without the lighting floats of versions before 3.4 but
+# stamped as GTA III's; a clump whose own size claims more than its chunks fill.
+def solid_clump(stamp):
+    data = struct.pack("<IIII", 0x0001001E, 2, 4, 1) + b"\x11" * 64 + b"\0" * 16 + struct.pack("<II", 1, 1) + b"\x22" * 96
+    solid = chunk(0x0F, chunk(0x01, data, stamp) + chunk(0x08, chunk(0x01, struct.pack("<I", 0), stamp), stamp)
+                  + chunk(0x03, b"", stamp), stamp)
+    return chunk(0x10, chunk(0x01, struct.pack("<III", 0, 0, 0), stamp)
+                 + chunk(0x1A, chunk(0x01, struct.pack("<I", 1), stamp) + solid, stamp) + chunk(0x03, b"", stamp), stamp)
+
+
+put("model", "geometry-restamped", model_seed(0, solid_clump(0x0800FFFF)))
+overclaimed = bytearray(solid_clump(SA))
+struct.pack_into("<I", overclaimed, 4, len(overclaimed) + 500)
+put("model", "clump-overclaimed", model_seed(4, bytes(overclaimed) + b"\0" * 100))
+
+
 # ---- mod_archive: one control byte (the limits), then a zip ----
 import io
 import zipfile

@@ -2,7 +2,7 @@
 // the report must hold together: a file cut short ends where the file does, trouble lies inside
 // the file, the kept tree stays within its limit and inside the file, and a complete file stays
 // complete behind an archive sector's zero padding and stops being complete when its first chunk
-// loses its last byte.
+// (or, where the root's size is wrong, the chunks inside it) loses its last byte.
 //
 // Input: the first byte picks the file's kind for the verdicts and whether the bytes are pulled
 // piece by piece (as from an archive entry) or read from memory; the rest is the file.
@@ -60,10 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(read(padded, pulled, limits).state == State::complete);
         const Node& root = r.tree.front();
         const std::uint64_t end = root.offset + 12 + root.size;
-        if (end <= file.size() && end > 12) {
+        if (!r.root_size_wrong && end <= file.size() && end > 12) {
             std::vector<std::uint8_t> short_file(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(end - 1));
             const Report s = read(short_file, pulled, limits);
             check(s.state == State::cut_short && s.where == end - 1);
+        }
+        // A root whose size is wrong ends where its chunks do (where it is the first chunk, with no
+        // animation dictionary before it).
+        const std::uint64_t filled = 12 + r.root_filled;
+        if (r.root_size_wrong && root.type == r.root_type && filled <= file.size()) {
+            std::vector<std::uint8_t> short_file(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(filled - 1));
+            check(read(short_file, pulled, limits).state != State::complete);
         }
     }
     return 0;

@@ -13,8 +13,18 @@ ExtraText text_for(models::Problem p) {
         case models::Problem::cut_short: return ExtraText::model_cut_short;
         case models::Problem::damaged: return ExtraText::model_damaged;
         case models::Problem::console_textures: return ExtraText::model_console_textures;
-        default: return ExtraText::model_unreadable;
+        case models::Problem::geometry_for_later_version:
+        case models::Problem::geometry_for_earlier_version: return ExtraText::model_wrong_version;
+        case models::Problem::not_renderware:
+        case models::Problem::wrong_kind: return ExtraText::model_unreadable;
+        // Warnings: only errors are told to a player.
+        case models::Problem::other_game_stamp:
+        case models::Problem::vehicle_without_collision:
+        case models::Problem::long_name:
+        case models::Problem::trailing_bytes:
+        case models::Problem::root_size: break;
     }
+    return ExtraText::model_unreadable;
 }
 
 // The player's message for the first error of one file; nothing when it loads.

@@ -333,6 +333,16 @@ constexpr std::string_view kExtraTexts[][kLanguageCount] = {
         "PC-Version kann sie nicht laden.",
     },
     {
+        "Файл мода %s помечен как сделанный для другой версии игры, чем его содержимое (метку сменили без "
+        "преобразования): игра прочитает его неправильно и вылетит.",
+        "The mod's file %s is marked as made for another version of the game than its contents are (the mark was "
+        "changed without converting them): the game would misread it and crash.",
+        "Le fichier %s du mod est marqué comme fait pour une autre version du jeu que son contenu (la marque a été "
+        "changée sans le convertir) : le jeu le lirait de travers et planterait.",
+        "Die Datei %s des Mods ist als für eine andere Spielversion gemacht gekennzeichnet, als ihr Inhalt ist (die "
+        "Kennzeichnung wurde geändert, ohne ihn umzuwandeln): Das Spiel würde sie falsch lesen und abstürzen.",
+    },
+    {
         "Игра запускает Mod Loader, и его моды содержат файлы, которые игра возьмёт вместо устанавливаемых, "
         "так что мод не будет виден в игре:%s\n\nПродолжить установку?",
         "The game runs Mod Loader, and its mods hold files the game will take in place of what this installs, so "

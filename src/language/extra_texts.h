@@ -86,6 +86,9 @@ enum class ExtraText {
     model_damaged,
     model_unreadable,
     model_console_textures,
+    // Its geometry is laid out for another library version than its stamp names (stamped anew
+    // without being converted); %s as above.
+    model_wrong_version,
     // Other Mod Loader mods hold files the game takes in place of what this installation writes;
     // %s: one line per file ("<mod>\\<file>: <what it hides>"). Asked with Continue and Cancel.
     mod_loader_hides,

@@ -100,6 +100,38 @@ Bytes collision(std::string_view name, std::string_view label, std::size_t size)
 
 }  // namespace
 
+Bytes make_geometry_model(std::uint32_t stamp, bool lighting) {
+    constexpr std::uint32_t kVertices = 4, kTriangles = 2;
+    Bytes s(16 + (lighting ? 12 : 0) + 4 * kVertices + 8 * kVertices + 8 * kTriangles + 24 + 2 * 12 * kVertices, 0);
+    store_u32(s.data(), 0x0001001E);  // positions, one set of texture coordinates, prelit, normals
+    store_u32(s.data() + 4, kTriangles);
+    store_u32(s.data() + 8, kVertices);
+    store_u32(s.data() + 12, 1);  // one morph target
+    std::size_t at = 16;
+    if (lighting)
+        for (; at < 28; at += 4) store_u32(s.data() + at, 0x3F800000);  // 1.0f each
+    for (std::uint32_t v = 0; v < kVertices; ++v, at += 4) store_u32(s.data() + at, 0xFFFFFFFFu);  // white
+    at += 8 * kVertices;                                                                            // coordinates 0
+    for (std::uint32_t t = 0; t < kTriangles; ++t, at += 8) {
+        store_u16(s.data() + at, static_cast<std::uint16_t>(t + 1));
+        store_u16(s.data() + at + 2, static_cast<std::uint16_t>(t));
+        store_u16(s.data() + at + 6, static_cast<std::uint16_t>(t + 2));
+    }
+    at += 16;                         // the bounding sphere
+    store_u32(s.data() + at, 1);      // positions
+    store_u32(s.data() + at + 4, 1);  // normals
+    Bytes list(4, 0);
+    store_u32(list.data(), 1);
+    const Bytes geometry =
+        chunk(kGeometry, joined({chunk(kStruct, s, stamp), chunk(kMaterialList, chunk(kStruct, Bytes(4, 0), stamp), stamp),
+                                 chunk(kExtension, Bytes{}, stamp)}),
+              stamp);
+    return chunk(kClump,
+                 joined({chunk(kStruct, Bytes(12, 0), stamp), chunk(kGeometryList, joined({chunk(kStruct, list, stamp), geometry}), stamp),
+                         chunk(kExtension, Bytes{}, stamp)}),
+                 stamp);
+}
+
 Bytes chunk(std::uint32_t type, const Bytes& body, std::uint32_t stamp) {
     Bytes b(12 + body.size(), 0);
     store_u32(b.data(), type);

@@ -24,6 +24,12 @@ Bytes joined(std::initializer_list<Bytes> parts);
 // `size` bytes where that is larger, so that files of different labels differ in their bytes.
 Bytes make_model_file(FileKind kind, std::string_view name, std::string_view label, std::size_t size = 0);
 
+// A model of one geometry (two triangles on four vertices, prelit, textured, with normals), every
+// chunk stamped `stamp`, the geometry's struct laid out with the three lighting floats the library
+// wrote before version 3.4, or without them as later versions do. Laid out against its stamp, it
+// stands for a file stamped anew without being converted, which the game misreads.
+Bytes make_geometry_model(std::uint32_t stamp, bool lighting);
+
 // The same, the kind taken from a file name's extension (.dff, .txd, .col), the name from the
 // rest of it; a name of no model kind gives the label itself.
 Bytes make_model_file(std::string_view file_name, std::string_view label, std::size_t size = 0);

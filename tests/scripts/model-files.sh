@@ -21,6 +21,11 @@ for f in car.dff car.txd car.col; do
   grep -q "cut short: the file ends at byte 2000" "$work/cut.out" || { bad "cut $f: no place"; cat "$work/cut.out"; }
 done
 
+# A readme named as a model is no RenderWare file, whatever its bytes 8 to 11 would read as.
+printf 'GTA car mod readme.\r\nPut the files into gta3.img.\r\n' >"$work/readme.dff"
+if "$tool" inspect "$work/readme.dff" >"$work/readme.out"; then bad "readme: status 0"; fi
+grep -q "error: not a model (a clump): it holds text" "$work/readme.out" || { bad "readme: not told as text"; cat "$work/readme.out"; }
+
 # The game's own models, where they are on this machine.
 img="$src/../shared/reference/img-samples/veh_mods.img"
 if [ -f "$img" ]; then
@@ -57,10 +62,11 @@ cp "$work/car.dff" "$work/mod/files/admiral.dff"
 python3 - "$work/whole.exe" "$work/broken.exe" <<'PY' || bad "no broken installer"
 import re, sys
 data = bytearray(open(sys.argv[1], "rb").read())
-# The model's clump (its header: type 0x10, size, San Andreas' stamp) claims one byte more than it has.
+# The model's clump (its header: type 0x10, size, San Andreas' stamp) holds a struct first that now
+# claims one byte more than it has. (The clump's own size the game does not read.)
 clump = re.search(rb"\x10\x00\x00\x00....\xff\xff\x03\x18", bytes(data), re.S).start()
-size = int.from_bytes(data[clump + 4:clump + 8], "little")
-data[clump + 4:clump + 8] = (size + 1).to_bytes(4, "little")
+size = int.from_bytes(data[clump + 16:clump + 20], "little")
+data[clump + 16:clump + 20] = (size + 1).to_bytes(4, "little")
 open(sys.argv[2], "wb").write(data)
 PY
 mkdir -p "$work/home" "$work/temp"

@@ -515,6 +515,9 @@ TEST_F(EngineTest, ModelsTheGameCannotLoadAreRefusedBeforeAnyChange) {
     store_u32(ps2.data() + 52, 0x00325350);  // the texture's platform: "PS2"
     Bytes vice_city = models::make_model_file("admiral.dff", "older game");
     for (std::size_t at : {std::size_t{8}, std::size_t{20}}) store_u32(vice_city.data() + at, 0x1003FFFF);
+    Bytes overclaimed = models::make_model_file("admiral.dff", "its clump claims more");
+    store_u32(overclaimed.data() + 4, 100000);
+    const Bytes restamped = models::make_geometry_model(0x0800FFFF, false);
     struct Case {
         const char* what;
         std::function<void(PackageBuilder&)> make;
@@ -529,6 +532,15 @@ TEST_F(EngineTest, ModelsTheGameCannotLoadAreRefusedBeforeAnyChange) {
          "\"paint.txd\" are made for a console"},
         {"a model of another game's stamp", [&](PackageBuilder& p) {
              p.imports = {{img, "admiral.dff", std::string(vice_city.begin(), vice_city.end())}};
+         }, ""},
+        {"a model restamped as GTA III's", [&](PackageBuilder& p) {
+             p.imports = {{img, "admiral.dff", std::string(restamped.begin(), restamped.end())}};
+         }, "\"admiral.dff\" is marked as made for another version"},
+        {"a readme named as a model",
+         [&](PackageBuilder& p) { p.imports = {{img, "admiral.dff", "GTA car mod readme.\r\nPut it in gta3.img."}}; },
+         "\"admiral.dff\" is not what its name says"},
+        {"a model whose clump claims more than its chunks", [&](PackageBuilder& p) {
+             p.imports = {{img, "admiral.dff", std::string(overclaimed.begin(), overclaimed.end())}};
          }, ""},
     };
     for (const auto& c : cases) {

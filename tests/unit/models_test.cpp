@@ -14,6 +14,11 @@ namespace {
 
 Report read(const Bytes& b) { return read_model(ByteSource::of(b)); }
 
+Bytes with(Bytes b, std::size_t at, std::uint32_t v) {
+    store_u32(b.data() + at, v);
+    return b;
+}
+
 Bytes cut(const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n)); }
 
 std::vector<Problem> problems(const Report& r, FileKind kind, bool errors) {
@@ -114,6 +119,38 @@ TEST(ModelReader, EveryRealFileCutShortSaysWhereItEnds) {
     }
 }
 
+// The game's models as other tools leave them: every chunk stamped as GTA III's without the
+// geometries converted (each geometry is then misread), and the clump's size field off either way
+// around chunks that are whole (which the game does not read).
+TEST(ModelReader, TheGamesOwnModelsRestampedOrWithTheirRootSizeOff) {
+    MV_REQUIRE_REFERENCE();
+    std::size_t models = 0;
+    for (const RealFile& f : veh_mods_entries()) {
+        if (kind_of_name(f.name) != FileKind::model) continue;
+        SCOPED_TRACE(f.name);
+        ++models;
+        const Report whole = read(f.bytes);
+        ASSERT_EQ(whole.tree.size(), whole.chunks);
+        Bytes restamped = f.bytes;
+        for (const Node& n : whole.tree) store_u32(restamped.data() + n.offset + 8, 0x0800FFFF);
+        const Report r = read(restamped);
+        EXPECT_EQ(r.state, State::complete) << r.problem;
+        EXPECT_EQ(r.misfit_geometries, whole.geometries);
+        EXPECT_EQ(problems(r, FileKind::model, true), std::vector<Problem>{Problem::geometry_for_later_version});
+
+        const std::uint32_t size = whole.tree.front().size;
+        for (std::uint32_t claimed : {size + 1, size + 5000, size - 1, 0u}) {
+            SCOPED_TRACE(claimed);
+            const Report off = read(with(f.bytes, 4, claimed));
+            EXPECT_EQ(off.state, State::complete) << off.problem;
+            EXPECT_EQ(off.root_filled, size);
+            EXPECT_EQ(problems(off, FileKind::model, true), std::vector<Problem>{});
+            EXPECT_EQ(problems(off, FileKind::model, false), std::vector<Problem>{Problem::root_size});
+        }
+    }
+    EXPECT_EQ(models, 194u);
+}
+
 TEST(ModelReader, CollisionFileCutShort) {
     const Bytes col = make_model_file("parts.col", "label", 400);
     const Report whole = read(col);
@@ -175,11 +212,6 @@ Bytes dictionary_of(std::initializer_list<Bytes> natives, std::uint32_t stamp = 
     return chunk(kTextureDictionary, body, stamp);
 }
 
-Bytes with(Bytes b, std::size_t at, std::uint32_t v) {
-    store_u32(b.data() + at, v);
-    return b;
-}
-
 Bytes plus(Bytes b, const Bytes& tail) {
     b.insert(b.end(), tail.begin(), tail.end());
     return b;
@@ -190,6 +222,8 @@ Bytes nested(int levels) {
     for (int i = 0; i < levels; ++i) b = chunk(kExtension, b);
     return clump_of({chunk(kStruct, Bytes(12, 0)), b});
 }
+
+Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 struct Crafted {
     const char* what;
@@ -204,6 +238,7 @@ TEST(ModelReader, CraftedFiles) {
     const Bytes ok_clump = clump_of({chunk(kStruct, Bytes(12, 0)), frames_named({"body"}),
                                      chunk(kGeometryList, chunk(kStruct, Bytes(4, 0))), chunk(kExtension, Bytes{})});
     const Bytes txd = dictionary_of({native(kPlatformD3D9, "body")});
+    const Bytes whole_txd = make_model_file("a.txd", "x");
     const Crafted cases[] = {
         {"the writer's model", "a.dff", make_model_file("a.dff", "x", 3000), State::complete, {}, {}},
         {"the writer's textures", "a.txd", make_model_file("a.txd", "x", 3000), State::complete, {}, {}},
@@ -213,15 +248,48 @@ TEST(ModelReader, CraftedFiles) {
         {"a model named as a texture dictionary", "a.txd", ok_clump, State::complete, {Problem::wrong_kind}, {}},
         {"a collision file named as a model", "a.dff", make_model_file("a.col", "x"), State::complete,
          {Problem::wrong_kind}, {}},
-        {"text named as a model", "a.dff", Bytes{'n', 'e', 'w', ' ', 'm', 'o', 'd', 'e', 'l', ' ', 'b', 'y', 't', 'e', 's'},
+        {"text named as a model", "a.dff", text("new model bytes"), State::not_renderware, {Problem::not_renderware}, {}},
+        // Bytes 8 to 11 ("mod ") read as a stamp of some version, "GTA " as the root's type.
+        {"a readme named as a model", "a.dff", text("GTA car mod readme.\r\nPut the files into gta3.img."),
+         State::not_renderware, {Problem::not_renderware}, {}},
+        {"a readme with a byte order mark", "a.txd", plus(Bytes{0xEF, 0xBB, 0xBF}, text("Readme\r\n1. Install")),
+         State::not_renderware, {Problem::not_renderware}, {}},
+        {"notes named as a collision file", "a.col", text("COLLISION notes: none"), State::not_renderware,
+         {Problem::not_renderware}, {}},
+        {"a picture named as a model", "a.dff",
+         plus(Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0x0D}, text("IHDR and the rest")),
          State::not_renderware, {Problem::not_renderware}, {}},
         {"an empty file", "a.txd", Bytes{}, State::not_renderware, {Problem::not_renderware}, {}},
         {"a struct claiming more than its clump", "a.dff", with(ok_clump, 16, 5000), State::damaged,
          {Problem::damaged}, {}},
         {"a frame list one byte longer than its chunks", "a.dff", with(ok_clump, 40, load_u32(ok_clump.data() + 40) + 1),
          State::damaged, {Problem::damaged}, {}},
-        {"a huge claimed size", "a.dff", with(ok_clump, 4, 0xFFFFFFF0u), State::cut_short, {Problem::cut_short}, {}},
+        // The game reads the root's chunks by their own sizes, never the root's.
+        {"a clump claiming far past the end of the file", "a.dff", with(ok_clump, 4, 0xFFFFFFF0u), State::complete, {},
+         {Problem::root_size}},
+        {"a clump claiming a few bytes more, then padding", "a.dff",
+         plus(with(ok_clump, 4, load_u32(ok_clump.data() + 4) + 5), Bytes(2000, 0)), State::complete, {},
+         {Problem::root_size}},
+        {"a clump whose size takes in zeros after its extension", "a.dff",
+         plus(with(ok_clump, 4, load_u32(ok_clump.data() + 4) + 24), Bytes(24, 0)), State::complete, {},
+         {Problem::root_size}},
+        {"a clump claiming only its struct", "a.dff", with(ok_clump, 4, 24), State::complete, {}, {Problem::root_size}},
+        {"a clump claiming less than its last chunk", "a.dff", with(ok_clump, 4, load_u32(ok_clump.data() + 4) - 5),
+         State::complete, {}, {Problem::root_size}},
+        {"a texture dictionary claiming past the end", "a.txd", with(whole_txd, 4, load_u32(whole_txd.data() + 4) + 100),
+         State::complete, {}, {Problem::root_size}},
+        {"a texture dictionary without its extension, claiming past the end", "a.txd",
+         with(txd, 4, load_u32(txd.data() + 4) + 100), State::cut_short, {Problem::cut_short}, {}},
+        {"a clump claiming past bytes after it", "a.dff",
+         plus(with(ok_clump, 4, load_u32(ok_clump.data() + 4) + 40), Bytes(13, 'x')), State::complete, {},
+         {Problem::root_size, Problem::trailing_bytes}},
+        {"a clump claiming only its struct, cut inside its extension", "a.dff",
+         cut(with(ok_clump, 4, 24), ok_clump.size() - 5), State::cut_short, {Problem::cut_short}, {}},
         {"a clump cut inside its header", "a.dff", cut(ok_clump, 30), State::cut_short, {Problem::cut_short}, {}},
+        {"a clump cut where its last chunk begins", "a.dff", cut(ok_clump, ok_clump.size() - 12), State::cut_short,
+         {Problem::cut_short}, {}},
+        {"a clump claiming past the end, cut inside a chunk", "a.dff",
+         cut(with(ok_clump, 4, 0xFFFFFFF0u), ok_clump.size() - 20), State::cut_short, {Problem::cut_short}, {}},
         {"bytes after the clump", "a.dff", plus(ok_clump, Bytes(13, 'x')), State::complete, {},
          {Problem::trailing_bytes}},
         {"a few bytes in a container that hold no chunk", "a.dff",
@@ -262,6 +330,26 @@ TEST(ModelReader, CraftedFiles) {
          State::complete, {}, {Problem::trailing_bytes}},
         {"a collision file cut inside the next model's tag", "a.col", plus(make_model_file("a.col", "x"), Bytes{'C', 'O', 'L'}),
          State::cut_short, {Problem::cut_short}, {}},
+        // Before library version 3.4 a geometry's struct carries three lighting floats after its
+        // counts, and the game reads them by the struct's stamp.
+        {"San Andreas' geometry", "a.dff", make_geometry_model(kSanAndreasStamp, false), State::complete, {}, {}},
+        {"San Andreas' geometry restamped as GTA III's", "a.dff", make_geometry_model(0x0800FFFF, false),
+         State::complete, {Problem::geometry_for_later_version}, {Problem::other_game_stamp}},
+        {"San Andreas' geometry restamped 3.1.0.0", "a.dff", make_geometry_model(0x00000310, false), State::complete,
+         {Problem::geometry_for_later_version}, {Problem::other_game_stamp}},
+        {"San Andreas' geometry restamped 3.3.0.2", "a.dff", make_geometry_model(0x0C02FFFF, false), State::complete,
+         {Problem::geometry_for_later_version}, {Problem::other_game_stamp}},
+        {"Vice City's 3.4 geometry", "a.dff", make_geometry_model(0x1003FFFF, false), State::complete, {},
+         {Problem::other_game_stamp}},
+        {"a 3.3 geometry restamped 3.4.0.3", "a.dff", make_geometry_model(0x1003FFFF, true), State::complete,
+         {Problem::geometry_for_earlier_version}, {Problem::other_game_stamp}},
+        {"GTA III's geometry", "a.dff", make_geometry_model(0x0800FFFF, true), State::complete, {},
+         {Problem::other_game_stamp}},
+        {"GTA III's geometry restamped as San Andreas'", "a.dff", make_geometry_model(kSanAndreasStamp, true),
+         State::complete, {Problem::geometry_for_earlier_version}, {}},
+        // Its vertex count (at byte 96) no longer matches the bytes: the struct fits neither layout.
+        {"a geometry struct of neither layout", "a.dff", with(make_geometry_model(0x0800FFFF, false), 96, 5),
+         State::complete, {}, {Problem::other_game_stamp}},
     };
     for (const Crafted& c : cases) {
         SCOPED_TRACE(c.what);
@@ -270,6 +358,42 @@ TEST(ModelReader, CraftedFiles) {
         EXPECT_EQ(problems(r, kind_of_name(c.name), true), c.errors);
         EXPECT_EQ(problems(r, kind_of_name(c.name), false), c.warnings);
     }
+}
+
+// What a translation of a verdict needs beside the English message.
+TEST(ModelReader, VerdictsCarryTheirDetails) {
+    auto only = [](const Bytes& b, const char* name, Problem p) {
+        for (const Verdict& v : judge(read(b), kind_of_name(name), true))
+            if (v.problem == p) return v;
+        ADD_FAILURE() << "no verdict " << problem_name(p);
+        return Verdict{p, false, ""};
+    };
+    const Bytes restamped = make_geometry_model(0x0800FFFF, false);
+    // After the clump's header, its struct, the geometry list's header and struct.
+    const Verdict g = only(restamped, "a.dff", Problem::geometry_for_later_version);
+    EXPECT_TRUE(g.error);
+    EXPECT_EQ(g.at, 12u + 24 + 12 + 16);
+    EXPECT_EQ(g.count, 1u);
+    EXPECT_EQ(g.stamp, 0x0800FFFFu);
+    EXPECT_EQ(g.version, "3.2.0.0");
+    EXPECT_EQ(g.game, "GTA III");
+    EXPECT_NE(g.message.find("laid out for RenderWare 3.4 or later, but stamped 0x800FFFF (RenderWare 3.2.0.0"),
+              std::string::npos)
+        << g.message;
+
+    const Bytes clump = make_model_file("a.dff", "x");
+    const Verdict r = only(with(clump, 4, 5000), "a.dff", Problem::root_size);
+    EXPECT_FALSE(r.error);
+    EXPECT_EQ(r.name, "Clump");
+    EXPECT_EQ(r.count, 5000u);
+    EXPECT_EQ(r.limit, clump.size() - 12);
+
+    const Verdict c = only(cut(clump, 30), "a.dff", Problem::cut_short);
+    EXPECT_EQ(c.at, 30u);
+    EXPECT_EQ(c.name, "Clump/Struct");
+
+    const Verdict t = only(text("Readme for my car\r\nmore"), "a.dff", Problem::not_renderware);
+    EXPECT_NE(t.message.find("it holds text (\"Readme for my car\")"), std::string::npos) << t.message;
 }
 
 TEST(ModelReader, WhatAModelAndADictionaryHold) {
@@ -305,8 +429,14 @@ TEST(ModelReader, StampsAndNames) {
     EXPECT_EQ(library_version(kSanAndreasStamp), "3.6.0.3");
     EXPECT_EQ(library_version(0x1003FFFF), "3.4.0.3");
     EXPECT_EQ(library_version(0x0C02FFFF), "3.3.0.2");
+    EXPECT_EQ(library_version(0x0800FFFF), "3.2.0.0");
+    EXPECT_EQ(library_version(0x0401FFFF), "3.1.0.1");
     EXPECT_EQ(library_version(0x00000310), "3.1.0.0");
+    EXPECT_EQ(library_version(0x00000300), "3.0.0.0");
+    EXPECT_EQ(library_version(0x00000311), "?");  // from 3.1.0.1 on, versions are packed
     EXPECT_EQ(library_version(0x6D6D6D6D), "?");
+    EXPECT_TRUE(geometry_lighting(0x0C02FFFF));
+    EXPECT_FALSE(geometry_lighting(0x1003FFFF));
     EXPECT_EQ(kind_of_name("models\\ADMIRAL.DFF"), FileKind::model);
     EXPECT_EQ(kind_of_name("a.txd.bak"), FileKind::unknown);
 }

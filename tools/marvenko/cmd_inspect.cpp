@@ -49,12 +49,14 @@ ordered_json to_json(const std::string& path, const Report& r) {
         j["stamp"] = hex(r.stamp);
         j["version"] = library_version(r.stamp);
         j["mixed_stamps"] = r.mixed_stamps;
+        if (r.root_size_wrong) j["root_filled"] = r.root_filled;
     }
     if (r.kind() == FileKind::model) {
         j["frames"] = r.frames;
         j["frame_names"] = r.frame_names;
         j["geometries"] = r.geometries;
         j["atomics"] = r.atomics;
+        if (r.misfit_geometries) j["misfit_geometries"] = r.misfit_geometries;
         j["textures"] = r.texture_names;
         j["collision"] = r.collision;
         if (r.collision) j["collision_version"] = r.collision_version;
@@ -82,7 +84,8 @@ ordered_json to_json(const std::string& path, const Report& r) {
     j["tree_complete"] = r.tree.size() == r.chunks || r.kind() == FileKind::collision;
     ordered_json verdicts = ordered_json::array();
     for (const Verdict& v : judge(r, expected_kind(path, r), true))
-        verdicts.push_back({{"severity", v.error ? "error" : "warning"}, {"message", v.message}});
+        verdicts.push_back(
+            {{"severity", v.error ? "error" : "warning"}, {"problem", problem_name(v.problem)}, {"message", v.message}});
     j["findings"] = verdicts;
     return j;
 }

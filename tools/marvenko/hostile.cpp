@@ -318,6 +318,21 @@ std::vector<HostileCase> hostile_cases() {
         b.insert(b.end(), w.bytes().begin(), w.bytes().end());
         refused("model-cut-short", "a model file cut short", b, "\"admiral.dff\"");
     }
+    // A San Andreas model stamped as GTA III's without being converted: the game would misread
+    // its geometry.
+    {
+        Bytes b = header(kInstallerMode, 0, {1, 0, 0, 0, 0, 0});
+        ByteWriter w;
+        const Bytes model = models::make_geometry_model(0x0800FFFF, false);
+        length_text(w, kArchive);
+        w.u32(static_cast<std::uint32_t>(model.size()));
+        w.fixed("admiral.dff", kEntryNameFieldSize);
+        w.raw(model);
+        toolbars(w);
+        b.insert(b.end(), w.bytes().begin(), w.bytes().end());
+        refused("model-restamped", "a model restamped for another version without being converted", b,
+                "\"admiral.dff\"");
+    }
     return cases;
 }
 
