@@ -307,6 +307,16 @@ constexpr VerdictRow kVerdictTexts[] = {
      {"\"{0}\": текстуры для приставки, игра на ПК не загрузит их ({1})", "\"{0}\": {1}",
       "« {0} » : des textures pour console, que le jeu sur PC ne charge pas ({1})",
       "\"{0}\": Texturen für eine Konsole, die das PC-Spiel nicht lädt ({1})"}},
+    {Problem::geometry_for_later_version,
+     {"\"{0}\": геометрия устроена не так, как велит отметка версии файла, игра прочтёт её неправильно ({1})",
+      "\"{0}\": {1}",
+      "« {0} » : la géométrie n'est pas disposée comme le veut la version inscrite dans le fichier, le jeu la lira mal ({1})",
+      "\"{0}\": Die Geometrie ist nicht so angelegt, wie es der Versionsstempel der Datei verlangt, das Spiel liest sie falsch ({1})"}},
+    {Problem::geometry_for_earlier_version,
+     {"\"{0}\": геометрия устроена не так, как велит отметка версии файла, игра прочтёт её неправильно ({1})",
+      "\"{0}\": {1}",
+      "« {0} » : la géométrie n'est pas disposée comme le veut la version inscrite dans le fichier, le jeu la lira mal ({1})",
+      "\"{0}\": Die Geometrie ist nicht so angelegt, wie es der Versionsstempel der Datei verlangt, das Spiel liest sie falsch ({1})"}},
     {Problem::other_game_stamp,
      {"\"{0}\": файл сделан для другой игры или версии, игра может не загрузить его или показать неправильно ({1})",
       "\"{0}\": {1}",
@@ -325,6 +335,11 @@ constexpr VerdictRow kVerdictTexts[] = {
      {"\"{0}\": после файла лишние байты, игра их не читает ({1})", "\"{0}\": {1}",
       "« {0} » : des octets en trop après le fichier, que le jeu ne lit pas ({1})",
       "\"{0}\": Überzählige Bytes nach der Datei, die das Spiel nicht liest ({1})"}},
+    {Problem::root_size,
+     {"\"{0}\": размер корневого блока записан неверно, но всё внутри цело: игра читает блоки по их собственным размерам ({1})",
+      "\"{0}\": {1}",
+      "« {0} » : la taille du bloc racine est fausse, mais tout ce qu'il contient est entier : le jeu lit les blocs par leurs propres tailles ({1})",
+      "\"{0}\": Die Größe des Wurzelblocks ist falsch, doch alles darin ist ganz: Das Spiel liest die Blöcke nach ihren eigenen Größen ({1})"}},
 };
 
 int language_or_english(int language) { return is_valid_language(language) ? language : kEnglish; }

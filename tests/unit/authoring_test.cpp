@@ -260,7 +260,8 @@ TEST(FindingTexts, EveryLanguageCarriesTheArgumentsEnglishCarries) {
     std::vector<Finding> all;
     for (int code = 0; code <= static_cast<int>(authoring::FindingCode::as_told); ++code)
         all.push_back({Severity::warning, "", static_cast<authoring::FindingCode>(code), args});
-    for (int problem = 0; problem <= static_cast<int>(models::Problem::trailing_bytes); ++problem)
+    // Every verdict has a row of its own: none falls back to the reader's English words alone.
+    for (int problem = 0; problem <= static_cast<int>(models::Problem::root_size); ++problem)
         all.push_back({Severity::error, "", authoring::FindingCode::model_file, args, static_cast<models::Problem>(problem)});
     for (const Finding& f : all) {
         const std::string english = f.text(kEnglish);
@@ -270,6 +271,9 @@ TEST(FindingTexts, EveryLanguageCarriesTheArgumentsEnglishCarries) {
             EXPECT_EQ(marks(text), marks(english)) << text;
             EXPECT_EQ(text.find('{'), std::string::npos) << text;
             EXPECT_TRUE(valid_utf8(text));
+            if (f.code == authoring::FindingCode::model_file) {
+                EXPECT_NE(text, english);
+            }
         }
     }
     // A language outside the table reads as English.
