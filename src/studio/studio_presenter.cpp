@@ -26,6 +26,9 @@ constexpr std::array<TextField, 8> kTextFields = {TextField::mod_name, TextField
                                                   TextField::author,   TextField::email,       TextField::site,
                                                   TextField::converter, TextField::uploader};
 constexpr std::size_t kModelField = 2;
+// The model box's lines that are no catalogue row.
+constexpr int kNoModel = -1;
+constexpr int kGroupCaption = -2;
 
 std::string file_name(const std::string& path) {
     auto slash = path.find_last_of("\\/");
@@ -131,17 +134,42 @@ std::string one_line(std::string text) {
 }
 
 std::size_t chosen(const Control& list) { return static_cast<std::size_t>(list.selected()); }
+
+// The game folder a file lies in (the nearest folder above it that holds models\gta3.img), and the
+// file's path inside it; none when it lies in no game folder.
+std::optional<std::pair<std::string, std::string>> in_game_folder(FileSystem& fs, const std::string& file) {
+    for (std::string folder = authoring::folder_of(file); folder.size() > 1;) {
+        if (fs.file_exists(join_path(folder, "models\\gta3.img")))
+            return std::make_pair(folder, file.substr(std::min(file.size(), folder.size() + 1)));
+        const std::string up = authoring::folder_of(folder);
+        if (up == folder || up == ".") break;
+        folder = up;
+    }
+    return std::nullopt;
+}
 bool has_choice(const Control& list) { return list.selected() >= 0; }
 
 }  // namespace
 
 StudioPresenter::StudioPresenter(StudioWindow& window, StudioServices services)
     : window_(window), c_(window.layout()), services_(std::move(services)) {
-    std::vector<std::string> models = {text(T::no_model)};
-    for (const VehicleRecord& r : kVehicleCatalogue) models.emplace_back(r.display_name);
-    c_.model->set_items(std::move(models));
+    // Vehicles first, then weapons and items, each by name: typing a name's first letters finds it.
+    std::vector<int> vehicles, others;
+    for (int row = 0; row < kVehicleCount; ++row)
+        (is_vehicle_category(kVehicleCatalogue[static_cast<std::size_t>(row)].category) ? vehicles : others).push_back(row);
+    auto by_name = [](int a, int b) {
+        return std::string_view(kVehicleCatalogue[static_cast<std::size_t>(a)].display_name) <
+               std::string_view(kVehicleCatalogue[static_cast<std::size_t>(b)].display_name);
+    };
+    std::sort(vehicles.begin(), vehicles.end(), by_name);
+    std::sort(others.begin(), others.end(), by_name);
+    model_rows_ = {kNoModel, kGroupCaption};
+    model_rows_.insert(model_rows_.end(), vehicles.begin(), vehicles.end());
+    model_rows_.push_back(kGroupCaption);
+    model_rows_.insert(model_rows_.end(), others.begin(), others.end());
+    fill_model_box();
     // A new mod replaces the catalogue's first model unless another is chosen first.
-    c_.model->set_selected(1);
+    c_.model->set_selected(model_line(kVehicleCatalogue[0].display_name));
     std::vector<std::string> kinds;
     for (std::string_view word : authoring::data_file_words()) kinds.emplace_back(word);
     c_.line_kind->set_items(std::move(kinds));
@@ -163,12 +191,12 @@ void StudioPresenter::bind() {
     c_.new_mod->on_click = [this](Control&) {
         if (!may_close()) return;
         // Where the new mod's manifest goes: its folder is the mod's.
+        // A folder that is not there yet is made.
         auto where = window_.backend().save_file(window_, text(T::new_folder_title),
-                                                 {{text(T::manifest_filter), "*.json"}}, "mod.json");
+                                                 {{text(T::manifest_filter), "*.json"}}, join_path(start_folder(), "mod.json"));
         if (!where) return;
-        const int row = c_.model->selected();
-        create(authoring::folder_of(*where),
-               row > 0 ? c_.model->items()[static_cast<std::size_t>(row)] : std::string(kVehicleCatalogue[0].display_name));
+        const std::string model = model_at(c_.model->selected());
+        create(authoring::folder_of(*where), model.empty() ? std::string(kVehicleCatalogue[0].display_name) : model);
     };
     c_.open_mod->on_click = [this](Control&) {
         if (!may_close()) return;
@@ -199,12 +227,13 @@ void StudioPresenter::bind() {
     };
     c_.findings->on_click = c_.findings->on_change;
     c_.choose_model->on_click = [this](Control&) {
-        const int row = c_.model->selected();
-        if (open_picker) open_picker(row > 0 ? c_.model->items()[chosen(*c_.model)] : std::string());
+        if (open_picker) open_picker(model_at(c_.model->selected()));
     };
     c_.model->on_change = [this](Control& box) {
         if (filling_ || !document_) return;
-        choose_model(box.selected() > 0 ? box.items()[chosen(box)] : std::string());
+        // A group's caption is no model: the box goes back to the mod's.
+        if (box.selected() >= 0 && model_rows_[chosen(box)] == kGroupCaption) return show_texts();
+        choose_model(model_at(box.selected()));
     };
     window_.on_files_dropped = [this](ui::Form&, const std::vector<std::string>& paths, int, int) {
         // A download dropped alone is a mod to import; among other files it is a file like them.
@@ -337,11 +366,26 @@ void StudioPresenter::bind_lists() {
     c_.delete_on_removal->on_change = loose_field;
 
     // Files deleted, archive entries removed.
-    c_.add_delete->on_click = [this](Control&) {
+    // The files to delete are chosen where they lie, in a game folder: their paths in it go in.
+    c_.add_delete->on_click = [this, &fs](Control&) {
         if (!document_) return;
-        auto added = document_->add_file_deletion(c_.delete_path->caption().empty() ? "data\\" : c_.delete_path->caption());
-        if (!added) return tell(text(T::cannot_add, added.message()));
-        choose_added(*c_.deletes, *added, &StudioPresenter::show_files);
+        std::optional<std::size_t> last;
+        for (const std::string& f : window_.backend().open_files(window_, text(T::deletes_title),
+                                                                 {{text(kAnyFile.name), kAnyFile.patterns}}, true)) {
+            auto place = in_game_folder(fs, f);
+            if (!place) {
+                tell(text(T::not_in_game_folder, f));
+                continue;
+            }
+            auto added = document_->add_file_deletion(place->second);
+            if (!added) {
+                tell(text(T::cannot_add, added.message()));
+                continue;
+            }
+            last = *added;
+        }
+        if (!last) return;
+        choose_added(*c_.deletes, *last, &StudioPresenter::show_files);
         changed(false);
     };
     bind_removal(*c_.remove_delete, *c_.deletes, Section::file_deletes, &StudioPresenter::show_files, false);
@@ -352,13 +396,26 @@ void StudioPresenter::bind_lists() {
         show_files();
         changed(false);
     };
+    // The entries to remove are named by files of the same names (an archive's entries are model
+    // files); they come out of the archive the fields name, the game's main one at first.
     c_.add_remove->on_click = [this](Control&) {
         if (!document_) return;
-        ArchiveEntry e{c_.remove_archive->caption().empty() ? "models\\gta3.img" : c_.remove_archive->caption(),
-                       c_.remove_name->caption()};
-        auto added = document_->add_archive_removal(e);
-        if (!added) return tell(text(T::cannot_add, added.message()));
-        choose_added(*c_.removes, *added, &StudioPresenter::show_files);
+        const std::string archive = has_choice(*c_.removes) && !c_.remove_archive->caption().empty()
+                                        ? c_.remove_archive->caption()
+                                        : std::string("models\\gta3.img");
+        std::optional<std::size_t> last;
+        for (const std::string& f : window_.backend().open_files(
+                 window_, text(T::removes_title),
+                 {{text(kModelFiles.name), kModelFiles.patterns}, {text(kAnyFile.name), kAnyFile.patterns}}, true)) {
+            auto added = document_->add_archive_removal({archive, file_name(f)});
+            if (!added) {
+                tell(text(T::cannot_add, added.message()));
+                continue;
+            }
+            last = *added;
+        }
+        if (!last) return;
+        choose_added(*c_.removes, *last, &StudioPresenter::show_files);
         changed(false);
     };
     bind_removal(*c_.remove_remove, *c_.removes, Section::img_removes, &StudioPresenter::show_files, false);
@@ -531,7 +588,7 @@ bool StudioPresenter::save() {
         tell(text(T::build_failed, s.message()));
         return false;
     }
-    status(text(T::saved, document_->path()));
+    status(T::saved, document_->path());
     show_title();
     return true;
 }
@@ -613,7 +670,8 @@ bool StudioPresenter::save_imported() {
         return false;
     }
     let_go_import();
-    status(text(T::saved, document_->path()));
+    last_folder_ = authoring::folder_of(document_->folder());
+    status(T::saved, document_->path());
     show_title();
     show_findings();
     return true;
@@ -627,6 +685,12 @@ const std::vector<authoring::ImportNote>& StudioPresenter::import_notes() const 
 void StudioPresenter::take(ModDocument document) {
     let_go_import();
     document_ = std::move(document);
+    last_folder_ = authoring::folder_of(document_->folder());
+    // Nothing said of the mod before holds for this one.
+    built_from_.reset();
+    status_text_.reset();
+    status_detail_.clear();
+    show_status();
 }
 
 void StudioPresenter::let_go_import() {
@@ -652,27 +716,31 @@ std::optional<std::string> StudioPresenter::build() {
     if (!save()) return std::nullopt;
     refresh_findings();
     if (authoring::has_errors(findings_)) {
-        status(text(T::not_built));
+        // An installer of an earlier build stays beside the manifest: it is not this mod any more.
+        const std::string older = output_path();
+        if (fs.file_exists(older)) status(T::not_built_older, file_name(older));
+        else status(T::not_built);
         return std::nullopt;
     }
     // The same steps as `marvenko build`: the manifest as saved, read for the stub's game.
     auto stub = find_stub_constants(fs, services_.stub);
     if (!stub) {
-        status(text(T::build_failed, stub.message()));
+        status(T::build_failed, stub.message());
         return std::nullopt;
     }
     auto manifest = authoring::read_manifest(fs, document_->path(), stub->game_index);
     if (!manifest) {
-        status(text(T::build_failed, manifest.message()));
+        status(T::build_failed, manifest.message());
         return std::nullopt;
     }
     const std::string out = output_path();
     if (Status s = authoring::write_installer(fs, services_.stub, *manifest, out); !s) {
-        status(text(T::build_failed, s.message()));
+        status(T::build_failed, s.message());
         return std::nullopt;
     }
     auto size = fs.size_of(out);
-    status(text(T::built, out + " (" + (size ? size_text(*size) : std::string("?")) + ")"));
+    built_from_ = document_->text();
+    status(T::built, out + " (" + (size ? size_text(*size) : std::string("?")) + ")");
     return out;
 }
 
@@ -696,8 +764,7 @@ void StudioPresenter::try_on_copy(const std::string& game_copy) {
 void StudioPresenter::choose_model(const std::string& display_name) {
     if (!document_) {
         // Before New: the model the new mod will replace.
-        const int row = find_vehicle_index(display_name);
-        c_.model->set_selected(row >= 0 ? row + 1 : 0);
+        c_.model->set_selected(model_line(display_name));
         return;
     }
     document_->set_text_field(TextField::model_name, display_name);
@@ -720,18 +787,16 @@ void StudioPresenter::show_title() {
 
 void StudioPresenter::changed(bool face_too) {
     show_title();
+    if (document_ && (document_->modified() || built_from_)) say_how_it_stands();
     findings_timer_->set_interval(kFindingsDelay);
     face_pending_ = face_pending_ || face_too;
 }
 
 void StudioPresenter::set_language(int language) {
     window_.set_language(language);
-    std::vector<std::string> models = c_.model->items();
-    if (!models.empty()) models[0] = text(T::no_model);
-    const int row = c_.model->selected();
-    c_.model->set_items(std::move(models));
-    c_.model->set_selected(row);
+    fill_model_box();
     show_document();
+    show_status();
     if (on_face_changed) on_face_changed();
 }
 
@@ -759,6 +824,7 @@ void StudioPresenter::show_document() {
     show_rules();
     show_pictures();
     show_findings();
+    if (!document_) status(T::start_hint);
 }
 
 void StudioPresenter::show_texts() {
@@ -768,10 +834,7 @@ void StudioPresenter::show_texts() {
         c_.text_edit[i]->set_caption(document_ ? document_->text_field(kTextFields[i]) : std::string());
         show_limit(i);
     }
-    if (document_) {
-        const int row = find_vehicle_index(document_->text_field(TextField::model_name));
-        c_.model->set_selected(row >= 0 ? row + 1 : 0);
-    }
+    if (document_) c_.model->set_selected(model_line(document_->text_field(TextField::model_name)));
     filling_ = false;
 }
 
@@ -976,7 +1039,7 @@ void StudioPresenter::show_finding(std::size_t index) {
     if (s == "file_copies")
         return focus(StudioPage::files, c_.loose, place.index, key == "path" ? c_.target_path : c_.loose);
     if (s == "file_deletes") return focus(StudioPage::files, c_.deletes, place.index, c_.delete_path);
-    if (s == "img_removes") return focus(StudioPage::files, c_.removes, place.index, c_.remove_name);
+    if (s == "img_removes") return focus(StudioPage::models, c_.removes, place.index, c_.remove_name);
     if (s == "toolbar_a") return focus(StudioPage::files, nullptr, -1, c_.toolbar_a);
     if (s == "toolbar_b") return focus(StudioPage::files, nullptr, -1, c_.toolbar_b);
     if (s == "settings_lines") return focus(StudioPage::settings, c_.lines, place.index, c_.line_text);
@@ -997,7 +1060,60 @@ void StudioPresenter::show_finding(std::size_t index) {
 
 void StudioPresenter::tell(const std::string& message) { window_.backend().message_box(message, text(T::title)); }
 
-void StudioPresenter::status(const std::string& message) { c_.status->set_caption(message); }
+void StudioPresenter::status(StudioText which, const std::string& detail) {
+    status_text_ = which;
+    status_detail_ = detail;
+    show_status();
+}
+
+void StudioPresenter::status(const std::string& message) {
+    status_text_.reset();
+    status_detail_ = message;
+    show_status();
+}
+
+void StudioPresenter::show_status() {
+    c_.status->set_caption(status_text_ ? text(*status_text_, status_detail_) : status_detail_);
+}
+
+void StudioPresenter::say_how_it_stands() {
+    const std::string installer = output_path();
+    const bool since = built_from_ ? *built_from_ != document_->text() : document_->modified();
+    if (since && services_.fs->file_exists(installer)) return status(T::installer_out_of_date, file_name(installer));
+    status(std::string());
+}
+
+void StudioPresenter::fill_model_box() {
+    std::vector<std::string> lines;
+    int captions = 0;
+    for (int row : model_rows_) {
+        if (row == kNoModel) lines.push_back(text(T::no_model));
+        else if (row == kGroupCaption) lines.push_back(text(captions++ == 0 ? T::model_vehicles : T::model_weapons));
+        else lines.emplace_back(kVehicleCatalogue[static_cast<std::size_t>(row)].display_name);
+    }
+    const int line = c_.model->selected();
+    c_.model->set_items(std::move(lines));
+    c_.model->set_selected(line);
+}
+
+int StudioPresenter::model_line(const std::string& display_name) const {
+    const int row = find_vehicle_index(display_name);
+    if (row < 0) return 0;
+    return static_cast<int>(std::find(model_rows_.begin(), model_rows_.end(), row) - model_rows_.begin());
+}
+
+std::string StudioPresenter::model_at(int line) const {
+    if (line < 0 || line >= static_cast<int>(model_rows_.size())) return {};
+    const int row = model_rows_[static_cast<std::size_t>(line)];
+    return row >= 0 ? std::string(kVehicleCatalogue[static_cast<std::size_t>(row)].display_name) : std::string();
+}
+
+std::string StudioPresenter::start_folder() const {
+    if (!last_folder_.empty() && services_.fs->folder_exists(last_folder_)) return last_folder_;
+    if (services_.shell)
+        if (auto documents = services_.shell->special_folder(SpecialFolder::documents)) return *documents;
+    return last_folder_;
+}
 
 ui::ModFace StudioPresenter::face() const {
     ui::ModFace face;

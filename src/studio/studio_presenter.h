@@ -123,8 +123,22 @@ private:
     bool save_imported();
     // Asks for the source of an import: an archive in an Open dialog, or a folder.
     std::optional<std::string> ask_import_source();
+    // The status line: a text of the window's, said again in the language chosen later, or one
+    // given whole.
+    void status(StudioText which, const std::string& detail = {});
     void status(const std::string& text);
+    void show_status();
+    // After a change of the document: what the status line said of it before is no longer true;
+    // an installer built before is out of date.
+    void say_how_it_stands();
     std::string output_path() const;
+    // The model box: "(nothing)", the vehicles, then the weapons and items, each group by name
+    // under its caption, in the window's language; and the line of a model (0: none).
+    void fill_model_box();
+    int model_line(const std::string& display_name) const;
+    std::string model_at(int line) const;
+    // Where the New dialog starts: the folder the last mod lay in, else the author's documents.
+    std::string start_folder() const;
     // The rule a line of the rules list stands for: (text edit, rule).
     std::optional<std::pair<std::size_t, std::size_t>> chosen_rule() const;
     // Adds the files the author chooses in an Open dialog offering this kind (and any file), and
@@ -152,6 +166,15 @@ private:
         std::vector<authoring::ImportNote> notes;
     };
     std::optional<Imported> imported_;
+    // The status line's text and its detail; a text given whole has no text of the window's.
+    std::optional<StudioText> status_text_;
+    std::string status_detail_;
+    // The manifest's text the last installer of this session was built from.
+    std::optional<std::string> built_from_;
+    // The folder that holds the last mod's folder.
+    std::string last_folder_;
+    // The catalogue row of each line of the model box; kNoModel and kGroupCaption for the others.
+    std::vector<int> model_rows_;
     ui::Timer* findings_timer_ = nullptr;
     // While the fields are filled from the document, their change handlers stay quiet.
     bool filling_ = false;

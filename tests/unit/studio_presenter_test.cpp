@@ -23,6 +23,12 @@ using ui::Control;
 using ui::user_chooses;
 using ui::user_types;
 
+// The line of the model box that names a model.
+int model_line(const Control& box, const std::string& name) {
+    const auto& items = box.items();
+    return static_cast<int>(std::find(items.begin(), items.end(), name) - items.begin());
+}
+
 void press(Control& c) {
     ASSERT_TRUE(c.on_click) << c.name() << " does nothing";
     ASSERT_TRUE(c.enabled()) << c.name() << " is greyed out";
@@ -37,6 +43,10 @@ protected:
         test::write_file(dir.file("work\\admiral.txd"), models::make_model_file("admiral.txd", "paint", 3000));
         test::write_file(dir.file("work\\shot.jpg"), std::string("jpeg bytes"));
         test::write_file(dir.file("work\\note.txt"), std::string("a note"));
+        // A game folder the files the mod deletes are chosen in.
+        test::write_file(dir.file("game\\models\\gta3.img"), std::string("VER2"));
+        test::write_file(dir.file("game\\data\\old.txt"), std::string("old"));
+        test::write_file(dir.file("game\\old.txd"), std::string("old"));
         backend.picture_files[dir.file("mod\\pictures\\shot.jpg")] = {800, 600};
         stub = dir.file("installer.exe");
         test::write_bare_stub(stub);
@@ -54,7 +64,7 @@ protected:
     void make_car_mod() {
         make();
         backend.save_choice = dir.file("mod\\mod.json");
-        user_chooses(*c().model, 1 + find_vehicle_index("Admiral"));
+        user_chooses(*c().model, model_line(*c().model, "Admiral"));
         press(*c().new_mod);
         ASSERT_NE(app->presenter().document(), nullptr) << (backend.messages.empty() ? "" : backend.messages.back());
         user_types(*c().text_edit[0], "Admiral 1985");
@@ -69,9 +79,9 @@ protected:
         backend.open_choice = {dir.file("work\\note.txt")};
         press(*c().add_loose);
         user_types(*c().target_path, "data\\marvenko\\note.txt");
-        user_types(*c().delete_path, "data\\old.txt");
+        backend.open_choice = {dir.file("game\\data\\old.txt")};
         press(*c().add_delete);
-        user_types(*c().remove_name, "old.txd");
+        backend.open_choice = {dir.file("game\\old.txd")};
         press(*c().add_remove);
         press(*c().add_line);
         user_chooses(*c().line_kind, static_cast<int>(DataFileKind::handling));
@@ -110,8 +120,11 @@ TEST_F(StudioTest, ANewModWithEveryKindOfFieldSavesAndOpensAgainByteForByte) {
     EXPECT_STREQ(m->img_imports[1].entry_name.c_str(), "admiral.txd");
     ASSERT_EQ(m->file_copies.size(), 1u);
     EXPECT_EQ(m->file_copies[0].path.text(), "data\\marvenko\\note.txt");
-    EXPECT_EQ(m->file_deletes.size(), 1u);
-    EXPECT_EQ(m->img_removes.size(), 1u);
+    // Chosen where they lie: their paths in the game folder, an entry of the file's name.
+    ASSERT_EQ(m->file_deletes.size(), 1u);
+    EXPECT_EQ(m->file_deletes[0].path.text(), "data\\old.txt");
+    ASSERT_EQ(m->img_removes.size(), 1u);
+    EXPECT_STREQ(m->img_removes[0].entry_name.c_str(), "old.txd");
     ASSERT_EQ(m->text_edits.size(), 1u);
     // The model's three lines a new mod starts with, and the one added.
     ASSERT_EQ(m->settings_lines.size(), 4u);
@@ -199,7 +212,7 @@ TEST_F(StudioTest, FindingsAreListedWithTheirPlacesAndChoosingOneSelectsTheField
 TEST_F(StudioTest, TheRuleAddProposesPassesItsOwnChecks) {
     make();
     backend.save_choice = dir.file("mod\\mod.json");
-    user_chooses(*c().model, 1 + find_vehicle_index("Infernus"));
+    user_chooses(*c().model, model_line(*c().model, "Infernus"));
     press(*c().new_mod);
     ASSERT_NE(app->presenter().document(), nullptr);
     press(*c().add_rule);
@@ -257,7 +270,7 @@ TEST_F(StudioTest, ThePreviewIsTheInstallersMainWindowWithTheAuthorsMod) {
     w = &app->preview().window()->layout();
     EXPECT_EQ(w->Label_mode_name->caption(), "Admiral 1986");
     EXPECT_EQ(w->Label16->caption(), lang_text(kGerman, Text::replaces));
-    EXPECT_EQ(c().save->caption(), "Speichern");
+    EXPECT_EQ(c().save->caption(), "&Speichern");
 
     // Without pictures the gallery goes, as in the installer.
     user_chooses(*c().pictures, 0);
