@@ -143,12 +143,12 @@ const StudioRow kStudioLayout[] = {
     {.name = "delete_path", .kind = ControlKind::edit, .bounds = {218, 208, 288, 22}, .parent = "sheet_files", .member = &C::delete_path, .follow = kWideDownHalf},
     {.name = "add_delete", .kind = ControlKind::button, .bounds = {218, 234, 110, 26}, .parent = "sheet_files", .caption = T::add, .member = &C::add_delete, .look = look::plain, .follow = kDownHalf},
     {.name = "remove_delete", .kind = ControlKind::button, .bounds = {334, 234, 110, 26}, .parent = "sheet_files", .caption = T::remove, .member = &C::remove_delete, .look = look::plain, .follow = kDownHalf},
-    {.name = "toolbar_a_caption", .kind = ControlKind::label, .bounds = {10, 262, 496, 16}, .parent = "sheet_files", .caption = T::toolbar_a, .follow = kWideDown},
+    {.name = "toolbar_a_caption", .kind = ControlKind::label, .bounds = {10, 262, 380, 16}, .parent = "sheet_files", .caption = T::toolbar_a, .follow = kWideDown},
     {.name = "toolbar_a", .kind = ControlKind::edit, .bounds = {10, 278, 380, 22}, .parent = "sheet_files", .member = &C::toolbar_a, .follow = kWideDown},
     {.name = "browse_toolbar_a", .kind = ControlKind::button, .bounds = {396, 276, 110, 26}, .parent = "sheet_files", .caption = T::browse, .member = &C::browse_toolbar_a, .follow = kRightDown},
-    {.name = "toolbar_b_caption", .kind = ControlKind::label, .bounds = {10, 302, 496, 16}, .parent = "sheet_files", .caption = T::toolbar_b, .follow = kWideDown},
+    {.name = "toolbar_b_caption", .kind = ControlKind::label, .bounds = {10, 302, 380, 16}, .parent = "sheet_files", .caption = T::toolbar_b, .follow = kWideDown},
     {.name = "toolbar_b", .kind = ControlKind::edit, .bounds = {10, 318, 380, 22}, .parent = "sheet_files", .member = &C::toolbar_b, .follow = kWideDown},
-    {.name = "browse_toolbar_b", .kind = ControlKind::button, .bounds = {396, 316, 110, 26}, .parent = "sheet_files", .caption = T::browse, .member = &C::browse_toolbar_b, .look = look::plain, .follow = kRightDown},
+    {.name = "browse_toolbar_b", .kind = ControlKind::button, .bounds = {396, 314, 110, 26}, .parent = "sheet_files", .caption = T::browse, .member = &C::browse_toolbar_b, .look = look::plain, .follow = kRightDown},
 
     // Settings lines.
     {.name = "sheet_settings", .kind = ControlKind::tab_sheet, .bounds = sheet(), .parent = "pages", .caption = T::page_settings, .follow = kGrow},

@@ -4,7 +4,9 @@
 // preview drawn by the installer's own main window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "authoring/manifest.h"
 #include "fake_backend.h"
@@ -12,6 +14,7 @@
 #include "marvenko/fake_game.h"
 #include "models/model_writer.h"
 #include "package/stub.h"
+#include "studio/preview.h"
 #include "studio/studio.h"
 #include "test_support.h"
 
@@ -331,6 +334,177 @@ TEST(StudioKeyboard, TabWalksTheFieldsAndTheArrowsTurnThePages) {
     ASSERT_FALSE(backend.messages.empty());
     EXPECT_NE(backend.messages.back().find("mod.json"), std::string::npos) << backend.messages.back();
     EXPECT_NE(test::read_text(dir.file("mod\\mod.json")).find("Closed with a change"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mv
+
+namespace mv {
+namespace {
+
+using studio::kStudioClient;
+using studio::kStudioMinimum;
+
+bool shown(const Control& c) {
+    for (const Control* p = &c; p; p = p->parent())
+        if (!p->visible()) return false;
+    return true;
+}
+
+// Where a control lies in the window; a drop-down list's bounds hold its open list too, of which
+// only the closed box stands in the window.
+ui::Rect standing(const ui::Form& w, const Control& c) {
+    ui::Rect r = w.client_rect_of(c);
+    if (c.kind() == ui::ControlKind::combo_box) r.height = std::min(r.height, 24);
+    return r;
+}
+
+bool inside(const ui::Rect& inner, const ui::Rect& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right() <= outer.right() &&
+           inner.bottom() <= outer.bottom();
+}
+
+bool overlap(const ui::Rect& a, const ui::Rect& b) {
+    return a.left < b.right() && b.left < a.right() && a.top < b.bottom() && b.top < a.bottom();
+}
+
+bool container(const Control& c) {
+    return c.kind() == ui::ControlKind::page_control || c.kind() == ui::ControlKind::tab_sheet;
+}
+
+constexpr StudioPage kPages[] = {StudioPage::mod,      StudioPage::models, StudioPage::files,
+                                 StudioPage::settings, StudioPage::edits,  StudioPage::pictures};
+
+// At the smallest size and larger ones, on every page: every control shown lies inside the window
+// and inside its page, no two overlap, and the findings and the status line are there whole; the
+// lists take the room a larger window gives. A size below the smallest is refused by the system.
+TEST(StudioLayout, EveryPageFitsTheWindowAtTheSmallestSizeAndLarger) {
+    ui::FakeBackend backend;
+    FakeShell shell{native_file_system()};
+    studio::Studio app(backend, {&native_file_system(), &shell, "", ""}, kEnglish);
+    studio::StudioWindow& w = app.window();
+    const studio::StudioControls& c = w.layout();
+    const ui::Size sizes[] = {kStudioMinimum, {kStudioMinimum.width - 200, kStudioMinimum.height - 100},
+                              kStudioClient, {1366, 700}, {1900, 1000}};
+    int smallest_findings = 0;
+    for (const ui::Size size : sizes) {
+        ui::user_resizes(w, size);
+        const ui::Size client = w.client_size();
+        EXPECT_GE(client.width, kStudioMinimum.width);
+        EXPECT_GE(client.height, kStudioMinimum.height);
+        const ui::Rect window{0, 0, client.width, client.height};
+        for (StudioPage page : kPages) {
+            w.show_page(page);
+            const std::string where = std::to_string(client.width) + "x" + std::to_string(client.height) + " page " +
+                                      std::to_string(static_cast<int>(page)) + ": ";
+            std::vector<const Control*> laid;
+            for (const auto& owned : w.controls()) {
+                const Control& control = *owned;
+                if (!shown(control)) continue;
+                const ui::Rect r = standing(w, control);
+                EXPECT_TRUE(inside(r, window)) << where << control.name();
+                if (control.parent()) {
+                    EXPECT_TRUE(inside(r, w.client_rect_of(*control.parent()))) << where << control.name();
+                }
+                if (container(control)) continue;
+                for (const Control* other : laid)
+                    EXPECT_FALSE(overlap(r, standing(w, *other))) << where << control.name() << " over " << other->name();
+                laid.push_back(&control);
+            }
+            for (const Control* always : {c.findings, c.finding, c.status}) {
+                EXPECT_TRUE(shown(*always)) << where << always->name();
+                EXPECT_TRUE(inside(w.client_rect_of(*always), window)) << where << always->name();
+            }
+        }
+        const int findings = c.findings->bounds().height;
+        if (!smallest_findings) smallest_findings = findings;
+        if (client.height > kStudioMinimum.height) {
+            EXPECT_GT(findings, smallest_findings) << client.height;
+        }
+    }
+}
+
+// The window opens at its designed size where the work area has room, else as large as the work
+// area lets it and never below the smallest size: on a 1366 x 768 screen at 144 DPI (910 x 512 in
+// the layout's units, less the taskbar and the frame) it still fits whole.
+TEST(StudioLayout, TheWindowOpensInsideTheWorkArea) {
+    struct Screen {
+        const char* what;
+        ui::Size desktop;
+        int taskbar;
+        ui::Size frame;
+        ui::Size client;  // expected
+        bool fits;        // the work area holds the window whole
+    };
+    const Screen screens[] = {
+        {"1366x768 at 144 DPI", {910, 512}, 27, {11, 36}, {899, 449}, true},
+        {"1366x768 at 96 DPI", {1366, 768}, 40, {16, 39}, kStudioClient, true},
+        {"1920x1080 at 96 DPI", {1920, 1080}, 40, {16, 39}, kStudioClient, true},
+        // Narrower than the smallest size: the top left stays on the screen.
+        {"1280x1024 at 192 DPI", {640, 512}, 20, {8, 24}, {kStudioMinimum.width, 468}, false},
+    };
+    for (const Screen& s : screens) {
+        ui::FakeBackend backend;
+        backend.desktop = s.desktop;
+        backend.taskbar = s.taskbar;
+        backend.frame = s.frame;
+        studio::StudioWindow w(backend);
+        EXPECT_EQ(w.client_size(), s.client) << s.what;
+        EXPECT_GE(w.left(), 0) << s.what;
+        EXPECT_GE(w.top(), 0) << s.what;
+        if (s.fits) {
+            EXPECT_LE(w.left() + w.client_size().width + s.frame.width, s.desktop.width) << s.what;
+            EXPECT_LE(w.top() + w.client_size().height + s.frame.height, s.desktop.height - s.taskbar) << s.what;
+        }
+    }
+}
+
+// Every field has its caption on the same line left of it or just above it, on its own page.
+TEST(StudioLayout, EveryFieldIsLabelled) {
+    ui::FakeBackend backend;
+    studio::StudioWindow w(backend);
+    for (const auto& owned : w.controls()) {
+        const Control& field = *owned;
+        if (field.kind() != ui::ControlKind::edit && field.kind() != ui::ControlKind::combo_box) continue;
+        const ui::Rect f = standing(w, field);
+        const bool labelled = std::any_of(w.controls().begin(), w.controls().end(), [&](const auto& l) {
+            if (l->kind() != ui::ControlKind::label || l->parent() != field.parent() || l->caption().empty()) return false;
+            const ui::Rect r = w.client_rect_of(*l);
+            const bool left_of = r.right() <= f.left && r.top >= f.top - 4 && r.top < f.bottom();
+            const bool above = r.bottom() <= f.top && f.top - r.bottom() <= 8 && r.left < f.right() && f.left < r.right();
+            return left_of || above;
+        });
+        EXPECT_TRUE(labelled) << field.name();
+    }
+}
+
+// In every language, the accelerators of what shows at once (the buttons along the top, the pages'
+// tabs, the buttons of the page shown) are letters no other of them has, and the top's buttons and
+// the tabs all have one.
+TEST(StudioKeys, NoTwoCaptionsShownTogetherShareAnAccelerator) {
+    ui::FakeBackend backend;
+    FakeShell shell{native_file_system()};
+    studio::Studio app(backend, {&native_file_system(), &shell, "", ""}, kEnglish);
+    studio::StudioWindow& w = app.window();
+    for (int language = 0; language < 4; ++language) {
+        app.presenter().set_language(language);
+        for (StudioPage page : kPages) {
+            w.show_page(page);
+            std::map<char32_t, std::string> taken;
+            for (const auto& owned : w.controls()) {
+                const Control& control = *owned;
+                const bool tab = control.kind() == ui::ControlKind::tab_sheet;
+                if (!tab && (control.kind() != ui::ControlKind::button || !shown(control))) continue;
+                const char32_t letter = ui::accelerator_of(control.caption());
+                if (tab || !control.parent()) {
+                    EXPECT_NE(letter, 0u) << language << ": " << control.caption();
+                }
+                if (!letter) continue;
+                auto [at, fresh] = taken.emplace(letter, control.caption());
+                EXPECT_TRUE(fresh) << language << ": \"" << control.caption() << "\" and \"" << at->second << "\"";
+            }
+        }
+    }
 }
 
 }  // namespace
