@@ -244,13 +244,169 @@ TEST_F(StudioTest, BadInputIsRefusedAndNothingIsLost) {
     test::write_file(dir.file("other\\admiral.dff"), std::string("another model"));
     backend.open_choice = {dir.file("other\\admiral.dff")};
     press(*c().add_models);
+    // A file to delete that lies in no game folder has no path there.
+    backend.open_choice = {dir.file("work\\note.txt")};
+    press(*c().add_delete);
 
-    ASSERT_EQ(backend.messages.size(), 4u);
+    ASSERT_EQ(backend.messages.size(), 5u);
+    EXPECT_NE(backend.messages.back().find("not inside a game folder"), std::string::npos) << backend.messages.back();
     for (const std::string& m : backend.messages) EXPECT_EQ(m.rfind("Marvenko Studio: ", 0), 0u) << m;
     EXPECT_EQ(app->presenter().document()->path(), manifest());
     EXPECT_EQ(app->presenter().document()->text(), text);
     EXPECT_EQ(c().models->items().size(), 2u);
+    EXPECT_EQ(c().deletes->items().size(), 1u);
     EXPECT_EQ(test::read_text(dir.file("mod\\files\\admiral.dff")), test::read_text(dir.file("work\\admiral.dff")));
+}
+
+// The status line says the truth at each moment: where to start in an empty window, what Save and
+// Build did until the mod changes, that the installer beside the manifest is out of date once it
+// does (also when a Build is refused), and all of it again in a language chosen later.
+TEST_F(StudioTest, TheStatusLineSaysHowTheModStandsNowInTheLanguageChosen) {
+    make();
+    EXPECT_EQ(c().status->caption(), studio_text(kEnglish, StudioText::start_hint));
+    user_chooses(*c().language, kFrench);
+    EXPECT_EQ(c().status->caption(), studio_text(kFrench, StudioText::start_hint));
+
+    make_car_mod();
+    const std::string installer = "Admiral 1985.exe";
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::optional<StudioText> says;  // none: the status line is empty
+        std::string detail;
+    };
+    const std::vector<Step> steps = {
+        {"saved", [&] { press(*c().save); }, StudioText::saved, manifest()},
+        {"changed, nothing built", [&] { user_types(*c().text_edit[3], "Ana B."); }, std::nullopt, ""},
+        {"built", [&] { press(*c().build); }, StudioText::built, dir.file("mod\\" + installer) + " ("},
+        {"changed after the build", [&] { user_types(*c().text_edit[3], "Ana C."); },
+         StudioText::installer_out_of_date, installer},
+        {"an error", [&] { user_types(*c().entry_name, "a_name_far_too_long_for_it.txd"); },
+         StudioText::installer_out_of_date, installer},
+        {"refused", [&] { press(*c().build); }, StudioText::not_built_older, installer},
+        {"the error fixed", [&] { user_types(*c().entry_name, "admiral.txd"); }, StudioText::installer_out_of_date,
+         installer},
+        {"built again", [&] { press(*c().build); }, StudioText::built, dir.file("mod\\" + installer) + " ("},
+    };
+    user_chooses(*c().language, kEnglish);
+    user_chooses(*c().models, 1);
+    for (const Step& step : steps) {
+        step.act();
+        const std::string& shown = c().status->caption();
+        if (!step.says) {
+            EXPECT_EQ(shown, "") << step.what;
+            continue;
+        }
+        const std::string want = studio_text(kEnglish, *step.says, step.detail);
+        // A build's line goes on with the installer's size.
+        EXPECT_EQ(shown.substr(0, want.size()), want) << step.what;
+    }
+    // Said again in the language chosen now.
+    user_chooses(*c().language, kGerman);
+    EXPECT_EQ(c().status->caption().rfind(studio_text(kGerman, StudioText::built, ""), 0), 0u) << c().status->caption();
+}
+
+// Ctrl+S, Ctrl+B, Ctrl+O and Ctrl+N do what Save, Build, Open and New do; Alt and a caption's
+// letter presses its button or turns to its page, in the window's language, while it shows.
+TEST_F(StudioTest, ShortcutsAndAcceleratorsDoWhatTheirButtonsDo) {
+    make_car_mod();
+    studio::StudioWindow& w = app->window();
+    EXPECT_TRUE(w.ctrl_key('S'));
+    EXPECT_FALSE(app->presenter().document()->modified());
+    EXPECT_TRUE(w.ctrl_key('B'));
+    EXPECT_EQ(c().status->caption().rfind("Built", 0), 0u) << c().status->caption();
+    EXPECT_TRUE(w.ctrl_key('O'));
+    ASSERT_FALSE(backend.opened.empty());
+    EXPECT_EQ(backend.opened.back().title, studio_text(kEnglish, StudioText::open_title));
+    EXPECT_TRUE(w.ctrl_key('N'));
+    ASSERT_FALSE(backend.saved.empty());
+    EXPECT_EQ(backend.saved.back().first, studio_text(kEnglish, StudioText::new_folder_title));
+    EXPECT_FALSE(w.ctrl_key('Q'));
+
+    struct Letter {
+        int language;
+        char32_t letter;
+        StudioPage page;
+    };
+    const Letter letters[] = {
+        {kEnglish, U'u', StudioPage::pictures},   // Pict&ures
+        {kEnglish, U'D', StudioPage::models},     // Mo&del files, either case
+        {kGerman, U'b', StudioPage::pictures},    // &Bilder
+        {kRussian, U'Ф', StudioPage::models},     // &Файлы моделей
+        {kRussian, U'т', StudioPage::settings},   // С&троки настроек
+        {kFrench, U'x', StudioPage::edits},       // Édition de te&xte
+    };
+    for (const Letter& l : letters) {
+        user_chooses(*c().language, l.language);
+        w.show_page(StudioPage::mod);
+        EXPECT_TRUE(w.accelerator(l.letter)) << l.language << " " << static_cast<unsigned>(l.letter);
+        EXPECT_EQ(c().pages->active_page(), static_cast<int>(l.page)) << l.language << " " << static_cast<unsigned>(l.letter);
+    }
+    // A button of a page not shown is not pressed: &Add... is on the other pages.
+    user_chooses(*c().language, kEnglish);
+    w.show_page(StudioPage::mod);
+    backend.opened.clear();
+    EXPECT_FALSE(w.accelerator(U'a'));
+    EXPECT_TRUE(backend.opened.empty());
+    w.show_page(StudioPage::models);
+    EXPECT_TRUE(w.accelerator(U'a'));
+    ASSERT_EQ(backend.opened.size(), 1u);
+    EXPECT_EQ(backend.opened.back().title, studio_text(kEnglish, StudioText::models_title));
+}
+
+// The model box holds the vehicles, then the weapons and items, each group by name under its
+// caption; letters typed find a model by the beginning of its name, and a caption chosen changes
+// nothing.
+TEST_F(StudioTest, TheModelBoxIsGroupedAndFoundByTheFirstLetters) {
+    make_car_mod();
+    Control& box = *c().model;
+    const auto& items = box.items();
+    ASSERT_EQ(items.size(), static_cast<std::size_t>(kVehicleCount) + 3);
+    EXPECT_EQ(items[1], studio_text(kEnglish, StudioText::model_vehicles));
+    const auto weapons = std::find(items.begin(), items.end(), studio_text(kEnglish, StudioText::model_weapons));
+    ASSERT_NE(weapons, items.end());
+    EXPECT_TRUE(std::is_sorted(items.begin() + 2, weapons));
+    EXPECT_TRUE(std::is_sorted(weapons + 1, items.end()));
+    for (auto it = items.begin() + 2; it != items.end(); ++it) {
+        if (it == weapons) continue;
+        const int row = find_vehicle_index(*it);
+        ASSERT_GE(row, 0) << *it;
+        EXPECT_EQ(is_vehicle_category(kVehicleCatalogue[static_cast<std::size_t>(row)].category), it < weapons) << *it;
+    }
+    const std::pair<const char*, const char*> typed[] = {{"inf", "Infernus"}, {"INT", "Intruder"}, {"m4", "M4"}};
+    for (const auto& [prefix, model] : typed) {
+        const int line = box.item_with_prefix(prefix);
+        ASSERT_GE(line, 0) << prefix;
+        EXPECT_EQ(items[static_cast<std::size_t>(line)], model) << prefix;
+    }
+    EXPECT_EQ(box.item_with_prefix("zzz"), -1);
+    // Letters of the other alphabets, either case.
+    EXPECT_EQ(c().language->item_with_prefix("РУ"), 0);
+    EXPECT_EQ(c().language->item_with_prefix("fr"), 2);
+
+    user_chooses(box, static_cast<int>(weapons - items.begin()));
+    EXPECT_EQ(app->presenter().document()->text_field(studio::TextField::model_name), "Admiral");
+    EXPECT_EQ(items[static_cast<std::size_t>(box.selected())], "Admiral");
+    user_chooses(*c().language, kFrench);
+    EXPECT_EQ(box.items()[1], studio_text(kFrench, StudioText::model_vehicles));
+    EXPECT_EQ(box.items()[static_cast<std::size_t>(box.selected())], "Admiral");
+}
+
+// New proposes the author's documents at first, then the folder the last mod lay in, and takes a
+// folder that is not there yet, making it.
+TEST_F(StudioTest, NewStartsInTheDocumentsThenBesideTheLastModAndMakesItsFolder) {
+    shell.set_folder(SpecialFolder::documents, dir.file("Documents"));
+    make();
+    backend.save_choice = dir.file("mods\\first\\mod.json");
+    press(*c().new_mod);
+    ASSERT_EQ(backend.saved.size(), 1u);
+    EXPECT_EQ(backend.saved[0].second, dir.file("Documents\\mod.json"));
+    ASSERT_NE(app->presenter().document(), nullptr) << (backend.messages.empty() ? "" : backend.messages.back());
+    EXPECT_TRUE(std::filesystem::exists(test::native_path(dir.file("mods\\first\\mod.json"))));
+    backend.save_choice.reset();
+    press(*c().new_mod);
+    ASSERT_EQ(backend.saved.size(), 2u);
+    EXPECT_EQ(backend.saved[1].second, dir.file("mods\\mod.json"));
 }
 
 // The preview is the installer's main window with the author's texts, model and pictures, in the
@@ -504,6 +660,37 @@ TEST(StudioKeys, NoTwoCaptionsShownTogetherShareAnAccelerator) {
                 EXPECT_TRUE(fresh) << language << ": \"" << control.caption() << "\" and \"" << at->second << "\"";
             }
         }
+    }
+}
+
+}  // namespace
+}  // namespace mv
+
+namespace mv {
+namespace {
+
+// The preview goes beside the studio's window, inside the work area: right where there is room,
+// else left, else at the work area's left edge (the findings, on the studio's right, show the most).
+TEST(StudioPreviewPlace, BesideTheStudioInsideTheWorkArea) {
+    struct Case {
+        const char* what;
+        ui::Rect studio;
+        ui::Rect work;
+        int left, top;
+    };
+    const ui::Size preview{964, 600};
+    const Case cases[] = {
+        {"room on the right", {0, 100, 1016, 679}, {0, 0, 2560, 1400}, 1024, 100},
+        {"room on the left only", {1500, 100, 1016, 679}, {0, 0, 2560, 1400}, 528, 100},
+        {"no room beside", {183, 24, 1016, 679}, {0, 0, 1366, 728}, 0, 24},
+        {"kept inside vertically", {0, 900, 1016, 400}, {0, 0, 2560, 1400}, 1024, 800},
+        {"a work area not at the origin", {300, 40, 1016, 679}, {200, 30, 1366, 728}, 200, 40},
+    };
+    for (const Case& k : cases) {
+        const ui::Rect at = studio::preview_place(k.studio, preview, k.work);
+        EXPECT_EQ(at.left, k.left) << k.what;
+        EXPECT_EQ(at.top, k.top) << k.what;
+        EXPECT_EQ(at.width, preview.width) << k.what;
     }
 }
 
