@@ -424,6 +424,18 @@ void Win32Backend::sync_child(Native& n, Control& c) {
         if (had_focus && child) SetFocus(child);
         return;
     }
+    // ... and a list's, whether its lines break (drawn by the window) or not.
+    if (child && c.kind() == ControlKind::list_box &&
+        ((GetWindowLongPtrW(child, GWL_STYLE) & LBS_OWNERDRAWVARIABLE) != 0) != c.word_wrap()) {
+        const bool had_focus = GetFocus() == child;
+        DestroyWindow(child);
+        child = nullptr;
+        n.shown_items.erase(&c);
+        n.wrapped_width.erase(&c);
+        sync_child(n, c);
+        if (had_focus && child) SetFocus(child);
+        return;
+    }
     if (!child) {
         const wchar_t* cls = nullptr;
         DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
