@@ -688,6 +688,7 @@ void StudioPresenter::take(ModDocument document) {
     last_folder_ = authoring::folder_of(document_->folder());
     // Nothing said of the mod before holds for this one.
     built_from_.reset();
+    built_path_.clear();
     status_text_.reset();
     status_detail_.clear();
     show_status();
@@ -717,7 +718,7 @@ std::optional<std::string> StudioPresenter::build() {
     refresh_findings();
     if (authoring::has_errors(findings_)) {
         // An installer of an earlier build stays beside the manifest: it is not this mod any more.
-        const std::string older = output_path();
+        const std::string older = installer_beside();
         if (fs.file_exists(older)) status(T::not_built_older, file_name(older));
         else status(T::not_built);
         return std::nullopt;
@@ -740,6 +741,7 @@ std::optional<std::string> StudioPresenter::build() {
     }
     auto size = fs.size_of(out);
     built_from_ = document_->text();
+    built_path_ = out;
     status(T::built, out + " (" + (size ? size_text(*size) : std::string("?")) + ")");
     return out;
 }
@@ -1076,8 +1078,14 @@ void StudioPresenter::show_status() {
     c_.status->set_caption(status_text_ ? text(*status_text_, status_detail_) : status_detail_);
 }
 
+std::string StudioPresenter::installer_beside() const {
+    // The one built last, under the mod's name then, is the one a later change leaves behind.
+    if (!built_path_.empty() && services_.fs->file_exists(built_path_)) return built_path_;
+    return output_path();
+}
+
 void StudioPresenter::say_how_it_stands() {
-    const std::string installer = output_path();
+    const std::string installer = installer_beside();
     const bool since = built_from_ ? *built_from_ != document_->text() : document_->modified();
     if (since && services_.fs->file_exists(installer)) return status(T::installer_out_of_date, file_name(installer));
     status(std::string());

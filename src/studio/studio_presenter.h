@@ -132,6 +132,9 @@ private:
     // an installer built before is out of date.
     void say_how_it_stands();
     std::string output_path() const;
+    // The installer beside the manifest: the one built last in this session, else the one the
+    // mod's name gives (which may not be there).
+    std::string installer_beside() const;
     // The model box: "(nothing)", the vehicles, then the weapons and items, each group by name
     // under its caption, in the window's language; and the line of a model (0: none).
     void fill_model_box();
@@ -171,6 +174,7 @@ private:
     std::string status_detail_;
     // The manifest's text the last installer of this session was built from.
     std::optional<std::string> built_from_;
+    std::string built_path_;
     // The folder that holds the last mod's folder.
     std::string last_folder_;
     // The catalogue row of each line of the model box; kNoModel and kGroupCaption for the others.

@@ -281,12 +281,15 @@ TEST_F(StudioTest, TheStatusLineSaysHowTheModStandsNowInTheLanguageChosen) {
         {"built", [&] { press(*c().build); }, StudioText::built, dir.file("mod\\" + installer) + " ("},
         {"changed after the build", [&] { user_types(*c().text_edit[3], "Ana C."); },
          StudioText::installer_out_of_date, installer},
+        // The next build will be named after the new name; the one there is the old one.
+        {"renamed", [&] { user_types(*c().text_edit[0], "Admiral 1986"); }, StudioText::installer_out_of_date,
+         installer},
         {"an error", [&] { user_types(*c().entry_name, "a_name_far_too_long_for_it.txd"); },
          StudioText::installer_out_of_date, installer},
         {"refused", [&] { press(*c().build); }, StudioText::not_built_older, installer},
         {"the error fixed", [&] { user_types(*c().entry_name, "admiral.txd"); }, StudioText::installer_out_of_date,
          installer},
-        {"built again", [&] { press(*c().build); }, StudioText::built, dir.file("mod\\" + installer) + " ("},
+        {"built again", [&] { press(*c().build); }, StudioText::built, dir.file("mod\\Admiral 1986.exe") + " ("},
     };
     user_chooses(*c().language, kEnglish);
     user_chooses(*c().models, 1);

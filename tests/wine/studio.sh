@@ -84,7 +84,16 @@ if [ -n "$screen" ]; then
   "$native" build --stub "$stub" --manifest "$mod/mod.json" -o "$work/by-tool.exe" >/dev/null ||
     fail "the tool does not build the sample"
   cmp -s "$(ls "$mod"/*.exe | head -n 1)" "$work/by-tool.exe" || fail "the studio's installer differs from the tool's"
-  echo "PASS [$label]: the window fits the screen, Ctrl+B built the tool's bytes and the status line says so"
+  # The model box finds a model by the first letters typed; Ctrl+S saves the choice.
+  click 240 $((197 + dy))
+  xdotool type --delay 60 infer
+  xdotool key Return
+  sleep 0.5
+  shot typed
+  xdotool key --window "$win" ctrl+s
+  sleep 1
+  grep -q '"model_name": "Infernus"' "$mod/mod.json" || fail "typing \"infer\" into the model box and Ctrl+S did not make it the Infernus: $(grep model_name "$mod/mod.json")"
+  echo "PASS [$label]: the window fits the screen, Ctrl+B built the tool's bytes and the status line says so; the model box found the Infernus by its first letters"
   exit 0
 fi
 
