@@ -891,14 +891,16 @@ void StudioPresenter::show_files() {
     c_.target_path->set_caption(f.path);
     c_.delete_on_removal->set_checked(f.delete_on_uninstall);
     for (Control* field : {c_.target_path, c_.delete_on_removal, c_.remove_loose}) field->set_enabled(loose_chosen);
-    if (document_ && has_choice(*c_.deletes)) c_.delete_path->set_caption(document_->file_deletions()[chosen(*c_.deletes)]);
-    c_.remove_delete->set_enabled(document_ && has_choice(*c_.deletes));
-    if (document_ && has_choice(*c_.removes)) {
-        ArchiveEntry e = document_->archive_removals()[chosen(*c_.removes)];
-        c_.remove_archive->set_caption(e.archive);
-        c_.remove_name->set_caption(e.name);
-    }
-    c_.remove_remove->set_enabled(document_ && has_choice(*c_.removes));
+    // The fields beside a list are the chosen line's: without one they are empty and greyed out
+    // (Add asks for the files in a dialog).
+    const bool delete_chosen = document_ && has_choice(*c_.deletes);
+    c_.delete_path->set_caption(delete_chosen ? document_->file_deletions()[chosen(*c_.deletes)] : std::string());
+    for (Control* field : {c_.delete_path, c_.remove_delete}) field->set_enabled(delete_chosen);
+    const bool removal_chosen = document_ && has_choice(*c_.removes);
+    ArchiveEntry e = removal_chosen ? document_->archive_removals()[chosen(*c_.removes)] : ArchiveEntry{};
+    c_.remove_archive->set_caption(e.archive);
+    c_.remove_name->set_caption(e.name);
+    for (Control* field : {c_.remove_archive, c_.remove_name, c_.remove_remove}) field->set_enabled(removal_chosen);
     c_.toolbar_a->set_caption(document_ ? document_->toolbar(Toolbar::a) : std::string());
     c_.toolbar_b->set_caption(document_ ? document_->toolbar(Toolbar::b) : std::string());
     filling_ = false;

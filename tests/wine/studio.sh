@@ -150,6 +150,8 @@ dialog 'Add model files' "$(winpath "$author/admiral.dff")"
 click 75 $((167 + dy))
 dialog 'Add model files' "$(winpath "$author/admiral.txd")"
 shot models
+page 2
+shot files
 
 page 3
 field 120 $((361 + dy)) "$(winpath "$game")"
