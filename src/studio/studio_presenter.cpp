@@ -754,13 +754,13 @@ void StudioPresenter::try_on_copy(const std::string& game_copy) {
     context.shell = services_.shell;
     context.executable = *built;
     auto report = try_installer(context, game_copy);
-    if (!report) return status(text(T::try_failed, report.message()));
-    if (!report->installed) return status(text(T::try_failed, report->installed.message));
-    if (report->removed && !*report->removed) return status(text(T::try_failed, report->removed->message));
-    if (report->back()) return status(text(T::try_back));
+    if (!report) return status(T::try_failed, report.message());
+    if (!report->installed) return status(T::try_failed, report->installed.message);
+    if (report->removed && !*report->removed) return status(T::try_failed, report->removed->message);
+    if (report->back()) return status(T::try_back);
     std::string left;
     for (const std::string& line : report->left) left += "\n" + line;
-    status(text(T::try_not_back, left));
+    status(T::try_not_back, left);
 }
 
 void StudioPresenter::choose_model(const std::string& display_name) {

@@ -174,6 +174,9 @@ TEST_F(StudioTest, BuildMakesTheToolsBytesAndTheTryLeavesTheCopyAsItWas) {
     const auto before = test::folder_contents(copy);
     app->presenter().try_on_copy(copy);
     EXPECT_NE(c().status->caption().find("back as it was"), std::string::npos) << c().status->caption();
+    // What the try found is said again in a language chosen after it.
+    user_chooses(*c().language, kGerman);
+    EXPECT_EQ(c().status->caption(), studio_text(kGerman, StudioText::try_back));
     auto after = test::folder_contents(copy);
     std::erase_if(after, [](const auto& f) { return f.first.rfind("Marvenko/", 0) == 0; });
     EXPECT_EQ(after, before);

@@ -202,7 +202,9 @@ for lang in 0 1 2 3; do
   xdotool key Return
   # A click on the window's empty place: the choice box's list is closed, whatever Wine kept open.
   nowhere
-  sleep 1.5
+  # Each line passed over in the open list is a language taken: the window is given time to
+  # settle on the last before it is photographed.
+  sleep 3
   shot "$name"
   click 656 22
   preview=$(find_window 'Marvenko mode installer' --onlyvisible) || fail "no preview ($name)"
