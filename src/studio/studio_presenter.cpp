@@ -135,19 +135,19 @@ std::string one_line(std::string text) {
 
 std::size_t chosen(const Control& list) { return static_cast<std::size_t>(list.selected()); }
 
-// The game folder a file lies in (the nearest folder above it that holds models\gta3.img), and the
-// file's path inside it; none when it lies in no game folder.
-std::optional<std::pair<std::string, std::string>> in_game_folder(FileSystem& fs, const std::string& file) {
+bool has_choice(const Control& list) { return list.selected() >= 0; }
+
+// A file's path inside the game folder it lies in (the nearest folder above it that holds
+// models\gta3.img); none when it lies in no game folder.
+std::optional<std::string> path_in_game_folder(FileSystem& fs, const std::string& file) {
     for (std::string folder = authoring::folder_of(file); folder.size() > 1;) {
-        if (fs.file_exists(join_path(folder, "models\\gta3.img")))
-            return std::make_pair(folder, file.substr(std::min(file.size(), folder.size() + 1)));
+        if (fs.file_exists(join_path(folder, "models\\gta3.img"))) return file.substr(std::min(file.size(), folder.size() + 1));
         const std::string up = authoring::folder_of(folder);
         if (up == folder || up == ".") break;
         folder = up;
     }
     return std::nullopt;
 }
-bool has_choice(const Control& list) { return list.selected() >= 0; }
 
 }  // namespace
 
@@ -190,8 +190,7 @@ StudioPresenter::StudioPresenter(StudioWindow& window, StudioServices services)
 void StudioPresenter::bind() {
     c_.new_mod->on_click = [this](Control&) {
         if (!may_close()) return;
-        // Where the new mod's manifest goes: its folder is the mod's.
-        // A folder that is not there yet is made.
+        // Where the new mod's manifest goes: its folder is the mod's, made when it is not there yet.
         auto where = window_.backend().save_file(window_, text(T::new_folder_title),
                                                  {{text(T::manifest_filter), "*.json"}}, join_path(start_folder(), "mod.json"));
         if (!where) return;
@@ -372,12 +371,12 @@ void StudioPresenter::bind_lists() {
         std::optional<std::size_t> last;
         for (const std::string& f : window_.backend().open_files(window_, text(T::deletes_title),
                                                                  {{text(kAnyFile.name), kAnyFile.patterns}}, true)) {
-            auto place = in_game_folder(fs, f);
-            if (!place) {
+            auto path = path_in_game_folder(fs, f);
+            if (!path) {
                 tell(text(T::not_in_game_folder, f));
                 continue;
             }
-            auto added = document_->add_file_deletion(place->second);
+            auto added = document_->add_file_deletion(*path);
             if (!added) {
                 tell(text(T::cannot_add, added.message()));
                 continue;
@@ -562,6 +561,7 @@ bool StudioPresenter::open(const std::string& manifest_path) {
         return false;
     }
     take(std::move(*opened));
+    last_folder_ = authoring::folder_of(document_->folder());
     show_document();
     changed(true);
     return true;
@@ -574,6 +574,7 @@ bool StudioPresenter::create(const std::string& folder, const std::string& model
         return false;
     }
     take(std::move(*made));
+    last_folder_ = authoring::folder_of(document_->folder());
     // A new mod is on disk at once, so that what the author adds has a folder to go to.
     save();
     show_document();
@@ -654,7 +655,7 @@ bool StudioPresenter::import_download(const std::string& source) {
 
 bool StudioPresenter::save_imported() {
     auto where = window_.backend().save_file(window_, text(T::new_folder_title), {{text(T::manifest_filter), "*.json"}},
-                                             "mod.json");
+                                             join_path(start_folder(), "mod.json"));
     if (!where) return false;
     FileSystem& fs = *services_.fs;
     const std::string folder = authoring::folder_of(*where);
@@ -685,7 +686,6 @@ const std::vector<authoring::ImportNote>& StudioPresenter::import_notes() const 
 void StudioPresenter::take(ModDocument document) {
     let_go_import();
     document_ = std::move(document);
-    last_folder_ = authoring::folder_of(document_->folder());
     // Nothing said of the mod before holds for this one.
     built_from_.reset();
     built_path_.clear();
