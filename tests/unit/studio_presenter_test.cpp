@@ -315,6 +315,12 @@ TEST_F(StudioTest, TheStatusLineSaysHowTheModStandsNowInTheLanguageChosen) {
 // Ctrl+S, Ctrl+B, Ctrl+O and Ctrl+N do what Save, Build, Open and New do; Alt and a caption's
 // letter presses its button or turns to its page, in the window's language, while it shows.
 TEST_F(StudioTest, ShortcutsAndAcceleratorsDoWhatTheirButtonsDo) {
+    // Without a mod, Save and Build are greyed out: their keys do nothing.
+    make();
+    EXPECT_FALSE(app->window().ctrl_key('S'));
+    EXPECT_FALSE(app->window().accelerator(U'b'));
+    EXPECT_TRUE(backend.messages.empty());
+
     make_car_mod();
     studio::StudioWindow& w = app->window();
     EXPECT_TRUE(w.ctrl_key('S'));

@@ -13,7 +13,9 @@
 # With STUDIO_SCREEN=1366x768@144 in the environment it is a laptop's small screen at 144 DPI
 # instead (the prefix's LogPixels): the sample mod is opened from the command line and built with
 # Ctrl+B; the window must fit the screen with the status line inside it, saying what the build did
-# (its area no longer blank), and is photographed after the build.
+# (its area no longer blank), and is photographed after the build. Then the model box is given a
+# model by the first letters of its name, Ctrl+S saves and Alt+B (the Build button's letter) builds
+# again.
 # usage: studio.sh STUDIO_EXE STUB_EXE NATIVE_TOOL SOURCE_DIR [SCREENSHOT_DIR]
 # Exits 77 (skipped) when Xvfb, xdotool or ImageMagick's import is missing.
 set -eu
@@ -93,7 +95,15 @@ if [ -n "$screen" ]; then
   xdotool key --window "$win" ctrl+s
   sleep 1
   grep -q '"model_name": "Infernus"' "$mod/mod.json" || fail "typing \"infer\" into the model box and Ctrl+S did not make it the Infernus: $(grep model_name "$mod/mod.json")"
-  echo "PASS [$label]: the window fits the screen, Ctrl+B built the tool's bytes and the status line says so; the model box found the Infernus by its first letters"
+  # Alt and a caption's letter: &Build builds again, now for the Infernus.
+  installer=$(ls "$mod"/*.exe | head -n 1)
+  "$native" build --stub "$stub" --manifest "$mod/mod.json" -o "$work/infernus-by-tool.exe" >/dev/null ||
+    fail "the tool does not build the saved manifest"
+  xdotool key --window "$win" alt+b
+  i=0
+  while ! cmp -s "$installer" "$work/infernus-by-tool.exe" && [ $i -lt 40 ]; do sleep 0.5; i=$((i + 1)); done
+  cmp -s "$installer" "$work/infernus-by-tool.exe" || fail "Alt+B did not build the installer again"
+  echo "PASS [$label]: the window fits the screen, Ctrl+B built the tool's bytes and the status line says so; the model box found the Infernus by its first letters, Ctrl+S saved it and Alt+B built it"
   exit 0
 fi
 
