@@ -147,13 +147,8 @@ int Control::item_with_prefix(std::string_view prefix) const {
         const std::string& item = items_[i];
         std::size_t a = 0, b = 0;
         bool same = true;
-        while (same && a < prefix.size()) {
-            if (b >= item.size()) {
-                same = false;
-                break;
-            }
-            same = lower_letter(next_code_point(prefix, a)) == lower_letter(next_code_point(item, b));
-        }
+        while (same && a < prefix.size())
+            same = b < item.size() && lower_letter(next_code_point(prefix, a)) == lower_letter(next_code_point(item, b));
         if (same) return static_cast<int>(i);
     }
     return -1;
