@@ -1,5 +1,6 @@
 // The texts of the window program for mod authors, in the installer's four languages and order.
-// Kept apart from the installer's tables: the installer never shows them.
+// Kept apart from the installer's tables: the installer never shows them. A button's or a page's
+// caption marks its accelerator (Alt and that letter) with "&".
 #pragma once
 
 #include <string>
@@ -130,6 +131,20 @@ enum class StudioText {
     imported,       // %s: the download's name, in the title of a mod imported and not saved
     // The preview window's title.
     preview_title,
+    // The status line of a window with no mod open: where to start.
+    start_hint,
+    // The mod changed after its installer was built; %s: the installer.
+    installer_out_of_date,
+    // A build refused for errors while an older installer lies beside the manifest; %s: it.
+    not_built_older,
+    // The model box's captions over its two groups.
+    model_vehicles,
+    model_weapons,
+    // The Open dialogs of the files the mod deletes and of the archive entries it removes.
+    deletes_title,
+    removes_title,
+    // %s: a file chosen to be deleted that lies in no game folder.
+    not_in_game_folder,
 };
 
 // The text in `language` (0 Russian, 1 English, 2 French, 3 German; another value reads as

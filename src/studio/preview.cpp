@@ -1,14 +1,27 @@
 #include "studio/preview.h"
 
+#include <algorithm>
+
 #include "language/language.h"
 
 namespace mv::studio {
+
+ui::Rect preview_place(const ui::Rect& studio, ui::Size preview, const ui::Rect& work) {
+    constexpr int kGap = 8;
+    const int top = std::clamp(studio.top, work.top, std::max(work.top, work.bottom() - preview.height));
+    int left = work.left;
+    if (studio.right() + kGap + preview.width <= work.right())
+        left = studio.right() + kGap;
+    else if (studio.left - kGap - preview.width >= work.left)
+        left = studio.left - kGap - preview.width;
+    return {left, top, preview.width, preview.height};
+}
 
 void StudioPreview::hand_over_picture(int row, ui::Picture picture) {
     if (row >= 0 && row < kVehicleCount) pictures_[static_cast<std::size_t>(row)] = std::move(picture);
 }
 
-void StudioPreview::show(const ui::ModFace& face, int language) {
+void StudioPreview::show(const ui::ModFace& face, int language, const ui::Rect& beside) {
     std::optional<std::pair<int, int>> place;
     if (window_) place = std::make_pair(window_->left(), window_->top());
     // The old window goes first: the new one is made as the installer makes its own, once.
@@ -35,7 +48,11 @@ void StudioPreview::show(const ui::ModFace& face, int language) {
     w.on_close = [this](ui::Form&) { close(); };
     for (ui::Control* link : {c.Label_author, c.Label_uploader, c.Label8, c.Label_about_toolbar}) link->on_click = nullptr;
     for (ui::Control* thumb : c.thumbnails()) thumb->on_click = nullptr;
-    if (place) w.set_position(place->first, place->second);
+    if (!place) {
+        const ui::Rect at = preview_place(beside, w.client_size(), backend_.work_area());
+        place = std::make_pair(at.left, at.top);
+    }
+    w.set_position(place->first, place->second);
     w.start_fade_in();
     w.change_language(static_cast<unsigned>(language));
     w.show();

@@ -52,6 +52,11 @@ void Studio::open_picker(const std::string& model) {
     p.show_modal();
 }
 
-void Studio::show_preview() { preview_.show(presenter_.face(), window_.language()); }
+void Studio::show_preview() {
+    const ui::Size frame = backend_.frame_size(window_);
+    const ui::Rect studio{window_.left(), window_.top(), window_.client_size().width + frame.width,
+                          window_.client_size().height + frame.height};
+    preview_.show(presenter_.face(), window_.language(), studio);
+}
 
 }  // namespace mv::studio

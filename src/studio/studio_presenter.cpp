@@ -29,6 +29,9 @@ constexpr std::array<TextField, 8> kTextFields = {TextField::mod_name, TextField
                                                   TextField::author,   TextField::email,       TextField::site,
                                                   TextField::converter, TextField::uploader};
 constexpr std::size_t kModelField = 2;
+// The model box's lines that are no catalogue row.
+constexpr int kNoModel = -1;
+constexpr int kGroupCaption = -2;
 
 std::string file_name(const std::string& path) {
     auto slash = path.find_last_of("\\/");
@@ -116,17 +119,42 @@ std::string one_line(std::string text) {
 }
 
 std::size_t chosen(const Control& list) { return static_cast<std::size_t>(list.selected()); }
+
 bool has_choice(const Control& list) { return list.selected() >= 0; }
+
+// A file's path inside the game folder it lies in (the nearest folder above it that holds
+// models\gta3.img); none when it lies in no game folder.
+std::optional<std::string> path_in_game_folder(FileSystem& fs, const std::string& file) {
+    for (std::string folder = authoring::folder_of(file); folder.size() > 1;) {
+        if (fs.file_exists(join_path(folder, "models\\gta3.img"))) return file.substr(std::min(file.size(), folder.size() + 1));
+        const std::string up = authoring::folder_of(folder);
+        if (up == folder || up == ".") break;
+        folder = up;
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
 StudioPresenter::StudioPresenter(StudioWindow& window, StudioServices services)
     : window_(window), c_(window.layout()), services_(std::move(services)) {
-    std::vector<std::string> models = {text(T::no_model)};
-    for (const VehicleRecord& r : kVehicleCatalogue) models.emplace_back(r.display_name);
-    c_.model->set_items(std::move(models));
+    // Vehicles first, then weapons and items, each by name: typing a name's first letters finds it.
+    std::vector<int> vehicles, others;
+    for (int row = 0; row < kVehicleCount; ++row)
+        (is_vehicle_category(kVehicleCatalogue[static_cast<std::size_t>(row)].category) ? vehicles : others).push_back(row);
+    auto by_name = [](int a, int b) {
+        return std::string_view(kVehicleCatalogue[static_cast<std::size_t>(a)].display_name) <
+               std::string_view(kVehicleCatalogue[static_cast<std::size_t>(b)].display_name);
+    };
+    std::sort(vehicles.begin(), vehicles.end(), by_name);
+    std::sort(others.begin(), others.end(), by_name);
+    model_rows_ = {kNoModel, kGroupCaption};
+    model_rows_.insert(model_rows_.end(), vehicles.begin(), vehicles.end());
+    model_rows_.push_back(kGroupCaption);
+    model_rows_.insert(model_rows_.end(), others.begin(), others.end());
+    fill_model_box();
     // A new mod replaces the catalogue's first model unless another is chosen first.
-    c_.model->set_selected(1);
+    c_.model->set_selected(model_line(kVehicleCatalogue[0].display_name));
     std::vector<std::string> kinds;
     for (std::string_view word : authoring::data_file_words()) kinds.emplace_back(word);
     c_.line_kind->set_items(std::move(kinds));
@@ -149,13 +177,12 @@ StudioPresenter::StudioPresenter(StudioWindow& window, StudioServices services)
 void StudioPresenter::bind() {
     c_.new_mod->on_click = [this](Control&) {
         if (!may_close()) return;
-        // Where the new mod's manifest goes: its folder is the mod's.
+        // Where the new mod's manifest goes: its folder is the mod's, made when it is not there yet.
         auto where = window_.backend().save_file(window_, text(T::new_folder_title),
-                                                 {{text(T::manifest_filter), "*.json"}}, "mod.json");
+                                                 {{text(T::manifest_filter), "*.json"}}, join_path(start_folder(), "mod.json"));
         if (!where) return;
-        const int row = c_.model->selected();
-        create(authoring::folder_of(*where),
-               row > 0 ? c_.model->items()[static_cast<std::size_t>(row)] : std::string(kVehicleCatalogue[0].display_name));
+        const std::string model = model_at(c_.model->selected());
+        create(authoring::folder_of(*where), model.empty() ? std::string(kVehicleCatalogue[0].display_name) : model);
     };
     c_.open_mod->on_click = [this](Control&) {
         if (!may_close()) return;
@@ -194,12 +221,13 @@ void StudioPresenter::bind() {
     };
     c_.findings->on_click = c_.findings->on_change;
     c_.choose_model->on_click = [this](Control&) {
-        const int row = c_.model->selected();
-        if (open_picker) open_picker(row > 0 ? c_.model->items()[chosen(*c_.model)] : std::string());
+        if (open_picker) open_picker(model_at(c_.model->selected()));
     };
     c_.model->on_change = [this](Control& box) {
         if (filling_ || !document_) return;
-        choose_model(box.selected() > 0 ? box.items()[chosen(box)] : std::string());
+        // A group's caption is no model: the box goes back to the mod's.
+        if (box.selected() >= 0 && model_rows_[chosen(box)] == kGroupCaption) return show_texts();
+        choose_model(model_at(box.selected()));
     };
     window_.on_files_dropped = [this](ui::Form&, const std::vector<std::string>& paths, int, int) {
         // A download dropped alone is a mod to import; among other files it is a file like them.
@@ -258,7 +286,7 @@ Result<std::size_t> StudioPresenter::add_model_file(const std::string& path) {
     if (added) {
         const std::string entry = document_->model_files()[*added].name;
         if (file_name_of(path).size() > kEntryNameFieldSize && entry != file_name_of(path))
-            status(text(T::entry_shortened, file_name_of(path) + " \xE2\x86\x92 " + entry));
+            told_ = {T::entry_shortened, file_name_of(path) + " \xE2\x86\x92 " + entry};
     }
     return added;
 }
@@ -343,11 +371,26 @@ void StudioPresenter::bind_lists() {
     c_.delete_on_removal->on_change = loose_field;
 
     // Files deleted, archive entries removed.
-    c_.add_delete->on_click = [this](Control&) {
+    // The files to delete are chosen where they lie, in a game folder: their paths in it go in.
+    c_.add_delete->on_click = [this, &fs](Control&) {
         if (!document_) return;
-        auto added = document_->add_file_deletion(c_.delete_path->caption().empty() ? "data\\" : c_.delete_path->caption());
-        if (!added) return tell(text(T::cannot_add, added.message()));
-        choose_added(*c_.deletes, *added, &StudioPresenter::show_files);
+        std::optional<std::size_t> last;
+        for (const std::string& f : window_.backend().open_files(window_, text(T::deletes_title),
+                                                                 {{text(kAnyFile.name), kAnyFile.patterns}}, true)) {
+            auto path = path_in_game_folder(fs, f);
+            if (!path) {
+                tell(text(T::not_in_game_folder, f));
+                continue;
+            }
+            auto added = document_->add_file_deletion(*path);
+            if (!added) {
+                tell(text(T::cannot_add, added.message()));
+                continue;
+            }
+            last = *added;
+        }
+        if (!last) return;
+        choose_added(*c_.deletes, *last, &StudioPresenter::show_files);
         changed(false);
     };
     bind_removal(*c_.remove_delete, *c_.deletes, Section::file_deletes, &StudioPresenter::show_files, false);
@@ -358,13 +401,26 @@ void StudioPresenter::bind_lists() {
         show_files();
         changed(false);
     };
+    // The entries to remove are named by files of the same names (an archive's entries are model
+    // files); they come out of the archive the fields name, the game's main one at first.
     c_.add_remove->on_click = [this](Control&) {
         if (!document_) return;
-        ArchiveEntry e{c_.remove_archive->caption().empty() ? "models\\gta3.img" : c_.remove_archive->caption(),
-                       c_.remove_name->caption()};
-        auto added = document_->add_archive_removal(e);
-        if (!added) return tell(text(T::cannot_add, added.message()));
-        choose_added(*c_.removes, *added, &StudioPresenter::show_files);
+        const std::string archive = has_choice(*c_.removes) && !c_.remove_archive->caption().empty()
+                                        ? c_.remove_archive->caption()
+                                        : std::string("models\\gta3.img");
+        std::optional<std::size_t> last;
+        for (const std::string& f : window_.backend().open_files(
+                 window_, text(T::removes_title),
+                 {{text(kModelFiles.name), kModelFiles.patterns}, {text(kAnyFile.name), kAnyFile.patterns}}, true)) {
+            auto added = document_->add_archive_removal({archive, file_name(f)});
+            if (!added) {
+                tell(text(T::cannot_add, added.message()));
+                continue;
+            }
+            last = *added;
+        }
+        if (!last) return;
+        choose_added(*c_.removes, *last, &StudioPresenter::show_files);
         changed(false);
     };
     bind_removal(*c_.remove_remove, *c_.removes, Section::img_removes, &StudioPresenter::show_files, false);
@@ -511,6 +567,7 @@ bool StudioPresenter::open(const std::string& manifest_path) {
         return false;
     }
     take(std::move(*opened));
+    last_folder_ = authoring::folder_of(document_->folder());
     show_document();
     changed(true);
     return true;
@@ -523,6 +580,7 @@ bool StudioPresenter::create(const std::string& folder, const std::string& model
         return false;
     }
     take(std::move(*made));
+    last_folder_ = authoring::folder_of(document_->folder());
     // A new mod is on disk at once, so that what the author adds has a folder to go to.
     save();
     show_document();
@@ -537,7 +595,7 @@ bool StudioPresenter::save() {
         tell(text(T::build_failed, s.message()));
         return false;
     }
-    status(text(T::saved, document_->path()));
+    status(T::saved, document_->path());
     show_title();
     return true;
 }
@@ -603,7 +661,7 @@ bool StudioPresenter::import_download(const std::string& source) {
 
 bool StudioPresenter::save_imported() {
     auto where = window_.backend().save_file(window_, text(T::new_folder_title), {{text(T::manifest_filter), "*.json"}},
-                                             "mod.json");
+                                             join_path(start_folder(), "mod.json"));
     if (!where) return false;
     FileSystem& fs = *services_.fs;
     const std::string folder = authoring::folder_of(*where);
@@ -619,7 +677,8 @@ bool StudioPresenter::save_imported() {
         return false;
     }
     let_go_import();
-    status(text(T::saved, document_->path()));
+    last_folder_ = authoring::folder_of(document_->folder());
+    status(T::saved, document_->path());
     show_title();
     show_findings();
     return true;
@@ -633,6 +692,12 @@ const std::vector<authoring::ImportNote>& StudioPresenter::import_notes() const 
 void StudioPresenter::take(ModDocument document) {
     let_go_import();
     document_ = std::move(document);
+    // Nothing said of the mod before holds for this one.
+    built_from_.reset();
+    built_path_.clear();
+    status_text_.reset();
+    status_detail_.clear();
+    show_status();
 }
 
 void StudioPresenter::let_go_import() {
@@ -664,27 +729,32 @@ std::optional<std::string> StudioPresenter::build() {
     if (!save()) return std::nullopt;
     refresh_findings();
     if (authoring::has_errors(findings_)) {
-        status(text(T::not_built));
+        // An installer of an earlier build stays beside the manifest: it is not this mod any more.
+        const std::string older = installer_beside();
+        if (fs.file_exists(older)) status(T::not_built_older, file_name(older));
+        else status(T::not_built);
         return std::nullopt;
     }
     // The same steps as `marvenko build`: the manifest as saved, read for the stub's game.
     auto stub = find_stub_constants(fs, services_.stub);
     if (!stub) {
-        status(text(T::build_failed, stub.message()));
+        status(T::build_failed, stub.message());
         return std::nullopt;
     }
     auto manifest = authoring::read_manifest(fs, document_->path(), stub->game_index);
     if (!manifest) {
-        status(text(T::build_failed, manifest.message()));
+        status(T::build_failed, manifest.message());
         return std::nullopt;
     }
     const std::string out = output_path();
     if (Status s = authoring::write_installer(fs, services_.stub, *manifest, out); !s) {
-        status(text(T::build_failed, s.message()));
+        status(T::build_failed, s.message());
         return std::nullopt;
     }
     auto size = fs.size_of(out);
-    status(text(T::built, out + " (" + (size ? size_text(*size) : std::string("?")) + ")"));
+    built_from_ = document_->text();
+    built_path_ = out;
+    status(T::built, out + " (" + (size ? size_text(*size) : std::string("?")) + ")");
     return out;
 }
 
@@ -712,19 +782,19 @@ bool StudioPresenter::holds_game(const std::string& folder) const {
 
 void StudioPresenter::try_on_game(const std::string& game_folder) {
     if (trying()) return;
-    if (!holds_game(game_folder)) return status(text(T::try_no_game, game_folder));
+    if (!holds_game(game_folder)) return status(T::try_no_game, game_folder);
     auto built = build();
     if (!built) return;
     FileSystem& fs = *services_.fs;
     auto scratch = make_own_folder(fs, services_.shell, "try");
-    if (!scratch) return status(text(T::try_failed, scratch.message()));
+    if (!scratch) return status(T::try_failed, scratch.message());
     InstallerContext context;
     context.fs = &fs;
     context.executable = *built;
     try_ = std::make_shared<TryState>();
     c_.try_it->set_caption(text(T::try_cancel));
     c_.build->set_enabled(false);
-    status(text(T::try_copying, "0%"));
+    status(T::try_copying, "0%");
     auto state = try_;
     try_work_ = window_.backend().run_in_background([state, context, game_folder, folder = *scratch] {
         TryWatch watch;
@@ -751,13 +821,13 @@ void StudioPresenter::follow_try() {
         step = try_->step;
         percent = try_->percent;
     }
-    if (try_->cancel) return status(text(T::try_cancelling));
+    if (try_->cancel) return status(T::try_cancelling);
     const std::string how_far = std::to_string(percent) + "%";
     switch (step) {
-        case TryStep::copying: return status(text(T::try_copying, how_far));
-        case TryStep::installing: return status(text(T::try_installing));
-        case TryStep::removing: return status(text(T::try_removing));
-        case TryStep::comparing: return status(text(T::try_comparing, how_far));
+        case TryStep::copying: return status(T::try_copying, how_far);
+        case TryStep::installing: return status(T::try_installing);
+        case TryStep::removing: return status(T::try_removing);
+        case TryStep::comparing: return status(T::try_comparing, how_far);
     }
 }
 
@@ -769,26 +839,21 @@ void StudioPresenter::end_try() {
     try_.reset();
     c_.try_it->set_caption(text(T::try_it));
     c_.build->set_enabled(document_.has_value());
-    if (!report) return status(text(T::try_failed, report.message()));
-    if (report->cancelled) return status(text(T::try_cancelled));
-    if (!report->installed) return status(text(T::try_failed, report->installed.message));
-    if (report->removed && !*report->removed) return status(text(T::try_failed, report->removed->message));
-    if (report->back()) return status(text(T::try_back));
-    std::string left;
-    for (const TryDifference& d : report->left) {
-        left += '\n';
-        left += text(d.kind == TryDifference::Kind::changed   ? T::try_changed
-                     : d.kind == TryDifference::Kind::missing ? T::try_missing
-                                                              : T::try_added,
-                     d.path);
-    }
-    status(text(T::try_not_back, left));
+    if (!report) return status(T::try_failed, report.message());
+    if (report->cancelled) return status(T::try_cancelled);
+    if (!report->installed) return status(T::try_failed, report->installed.message);
+    if (report->removed && !*report->removed) return status(T::try_failed, report->removed->message);
+    if (report->back()) return status(T::try_back);
+    status(T::try_not_back);
+    // Each difference is named in the window's language, again after a switch.
+    status_left_ = std::move(report->left);
+    show_status();
 }
 
 void StudioPresenter::cancel_try() {
     if (!try_) return;
     try_->cancel = true;
-    status(text(T::try_cancelling));
+    status(T::try_cancelling);
 }
 
 void StudioPresenter::stop_try() {
@@ -802,8 +867,7 @@ void StudioPresenter::stop_try() {
 void StudioPresenter::choose_model(const std::string& display_name) {
     if (!document_) {
         // Before New: the model the new mod will replace.
-        const int row = find_vehicle_index(display_name);
-        c_.model->set_selected(row >= 0 ? row + 1 : 0);
+        c_.model->set_selected(model_line(display_name));
         return;
     }
     document_->set_text_field(TextField::model_name, display_name);
@@ -826,6 +890,10 @@ void StudioPresenter::show_title() {
 
 void StudioPresenter::changed(bool face_too) {
     show_title();
+    // What the change itself told (a name cut to fit) stands until the next change.
+    if (told_) status(told_->first, told_->second);
+    else if (document_ && (document_->modified() || built_from_)) say_how_it_stands();
+    told_.reset();
     findings_timer_->set_interval(kFindingsDelay);
     face_pending_ = face_pending_ || face_too;
 }
@@ -833,12 +901,9 @@ void StudioPresenter::changed(bool face_too) {
 void StudioPresenter::set_language(int language) {
     window_.set_language(language);
     if (trying()) c_.try_it->set_caption(text(T::try_cancel));
-    std::vector<std::string> models = c_.model->items();
-    if (!models.empty()) models[0] = text(T::no_model);
-    const int row = c_.model->selected();
-    c_.model->set_items(std::move(models));
-    c_.model->set_selected(row);
+    fill_model_box();
     show_document();
+    show_status();
     if (on_face_changed) on_face_changed();
 }
 
@@ -871,6 +936,7 @@ void StudioPresenter::show_document() {
     show_rules();
     show_pictures();
     show_findings();
+    if (!document_) status(T::start_hint);
 }
 
 void StudioPresenter::show_texts() {
@@ -880,10 +946,7 @@ void StudioPresenter::show_texts() {
         c_.text_edit[i]->set_caption(document_ ? document_->text_field(kTextFields[i]) : std::string());
         show_limit(i);
     }
-    if (document_) {
-        const int row = find_vehicle_index(document_->text_field(TextField::model_name));
-        c_.model->set_selected(row >= 0 ? row + 1 : 0);
-    }
+    if (document_) c_.model->set_selected(model_line(document_->text_field(TextField::model_name)));
     filling_ = false;
 }
 
@@ -938,14 +1001,16 @@ void StudioPresenter::show_files() {
     c_.target_path->set_caption(f.path);
     c_.delete_on_removal->set_checked(f.delete_on_uninstall);
     for (Control* field : {c_.target_path, c_.delete_on_removal, c_.remove_loose}) field->set_enabled(loose_chosen);
-    if (document_ && has_choice(*c_.deletes)) c_.delete_path->set_caption(document_->file_deletions()[chosen(*c_.deletes)]);
-    c_.remove_delete->set_enabled(document_ && has_choice(*c_.deletes));
-    if (document_ && has_choice(*c_.removes)) {
-        ArchiveEntry e = document_->archive_removals()[chosen(*c_.removes)];
-        c_.remove_archive->set_caption(e.archive);
-        c_.remove_name->set_caption(e.name);
-    }
-    c_.remove_remove->set_enabled(document_ && has_choice(*c_.removes));
+    // The fields beside a list are the chosen line's: without one they are empty and greyed out
+    // (Add asks for the files in a dialog).
+    const bool delete_chosen = document_ && has_choice(*c_.deletes);
+    c_.delete_path->set_caption(delete_chosen ? document_->file_deletions()[chosen(*c_.deletes)] : std::string());
+    for (Control* field : {c_.delete_path, c_.remove_delete}) field->set_enabled(delete_chosen);
+    const bool removal_chosen = document_ && has_choice(*c_.removes);
+    ArchiveEntry e = removal_chosen ? document_->archive_removals()[chosen(*c_.removes)] : ArchiveEntry{};
+    c_.remove_archive->set_caption(e.archive);
+    c_.remove_name->set_caption(e.name);
+    for (Control* field : {c_.remove_archive, c_.remove_name, c_.remove_remove}) field->set_enabled(removal_chosen);
     c_.toolbar_a->set_caption(document_ ? document_->toolbar(Toolbar::a) : std::string());
     c_.toolbar_b->set_caption(document_ ? document_->toolbar(Toolbar::b) : std::string());
     filling_ = false;
@@ -1087,7 +1152,7 @@ void StudioPresenter::show_finding(std::size_t index) {
     if (s == "file_copies")
         return focus(StudioPage::files, c_.loose, place.index, key == "path" ? c_.target_path : c_.loose);
     if (s == "file_deletes") return focus(StudioPage::files, c_.deletes, place.index, c_.delete_path);
-    if (s == "img_removes") return focus(StudioPage::files, c_.removes, place.index, c_.remove_name);
+    if (s == "img_removes") return focus(StudioPage::models, c_.removes, place.index, c_.remove_name);
     if (s == "toolbar_a") return focus(StudioPage::files, nullptr, -1, c_.toolbar_a);
     if (s == "toolbar_b") return focus(StudioPage::files, nullptr, -1, c_.toolbar_b);
     if (s == "settings_lines") return focus(StudioPage::settings, c_.lines, place.index, c_.line_text);
@@ -1108,7 +1173,76 @@ void StudioPresenter::show_finding(std::size_t index) {
 
 void StudioPresenter::tell(const std::string& message) { window_.backend().message_box(message, text(T::title)); }
 
-void StudioPresenter::status(const std::string& message) { c_.status->set_caption(message); }
+void StudioPresenter::status(StudioText which, const std::string& detail) {
+    status_text_ = which;
+    status_detail_ = detail;
+    status_left_.clear();
+    show_status();
+}
+
+void StudioPresenter::status(const std::string& message) {
+    status_text_.reset();
+    status_detail_ = message;
+    status_left_.clear();
+    show_status();
+}
+
+void StudioPresenter::show_status() {
+    std::string detail = status_detail_;
+    for (const TryDifference& d : status_left_) {
+        detail += '\n';
+        detail += text(d.kind == TryDifference::Kind::changed   ? T::try_changed
+                       : d.kind == TryDifference::Kind::missing ? T::try_missing
+                                                                : T::try_added,
+                       d.path);
+    }
+    c_.status->set_caption(status_text_ ? text(*status_text_, detail) : detail);
+}
+
+std::string StudioPresenter::installer_beside() const {
+    // The one built last, under the mod's name then, is the one a later change leaves behind.
+    if (!built_path_.empty() && services_.fs->file_exists(built_path_)) return built_path_;
+    return output_path();
+}
+
+void StudioPresenter::say_how_it_stands() {
+    const std::string installer = installer_beside();
+    const bool since = built_from_ ? *built_from_ != document_->text() : document_->modified();
+    if (since && services_.fs->file_exists(installer)) return status(T::installer_out_of_date, file_name(installer));
+    status(std::string());
+}
+
+void StudioPresenter::fill_model_box() {
+    std::vector<std::string> lines;
+    int captions = 0;
+    for (int row : model_rows_) {
+        if (row == kNoModel) lines.push_back(text(T::no_model));
+        else if (row == kGroupCaption) lines.push_back(text(captions++ == 0 ? T::model_vehicles : T::model_weapons));
+        else lines.emplace_back(kVehicleCatalogue[static_cast<std::size_t>(row)].display_name);
+    }
+    const int line = c_.model->selected();
+    c_.model->set_items(std::move(lines));
+    c_.model->set_selected(line);
+}
+
+int StudioPresenter::model_line(const std::string& display_name) const {
+    const int row = find_vehicle_index(display_name);
+    if (row < 0) return 0;
+    return static_cast<int>(std::find(model_rows_.begin(), model_rows_.end(), row) - model_rows_.begin());
+}
+
+std::string StudioPresenter::model_at(int line) const {
+    if (line < 0 || line >= static_cast<int>(model_rows_.size())) return {};
+    const int row = model_rows_[static_cast<std::size_t>(line)];
+    return row >= 0 ? std::string(kVehicleCatalogue[static_cast<std::size_t>(row)].display_name) : std::string();
+}
+
+std::string StudioPresenter::start_folder() const {
+    if (!last_folder_.empty() && services_.fs->folder_exists(last_folder_)) return last_folder_;
+    if (services_.shell)
+        if (auto documents = services_.shell->special_folder(SpecialFolder::documents)) return *documents;
+    return last_folder_;
+}
 
 ui::ModFace StudioPresenter::face() const {
     ui::ModFace face;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "authoring/checks.h"
@@ -18,6 +19,7 @@
 #include "platform/shell.h"
 #include "studio/document.h"
 #include "studio/studio_window.h"
+#include "studio/try_run.h"
 #include "ui/startup.h"
 
 namespace mv::studio {
@@ -130,8 +132,25 @@ private:
     bool save_imported();
     // Asks for the source of an import: an archive in an Open dialog, or a folder.
     std::optional<std::string> ask_import_source();
+    // The status line: a text of the window's, said again in the language chosen later, or one
+    // given whole.
+    void status(StudioText which, const std::string& detail = {});
     void status(const std::string& text);
+    void show_status();
+    // After a change of the document: what the status line said of it before is no longer true;
+    // an installer built before is out of date.
+    void say_how_it_stands();
     std::string output_path() const;
+    // The installer beside the manifest: the one built last in this session, else the one the
+    // mod's name gives (which may not be there).
+    std::string installer_beside() const;
+    // The model box: "(nothing)", the vehicles, then the weapons and items, each group by name
+    // under its caption, in the window's language; and the line of a model (0: none).
+    void fill_model_box();
+    int model_line(const std::string& display_name) const;
+    std::string model_at(int line) const;
+    // Where the New dialog starts: the folder the last mod lay in, else the author's documents.
+    std::string start_folder() const;
     // The rule a line of the rules list stands for: (text edit, rule).
     std::optional<std::pair<std::size_t, std::size_t>> chosen_rule() const;
     // Adds the files the author chooses in an Open dialog offering this kind (and any file), and
@@ -168,6 +187,18 @@ private:
         std::vector<authoring::ImportNote> notes;
     };
     std::optional<Imported> imported_;
+    // The status line's text and its detail; a text given whole has no text of the window's.
+    std::optional<StudioText> status_text_;
+    std::string status_detail_;
+    std::vector<TryDifference> status_left_;
+    std::optional<std::pair<StudioText, std::string>> told_;  // said by a change, shown by changed()  // what the last try left different, named after the text
+    // The manifest's text the last installer of this session was built from.
+    std::optional<std::string> built_from_;
+    std::string built_path_;
+    // The folder that holds the last mod's folder.
+    std::string last_folder_;
+    // The catalogue row of each line of the model box; kNoModel and kGroupCaption for the others.
+    std::vector<int> model_rows_;
     ui::Timer* findings_timer_ = nullptr;
     // The try running: what its thread leaves for the window's (try_run.h), and its handle.
     struct TryState;

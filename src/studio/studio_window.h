@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "language/studio_texts.h"
 #include "ui/model.h"
@@ -12,7 +13,12 @@ namespace mv::studio {
 
 using ui::Control;
 
-constexpr ui::Size kStudioClient{1000, 700};
+// The window is sizeable: the layout is designed at its smallest client size, which fits a
+// 1366 x 768 screen at 144 DPI with the taskbar and the window's frame, and it opens at the larger
+// size where the screen's work area has room for it. Each control follows the window's size by a
+// rule of its row, so the findings and the status line always stay inside the window.
+constexpr ui::Size kStudioMinimum{860, 420};
+constexpr ui::Size kStudioClient{1000, 640};
 
 // The controls by the names of the layout, bound once when the window is built.
 struct StudioControls {
@@ -67,10 +73,21 @@ public:
     // changes not saved.
     void set_title(const std::string& manifest, bool modified);
 
+    // Places every control for the client size the window has now, from its designed bounds and
+    // its rule (the window does it itself whenever the user resizes it).
+    void lay_out();
+
 private:
     void build_layout();
+    // The size the window opens at: the designed one, or as much of the work area as there is
+    // (never below the smallest size), placed in the middle of it.
+    void fit_to_work_area();
 
     StudioControls controls_;
+    // The controls of the layout's rows, in its order, and the row of each one's parent (-1: the
+    // window).
+    std::vector<Control*> rows_;
+    std::vector<int> parent_rows_;
     int language_ = 1;
 };
 

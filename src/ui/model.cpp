@@ -101,6 +101,59 @@ void Control::set_selected(int index) {
 
 void Control::take_selection(int index) { selected_ = std::clamp(index, -1, static_cast<int>(items_.size()) - 1); }
 
+namespace {
+
+// The code point at `at` of a UTF-8 text, and `at` moved past it; a stray byte stands for itself.
+char32_t next_code_point(std::string_view s, std::size_t& at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char b = byte(at);
+    const std::size_t more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+    if (more == 0 || at + more >= s.size()) {
+        ++at;
+        return b;
+    }
+    char32_t c = b & (0x3F >> more);
+    for (std::size_t i = 1; i <= more; ++i) c = (c << 6) | (byte(at + i) & 0x3F);
+    at += more + 1;
+    return c;
+}
+
+}  // namespace
+
+char32_t lower_letter(char32_t c) {
+    if (c >= U'A' && c <= U'Z') return c + 32;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;  // À..Þ, not ×
+    if (c >= 0x410 && c <= 0x42F) return c + 32;             // А..Я
+    if (c >= 0x400 && c <= 0x40F) return c + 80;             // Ѐ..Џ, Ё among them
+    return c;
+}
+
+char32_t accelerator_of(std::string_view caption) {
+    for (std::size_t at = 0; at + 1 < caption.size(); ++at) {
+        if (caption[at] != '&') continue;
+        if (caption[at + 1] == '&') {
+            ++at;
+            continue;
+        }
+        std::size_t next = at + 1;
+        return lower_letter(next_code_point(caption, next));
+    }
+    return 0;
+}
+
+int Control::item_with_prefix(std::string_view prefix) const {
+    if (prefix.empty()) return -1;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const std::string& item = items_[i];
+        std::size_t a = 0, b = 0;
+        bool same = true;
+        while (same && a < prefix.size())
+            same = b < item.size() && lower_letter(next_code_point(prefix, a)) == lower_letter(next_code_point(item, b));
+        if (same) return static_cast<int>(i);
+    }
+    return -1;
+}
+
 void Control::set_multi_line(bool on) {
     if (on == multi_line_) return;
     multi_line_ = on;
@@ -549,6 +602,45 @@ bool Form::key_down(Key k) {
         }
         return false;
     case Key::escape: return false;
+    }
+    return false;
+}
+
+void Form::add_shortcut(char key, Control& c) {
+    std::erase_if(shortcuts_, [key](const auto& s) { return s.first == key; });
+    shortcuts_.emplace_back(key, &c);
+}
+
+bool Form::ctrl_key(char key) {
+    for (const auto& [k, c] : shortcuts_)
+        if (k == key) {
+            if (!shown_in_form(*c) || !c->enabled()) return false;
+            press(*c);
+            return true;
+        }
+    return false;
+}
+
+bool Form::accelerator(char32_t letter) {
+    letter = lower_letter(letter);
+    if (!letter) return false;
+    for (const auto& owned : controls_) {
+        Control& c = *owned;
+        const ControlKind k = c.kind();
+        if (k != ControlKind::button && k != ControlKind::check_box && k != ControlKind::tab_sheet) continue;
+        if (accelerator_of(c.caption()) != letter) continue;
+        if (k == ControlKind::tab_sheet) {
+            // A page's tab shows while its page control does, the page itself or not.
+            Control* pages = c.parent();
+            if (!pages || !shown_in_form(*pages) || !pages->enabled()) continue;
+            const std::vector<Control*> sheets = tab_sheets(*pages);
+            const auto at = std::find(sheets.begin(), sheets.end(), &c);
+            set_active_page(*pages, static_cast<int>(at - sheets.begin()));
+            return true;
+        }
+        if (!shown_in_form(c) || !c.enabled()) continue;
+        press(c);
+        return true;
     }
     return false;
 }

@@ -133,6 +133,10 @@ public:
     // The user chose a line in the native control: taken over (clamped the same way) without a
     // repaint, like take_typed_text.
     void take_selection(int index);
+    // The first line (from the top) that begins with `prefix`, letters compared without regard to
+    // case (Latin, accented Latin and Cyrillic): what typing a few letters into a list jumps to.
+    // -1: none.
+    int item_with_prefix(std::string_view prefix) const;
 
     // An edit box of several lines: Enter breaks the line and a vertical scroll bar scrolls them.
     // Changing it after the native box was made makes that box again, with the text kept.
@@ -295,6 +299,9 @@ public:
     // on_resize, without resizing the native window again.
     void take_client_size(Size s);
     FormHandler on_resize;
+    // The smallest client size the user may give a sizeable window ({0, 0}: none).
+    Size min_client_size() const { return min_client_; }
+    void set_min_client_size(Size s) { min_client_ = s; }
     void set_position(int left, int top);
     void move_by(int dx, int dy) { set_position(left_ + dx, top_ + dy); }
     void center_on_desktop();
@@ -407,6 +414,14 @@ public:
     void set_default_control(Control* c);
     Control* default_control() const { return default_control_; }
     std::function<bool(Key)> on_key;
+    // Shortcut keys: Ctrl and a letter or digit ('S', '0') press a control of the form, as a menu's
+    // shortcut would, while it is shown and enabled. ctrl_key returns whether one took the key.
+    void add_shortcut(char key, Control& c);
+    bool ctrl_key(char key);
+    // Accelerators: Alt and the letter marked with "&" in a caption (a code point, either case)
+    // presses the button or check box, or turns to the tab sheet, that shows it, among the
+    // controls that can be reached now. Returns whether one took the letter.
+    bool accelerator(char32_t letter);
     // Runs when the pointer leaves the window (or a dialog comes over it).
     FormHandler on_mouse_leave;
     bool key_down(Key k);
@@ -456,7 +471,15 @@ private:
     Control* default_control_ = nullptr;
     Control* key_target_ = nullptr;
     bool accepts_files_ = false;
+    Size min_client_;
+    std::vector<std::pair<char, Control*>> shortcuts_;
 };
+
+// The letter a caption marks with "&" as its accelerator ("&Save": 's'; "&&" is a plain "&"), in
+// lower case; 0: none.
+char32_t accelerator_of(std::string_view caption);
+// A letter in lower case (Latin, accented Latin, Cyrillic); any other code point as it is.
+char32_t lower_letter(char32_t c);
 
 // What the model needs from a window system.
 class Backend {
@@ -479,6 +502,18 @@ public:
     // alone on its line and is as wide as it is). The default breaks with measure_text.
     virtual Size measure_wrapped(const Font& font, std::string_view text, int width);
     virtual Size desktop_size() = 0;
+    // The part of the desktop windows are placed in (without the taskbar); the default is the
+    // whole desktop.
+    virtual Rect work_area() {
+        const Size d = desktop_size();
+        return {0, 0, d.width, d.height};
+    }
+    // How much larger than its client area a form's window is (its caption and borders, by its
+    // border style); the default has none.
+    virtual Size frame_size(const Form& form) {
+        (void)form;
+        return {};
+    }
 
     // A picture file decoded by its extension; nullptr when it cannot be read or decoded.
     virtual Picture load_picture(const std::string& path) = 0;

@@ -1,5 +1,6 @@
 #include "fake_backend.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "ui/skin.h"
@@ -127,6 +128,11 @@ void user_types(Control& edit, std::string text) {
 void user_chooses(Control& list, int index) {
     list.take_selection(index);
     if (list.on_change) ClickHandler(list.on_change)(list);
+}
+
+void user_resizes(Form& form, Size client) {
+    const Size least = form.min_client_size();
+    form.take_client_size({std::max(client.width, least.width), std::max(client.height, least.height)});
 }
 
 }  // namespace mv::ui

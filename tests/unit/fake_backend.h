@@ -45,6 +45,10 @@ public:
 
     Size measure_text(const Font& font, std::string_view text) override;
     Size desktop_size() override { return desktop; }
+    // The work area is the desktop less `taskbar` at its bottom; every sizeable or single-bordered
+    // window's frame adds `frame` to its client size.
+    Rect work_area() override { return {0, 0, desktop.width, desktop.height - taskbar}; }
+    Size frame_size(const Form& form) override { return form.border() == BorderStyle::none ? Size{} : frame; }
 
     // Files named in `picture_files` load with that size; others fail.
     Picture load_picture(const std::string& path) override;
@@ -106,6 +110,8 @@ public:
     std::optional<int> advance(int ms);
 
     Size desktop{1280, 1024};
+    int taskbar = 0;
+    Size frame{0, 0};
     std::map<std::string, Size> picture_files;
     std::vector<std::string> messages;
     std::vector<Form*> forms;
@@ -137,5 +143,7 @@ private:
 // What a native control does when the user acts on it: the value taken over, then on_change.
 void user_types(Control& edit, std::string text);
 void user_chooses(Control& list, int index);
+// The user drags a sizeable window's border: the system keeps it at its smallest size or above.
+void user_resizes(Form& form, Size client);
 
 }  // namespace mv::ui

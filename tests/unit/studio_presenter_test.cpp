@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "authoring/manifest.h"
 #include "base/codepage.h"
@@ -16,6 +17,7 @@
 #include "marvenko/fake_game.h"
 #include "models/model_writer.h"
 #include "package/stub.h"
+#include "studio/preview.h"
 #include "studio/studio.h"
 #include "test_support.h"
 
@@ -26,6 +28,12 @@ using studio::StudioPage;
 using ui::Control;
 using ui::user_chooses;
 using ui::user_types;
+
+// The line of the model box that names a model.
+int model_line(const Control& box, const std::string& name) {
+    const auto& items = box.items();
+    return static_cast<int>(std::find(items.begin(), items.end(), name) - items.begin());
+}
 
 void press(Control& c) {
     ASSERT_TRUE(c.on_click) << c.name() << " does nothing";
@@ -41,6 +49,10 @@ protected:
         test::write_file(dir.file("work\\admiral.txd"), models::make_model_file("admiral.txd", "paint", 3000));
         test::write_file(dir.file("work\\shot.jpg"), std::string("jpeg bytes"));
         test::write_file(dir.file("work\\note.txt"), std::string("a note"));
+        // A game folder the files the mod deletes are chosen in.
+        test::write_file(dir.file("game\\models\\gta3.img"), std::string("VER2"));
+        test::write_file(dir.file("game\\data\\old.txt"), std::string("old"));
+        test::write_file(dir.file("game\\old.txd"), std::string("old"));
         backend.picture_files[dir.file("mod\\pictures\\shot.jpg")] = {800, 600};
         // Shown from where it lies until a save copies it in.
         backend.picture_files[dir.file("work\\shot.jpg")] = {800, 600};
@@ -69,7 +81,7 @@ protected:
     void make_car_mod() {
         make();
         backend.save_choice = dir.file("mod\\mod.json");
-        user_chooses(*c().model, 1 + find_vehicle_index("Admiral"));
+        user_chooses(*c().model, model_line(*c().model, "Admiral"));
         press(*c().new_mod);
         ASSERT_NE(app->presenter().document(), nullptr) << (backend.messages.empty() ? "" : backend.messages.back());
         user_types(*c().text_edit[0], "Admiral 1985");
@@ -84,9 +96,9 @@ protected:
         backend.open_choice = {dir.file("work\\note.txt")};
         press(*c().add_loose);
         user_types(*c().target_path, "data\\marvenko\\note.txt");
-        user_types(*c().delete_path, "data\\old.txt");
+        backend.open_choice = {dir.file("game\\data\\old.txt")};
         press(*c().add_delete);
-        user_types(*c().remove_name, "old.txd");
+        backend.open_choice = {dir.file("game\\old.txd")};
         press(*c().add_remove);
         press(*c().add_line);
         user_chooses(*c().line_kind, static_cast<int>(DataFileKind::handling));
@@ -125,8 +137,11 @@ TEST_F(StudioTest, ANewModWithEveryKindOfFieldSavesAndOpensAgainByteForByte) {
     EXPECT_STREQ(m->img_imports[1].entry_name.c_str(), "admiral.txd");
     ASSERT_EQ(m->file_copies.size(), 1u);
     EXPECT_EQ(m->file_copies[0].path.text(), "data\\marvenko\\note.txt");
-    EXPECT_EQ(m->file_deletes.size(), 1u);
-    EXPECT_EQ(m->img_removes.size(), 1u);
+    // Chosen where they lie: their paths in the game folder, an entry of the file's name.
+    ASSERT_EQ(m->file_deletes.size(), 1u);
+    EXPECT_EQ(m->file_deletes[0].path.text(), "data\\old.txt");
+    ASSERT_EQ(m->img_removes.size(), 1u);
+    EXPECT_STREQ(m->img_removes[0].entry_name.c_str(), "old.txd");
     ASSERT_EQ(m->text_edits.size(), 1u);
     // The model's three lines a new mod starts with, and the one added.
     ASSERT_EQ(m->settings_lines.size(), 4u);
@@ -263,11 +278,21 @@ TEST_F(StudioTryTest, TryCopiesWhatTheModTouchesAndLeavesTheGameFolderByteForByt
     fill_in_texts();
     backend.open_choice = {dir.file("work\\admiral.dff"), dir.file("work\\admiral.txd")};
     press(*c().add_models);
-    user_types(*c().delete_path, "data\\old.txt");
+    backend.open_choice = {dir.file("game\\data\\old.txt")};
     press(*c().add_delete);
 
     run_try();
-    EXPECT_NE(c().status->caption().find("back as it was"), std::string::npos) << c().status->caption();
+    // The uninstaller does not bring back a file its mod deleted: the try says so, and only that,
+    // and says it again in a language chosen after it.
+    auto said_missing = [](int language) {
+        std::string left(1, '\n');
+        left += studio_text(language, StudioText::try_missing, "data\\old.txt");
+        return studio_text(language, StudioText::try_not_back, left);
+    };
+    EXPECT_EQ(c().status->caption(), said_missing(kEnglish));
+    user_chooses(*c().language, kGerman);
+    EXPECT_EQ(c().status->caption(), said_missing(kGerman));
+    user_chooses(*c().language, kEnglish);
     EXPECT_TRUE(written_in_game.empty()) << written_in_game.front();
     for (const std::string& gone : watched.removed) EXPECT_FALSE(file_key(gone).starts_with(file_key(game) + "\\")) << gone;
     EXPECT_EQ(test::folder_contents(game), original);
@@ -341,7 +366,7 @@ TEST_F(StudioTryTest, TryShowsHowFarItIsAndCancelTakesTheCopyAway) {
         << seen.front();
     EXPECT_NE(std::find(seen.begin(), seen.end(), "Cancelling the try..."), seen.end());
     EXPECT_NE(c().status->caption().find("cancelled"), std::string::npos) << c().status->caption();
-    EXPECT_EQ(c().try_it->caption(), "Try it on the game...");
+    EXPECT_EQ(c().try_it->caption(), "&Try it on the game...");
     // Nothing was installed: the copy stopped before the archive was whole.
     EXPECT_FALSE(std::any_of(watched.removed.begin(), watched.removed.end(),
                              [](const std::string& p) { return file_key(p).ends_with("installations.ledger"); }));
@@ -375,7 +400,7 @@ TEST_F(StudioTryTest, ClosingCancelsATryAndAFolderWithoutAGameIsRefused) {
 TEST_F(StudioTest, DroppedFilesGetNamesThatFitAndWaitForSave) {
     make();
     backend.save_choice = manifest();
-    user_chooses(*c().model, 1 + find_vehicle_index("Sultan"));
+    user_chooses(*c().model, model_line(*c().model, "Sultan"));
     press(*c().new_mod);
     fill_in_texts();
     auto names = [this] {
@@ -394,6 +419,8 @@ TEST_F(StudioTest, DroppedFilesGetNamesThatFitAndWaitForSave) {
 
     drop({model, dictionary});
     drop({wheels});
+    // The name cut to fit is said.
+    const std::string said = c().status->caption();
     drop({dir.file("work\\shot.jpg")});
     drop({dir.file("work\\shot.jpg")});
 
@@ -403,7 +430,7 @@ TEST_F(StudioTest, DroppedFilesGetNamesThatFitAndWaitForSave) {
     EXPECT_EQ(files[1].name, "sultan.txd");
     EXPECT_LE(files[2].name.size(), kEntryNameFieldSize);
     EXPECT_TRUE(files[2].name.ends_with(".dff")) << files[2].name;
-    EXPECT_NE(c().status->caption().find(files[2].name), std::string::npos) << c().status->caption();
+    EXPECT_NE(said.find(files[2].name), std::string::npos) << said;
     EXPECT_EQ(app->presenter().document()->pictures().size(), 1u);
     // Listed, and shown from where they lie, but not yet copied.
     EXPECT_EQ(c().pictures->items().size(), 1u);
@@ -466,7 +493,7 @@ TEST_F(StudioTest, FindingsAreListedWithTheirPlacesAndChoosingOneSelectsTheField
 TEST_F(StudioTest, FindingsFollowTheLanguageAndACyrillicNameIsShownWholeAtItsPlace) {
     make();
     backend.save_choice = dir.file("mod\\mod.json");
-    user_chooses(*c().model, 1 + find_vehicle_index("Admiral"));
+    user_chooses(*c().model, model_line(*c().model, "Admiral"));
     press(*c().new_mod);
     ASSERT_NE(app->presenter().document(), nullptr);
     backend.advance(1000);
@@ -513,7 +540,7 @@ TEST_F(StudioTest, FindingsFollowTheLanguageAndACyrillicNameIsShownWholeAtItsPla
 TEST_F(StudioTest, TheRuleAddProposesPassesItsOwnChecks) {
     make();
     backend.save_choice = dir.file("mod\\mod.json");
-    user_chooses(*c().model, 1 + find_vehicle_index("Infernus"));
+    user_chooses(*c().model, model_line(*c().model, "Infernus"));
     press(*c().new_mod);
     ASSERT_NE(app->presenter().document(), nullptr);
     press(*c().add_rule);
@@ -542,13 +569,178 @@ TEST_F(StudioTest, BadInputIsRefusedAndNothingIsLost) {
     test::write_file(dir.file("other\\admiral.dff"), std::string("another model"));
     backend.open_choice = {dir.file("other\\admiral.dff")};
     press(*c().add_models);
+    // A file to delete that lies in no game folder has no path there.
+    backend.open_choice = {dir.file("work\\note.txt")};
+    press(*c().add_delete);
 
-    ASSERT_EQ(backend.messages.size(), 4u);
+    ASSERT_EQ(backend.messages.size(), 5u);
+    EXPECT_NE(backend.messages.back().find("not inside a game folder"), std::string::npos) << backend.messages.back();
     for (const std::string& m : backend.messages) EXPECT_EQ(m.rfind("Marvenko Studio: ", 0), 0u) << m;
     EXPECT_EQ(app->presenter().document()->path(), manifest());
     EXPECT_EQ(app->presenter().document()->text(), text);
     EXPECT_EQ(c().models->items().size(), 2u);
+    EXPECT_EQ(c().deletes->items().size(), 1u);
     EXPECT_EQ(test::read_text(dir.file("mod\\files\\admiral.dff")), test::read_text(dir.file("work\\admiral.dff")));
+}
+
+// The status line says the truth at each moment: where to start in an empty window, what Save and
+// Build did until the mod changes, that the installer beside the manifest is out of date once it
+// does (also when a Build is refused), and all of it again in a language chosen later.
+TEST_F(StudioTest, TheStatusLineSaysHowTheModStandsNowInTheLanguageChosen) {
+    make();
+    EXPECT_EQ(c().status->caption(), studio_text(kEnglish, StudioText::start_hint));
+    user_chooses(*c().language, kFrench);
+    EXPECT_EQ(c().status->caption(), studio_text(kFrench, StudioText::start_hint));
+
+    make_car_mod();
+    const std::string installer = "Admiral 1985.exe";
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::optional<StudioText> says;  // none: the status line is empty
+        std::string detail;
+    };
+    const std::vector<Step> steps = {
+        {"saved", [&] { press(*c().save); }, StudioText::saved, manifest()},
+        {"changed, nothing built", [&] { user_types(*c().text_edit[3], "Ana B."); }, std::nullopt, ""},
+        {"built", [&] { press(*c().build); }, StudioText::built, dir.file("mod\\" + installer) + " ("},
+        {"changed after the build", [&] { user_types(*c().text_edit[3], "Ana C."); },
+         StudioText::installer_out_of_date, installer},
+        // The next build will be named after the new name; the one there is the old one.
+        {"renamed", [&] { user_types(*c().text_edit[0], "Admiral 1986"); }, StudioText::installer_out_of_date,
+         installer},
+        {"an error", [&] { user_types(*c().entry_name, "a_name_far_too_long_for_it.txd"); },
+         StudioText::installer_out_of_date, installer},
+        {"refused", [&] { press(*c().build); }, StudioText::not_built_older, installer},
+        {"the error fixed", [&] { user_types(*c().entry_name, "admiral.txd"); }, StudioText::installer_out_of_date,
+         installer},
+        {"built again", [&] { press(*c().build); }, StudioText::built, dir.file("mod\\Admiral 1986.exe") + " ("},
+    };
+    user_chooses(*c().language, kEnglish);
+    user_chooses(*c().models, 1);
+    for (const Step& step : steps) {
+        step.act();
+        const std::string& shown = c().status->caption();
+        if (!step.says) {
+            EXPECT_EQ(shown, "") << step.what;
+            continue;
+        }
+        const std::string want = studio_text(kEnglish, *step.says, step.detail);
+        // A build's line goes on with the installer's size.
+        EXPECT_EQ(shown.substr(0, want.size()), want) << step.what;
+    }
+    // Said again in the language chosen now.
+    user_chooses(*c().language, kGerman);
+    EXPECT_EQ(c().status->caption().rfind(studio_text(kGerman, StudioText::built, ""), 0), 0u) << c().status->caption();
+}
+
+// Ctrl+S, Ctrl+B, Ctrl+O and Ctrl+N do what Save, Build, Open and New do; Alt and a caption's
+// letter presses its button or turns to its page, in the window's language, while it shows.
+TEST_F(StudioTest, ShortcutsAndAcceleratorsDoWhatTheirButtonsDo) {
+    // Without a mod, Save and Build are greyed out: their keys do nothing.
+    make();
+    EXPECT_FALSE(app->window().ctrl_key('S'));
+    EXPECT_FALSE(app->window().accelerator(U'b'));
+    EXPECT_TRUE(backend.messages.empty());
+
+    make_car_mod();
+    studio::StudioWindow& w = app->window();
+    EXPECT_TRUE(w.ctrl_key('S'));
+    EXPECT_FALSE(app->presenter().document()->modified());
+    EXPECT_TRUE(w.ctrl_key('B'));
+    EXPECT_EQ(c().status->caption().rfind("Built", 0), 0u) << c().status->caption();
+    EXPECT_TRUE(w.ctrl_key('O'));
+    ASSERT_FALSE(backend.opened.empty());
+    EXPECT_EQ(backend.opened.back().title, studio_text(kEnglish, StudioText::open_title));
+    EXPECT_TRUE(w.ctrl_key('N'));
+    ASSERT_FALSE(backend.saved.empty());
+    EXPECT_EQ(backend.saved.back().first, studio_text(kEnglish, StudioText::new_folder_title));
+    EXPECT_FALSE(w.ctrl_key('Q'));
+
+    struct Letter {
+        int language;
+        char32_t letter;
+        StudioPage page;
+    };
+    const Letter letters[] = {
+        {kEnglish, U'u', StudioPage::pictures},   // Pict&ures
+        {kEnglish, U'D', StudioPage::models},     // Mo&del files, either case
+        {kGerman, U'b', StudioPage::pictures},    // &Bilder
+        {kRussian, U'Ф', StudioPage::models},     // &Файлы моделей
+        {kRussian, U'т', StudioPage::settings},   // С&троки настроек
+        {kFrench, U'x', StudioPage::edits},       // Édition de te&xte
+    };
+    for (const Letter& l : letters) {
+        user_chooses(*c().language, l.language);
+        w.show_page(StudioPage::mod);
+        EXPECT_TRUE(w.accelerator(l.letter)) << l.language << " " << static_cast<unsigned>(l.letter);
+        EXPECT_EQ(c().pages->active_page(), static_cast<int>(l.page)) << l.language << " " << static_cast<unsigned>(l.letter);
+    }
+    // A button of a page not shown is not pressed: &Add... is on the other pages.
+    user_chooses(*c().language, kEnglish);
+    w.show_page(StudioPage::mod);
+    backend.opened.clear();
+    EXPECT_FALSE(w.accelerator(U'a'));
+    EXPECT_TRUE(backend.opened.empty());
+    w.show_page(StudioPage::models);
+    EXPECT_TRUE(w.accelerator(U'a'));
+    ASSERT_EQ(backend.opened.size(), 1u);
+    EXPECT_EQ(backend.opened.back().title, studio_text(kEnglish, StudioText::models_title));
+}
+
+// The model box holds the vehicles, then the weapons and items, each group by name under its
+// caption; letters typed find a model by the beginning of its name, and a caption chosen changes
+// nothing.
+TEST_F(StudioTest, TheModelBoxIsGroupedAndFoundByTheFirstLetters) {
+    make_car_mod();
+    Control& box = *c().model;
+    const auto& items = box.items();
+    ASSERT_EQ(items.size(), static_cast<std::size_t>(kVehicleCount) + 3);
+    EXPECT_EQ(items[1], studio_text(kEnglish, StudioText::model_vehicles));
+    const auto weapons = std::find(items.begin(), items.end(), studio_text(kEnglish, StudioText::model_weapons));
+    ASSERT_NE(weapons, items.end());
+    EXPECT_TRUE(std::is_sorted(items.begin() + 2, weapons));
+    EXPECT_TRUE(std::is_sorted(weapons + 1, items.end()));
+    for (auto it = items.begin() + 2; it != items.end(); ++it) {
+        if (it == weapons) continue;
+        const int row = find_vehicle_index(*it);
+        ASSERT_GE(row, 0) << *it;
+        EXPECT_EQ(is_vehicle_category(kVehicleCatalogue[static_cast<std::size_t>(row)].category), it < weapons) << *it;
+    }
+    const std::pair<const char*, const char*> typed[] = {{"inf", "Infernus"}, {"INT", "Intruder"}, {"m4", "M4"}};
+    for (const auto& [prefix, model] : typed) {
+        const int line = box.item_with_prefix(prefix);
+        ASSERT_GE(line, 0) << prefix;
+        EXPECT_EQ(items[static_cast<std::size_t>(line)], model) << prefix;
+    }
+    EXPECT_EQ(box.item_with_prefix("zzz"), -1);
+    // Letters of the other alphabets, either case.
+    EXPECT_EQ(c().language->item_with_prefix("РУ"), 0);
+    EXPECT_EQ(c().language->item_with_prefix("fr"), 2);
+
+    user_chooses(box, static_cast<int>(weapons - items.begin()));
+    EXPECT_EQ(app->presenter().document()->text_field(studio::TextField::model_name), "Admiral");
+    EXPECT_EQ(items[static_cast<std::size_t>(box.selected())], "Admiral");
+    user_chooses(*c().language, kFrench);
+    EXPECT_EQ(box.items()[1], studio_text(kFrench, StudioText::model_vehicles));
+    EXPECT_EQ(box.items()[static_cast<std::size_t>(box.selected())], "Admiral");
+}
+
+// New proposes the author's documents at first, then the folder the last mod lay in, and takes a
+// folder that is not there yet, making it.
+TEST_F(StudioTest, NewStartsInTheDocumentsThenBesideTheLastModAndMakesItsFolder) {
+    shell.set_folder(SpecialFolder::documents, dir.file("Documents"));
+    make();
+    backend.save_choice = dir.file("mods\\first\\mod.json");
+    press(*c().new_mod);
+    ASSERT_EQ(backend.saved.size(), 1u);
+    EXPECT_EQ(backend.saved[0].second, dir.file("Documents\\mod.json"));
+    ASSERT_NE(app->presenter().document(), nullptr) << (backend.messages.empty() ? "" : backend.messages.back());
+    EXPECT_TRUE(std::filesystem::exists(test::native_path(dir.file("mods\\first\\mod.json"))));
+    backend.save_choice.reset();
+    press(*c().new_mod);
+    ASSERT_EQ(backend.saved.size(), 2u);
+    EXPECT_EQ(backend.saved[1].second, dir.file("mods\\mod.json"));
 }
 
 // The preview is the installer's main window with the author's texts, model and pictures, in the
@@ -571,7 +763,7 @@ TEST_F(StudioTest, ThePreviewIsTheInstallersMainWindowWithTheAuthorsMod) {
     w = &app->preview().window()->layout();
     EXPECT_EQ(w->Label_mode_name->caption(), "Admiral 1986");
     EXPECT_EQ(w->Label16->caption(), lang_text(kGerman, Text::replaces));
-    EXPECT_EQ(c().save->caption(), "Speichern");
+    EXPECT_EQ(c().save->caption(), "&Speichern");
 
     // Without pictures the gallery goes, as in the installer.
     user_chooses(*c().pictures, 0);
@@ -632,6 +824,208 @@ TEST(StudioKeyboard, TabWalksTheFieldsAndTheArrowsTurnThePages) {
     ASSERT_FALSE(backend.messages.empty());
     EXPECT_NE(backend.messages.back().find("mod.json"), std::string::npos) << backend.messages.back();
     EXPECT_NE(test::read_text(dir.file("mod\\mod.json")).find("Closed with a change"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mv
+
+namespace mv {
+namespace {
+
+using studio::kStudioClient;
+using studio::kStudioMinimum;
+
+bool shown(const Control& c) {
+    for (const Control* p = &c; p; p = p->parent())
+        if (!p->visible()) return false;
+    return true;
+}
+
+// Where a control lies in the window; a drop-down list's bounds hold its open list too, of which
+// only the closed box stands in the window.
+ui::Rect standing(const ui::Form& w, const Control& c) {
+    ui::Rect r = w.client_rect_of(c);
+    if (c.kind() == ui::ControlKind::combo_box) r.height = std::min(r.height, 24);
+    return r;
+}
+
+bool inside(const ui::Rect& inner, const ui::Rect& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right() <= outer.right() &&
+           inner.bottom() <= outer.bottom();
+}
+
+bool overlap(const ui::Rect& a, const ui::Rect& b) {
+    return a.left < b.right() && b.left < a.right() && a.top < b.bottom() && b.top < a.bottom();
+}
+
+bool container(const Control& c) {
+    return c.kind() == ui::ControlKind::page_control || c.kind() == ui::ControlKind::tab_sheet;
+}
+
+constexpr StudioPage kPages[] = {StudioPage::mod,      StudioPage::models, StudioPage::files,
+                                 StudioPage::settings, StudioPage::edits,  StudioPage::pictures};
+
+// At the smallest size and larger ones, on every page: every control shown lies inside the window
+// and inside its page, no two overlap, and the findings and the status line are there whole; the
+// lists take the room a larger window gives. A size below the smallest is refused by the system.
+TEST(StudioLayout, EveryPageFitsTheWindowAtTheSmallestSizeAndLarger) {
+    ui::FakeBackend backend;
+    FakeShell shell{native_file_system()};
+    studio::Studio app(backend, {&native_file_system(), &shell, "", ""}, kEnglish);
+    studio::StudioWindow& w = app.window();
+    const studio::StudioControls& c = w.layout();
+    const ui::Size sizes[] = {kStudioMinimum, {kStudioMinimum.width - 200, kStudioMinimum.height - 100},
+                              kStudioClient, {1366, 700}, {1900, 1000}};
+    int smallest_findings = 0;
+    for (const ui::Size size : sizes) {
+        ui::user_resizes(w, size);
+        const ui::Size client = w.client_size();
+        EXPECT_GE(client.width, kStudioMinimum.width);
+        EXPECT_GE(client.height, kStudioMinimum.height);
+        const ui::Rect window{0, 0, client.width, client.height};
+        for (StudioPage page : kPages) {
+            w.show_page(page);
+            const std::string where = std::to_string(client.width) + "x" + std::to_string(client.height) + " page " +
+                                      std::to_string(static_cast<int>(page)) + ": ";
+            std::vector<const Control*> laid;
+            for (const auto& owned : w.controls()) {
+                const Control& control = *owned;
+                if (!shown(control)) continue;
+                const ui::Rect r = standing(w, control);
+                EXPECT_TRUE(inside(r, window)) << where << control.name();
+                if (control.parent()) {
+                    EXPECT_TRUE(inside(r, w.client_rect_of(*control.parent()))) << where << control.name();
+                }
+                if (container(control)) continue;
+                for (const Control* other : laid)
+                    EXPECT_FALSE(overlap(r, standing(w, *other))) << where << control.name() << " over " << other->name();
+                laid.push_back(&control);
+            }
+            for (const Control* always : {c.findings, c.finding, c.status}) {
+                EXPECT_TRUE(shown(*always)) << where << always->name();
+                EXPECT_TRUE(inside(w.client_rect_of(*always), window)) << where << always->name();
+            }
+        }
+        const int findings = c.findings->bounds().height;
+        if (!smallest_findings) smallest_findings = findings;
+        if (client.height > kStudioMinimum.height) {
+            EXPECT_GT(findings, smallest_findings) << client.height;
+        }
+    }
+}
+
+// The window opens at its designed size where the work area has room, else as large as the work
+// area lets it and never below the smallest size: on a 1366 x 768 screen at 144 DPI (910 x 512 in
+// the layout's units, less the taskbar and the frame) it still fits whole.
+TEST(StudioLayout, TheWindowOpensInsideTheWorkArea) {
+    struct Screen {
+        const char* what;
+        ui::Size desktop;
+        int taskbar;
+        ui::Size frame;
+        ui::Size client;  // expected
+        bool fits;        // the work area holds the window whole
+    };
+    const Screen screens[] = {
+        {"1366x768 at 144 DPI", {910, 512}, 27, {11, 36}, {899, 449}, true},
+        {"1366x768 at 96 DPI", {1366, 768}, 40, {16, 39}, kStudioClient, true},
+        {"1920x1080 at 96 DPI", {1920, 1080}, 40, {16, 39}, kStudioClient, true},
+        // Narrower than the smallest size: the top left stays on the screen.
+        {"1280x1024 at 192 DPI", {640, 512}, 20, {8, 24}, {kStudioMinimum.width, 468}, false},
+    };
+    for (const Screen& s : screens) {
+        ui::FakeBackend backend;
+        backend.desktop = s.desktop;
+        backend.taskbar = s.taskbar;
+        backend.frame = s.frame;
+        studio::StudioWindow w(backend);
+        EXPECT_EQ(w.client_size(), s.client) << s.what;
+        EXPECT_GE(w.left(), 0) << s.what;
+        EXPECT_GE(w.top(), 0) << s.what;
+        if (s.fits) {
+            EXPECT_LE(w.left() + w.client_size().width + s.frame.width, s.desktop.width) << s.what;
+            EXPECT_LE(w.top() + w.client_size().height + s.frame.height, s.desktop.height - s.taskbar) << s.what;
+        }
+    }
+}
+
+// Every field has its caption on the same line left of it or just above it, on its own page.
+TEST(StudioLayout, EveryFieldIsLabelled) {
+    ui::FakeBackend backend;
+    studio::StudioWindow w(backend);
+    for (const auto& owned : w.controls()) {
+        const Control& field = *owned;
+        if (field.kind() != ui::ControlKind::edit && field.kind() != ui::ControlKind::combo_box) continue;
+        const ui::Rect f = standing(w, field);
+        const bool labelled = std::any_of(w.controls().begin(), w.controls().end(), [&](const auto& l) {
+            if (l->kind() != ui::ControlKind::label || l->parent() != field.parent() || l->caption().empty()) return false;
+            const ui::Rect r = w.client_rect_of(*l);
+            const bool left_of = r.right() <= f.left && r.top >= f.top - 4 && r.top < f.bottom();
+            const bool above = r.bottom() <= f.top && f.top - r.bottom() <= 8 && r.left < f.right() && f.left < r.right();
+            return left_of || above;
+        });
+        EXPECT_TRUE(labelled) << field.name();
+    }
+}
+
+// In every language, the accelerators of what shows at once (the buttons along the top, the pages'
+// tabs, the buttons of the page shown) are letters no other of them has, and the top's buttons and
+// the tabs all have one.
+TEST(StudioKeys, NoTwoCaptionsShownTogetherShareAnAccelerator) {
+    ui::FakeBackend backend;
+    FakeShell shell{native_file_system()};
+    studio::Studio app(backend, {&native_file_system(), &shell, "", ""}, kEnglish);
+    studio::StudioWindow& w = app.window();
+    for (int language = 0; language < 4; ++language) {
+        app.presenter().set_language(language);
+        for (StudioPage page : kPages) {
+            w.show_page(page);
+            std::map<char32_t, std::string> taken;
+            for (const auto& owned : w.controls()) {
+                const Control& control = *owned;
+                const bool tab = control.kind() == ui::ControlKind::tab_sheet;
+                if (!tab && (control.kind() != ui::ControlKind::button || !shown(control))) continue;
+                const char32_t letter = ui::accelerator_of(control.caption());
+                if (tab || !control.parent()) {
+                    EXPECT_NE(letter, 0u) << language << ": " << control.caption();
+                }
+                if (!letter) continue;
+                auto [at, fresh] = taken.emplace(letter, control.caption());
+                EXPECT_TRUE(fresh) << language << ": \"" << control.caption() << "\" and \"" << at->second << "\"";
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mv
+
+namespace mv {
+namespace {
+
+// The preview goes beside the studio's window, inside the work area: right where there is room,
+// else left, else at the work area's left edge (the findings, on the studio's right, show the most).
+TEST(StudioPreviewPlace, BesideTheStudioInsideTheWorkArea) {
+    struct Case {
+        const char* what;
+        ui::Rect studio;
+        ui::Rect work;
+        int left, top;
+    };
+    const ui::Size preview{964, 600};
+    const Case cases[] = {
+        {"room on the right", {0, 100, 1016, 679}, {0, 0, 2560, 1400}, 1024, 100},
+        {"room on the left only", {1500, 100, 1016, 679}, {0, 0, 2560, 1400}, 528, 100},
+        {"no room beside", {183, 24, 1016, 679}, {0, 0, 1366, 728}, 0, 24},
+        {"kept inside vertically", {0, 900, 1016, 400}, {0, 0, 2560, 1400}, 1024, 800},
+        {"a work area not at the origin", {300, 40, 1016, 679}, {200, 30, 1366, 728}, 200, 40},
+    };
+    for (const Case& k : cases) {
+        const ui::Rect at = studio::preview_place(k.studio, preview, k.work);
+        EXPECT_EQ(at.left, k.left) << k.what;
+        EXPECT_EQ(at.top, k.top) << k.what;
+        EXPECT_EQ(at.width, preview.width) << k.what;
+    }
 }
 
 }  // namespace

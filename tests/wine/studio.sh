@@ -13,20 +13,107 @@
 # into a folder of its own through the Save dialog and built: again the tool's bytes, and no
 # temporary folder of the import is left. Prints the time from the studio's start to the built
 # installer.
+# With STUDIO_SCREEN=1366x768@144 in the environment it is a laptop's small screen at 144 DPI
+# instead (the prefix's LogPixels): the sample mod is opened from the command line and built with
+# Ctrl+B; the window must fit the screen with the status line inside it, saying what the build did
+# (its area no longer blank), and is photographed after the build. Then the model box is given a
+# model by the first letters of its name, Ctrl+S saves and Alt+B (the Build button's letter) builds
+# again.
 # usage: studio.sh STUDIO_EXE STUB_EXE NATIVE_TOOL SOURCE_DIR [SCREENSHOT_DIR]
 # Exits 77 (skipped) when Xvfb, xdotool or ImageMagick's import is missing.
 set -eu
 studio=$1 stub=$2 native=$3 src=$4 shots=${5:-${MARVENKO_SCREENSHOTS:-}}
 label=studio shot_prefix=studio-
+screen=${STUDIO_SCREEN:-}
+dpi=96
+if [ -n "$screen" ]; then
+  dpi=${screen#*@} xvfb_screen="${screen%@*}x24" label="studio $screen" shot_prefix="studio-dpi$dpi-"
+fi
 . "$(dirname "$0")/lib.sh"
-require_programs Xvfb xdotool import identify zip
+require_programs Xvfb xdotool import identify convert zip
 [ -x "$native" ] || skip "no native tool at $native (build the native preset first)"
 make_workspace
 start_display 140
+[ "$dpi" = 96 ] || set_dpi "$dpi"
+
+# Places in the studio's window, in the layout's units (a 96-DPI screen's pixels): the layout is
+# designed at its smallest client size, 860 x 420, and its rows follow what the window has beyond
+# it (dx, dy once the window is there): the pages take half of the extra width and all the extra
+# height, the findings' column the other half.
+click() { xdotool mousemove $((X + $1 * dpi / 96)) $((Y + $2 * dpi / 96)) click 1; sleep 0.4; }
+measure() { # the window's geometry and what it has beyond the smallest size
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  dx=$((WIDTH * 96 / dpi - 860)) dy=$((HEIGHT * 96 / dpi - 420))
+  pdx=$((dx / 2))
+}
+page() { tab=$(((520 + pdx - 4) / 6)); click $((10 + tab * $1 + tab / 2)) 57; }  # the page control's tabs
+language_box() { click $((807 + dx)) 20; }
+nowhere() { click 699 22; }  # between Preview and the language's caption
+
+if [ -n "$screen" ]; then
+  # The sample mod beside a kit, opened as a manifest given on the command line.
+  kit="$work/kit" mod="$work/sample"
+  mkdir -p "$kit"
+  cp "$studio" "$kit/studio.exe"
+  cp "$stub" "$kit/installer.exe"
+  cp -r "$src/examples/sample-mod" "$mod"
+  (cd "$kit" && exec "$wine" studio.exe "$(winpath "$mod/mod.json")") >/dev/null 2>&1 &
+  app_pid=$!
+  win=$(find_window 'Marvenko Studio - .*mod\.json' --onlyvisible) || fail "the studio's window did not appear"
+  sleep 2
+  measure
+  sw=${screen%x*} sh=${screen#*x}
+  sh=${sh%@*}
+  echo "window ${WIDTH}x$HEIGHT at $X,$Y on a ${sw}x$sh screen at $dpi DPI"
+  [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le "$sw" ] && [ $((Y + HEIGHT)) -le "$sh" ] ||
+    fail "the window (${WIDTH}x$HEIGHT at $X,$Y) does not fit the ${sw}x$sh screen"
+  [ "$dx" -ge 0 ] && [ "$dy" -ge 0 ] || fail "the window is smaller than its smallest size (${WIDTH}x$HEIGHT)"
+  # The status line, in the screen's pixels: the findings' column, at the bottom.
+  status_box() {
+    import -window root -crop "$(((316 + pdx) * dpi / 96))x$((88 * dpi / 96))+$((X + (536 + pdx) * dpi / 96))+$((Y + (324 + dy) * dpi / 96))" \
+      +repage "$work/status.png"
+    convert "$work/status.png" -colorspace gray -format '%[fx:minima]' info:
+  }
+  # Blank (the window's face, no text) before the build.
+  before=$(status_box)
+  awk "BEGIN { exit !($before > 0.9) }" || fail "the status line is not blank before the build (darkest $before)"
+  xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
+  xdotool key --window "$win" ctrl+b
+  i=0
+  while [ -z "$(ls "$mod"/*.exe 2>/dev/null)" ] && [ $i -lt 60 ]; do sleep 0.5; i=$((i + 1)); done
+  [ -n "$(ls "$mod"/*.exe 2>/dev/null)" ] || fail "Ctrl+B built no installer"
+  sleep 1
+  shot built
+  darkest=$(status_box)
+  awk "BEGIN { exit !($darkest < 0.4) }" || fail "the status line shows nothing after the build (darkest $darkest)"
+  "$native" build --stub "$stub" --manifest "$mod/mod.json" -o "$work/by-tool.exe" >/dev/null ||
+    fail "the tool does not build the sample"
+  cmp -s "$(ls "$mod"/*.exe | head -n 1)" "$work/by-tool.exe" || fail "the studio's installer differs from the tool's"
+  # The model box finds a model by the first letters typed; Ctrl+S saves the choice.
+  click 240 $((197 + dy))
+  xdotool type --delay 60 infer
+  xdotool key Return
+  sleep 0.5
+  shot typed
+  xdotool key --window "$win" ctrl+s
+  sleep 1
+  grep -q '"model_name": "Infernus"' "$mod/mod.json" || fail "typing \"infer\" into the model box and Ctrl+S did not make it the Infernus: $(grep model_name "$mod/mod.json")"
+  # Alt and a caption's letter: &Build builds again, now for the Infernus.
+  installer=$(ls "$mod"/*.exe | head -n 1)
+  "$native" build --stub "$stub" --manifest "$mod/mod.json" -o "$work/infernus-by-tool.exe" >/dev/null ||
+    fail "the tool does not build the saved manifest"
+  xdotool key --window "$win" alt+b
+  i=0
+  while ! cmp -s "$installer" "$work/infernus-by-tool.exe" && [ $i -lt 40 ]; do sleep 0.5; i=$((i + 1)); done
+  cmp -s "$installer" "$work/infernus-by-tool.exe" || fail "Alt+B did not build the installer again"
+  echo "PASS [$label]: the window fits the screen, Ctrl+B built the tool's bytes and the status line says so; the model box found the Infernus by its first letters, Ctrl+S saved it and Alt+B built it"
+  exit 0
+fi
 
 # The kit as the release packs it, the author's own files elsewhere, and a game folder.
 kit="$work/kit" author="$work/author" game="$work/game" mod="$work/my-admiral"
-mkdir -p "$kit" "$author" "$mod"
+# The mod's folder is not there yet: New makes it.
+mkdir -p "$kit" "$author"
 cp "$studio" "$kit/studio.exe"
 cp "$stub" "$kit/installer.exe"
 "$native" fake-model "$author/admiral.dff" --label "studio body" >/dev/null
@@ -39,9 +126,6 @@ head -c 200000000 /dev/urandom >"$work/filler.bin"
 rm -f "$work/filler.bin"
 cp -r "$game" "$work/game-before"
 
-# Client coordinates of the studio's window (its designed layout, at 96 DPI).
-click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; sleep 0.4; }
-page() { click $((10 + 99 * $1 + 49)) 57; }  # the page control's tabs, six of 99 pixels
 # Types into the field under the point, replacing what it held.
 field() { # x y text
   click "$1" "$2"
@@ -65,40 +149,42 @@ started=$(date +%s.%N)
 app_pid=$!
 win=$(find_window 'Marvenko Studio' --onlyvisible) || fail "the studio's window did not appear"
 sleep 1
-eval "$(xdotool getwindowgeometry --shell "$win")"
-[ "$WIDTH" = 1000 ] && [ "$HEIGHT" = 700 ] || fail "the window is ${WIDTH}x$HEIGHT, designed 1000x700"
+measure
+[ "$WIDTH" = 1000 ] && [ "$HEIGHT" = 640 ] || fail "the window is ${WIDTH}x$HEIGHT, designed to open at 1000x640"
 shot empty
 
-# New: the Admiral, chosen before, and the manifest's place.
-click 58 22
+# New: the Admiral, chosen before, and the manifest's place in a folder that is not there yet.
+click 48 22
 dialog 'New mod: its manifest, mod.json, in an empty folder' "$(winpath "$mod/mod.json")"
 [ -f "$mod/mod.json" ] || fail "New wrote no mod.json"
-field 325 93 'Studio Admiral'
-field 325 130 'Made in the studio window.'
-field 325 303 'Studio author'
+field $((140 + (260 + pdx) / 2)) 89 'Studio Admiral'
+field 190 126 'Made in the studio window.'
+field $((140 + (260 + pdx) / 2)) $((229 + dy)) 'Studio author'
 # The e-mail and the site New wrote are examples, which the checks refuse to build.
-field 325 335 'studio@mods.example'
-field 325 367 'https://mods.example/'
+field $((140 + (260 + pdx) / 2)) $((257 + dy)) 'studio@mods.example'
+field $((140 + (260 + pdx) / 2)) $((285 + dy)) 'https://mods.example/'
 
 page 1
-click 80 321
+click 75 $((167 + dy))
 dialog 'Add model files' "$(winpath "$author/admiral.dff")"
-click 80 321
+click 75 $((167 + dy))
 dialog 'Add model files' "$(winpath "$author/admiral.txd")"
 shot models
+page 2
+shot files
 
 page 3
-field 245 443 "$(winpath "$game")"
-click 140 475
+field 120 $((361 + dy)) "$(winpath "$game")"
+click 140 $((391 + dy))
 shot settings
 
 page 5
-click 80 321
+click 75 $((277 + dy))
 dialog 'Add pictures' "$(winpath "$author/front.jpg")"
 shot pictures
 
 installer="$mod/Studio Admiral.exe"
-click 415 22
+click 382 22
 i=0
 while [ ! -f "$installer" ] && [ $i -lt 60 ]; do sleep 0.5; i=$((i + 1)); done
 [ -f "$installer" ] || fail "Build wrote no installer"
@@ -148,16 +234,18 @@ diff -r "$work/game-before" "$game" >/dev/null || fail "Try changed the game fol
 page 0
 for lang in 0 1 2 3; do
   name=$(echo "ru en fr de" | cut -d' ' -f$((lang + 1)))
-  click 924 20
+  language_box
   xdotool key Home
   k=0
   while [ $k -lt $lang ]; do xdotool key Down; k=$((k + 1)); done
   xdotool key Return
-  # A click on the window's empty corner: the choice box's list is closed, whatever Wine kept open.
-  click 300 680
-  sleep 1.5
+  # A click on the window's empty place: the choice box's list is closed, whatever Wine kept open.
+  nowhere
+  # Each line passed over in the open list is a language taken: the window is given time to
+  # settle on the last before it is photographed.
+  sleep 3
   shot "$name"
-  click 708 22
+  click 656 22
   preview=$(find_window 'Marvenko mode installer' --onlyvisible) || fail "no preview ($name)"
   sleep 1.5  # the fade-in
   shot "preview-$name"
@@ -171,9 +259,9 @@ done
 # Import...: a download as a zip (a folder with the models, a readme and a screenshot), chosen in
 # the Open dialog after the question "an archive or a folder" (its first answer, the default).
 # Back to English first: the dialogs are found by their English titles.
-click 924 20
+language_box
 xdotool key Home Down Return
-click 300 680
+nowhere
 download="$work/download/Admiral Tuning"
 mkdir -p "$download/models" "$download/screens"
 "$native" fake-model "$download/models/admiral.dff" --label "downloaded body" >/dev/null
@@ -181,7 +269,7 @@ mkdir -p "$download/models" "$download/screens"
 cp "$src/examples/sample-mod/pictures/1.jpg" "$download/screens/shot.jpg"
 printf 'Admiral Tuning\r\n\r\nA tuned Admiral: new body and wheels.\r\nAuthor: Wine author\r\n' >"$download/readme.txt"
 (cd "$work/download" && zip -qr ../Admiral_Tuning_v1.2.zip "Admiral Tuning")
-click 240 22
+click 219 22
 question=$(find_window 'Marvenko Studio' --onlyvisible) || fail "Import... asked nothing"
 sleep 1
 xdotool windowactivate --sync "$question" >/dev/null 2>&1 || true
@@ -199,7 +287,7 @@ import_folders() { find "$WINEPREFIX/drive_c/users" -maxdepth 6 -type d -name 'm
 # the mod's files; the temporary folder goes.
 imported="$work/imported"
 mkdir -p "$imported"
-click 330 22
+click 304 22
 dialog 'New mod: its manifest, mod.json, in an empty folder' "$(winpath "$imported/mod.json")"
 i=0
 while [ ! -f "$imported/mod.json" ] && [ $i -lt 20 ]; do sleep 0.5; i=$((i + 1)); done
@@ -210,7 +298,7 @@ grep -q '"author": "Wine author"' "$imported/mod.json" || fail "the readme's aut
 cmp -s "$imported/files/admiral.dff" "$download/models/admiral.dff" || fail "the model file is not the download's"
 [ -z "$(import_folders)" ] || fail "the import's temporary folder is still there after Save: $(import_folders)"
 
-click 415 22
+click 382 22
 i=0
 while [ -z "$(ls "$imported"/*.exe 2>/dev/null)" ] && [ $i -lt 60 ]; do sleep 0.5; i=$((i + 1)); done
 imported_installer=$(ls "$imported"/*.exe 2>/dev/null | head -n 1)

@@ -203,6 +203,16 @@ void draw_focus_mark(HDC dc, const Rect& r, int dpi) {
     DeleteObject(amber);
 }
 
+DWORD window_style(BorderStyle border) {
+    DWORD style = WS_CLIPCHILDREN | WS_SYSMENU;
+    switch (border) {
+    case BorderStyle::none: style |= WS_POPUP; break;
+    case BorderStyle::single: style |= WS_CAPTION; break;
+    case BorderStyle::sizeable: style |= WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX; break;
+    }
+    return style;
+}
+
 }  // namespace
 
 struct Win32Backend::Native {
@@ -221,6 +231,7 @@ struct Win32Backend::Native {
     bool tracking_leave = false;  // asked to be told when the pointer leaves
     int dpi = 96;                 // the DPI the window is drawn at
     std::map<const Control*, std::vector<std::string>> shown_items;  // the lines a list or combo box holds
+    std::map<const Control*, int> wrapped_width;  // the width a list's broken lines were fitted to
 };
 
 Win32Backend::Win32Backend(HINSTANCE instance) : instance_(instance) {
@@ -252,10 +263,27 @@ HWND Win32Backend::window_of(const Form& form) const {
 int Win32Backend::run() {
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (route_key(msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
     return static_cast<int>(msg.wParam);
+}
+
+bool Win32Backend::route_key(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSCHAR) return false;
+    HWND top = GetAncestor(msg.hwnd, GA_ROOT);
+    if (!top || !IsWindowEnabled(top)) return false;
+    Form* form = nullptr;
+    for (auto& [f, n] : natives_)
+        if (n->hwnd == top) form = n->form;
+    if (!form) return false;
+    if (msg.message == WM_SYSCHAR) return form->accelerator(static_cast<char32_t>(msg.wParam));
+    // Ctrl without Alt (Ctrl and Alt together type a character on many keyboards).
+    if (GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0) return false;
+    const WPARAM vk = msg.wParam;
+    if (!((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))) return false;
+    return form->ctrl_key(static_cast<char>(vk));
 }
 
 // ---- windows ----
@@ -298,12 +326,7 @@ void Win32Backend::sync_window(Native& n) {
         ~Done() { flag = false; }
     } done{n.syncing};
     Form& f = *n.form;
-    DWORD style = WS_CLIPCHILDREN | WS_SYSMENU;
-    switch (f.border()) {
-    case BorderStyle::none: style |= WS_POPUP; break;
-    case BorderStyle::single: style |= WS_CAPTION; break;
-    case BorderStyle::sizeable: style |= WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX; break;
-    }
+    const DWORD style = window_style(f.border());
     DWORD ex = f.layered() ? WS_EX_LAYERED : 0;
     if (f.always_on_top()) ex |= WS_EX_TOPMOST;
     const DWORD old_style = static_cast<DWORD>(GetWindowLongPtrW(n.hwnd, GWL_STYLE));
@@ -402,6 +425,18 @@ void Win32Backend::sync_child(Native& n, Control& c) {
         if (had_focus && child) SetFocus(child);
         return;
     }
+    // ... and a list's, whether its lines break (drawn by the window) or not.
+    if (child && c.kind() == ControlKind::list_box &&
+        ((GetWindowLongPtrW(child, GWL_STYLE) & LBS_OWNERDRAWVARIABLE) != 0) != c.word_wrap()) {
+        const bool had_focus = GetFocus() == child;
+        DestroyWindow(child);
+        child = nullptr;
+        n.shown_items.erase(&c);
+        n.wrapped_width.erase(&c);
+        sync_child(n, c);
+        if (had_focus && child) SetFocus(child);
+        return;
+    }
     if (!child) {
         const wchar_t* cls = nullptr;
         DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
@@ -425,6 +460,8 @@ void Win32Backend::sync_child(Native& n, Control& c) {
         case ControlKind::list_box:
             cls = L"LISTBOX";
             style |= LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL;
+            // Lines that break are drawn by the window, each as high as its text.
+            if (c.word_wrap()) style |= LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS;
             ex |= WS_EX_CLIENTEDGE;
             break;
         case ControlKind::combo_box: cls = L"COMBOBOX"; style |= CBS_DROPDOWNLIST | WS_VSCROLL; break;
@@ -474,7 +511,9 @@ void Win32Backend::sync_child(Native& n, Control& c) {
             SendMessageW(child, WM_SETREDRAW, TRUE, 0);
             InvalidateRect(child, nullptr, TRUE);
             shown = c.items();
+            n.wrapped_width.erase(&c);
         }
+        if (list && c.word_wrap()) fit_wrapped_lines(n, c, child);
         const int selected = static_cast<int>(SendMessageW(child, list ? LB_GETCURSEL : CB_GETCURSEL, 0, 0));
         if (selected != c.selected())
             SendMessageW(child, list ? LB_SETCURSEL : CB_SETCURSEL, static_cast<WPARAM>(c.selected()), 0);
@@ -497,6 +536,30 @@ void Win32Backend::sync_child(Native& n, Control& c) {
     }
     ShowWindow(child, shown_in_form(c) ? SW_SHOWNA : SW_HIDE);
     if (n.form->repaint_at_once()) UpdateWindow(child);
+}
+
+// Line breaks of a list's lines: a line per item at the list's width, measured as it is drawn.
+constexpr int kLinePad = 2;  // px above and below a line's text, and left and right of it
+
+void Win32Backend::fit_wrapped_lines(Native& n, Control& list, HWND child) {
+    RECT client;
+    GetClientRect(child, &client);
+    const int width = std::max(1, static_cast<int>(client.right) - 2 * kLinePad);
+    auto fitted = n.wrapped_width.find(&list);
+    if (fitted != n.wrapped_width.end() && fitted->second == width) return;
+    n.wrapped_width[&list] = width;
+    HDC dc = GetDC(child);
+    HGDIOBJ old = SelectObject(dc, font_of(list.font(), n.dpi));
+    for (std::size_t i = 0; i < list.items().size(); ++i) {
+        const std::wstring text = win::widen(list.items()[i]);
+        RECT r{0, 0, width, 0};
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        const int height = std::clamp(static_cast<int>(r.bottom) + 2 * kLinePad, 1, 255);
+        SendMessageW(child, LB_SETITEMHEIGHT, i, height);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(child, dc);
+    InvalidateRect(child, nullptr, TRUE);
 }
 
 // A native scroll bar along the right edge of every scroll box whose content is taller than it.
@@ -592,6 +655,19 @@ Size Win32Backend::measure_wrapped(const Font& font, std::string_view text, int 
 
 Size Win32Backend::desktop_size() {
     return {to_units(GetSystemMetrics(SM_CXSCREEN), dpi_), to_units(GetSystemMetrics(SM_CYSCREEN), dpi_)};
+}
+
+Rect Win32Backend::work_area() {
+    RECT r;
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0)) return Backend::work_area();
+    const int l = to_units(r.left, dpi_), t = to_units(r.top, dpi_);
+    return {l, t, to_units(r.right, dpi_) - l, to_units(r.bottom, dpi_) - t};
+}
+
+Size Win32Backend::frame_size(const Form& form) {
+    RECT r{0, 0, 0, 0};
+    AdjustWindowRectEx(&r, window_style(form.border()), FALSE, 0);
+    return {to_units_up(static_cast<int>(r.right - r.left), dpi_), to_units_up(static_cast<int>(r.bottom - r.top), dpi_)};
 }
 
 Picture Win32Backend::load_picture(const std::string& path) {
@@ -728,6 +804,7 @@ void Win32Backend::run_modal(Form& form) {
             quit = true;
             break;
         }
+        if (route_key(msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
@@ -853,7 +930,8 @@ std::optional<std::string> Win32Backend::save_file(Form& owner, const std::strin
     std::copy_n(proposed.begin(), std::min(proposed.size(), dialog.names.size() - 1), dialog.names.begin());
     // With a default extension at all, the dialog gives a bare name that of the type chosen.
     dialog.ofn.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
-    dialog.ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    // A folder typed that is not there yet is the caller's to make (a new mod's folder).
+    dialog.ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
     if (!GetSaveFileNameW(&dialog.ofn) || !dialog.names[0]) return std::nullopt;
     return win::narrow(dialog.names.data());
 }
@@ -994,8 +1072,9 @@ void Win32Backend::draw_tabs(Native& n, HDC dc, Control& pc) {
         SetTextColor(dc, colorref(active ? colors::black : colors::dark_shadow));
         std::wstring caption = win::widen(sheets[i]->caption());
         RECT text{tab.left + to_px(2, dpi), tab.top, tab.right - to_px(2, dpi), tab.bottom};
+        // A tab's accelerator is underlined, as a button's is.
         DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
-                  DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+                  DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
     }
     SelectObject(dc, old_pen);
     DeleteObject(edge);
@@ -1208,10 +1287,52 @@ LRESULT Win32Backend::handle(Native& n, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE: f.close(); return 0;
     case WM_SIZE:
         // Only a sizeable border lets the player resize; the model's own changes come back here
-        // with the size it already has.
-        if (f.border() == BorderStyle::sizeable && wp != SIZE_MINIMIZED && !n.syncing)
+        // with the size it already has. What moved is drawn again where it is now.
+        if (f.border() == BorderStyle::sizeable && wp != SIZE_MINIMIZED && !n.syncing) {
             f.take_client_size({to_units(LOWORD(lp), n.dpi), to_units(HIWORD(lp), n.dpi)});
+            InvalidateRect(n.hwnd, nullptr, FALSE);
+        }
         return 0;
+    case WM_GETMINMAXINFO: {
+        const Size least = f.min_client_size();
+        if (f.border() != BorderStyle::sizeable || least.width <= 0 || least.height <= 0) break;
+        RECT r{0, 0, to_px(least.width, n.dpi), to_px(least.height, n.dpi)};
+        AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(n.hwnd, GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(GetWindowLongPtrW(n.hwnd, GWL_EXSTYLE)));
+        reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = {r.right - r.left, r.bottom - r.top};
+        return 0;
+    }
+    case WM_MEASUREITEM: {
+        // A list whose lines break asks once per line as it is filled; fit_wrapped_lines sets them.
+        auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
+        if (m->CtlType != ODT_LISTBOX) break;
+        m->itemHeight = static_cast<UINT>(to_px(16, n.dpi));
+        return TRUE;
+    }
+    case WM_DRAWITEM: {
+        auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+        if (d->CtlType != ODT_LISTBOX) break;
+        const Control* list = nullptr;
+        for (auto& [control, h] : n.children)
+            if (h == d->hwndItem) list = control;
+        if (!list) break;
+        const bool chosen = (d->itemState & ODS_SELECTED) != 0;
+        FillRect(d->hDC, &d->rcItem, GetSysColorBrush(chosen ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+        if (d->itemID < list->items().size()) {
+            const std::wstring text = win::widen(list->items()[d->itemID]);
+            HGDIOBJ old = SelectObject(d->hDC, font_of(list->font(), n.dpi));
+            SetBkMode(d->hDC, TRANSPARENT);
+            SetTextColor(d->hDC, GetSysColor(chosen ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+            RECT r{d->rcItem.left + kLinePad, d->rcItem.top + kLinePad, d->rcItem.right - kLinePad, d->rcItem.bottom};
+            DrawTextW(d->hDC, text.c_str(), static_cast<int>(text.size()), &r, DT_WORDBREAK | DT_NOPREFIX);
+            SelectObject(d->hDC, old);
+            // A hairline between the lines, so that where one ends shows.
+            RECT rule{d->rcItem.left, d->rcItem.bottom - 1, d->rcItem.right, d->rcItem.bottom};
+            if (!chosen) FillRect(d->hDC, &rule, brush_of({225, 228, 234}));
+        }
+        if (d->itemState & ODS_FOCUS) DrawFocusRect(d->hDC, &d->rcItem);
+        return TRUE;
+    }
     case WM_MOVE: {
         // The system moved the window (keyboard, another program): the model follows.
         RECT r;
@@ -1363,6 +1484,27 @@ LRESULT CALLBACK Win32Backend::child_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM
         break;
     case WM_CHAR:
         if (key_character(wp) && !keeps_own_key(*c, hwnd, wp)) return 0;
+        if (c->kind() == ControlKind::combo_box && wp >= 0x20) {
+            // Letters typed in a row (less than a second apart) find the first line they begin, as
+            // a name is typed; a letter that begins none starts the search again.
+            auto& self = *static_cast<Win32Backend*>(&c->form().backend());
+            const DWORD now = GetTickCount();
+            if (self.typed_in_ != c || now - self.typed_at_ > 1000) self.typed_.clear();
+            self.typed_in_ = c;
+            self.typed_at_ = now;
+            self.typed_ += static_cast<wchar_t>(wp);
+            int line = c->item_with_prefix(win::narrow(self.typed_));
+            if (line < 0) {
+                self.typed_.assign(1, static_cast<wchar_t>(wp));
+                line = c->item_with_prefix(win::narrow(self.typed_));
+            }
+            if (line >= 0 && line != c->selected()) {
+                SendMessageW(hwnd, CB_SETCURSEL, static_cast<WPARAM>(line), 0);
+                c->take_selection(line);
+                if (c->on_change) ClickHandler(c->on_change)(*c);
+            }
+            return 0;
+        }
         break;
     case WM_LBUTTONDOWN: {
         const int dpi = window_dpi(hwnd);

@@ -37,6 +37,8 @@ public:
     Size measure_text(const Font& font, std::string_view text) override;
     Size measure_wrapped(const Font& font, std::string_view text, int width) override;
     Size desktop_size() override;
+    Rect work_area() override;
+    Size frame_size(const Form& form) override;
     Picture load_picture(const std::string& path) override;
     Picture skin_picture(std::string_view name) override;
     Picture make_picture(int width, int height, const std::vector<std::uint32_t>& argb) override;
@@ -64,6 +66,12 @@ private:
     static LRESULT CALLBACK wheel_to_parent_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
                                                  DWORD_PTR data);
     LRESULT handle(Native& n, UINT msg, WPARAM wp, LPARAM lp);
+    // A key for a form's shortcuts (Ctrl and a letter) or accelerators (Alt and a letter), taken
+    // from the message loop before the window with the focus (a text box, say) sees it: true when
+    // the form took it.
+    bool route_key(const MSG& msg);
+    // A list whose lines break: each line as high as its text at the list's width.
+    void fit_wrapped_lines(Native& n, Control& list, HWND child);
     void sync_window(Native& n);
     void sync_child(Native& n, Control& c);
     void sync_scroll_bars(Native& n);
@@ -87,6 +95,10 @@ private:
     HDC measure_dc_ = nullptr;
     int dpi_ = 96;  // the screen's, for measuring and the desktop's size
     HWND first_window_ = nullptr;  // the owner of every later window
+    // The letters typed into a drop-down list in a row, which find the line they begin.
+    std::wstring typed_;
+    DWORD typed_at_ = 0;
+    const Control* typed_in_ = nullptr;
 };
 
 }  // namespace mv::ui::win32
