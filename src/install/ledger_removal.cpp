@@ -139,9 +139,9 @@ Status Removal::with_bytes(const LedgerPiece& piece, const std::function<Status(
         return use(ByteSource::of(file, 0, *size));
     }
     const std::size_t i = static_cast<std::size_t>(o.index);
-    if (o.section == "img_import" && i < p_.img_imports.size()) return use(data_in(exe_, p_.img_imports[i].data));
-    if (o.section == "file_copy" && i < p_.file_copies.size()) return use(data_in(exe_, p_.file_copies[i].data));
-    return make_error("the ledger names record " + std::to_string(i) + " of " + o.section +
+    if (o.section == CountField::img_import && i < p_.img_imports.size()) return use(data_in(exe_, p_.img_imports[i].data));
+    if (o.section == CountField::file_copy && i < p_.file_copies.size()) return use(data_in(exe_, p_.file_copies[i].data));
+    return make_error("the ledger names record " + std::to_string(i) + " of " + section_info(o.section).key +
                       ", which the uninstaller does not hold");
 }
 
@@ -152,14 +152,14 @@ Result<std::optional<std::string>> original_line(const LedgerPiece& piece, const
     if (o.kind == PieceOriginal::Kind::text) return std::optional<std::string>(o.value);
     const std::size_t i = static_cast<std::size_t>(o.index);
     const std::size_t rule = static_cast<std::size_t>(o.rule);
-    if (o.section == "settings_line" && i < p.settings_lines.size())
+    if (o.section == CountField::settings_line && i < p.settings_lines.size())
         return std::optional<std::string>(until_nul(p.settings_lines[i].text));
-    if (o.section == "text_edit" && i < p.text_edits.size() && rule < p.text_edits[i].rules.size()) {
+    if (o.section == CountField::text_edit && i < p.text_edits.size() && rule < p.text_edits[i].rules.size()) {
         const auto& r = p.text_edits[i].rules[rule];
         if (r.action != ActionCode::replace) return std::optional<std::string>();
         return std::optional<std::string>(until_nul(r.new_text));
     }
-    return make_error("the ledger names a line of record " + std::to_string(i) + " of " + o.section +
+    return make_error("the ledger names a line of record " + std::to_string(i) + " of " + section_info(o.section).key +
                       ", which the uninstaller does not hold");
 }
 

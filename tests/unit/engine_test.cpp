@@ -26,6 +26,7 @@
 #include "datafiles/vehicle_lines.h"
 #include "install/journal.h"
 #include "install/ledger.h"
+#include "install/uninstaller_writer.h"
 #include "install/virtual_store.h"
 #include "language/extra_texts.h"
 #include "language/language.h"
@@ -37,6 +38,7 @@
 #include "models/model_writer.h"
 #include "package/package.h"
 #include "package/stub.h"
+#include "platform/memory_file.h"
 #include "package_builder.h"
 #include "power_cut_fs.h"
 #include "test_support.h"
@@ -1345,6 +1347,76 @@ Snapshot outside_mod(Snapshot s, const std::string& mod_folder) {
                  ? s.erase(it)
                  : std::next(it);
     return s;
+}
+
+// The uninstaller is derived from the run's change records as the appliers make them, each
+// applier's kinds interleaved: its records stand in the package's section order, each at the index
+// the ledger is given for it, and a record it could not give back whole is refused as it comes.
+TEST(UninstallerFromChanges, SectionsInThePackagesOrderAtTheIndexesTheLedgerIsGiven) {
+    MemoryFile exe(Bytes(64, 0xCC));
+    MemoryFile out;
+    test::MemoryFileSystem fs;
+    PackageHeader h;
+    h.mod_name.set("order");
+    UninstallerWriter writer(out, fs, 64, h, "Sultan", kSanAndreas);
+    ASSERT_TRUE(writer.head(exe));
+    auto change = [](ChangeKind kind, const std::string& path, const std::string& name = {}) {
+        ChangeRecord r;
+        r.kind = kind;
+        r.path = LengthText::composed(path);
+        r.name = name;
+        return r;
+    };
+    auto line = [](ChangeKind kind, DataFileKind file, const std::string& text) {
+        ChangeRecord r;
+        r.kind = kind;
+        r.data_file = file;
+        (kind == ChangeKind::line_added ? r.line : r.former) = text;
+        return r;
+    };
+    struct Step {
+        ChangeRecord record;
+        int index;  // -1: the uninstaller holds nothing of it
+    };
+    const std::vector<Step> stream = {
+        {change(ChangeKind::entry_added, "models\\gta3.img", fixed_entry_name("first.dff")), 0},
+        {change(ChangeKind::file_added, "data\\new.txt"), 0},
+        {change(ChangeKind::entry_added, "models\\gta3.img", fixed_entry_name("second.dff")), 1},
+        {change(ChangeKind::folder_made, "data\\made"), -1},
+        {change(ChangeKind::mod_file_added, "modloader\\m\\sultan.dff"), 1},
+        {line(ChangeKind::line_replaced, DataFileKind::handling, "SULTAN\t1500.0"), 0},
+        {line(ChangeKind::line_added, DataFileKind::carcols, "sultan, 1,1"), 0},
+        {line(ChangeKind::line_replaced, DataFileKind::vehicles, "560, sultan"), 1},
+    };
+    for (const auto& step : stream) {
+        auto at = writer.record(step.record);
+        ASSERT_TRUE(at) << at.message();
+        EXPECT_EQ(*at, step.index);
+    }
+    auto zero = writer.record(line(ChangeKind::line_replaced, DataFileKind::carcols, std::string("a\0b", 3)));
+    ASSERT_FALSE(zero);
+    EXPECT_NE(zero.message().find("zero byte"), std::string::npos) << zero.message();
+    PackageContents none;
+    ASSERT_TRUE(writer.finish(exe, none));
+
+    auto u = read_package(out, 64, kSanAndreas);
+    ASSERT_TRUE(u) << u.message();
+    ASSERT_EQ(u->img_removes.size(), 2u);
+    EXPECT_EQ(entry_name_text(u->img_removes[0].entry_name), "first.dff");
+    EXPECT_EQ(entry_name_text(u->img_removes[1].entry_name), "second.dff");
+    ASSERT_EQ(u->file_deletes.size(), 2u);
+    EXPECT_EQ(u->file_deletes[0].path.text(), "data\\new.txt");
+    EXPECT_EQ(u->file_deletes[1].path.text(), "modloader\\m\\sultan.dff");
+    ASSERT_EQ(u->text_edits.size(), 1u);
+    EXPECT_EQ(u->text_edits[0].path.text(), "data\\carcols.dat");
+    ASSERT_EQ(u->text_edits[0].rules.size(), 1u);
+    EXPECT_EQ(u->text_edits[0].rules[0].action, ActionCode::remove);
+    EXPECT_EQ(u->text_edits[0].rules[0].pattern, std::string("sultan, 1,1") + '\0');
+    ASSERT_EQ(u->settings_lines.size(), 2u);
+    EXPECT_EQ(u->settings_lines[0].file_type, data_file_number(DataFileKind::handling));
+    EXPECT_EQ(u->settings_lines[0].text, std::string("SULTAN\t1500.0") + '\0');
+    EXPECT_EQ(u->settings_lines[1].text, std::string("560, sultan") + '\0');
+    EXPECT_TRUE(u->img_imports.empty() && u->file_copies.empty());
 }
 
 TEST_F(EngineTest, AModLoaderModChangesNothingOutsideItsFolderAndGoesWithItsUninstaller) {
