@@ -233,12 +233,11 @@ Status SectionRun::remove_entries() {
         progress_.item(lang_text(Text::removing_from_archive), static_cast<int>(i), static_cast<int>(c));
         auto img = archive(r.archive_path);
         if (!img) return img.error();
-        // An installer's removal takes out every entry of the name, or the game would read the next
-        // one; an uninstaller's takes out the one its installation added, the first of the name then.
+        // Every entry of the name goes, or the game would read the next one.
         const std::string text = entry_name_text(r.entry_name);
         do {
             MV_TRY((*img)->remove(text));
-        } while (p_.header.install_mode == kInstallerMode && (*img)->find(text));
+        } while ((*img)->find(text));
         progress_.advance(5);
     }
     return {};
@@ -278,43 +277,14 @@ Status SectionRun::copy_files() {
 
 Status SectionRun::delete_files() {
     const unsigned c = static_cast<unsigned>(p_.file_deletes.size());
-    std::vector<std::string> removed;
     for (unsigned i = 0; i < c; ++i) {
         progress_.item(lang_text(Text::removing_files), static_cast<int>(i), static_cast<int>(c));
         std::string target = loose_full_path(req_.game_folder, package_path(p_.file_deletes[i].path));
         if (fs_.file_exists(target)) {
             MV_TRY(fs_.set_normal_attributes(target));
             MV_TRY(fs_.remove_file(target));
-            removed.push_back(target);
         }
         progress_.advance(3);
-    }
-    if (p_.header.install_mode == kUninstallerMode) MV_TRY(prune_mod_loader_folders(removed));
-    return {};
-}
-
-// A Mod Loader mod is taken out with its folder: the folders its files were in go when they are
-// left empty, up to the mod's own folder (never modloader\ itself).
-Status SectionRun::prune_mod_loader_folders(const std::vector<std::string>& removed) {
-    const std::string root = join_path(req_.game_folder, kModLoaderFolder);
-    const std::string root_key = file_key(root) + "\\";
-    std::vector<std::string> folders;
-    for (const std::string& file : removed) {
-        if (file_key(file).rfind(root_key, 0) != 0) continue;
-        for (std::string folder = file.substr(0, file.find_last_of("\\/"));
-             file_key(folder).size() > root_key.size() && file_key(folder).rfind(root_key, 0) == 0;
-             folder = folder.substr(0, folder.find_last_of("\\/")))
-            folders.push_back(folder);
-    }
-    // The deepest first, so a folder's subfolders have gone before it is looked at.
-    std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
-        return a.size() != b.size() ? a.size() > b.size() : a < b;
-    });
-    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
-    for (const std::string& folder : folders) {
-        if (!fs_.folder_exists(folder)) continue;
-        auto names = fs_.list_folder(folder);
-        if (names && names->empty()) MV_TRY(fs_.remove_folder(folder));
     }
     return {};
 }
@@ -451,7 +421,6 @@ Status SectionRun::go(EngineOutcome& out) {
         if (pieces_on_) pieces_.emplace(fs_, req_.game_folder, exe_, owners_);
         progress_.advance(5);
     }
-    if (h.install_mode == kUninstallerMode && req_.events) req_.events->removal_begun();
     // The package's sections in their order, as the target takes them.
     using Applier = Status (SectionRun::*)();
     static constexpr Applier kGameFiles[] = {&SectionRun::put_entries,   &SectionRun::remove_entries,  &SectionRun::copy_files,
@@ -482,13 +451,6 @@ Status SectionRun::go(EngineOutcome& out) {
     if (uninstaller_file_) {
         MV_TRY(uninstaller_file_->sync());
         MV_TRY(uninstaller_file_->close());
-    }
-    if (h.install_mode == kUninstallerMode && req_.shell && req_.shell->can_make_shortcuts()) {
-        std::string links = links_folder_of(req_.shell);
-        if (!links.empty()) {
-            std::string link = links + "\\" + executable_stem(req_.executable) + ".lnk";
-            if (fs_.file_exists(link)) MV_TRY(fs_.remove_file(link));
-        }
     }
     if (req_.events) req_.events->changes_made();
     progress_.end();

@@ -71,8 +71,9 @@ struct ModLoaderPlan {
 std::optional<EngineFailure> preflight_mod_loader(FileSystem& fs, const EngineRequest& req, const PackageContents& p,
                                                   ModLoaderPlan& plan);
 
-// Applies a package's sections to the game folder (or, as a Mod Loader mod, to the mod's folder),
-// recording the undo of each change in the uninstaller it writes.
+// Applies an installer package's sections to the game folder (or, as a Mod Loader mod, to the mod's
+// folder), recording the undo of each change in the uninstaller it writes. An uninstaller's package
+// is never applied here: every removal goes through install/ledger_removal.h.
 class SectionRun {
 public:
     // `fs` is the journal, or a view of it that sends the game's files to the copies the game
@@ -113,7 +114,6 @@ private:
     Status files_into_mod_folder();   // loose files, at their paths inside it
     Status lines_into_mod_text();     // the vehicle's data lines, in a text file there
     Status write_mod_file(const std::string& relative, const std::function<Status(File&)>& fill);
-    Status prune_mod_loader_folders(const std::vector<std::string>& removed);
     Result<ImgSession*> archive(const LengthText& path);
 
     const EngineRequest& req_;
