@@ -99,7 +99,7 @@ struct ChangeRecord {
     std::string line;
     // line_replaced: the former line.
     std::string former;
-    // text_edited: the record as reversed (the uninstaller applies it) and the file's full path.
+    // text_edited: the record as reversed (the uninstaller applies it), valid while it is handed on.
     const TextEditRecord* reversed = nullptr;
     // entry: false for a tuning part the chosen vehicle has no slot for, recorded but not put in.
     bool placed = true;

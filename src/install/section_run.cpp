@@ -382,21 +382,15 @@ Status SectionRun::replace_settings_lines() {
         change.former = *old;
         auto line = compose_vehicle_line(req_.chosen_model, kind, text);
         if (line) change.line = *line;
-        if (old->empty()) {
-            // Only a line that is now in the file was added; a vehicle without a line and without
-            // a section to put one in got none, and its uninstaller has nothing to take away.
-            if (!line) {
-                progress_.advance(1);
-                continue;
-            }
+        // Only a line that is now in the file was added; a vehicle without a line and without a
+        // section to put one in got none, and its uninstaller has nothing to take away.
+        bool made = !old->empty();
+        if (!made && line) {
             auto lines = read_text_file(fs_, join_path(req_.game_folder, data_file_path(kind)));
             if (!lines) return lines.error();
-            if (std::find(lines->begin(), lines->end(), *line) == lines->end()) {
-                progress_.advance(1);
-                continue;
-            }
+            made = std::find(lines->begin(), lines->end(), *line) != lines->end();
         }
-        MV_TRY(changed(change));
+        if (made) MV_TRY(changed(change));
         progress_.advance(1);
     }
     return {};

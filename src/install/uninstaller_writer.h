@@ -48,7 +48,10 @@ public:
             MV_TRY(write(r));
         } else {
             MV_TRY(check_held(r));
+            // What it names is kept, nothing that points into the game.
             held_.push_back(r);
+            held_.back().archive = nullptr;
+            held_.back().reversed = nullptr;
         }
         return index;
     }
