@@ -182,30 +182,34 @@ EngineRequest removal_request(const EngineRequest& req, const std::string& path,
     return removal;
 }
 
-// Takes out an installation the ledger lists, in the run's journal, reading the originals from its
-// uninstaller (`removal.executable`, open as `file`). A Mod Loader mod only deletes the files it
-// wrote into its own folder: its uninstaller does that as it always did. A refusal of its checks
-// comes back in `refused`, with nothing changed.
-Status remove_listed(FileSystem& view, JournalFileSystem& journal, RunArchives& archives, const EngineRequest& removal,
-                     Ledger& ledger,
-                     int number, File& file, std::uint64_t size, const PackageContents& p,
-                     std::vector<std::string>& kept, std::optional<EngineFailure>& refused) {
-    LedgerInstallation* inst = ledger.find(number);
+// Takes out the installation of the uninstaller `removal.executable` (open as `file`) in the run's
+// journal: installation `number` of the ledger, or 0 for one the ledger does not list (made before
+// it). One the ledger lists with its pieces comes out piece by piece as the ledger says; one whose
+// pieces only its uninstaller knows (made before the ledger, or a Mod Loader mod, which only
+// deletes the files it wrote into its own folder) comes out as that uninstaller says. A refusal of
+// its checks comes back in `refused`, with nothing changed.
+Status remove_installed(FileSystem& view, JournalFileSystem& journal, RunArchives& archives,
+                        const EngineRequest& removal, Ledger& ledger, int number, File& file, std::uint64_t size,
+                        const PackageContents& p, std::vector<std::string>& kept,
+                        std::optional<EngineFailure>& refused) {
+    LedgerInstallation* inst = number ? ledger.find(number) : nullptr;
     refused = preflight(view, archives, removal, p);
     if (refused) return {};
-    if (inst->mod_loader) {
-        SectionRun run(removal, view, journal, archives, file, p, size);
-        EngineOutcome ignored;
-        MV_TRY(run.go(ignored));
-        inst->installed = false;
-        return {};
-    }
+    std::vector<LedgerPiece> own;
+    if (!inst || inst->mod_loader)
+        own = uninstaller_pieces(p, [&](const std::string& raw) -> std::optional<std::string> {
+            ImportName target = import_name(p, removal, raw);
+            return target.import ? std::optional<std::string>(target.name) : std::nullopt;
+        });
+    const int steps = static_cast<int>(inst && !inst->mod_loader ? inst->pieces.size() : own.size());
     Progress progress(removal.progress, size);
-    progress.begin(lang_text(Text::installing), lang_text(Text::removing_files),
-                   static_cast<int>(inst->pieces.size()) + 1);
+    progress.begin(lang_text(Text::installing), lang_text(Text::removing_files), steps + 1);
     if (removal.events) removal.events->removal_begun();
-    auto report = remove_installation(view, archives, removal.game_folder, ledger, number, file, p, removal.game_index,
-                                      executable_stem(removal.executable), progress);
+    auto report = inst && !inst->mod_loader
+                      ? remove_installation(view, archives, removal.game_folder, ledger, number, file, p,
+                                            removal.game_index, executable_stem(removal.executable), progress)
+                      : remove_as_uninstaller(view, archives, removal.game_folder, ledger, inst, file, p,
+                                              std::move(own), removal.game_index, progress);
     if (!report) return report.error();
     kept.insert(kept.end(), report->kept.begin(), report->kept.end());
     // Its Start-menu link goes with it, and the program's folder of links when it is left empty.
@@ -530,20 +534,12 @@ Status EngineRun::take_out_earlier() {
     const EngineRequest removal =
         removal_request(req_, earlier_path, static_cast<std::uint64_t>(earlier->stub.package_offset),
                         earlier->stub.game_index, earlier->contents, false);
-    if (found->standing.kind == UninstallerStanding::Kind::listed) {
-        ledger_changed_ = true;
-        return remove_listed(*view_, *journal_, *archives_, removal, ledger_, found->standing.number, *earlier->file,
-                             earlier->size, earlier->contents, kept_, refused_);
-    }
-    // One the ledger does not know (left by an older version): its uninstaller runs as it is.
-    if (found->standing.kind == UninstallerStanding::Kind::before_ledger) {
-        refused_ = preflight(*view_, *archives_, removal, earlier->contents);
-        if (refused_) return {};
-        SectionRun run(removal, *view_, *journal_, *archives_, *earlier->file, earlier->contents, earlier->size);
-        EngineOutcome ignored;
-        return run.go(ignored);
-    }
-    return {};
+    // One the ledger does not know (left by an older version) comes out as its uninstaller says.
+    if (found->standing.kind == UninstallerStanding::Kind::used) return {};
+    const int number = found->standing.kind == UninstallerStanding::Kind::listed ? found->standing.number : 0;
+    if (number) ledger_changed_ = true;
+    return remove_installed(*view_, *journal_, *archives_, removal, ledger_, number, *earlier->file, earlier->size,
+                            earlier->contents, kept_, refused_);
 }
 
 Status EngineRun::install() {
@@ -580,13 +576,19 @@ Status EngineRun::change() {
     // put back: Windows lets no one write to a file another handle holds open for writing.
     if (records_uninstaller(contents_.header)) MV_TRY(take_out_earlier());
     if (refused_) return {};
-    if (listed_) {
+    if (removal_) {
         const EngineRequest removal =
             removal_request(req_, req_.executable, req_.package_offset, req_.game_index, contents_, true);
-        MV_TRY(remove_listed(*view_, *journal_, *archives_, removal, ledger_, listed_, *exe_, exe_size_, contents_,
-                             kept_, refused_));
-        ledger_changed_ = true;
+        MV_TRY(remove_installed(*view_, *journal_, *archives_, removal, ledger_, listed_, *exe_, exe_size_, contents_,
+                                kept_, refused_));
+        if (listed_) ledger_changed_ = true;
         outcome_.install_mode = kUninstallerMode;
+        // An uninstaller from before the ledger offers the extras its toolbar programs make, as
+        // it always did.
+        if (!listed_) {
+            outcome_.toolbar_a_position = contents_.toolbar_a.data.offset - 4;
+            outcome_.toolbar_b_position = contents_.toolbar_b.data.offset - 4;
+        }
     } else {
         MV_TRY(install());
     }

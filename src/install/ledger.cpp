@@ -104,8 +104,6 @@ std::optional<ContentDigest> parse_digest(std::string_view s) {
 }
 
 constexpr const char* kKinds[] = {"entry", "line", "edit", "file", "folder"};
-constexpr const char* kSections[] = {"img_import", "img_remove", "file_copy", "file_delete", "text_edit",
-                                     "settings_line"};
 
 std::string lower_ascii(std::string s) {
     for (char& c : s)
@@ -275,7 +273,7 @@ std::string format_ledger(const Ledger& ledger) {
                    "\t" + digest_text(p.written) + "\t" + digest_text(p.replaced) + "\t" + std::to_string(p.from) + "\t";
             switch (p.original.kind) {
                 case PieceOriginal::Kind::own:
-                    out += "own\t" + p.original.section + "\t" + std::to_string(p.original.index) + "\t" +
+                    out += "own\t" + std::string(section_info(p.original.section).key) + "\t" + std::to_string(p.original.index) + "\t" +
                            std::to_string(p.original.rule);
                     break;
                 case PieceOriginal::Kind::absent:
@@ -364,11 +362,11 @@ std::string piece_refused(const LedgerPiece& p) {
          o.value.find_first_not_of('.') == std::string::npos))
         return "a stored original outside its folder";
     if (o.kind == PieceOriginal::Kind::own) {
-        const std::string& sec = o.section;
-        const bool fits = (p.kind == PieceKind::entry && sec == "img_import") ||
-                          (p.kind == PieceKind::file && sec == "file_copy") ||
-                          (p.kind == PieceKind::line && (sec == "settings_line" || sec == "text_edit")) ||
-                          (p.kind == PieceKind::edit && sec == "text_edit");
+        const CountField sec = o.section;
+        const bool fits = (p.kind == PieceKind::entry && sec == CountField::img_import) ||
+                          (p.kind == PieceKind::file && sec == CountField::file_copy) ||
+                          (p.kind == PieceKind::line && (sec == CountField::settings_line || sec == CountField::text_edit)) ||
+                          (p.kind == PieceKind::edit && sec == CountField::text_edit);
         if (!fits) return "its original is a record of another kind";
     }
     if (p.kind == PieceKind::folder && o.kind != PieceOriginal::Kind::absent) return "a folder with an original";
@@ -456,10 +454,10 @@ struct Parser {
                 return "a piece names installation " + std::to_string(p.from) + ", which is not listed before it";
             const std::string_view o = f[7];
             if (o == "own" && f.size() == 11) {
-                auto section = std::find(std::begin(kSections), std::end(kSections), f[8]);
+                auto section = section_keyed(f[8]);
                 auto index = small_number(f[9]);
                 auto rule = small_number(f[10]);
-                if (section == std::end(kSections) || !index || !rule) return "a damaged record of the uninstaller";
+                if (!section || !index || !rule) return "a damaged record of the uninstaller";
                 p.original.kind = PieceOriginal::Kind::own;
                 p.original.section = *section;
                 p.original.index = *index;

@@ -56,6 +56,7 @@
 
 #include "base/result.h"
 #include "games/data_files.h"
+#include "package/package.h"
 #include "platform/byte_source.h"
 #include "platform/files.h"
 
@@ -74,9 +75,9 @@ enum class PieceKind { entry, line, edit, file, folder };
 struct PieceOriginal {
     enum class Kind { own, absent, stored, text };
     Kind kind = Kind::absent;
-    // own: the uninstaller's record ("img_import", "img_remove", "file_copy", "file_delete",
-    // "text_edit", "settings_line"), its index and, for a text edit, the rule.
-    std::string section;
+    // own: the uninstaller's record (its section, named in the ledger by the section's key,
+    // package/package.h), its index and, for a text edit, the rule.
+    CountField section = CountField::img_import;
     int index = 0;
     int rule = 0;
     // stored: the file's name under Marvenko\originals; text: the line.

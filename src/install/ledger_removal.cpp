@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "archive/img.h"
 #include "base/codepage.h"
@@ -12,6 +13,7 @@
 #include "datafiles/text_edit.h"
 #include "datafiles/vehicle_lines.h"
 #include "install/journal.h"
+#include "install/mod_loader.h"
 #include "language/language.h"
 #include "package/paths.h"
 
@@ -69,10 +71,11 @@ Status edit_line(FileSystem& fs, const std::string& game_folder, const std::stri
 
 class Removal {
 public:
+    // `as_uninstaller`: the pieces are the uninstaller's (uninstaller_pieces), put back as it would.
     Removal(FileSystem& fs, RunArchives& archives, const std::string& game, Ledger& ledger, LedgerInstallation& inst,
-            File& exe, const PackageContents& p, int game_index, const std::string& stem)
+            File& exe, const PackageContents& p, int game_index, const std::string& stem, bool as_uninstaller)
         : fs_(fs), game_(game), ledger_(ledger), inst_(inst), exe_(exe), p_(p), game_index_(game_index),
-          stem_(stem), archives_(archives) {}
+          stem_(stem), as_uninstaller_(as_uninstaller), archives_(archives) {}
 
     Status piece(LedgerPiece& piece);
     Status folders();
@@ -90,6 +93,7 @@ private:
     // The bytes of an original held by the uninstaller or stored: `fill` gets them as a source.
     Status with_bytes(const LedgerPiece& piece, const std::function<Status(const ByteSource&)>& use);
     Status restore(const LedgerPiece& piece, const std::string& line_now);
+    Status put_back(const LedgerPiece& piece);
     Status hand_over(const LedgerPiece& piece, const LedgerInstallation& to, LedgerPiece& theirs);
     Status keep(const LedgerPiece& piece);
     Status write_file(const std::string& path, const ByteSource& data);
@@ -102,6 +106,9 @@ private:
     const PackageContents& p_;
     int game_index_;
     std::string stem_;
+    bool as_uninstaller_;
+    // The uninstaller's text-edit records applied so far (each once, whole).
+    std::set<int> edits_applied_;
     // Stored originals an archive's held puts still read from (they outlive the sessions).
     std::vector<std::unique_ptr<File>> held_;
     RunArchives& archives_;
@@ -139,9 +146,9 @@ Status Removal::with_bytes(const LedgerPiece& piece, const std::function<Status(
         return use(ByteSource::of(file, 0, *size));
     }
     const std::size_t i = static_cast<std::size_t>(o.index);
-    if (o.section == "img_import" && i < p_.img_imports.size()) return use(data_in(exe_, p_.img_imports[i].data));
-    if (o.section == "file_copy" && i < p_.file_copies.size()) return use(data_in(exe_, p_.file_copies[i].data));
-    return make_error("the ledger names record " + std::to_string(i) + " of " + o.section +
+    if (o.section == CountField::img_import && i < p_.img_imports.size()) return use(data_in(exe_, p_.img_imports[i].data));
+    if (o.section == CountField::file_copy && i < p_.file_copies.size()) return use(data_in(exe_, p_.file_copies[i].data));
+    return make_error("the ledger names record " + std::to_string(i) + " of " + section_info(o.section).key +
                       ", which the uninstaller does not hold");
 }
 
@@ -152,14 +159,14 @@ Result<std::optional<std::string>> original_line(const LedgerPiece& piece, const
     if (o.kind == PieceOriginal::Kind::text) return std::optional<std::string>(o.value);
     const std::size_t i = static_cast<std::size_t>(o.index);
     const std::size_t rule = static_cast<std::size_t>(o.rule);
-    if (o.section == "settings_line" && i < p.settings_lines.size())
+    if (o.section == CountField::settings_line && i < p.settings_lines.size())
         return std::optional<std::string>(until_nul(p.settings_lines[i].text));
-    if (o.section == "text_edit" && i < p.text_edits.size() && rule < p.text_edits[i].rules.size()) {
+    if (o.section == CountField::text_edit && i < p.text_edits.size() && rule < p.text_edits[i].rules.size()) {
         const auto& r = p.text_edits[i].rules[rule];
         if (r.action != ActionCode::replace) return std::optional<std::string>();
         return std::optional<std::string>(until_nul(r.new_text));
     }
-    return make_error("the ledger names a line of record " + std::to_string(i) + " of " + o.section +
+    return make_error("the ledger names a line of record " + std::to_string(i) + " of " + section_info(o.section).key +
                       ", which the uninstaller does not hold");
 }
 
@@ -211,6 +218,43 @@ Status Removal::restore(const LedgerPiece& piece, const std::string& line_now) {
             return {};
     }
     return {};
+}
+
+// As the uninstaller puts it back, whatever the game holds there now: what is not there is not
+// taken out, and a text edit is undone by its record, applied whole.
+Status Removal::put_back(const LedgerPiece& piece) {
+    const bool absent = piece.original.kind == PieceOriginal::Kind::absent;
+    switch (piece.kind) {
+        case PieceKind::entry: {
+            if (!absent) {
+                auto img = archive(piece.where);
+                if (!img) return img.error();
+                return with_bytes(piece, [&](const ByteSource& s) { return (*img)->put(piece.original.value, s); });
+            }
+            break;
+        }
+        case PieceKind::file:
+            if (absent) {
+                const std::string path = game_path(game_, piece.where);
+                if (!fs_.file_exists(path)) return {};
+                MV_TRY(fs_.set_normal_attributes(path));
+                return fs_.remove_file(path);
+            }
+            break;
+        case PieceKind::edit: {
+            const int i = piece.original.index;
+            if (!edits_applied_.insert(i).second) return {};
+            if (i < 0 || static_cast<std::size_t>(i) >= p_.text_edits.size())
+                return make_error("the uninstaller holds no text edit record " + std::to_string(i + 1));
+            auto done = apply_text_edit(fs_, game_, p_.text_edits[static_cast<std::size_t>(i)], false);
+            if (!done) return done.error();
+            return {};
+        }
+        case PieceKind::line:
+        case PieceKind::folder:
+            break;
+    }
+    return restore(piece, {});
 }
 
 Status Removal::hand_over(const LedgerPiece& piece, const LedgerInstallation& to, LedgerPiece& theirs) {
@@ -305,6 +349,7 @@ Status Removal::keep(const LedgerPiece& piece) {
 
 Status Removal::piece(LedgerPiece& piece) {
     if (piece.kind == PieceKind::folder) return {};
+    if (as_uninstaller_) return put_back(piece);
     // Who wrote over this piece since: an installation that replaced exactly this content.
     LedgerInstallation* successor = nullptr;
     LedgerPiece* theirs = nullptr;
@@ -352,11 +397,14 @@ Status Removal::folders() {
         const std::string path = game_path(game_, p->where);
         if (!fs_.folder_exists(path)) continue;
         auto names = fs_.list_folder(path);
+        if (!names && as_uninstaller_) continue;
         if (!names) return names.error();
         if (names->empty()) {
             MV_TRY(fs_.remove_folder(path));
             continue;
         }
+        // An uninstaller's folder that is not empty stays as it is; no installation is told.
+        if (as_uninstaller_) continue;
         const std::string prefix = file_key(p->where) + "\\";
         LedgerInstallation* heir = nullptr;
         for (auto& i : ledger_.installations) {
@@ -455,13 +503,130 @@ Result<std::optional<ContentDigest>> current_content(FileSystem& fs, const std::
     return GameContent(fs, game_folder, game_index).at(piece, line);
 }
 
+namespace {
+
+// The pieces in `order`, then the archives closed and the folders made looked at.
+Status take_out(Removal& removal, std::vector<LedgerPiece>& pieces, const std::vector<std::size_t>& order,
+                Progress& progress) {
+    const int count = static_cast<int>(order.size());
+    for (int i = 0; i < count; ++i) {
+        progress.item(lang_text(Text::removing_files), i, count);
+        MV_TRY(removal.piece(pieces[order[static_cast<std::size_t>(i)]]));
+        progress.advance(1);
+    }
+    MV_TRY(removal.close());
+    return removal.folders();
+}
+
+// A removal's folder pieces for the files it takes out of a Mod Loader mod's folder: each folder
+// from the file's up to the mod's own.
+void mod_folders(const std::string& file, std::vector<LedgerPiece>& out) {
+    const std::string root_key = file_key(kModLoaderFolder) + "\\";
+    if (file_key(file).rfind(root_key, 0) != 0) return;
+    for (std::string folder = file.substr(0, file.find_last_of('\\')); folder.size() > root_key.size();
+         folder = folder.substr(0, folder.find_last_of('\\'))) {
+        const bool known = std::any_of(out.begin(), out.end(), [&](const LedgerPiece& p) {
+            return p.kind == PieceKind::folder && file_key(p.where) == file_key(folder);
+        });
+        if (known) continue;
+        LedgerPiece p;
+        p.kind = PieceKind::folder;
+        p.where = folder;
+        out.push_back(p);
+    }
+}
+
+}  // namespace
+
+std::vector<LedgerPiece> uninstaller_pieces(const PackageContents& u,
+                                            const std::function<std::optional<std::string>(const std::string&)>& put_as) {
+    std::vector<LedgerPiece> out;
+    auto own = [](CountField section, std::size_t index, std::size_t rule = 0) {
+        return PieceOriginal{PieceOriginal::Kind::own, section, static_cast<int>(index), static_cast<int>(rule), {}};
+    };
+    for (std::size_t i = 0; i < u.img_imports.size(); ++i) {
+        const auto& r = u.img_imports[i];
+        auto name = put_as(r.entry_name);
+        if (!name) continue;
+        LedgerPiece p;
+        p.kind = PieceKind::entry;
+        p.where = package_relative_path(r.archive_path.text());
+        p.what = entry_name_text(*name);
+        p.original = own(CountField::img_import, i);
+        p.original.value = *name;
+        out.push_back(p);
+    }
+    for (const auto& r : u.img_removes) {
+        LedgerPiece p;
+        p.kind = PieceKind::entry;
+        p.where = package_relative_path(r.archive_path.text());
+        p.what = entry_name_text(r.entry_name);
+        out.push_back(p);
+    }
+    for (std::size_t i = 0; i < u.file_copies.size(); ++i) {
+        LedgerPiece p;
+        p.kind = PieceKind::file;
+        p.where = package_relative_path(u.file_copies[i].path.text());
+        p.original = own(CountField::file_copy, i);
+        out.push_back(p);
+    }
+    std::vector<LedgerPiece> folders;
+    for (const auto& r : u.file_deletes) {
+        LedgerPiece p;
+        p.kind = PieceKind::file;
+        p.where = package_relative_path(r.path.text());
+        mod_folders(p.where, folders);
+        out.push_back(p);
+    }
+    out.insert(out.end(), folders.begin(), folders.end());
+    for (std::size_t i = 0; i < u.text_edits.size(); ++i) {
+        const auto& t = u.text_edits[i];
+        for (std::size_t j = 0; j < t.rules.size(); ++j) {
+            LedgerPiece p;
+            p.kind = PieceKind::edit;
+            p.where = package_relative_path(t.path.text());
+            p.what = until_nul(t.rules[j].pattern);
+            p.original = own(CountField::text_edit, i, j);
+            out.push_back(p);
+        }
+    }
+    for (std::size_t i = 0; i < u.settings_lines.size(); ++i) {
+        const auto kind = data_file_kind(u.settings_lines[i].file_type);
+        if (!kind) continue;  // validate_package refuses such a record
+        LedgerPiece p;
+        p.kind = PieceKind::line;
+        p.where = ledger_line_where(*kind);
+        p.what = u.header.model_name.text();
+        p.original = own(CountField::settings_line, i);
+        out.push_back(p);
+    }
+    return out;
+}
+
+Result<RemovalReport> remove_as_uninstaller(FileSystem& fs, RunArchives& archives, const std::string& game_folder,
+                                            Ledger& ledger, LedgerInstallation* listed, File& uninstaller,
+                                            const PackageContents& contents, std::vector<LedgerPiece> pieces,
+                                            int game_index, Progress& progress) {
+    LedgerInstallation own;
+    own.number = listed ? listed->number : 0;
+    own.pieces = std::move(pieces);
+    Removal removal(fs, archives, game_folder, ledger, own, uninstaller, contents, game_index, {}, true);
+    // In the uninstaller's own order, section by section.
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < own.pieces.size(); ++i)
+        if (own.pieces[i].kind != PieceKind::folder) order.push_back(i);
+    MV_TRY(take_out(removal, own.pieces, order, progress));
+    if (listed) listed->installed = false;
+    return removal.report;
+}
+
 Result<RemovalReport> remove_installation(FileSystem& fs, RunArchives& archives, const std::string& game_folder,
                                           Ledger& ledger, int number, File& uninstaller,
                                           const PackageContents& contents, int game_index, const std::string& stem,
                                           Progress& progress) {
     LedgerInstallation* inst = ledger.find(number);
     if (!inst || !inst->installed) return make_error("installation " + std::to_string(number) + " is not installed");
-    Removal removal(fs, archives, game_folder, ledger, *inst, uninstaller, contents, game_index, stem);
+    Removal removal(fs, archives, game_folder, ledger, *inst, uninstaller, contents, game_index, stem, false);
     // The kinds in the reverse of the order the installation wrote them, so a piece it wrote over
     // itself (a text edit's line that its own data line replaced) comes back before the older one
     // is looked at. Within a kind, in the order written, and the entries put back before the added
@@ -476,14 +641,7 @@ Result<RemovalReport> remove_installation(FileSystem& fs, RunArchives& archives,
                 if (p.kind == kind && (kind != PieceKind::entry ? pass == 0 : taken_out == (pass == 1)))
                     order.push_back(i);
             }
-    const int count = static_cast<int>(order.size());
-    for (int i = 0; i < count; ++i) {
-        progress.item(lang_text(Text::removing_files), i, count);
-        MV_TRY(removal.piece(inst->pieces[order[static_cast<std::size_t>(i)]]));
-        progress.advance(1);
-    }
-    MV_TRY(removal.close());
-    MV_TRY(removal.folders());
+    MV_TRY(take_out(removal, inst->pieces, order, progress));
     // Originals this installation held that no one took over are not needed any more.
     std::vector<std::string> still_used;
     for (const auto& i : ledger.installations)

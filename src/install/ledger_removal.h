@@ -1,8 +1,12 @@
 // Taking one installation out of a game that may hold others written over it (install/ledger.h):
 // each piece the installation wrote is put back, handed over to the installation that wrote over
 // it, or, when something else changed it since, left as it is with its original kept in a file.
+// Every removal goes through here: one the ledger lists with its pieces, and one whose pieces only
+// its uninstaller knows (uninstaller_pieces: an uninstaller made before the ledger, a Mod Loader
+// mod), whose pieces are put back as that uninstaller always put them back.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -63,6 +67,16 @@ struct RemovalReport {
     std::vector<std::string> kept;
 };
 
+// An installation's pieces as its uninstaller's records give them, in the uninstaller's order:
+// each saved entry, file and data line put back, each added entry and file taken out, each text
+// edit undone (a piece for each rule; the record is applied whole), and the folders its files
+// leave empty under modloader\ (a Mod Loader mod goes with its folder, never modloader\ itself).
+// They carry no digests: such a removal puts back what the uninstaller holds, whatever the game
+// holds there now. `put_as` gives the name a saved entry goes back under (as its directory field
+// takes it); none: it stays out (a tuning part the vehicle has no slot for).
+std::vector<LedgerPiece> uninstaller_pieces(const PackageContents& uninstaller,
+                                            const std::function<std::optional<std::string>(const std::string&)>& put_as);
+
 // Takes installation `number` out of the game through `fs` (the run's journal), reading the
 // originals it saved from its uninstaller (`uninstaller`, whose package is `contents`), and marks
 // it removed in `ledger` (the caller writes the ledger). `stem` names the folder kept originals go
@@ -71,5 +85,14 @@ Result<RemovalReport> remove_installation(FileSystem& fs, RunArchives& archives,
                                           Ledger& ledger, int number, File& uninstaller,
                                           const PackageContents& contents, int game_index, const std::string& stem,
                                           Progress& progress);
+
+// Takes out the installation whose pieces `pieces` are (uninstaller_pieces of `contents`, the
+// package of `uninstaller`), as its uninstaller would: every piece put back, none handed over or
+// kept. `listed` is its entry in `ledger` (a Mod Loader mod's, marked removed) or none (an
+// uninstaller made before the ledger).
+Result<RemovalReport> remove_as_uninstaller(FileSystem& fs, RunArchives& archives, const std::string& game_folder,
+                                            Ledger& ledger, LedgerInstallation* listed, File& uninstaller,
+                                            const PackageContents& contents, std::vector<LedgerPiece> pieces,
+                                            int game_index, Progress& progress);
 
 }  // namespace mv

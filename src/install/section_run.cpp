@@ -5,14 +5,12 @@
 
 #include "archive/img.h"
 #include "base/codepage.h"
-#include "base/crc32.h"
 #include "datafiles/data_file_check.h"
 #include "datafiles/line_file.h"
 #include "datafiles/model_names.h"
 #include "datafiles/text_edit.h"
 #include "datafiles/vehicle_lines.h"
 #include "games/games.h"
-#include "install/ledger_removal.h"
 #include "install/messages.h"
 #include "install/mod_loader.h"
 #include "language/extra_texts.h"
@@ -136,60 +134,24 @@ std::optional<EngineFailure> preflight_mod_loader(FileSystem& fs, const EngineRe
     return std::nullopt;
 }
 
-ByteSource SectionRun::digested_entry(const LedgerPiece& piece, const DataRef& data) {
-    auto d = std::make_shared<EntryDigest>();
-    d->piece = piece;
-    d->data = data;
-    entry_digests_.push_back(d);
-    File& exe = exe_;
-    return ByteSource::pulled(data.size, [d, &exe](std::uint64_t at, std::uint8_t* out, std::size_t n) -> Result<std::size_t> {
-        auto got = exe.read_at(d->data.offset + at, out, n);
-        if (!got) return got;
-        if (at == d->next) {
-            d->crc = crc32_update(d->crc, out, *got);
-            d->next += *got;
-        } else if (at > d->next) {
-            d->in_order = false;
-        }
-        return got;
-    });
-}
-
-// Once the archives are closed every held put has been carried out: the pieces get what they
-// wrote. The data and zeros to its sector's end; read again only when the copy took it in another
-// order than from the start to the end.
-Status SectionRun::finish_entry_digests() {
-    for (const auto& d : entry_digests_) {
-        ContentDigest written{d->crc, d->next};
-        if (!d->in_order || d->next != d->data.size) {
-            auto again = digest_of(ByteSource::of(exe_, d->data.offset, d->data.size), "the installer");
-            if (!again) return again.error();
-            written = *again;
-        }
-        for (auto& p : pieces_)
-            if (same_place(p, d->piece)) p.written = padded_digest(written);
+Status SectionRun::changed(const ChangeRecord& r) {
+    int index = -1;
+    if (uninstaller_) {
+        auto at = uninstaller_->record(r);
+        if (!at) return at.error();
+        index = *at;
     }
-    entry_digests_.clear();
+    if (pieces_) MV_TRY(pieces_->record(r, index));
     return {};
 }
 
-// A name written twice by one installation is one piece: the original is the first one's, what
-// stands is the last.
-void SectionRun::add_piece(LedgerPiece piece) {
-    for (auto& p : pieces_)
-        if (same_place(p, piece)) {
-            p.written = piece.written;
-            return;
-        }
-    const bool replaced_none = piece.replaced == ContentDigest{} && piece.original.kind == PieceOriginal::Kind::absent;
-    piece.from = owners_ ? owners_->owner_of(piece, replaced_none ? std::nullopt
-                                                                  : std::optional<ContentDigest>(piece.replaced))
-                         : 0;
-    pieces_.push_back(std::move(piece));
+ByteSource SectionRun::entry_data(const ChangeRecord& r) {
+    return pieces_ ? pieces_->entry_data(r) : ByteSource::of(exe_, r.data.offset, r.data.size);
 }
 
-// The folders a loose file needs that are not there yet, each a piece of its own.
-Status SectionRun::folders_made(const std::string& relative_file) {
+// The folders a loose file needs that are not there yet, each a change of its own.
+Status SectionRun::folders_made(const LengthText& path) {
+    const std::string relative_file = package_path(path);
     std::vector<std::string> missing;
     for (std::size_t cut = relative_file.find_last_of('\\'); cut != std::string::npos && cut > 0;
          cut = relative_file.find_last_of('\\', cut - 1)) {
@@ -198,10 +160,10 @@ Status SectionRun::folders_made(const std::string& relative_file) {
         missing.push_back(folder);
     }
     for (const auto& folder : missing) {
-        LedgerPiece p;
-        p.kind = PieceKind::folder;
-        p.where = folder;
-        pieces_.push_back(p);
+        ChangeRecord r;
+        r.kind = ChangeKind::folder_made;
+        r.where = folder;
+        MV_TRY(changed(r));
     }
     return {};
 }
@@ -220,7 +182,7 @@ Status SectionRun::create_uninstaller(EngineOutcome& out) {
     auto f = fs_.open(out.uninstaller, OpenMode::create_truncate);
     if (!f) return f.error();
     uninstaller_file_ = std::move(*f);
-    uninstaller_ = std::make_unique<UninstallerWriter>(*uninstaller_file_, req_.package_offset, p_.header,
+    uninstaller_ = std::make_unique<UninstallerWriter>(*uninstaller_file_, fs_, req_.package_offset, p_.header,
                                                        req_.chosen_model, req_.game_index);
     MV_TRY(uninstaller_->head(exe_));
     for (const auto& t : p_.thumbnails)
@@ -248,36 +210,19 @@ Status SectionRun::put_entries() {
         auto img = archive(r.archive_path);
         if (!img) return img.error();
         const ImportName target = import_name(p_, req_, r.entry_name);
-        const std::string& name = target.name;
-        const std::string& text = target.text;
-        const bool import = target.import;
-        LedgerPiece piece;
-        piece.kind = PieceKind::entry;
-        piece.where = package_path(r.archive_path);
-        piece.what = text;
-        if (recording_) {
-            if ((*img)->find(text)) {
-                if (pieces_on_ && import) {
-                    auto before = entry_digest(**img, text);
-                    if (!before) return before.error();
-                    piece.replaced = *before;
-                    piece.original = {PieceOriginal::Kind::own, "img_import", uninstaller_->entries_saved(), 0, {}};
-                }
-                MV_TRY(uninstaller_->saved_entry(r.archive_path, name, **img));
-            } else {
-                uninstaller_->added_entry(r.archive_path, name);
-            }
-        }
-        if (import && recording_ && pieces_on_) {
-            // What the entry holds once the batch is written comes in when the archive is closed.
-            MV_TRY((*img)->put(name, digested_entry(piece, r.data)));
-            add_piece(std::move(piece));
-        } else if (import) {
-            MV_TRY((*img)->put(name, ByteSource::of(exe_, r.data.offset, r.data.size)));
-        }
+        // Saved or listed as new under the name it is put as, before it is put.
+        ChangeRecord change;
+        change.kind = (*img)->find(target.text) ? ChangeKind::entry_replaced : ChangeKind::entry_added;
+        change.path = r.archive_path;
+        change.where = package_path(r.archive_path);
+        change.name = target.name;
+        change.archive = *img;
+        change.data = r.data;
+        change.placed = target.import;
+        MV_TRY(changed(change));
+        if (target.import) MV_TRY((*img)->put(target.name, entry_data(change)));
         progress_.advance(5);
     }
-    if (recording_ && c > 0) MV_TRY(uninstaller_->finish_entries());
     return {};
 }
 
@@ -288,12 +233,11 @@ Status SectionRun::remove_entries() {
         progress_.item(lang_text(Text::removing_from_archive), static_cast<int>(i), static_cast<int>(c));
         auto img = archive(r.archive_path);
         if (!img) return img.error();
-        // An installer's removal takes out every entry of the name, or the game would read the next
-        // one; an uninstaller's takes out the one its installation added, the first of the name then.
+        // Every entry of the name goes, or the game would read the next one.
         const std::string text = entry_name_text(r.entry_name);
         do {
             MV_TRY((*img)->remove(text));
-        } while (p_.header.install_mode == kInstallerMode && (*img)->find(text));
+        } while ((*img)->find(text));
         progress_.advance(5);
     }
     return {};
@@ -306,80 +250,41 @@ Status SectionRun::copy_files() {
         progress_.item(lang_text(Text::copying), static_cast<int>(i), static_cast<int>(c));
         std::string target = loose_full_path(req_.game_folder, package_path(r.path));
         std::string folder = target.substr(0, target.find_last_of('\\'));
-        const bool pieces = recording_ && pieces_on_;
         if (!fs_.folder_exists(folder)) {
-            if (pieces) MV_TRY(folders_made(package_path(r.path)));
+            MV_TRY(folders_made(r.path));
             MV_TRY(fs_.create_folders(folder));
         }
         bool existed = fs_.file_exists(target);
-        LedgerPiece piece;
-        piece.kind = PieceKind::file;
-        piece.where = package_path(r.path);
-        if (existed && pieces) {
-            auto before = file_digest(fs_, target);
-            if (!before) return before.error();
-            piece.replaced = **before;
-            piece.original = {PieceOriginal::Kind::own, "file_copy", uninstaller_->files_saved(), 0, {}};
+        // A new file the uninstaller leaves (delete_on_uninstall 0) is the player's from now on.
+        if (existed || r.delete_on_uninstall == 1) {
+            ChangeRecord change;
+            change.kind = existed ? ChangeKind::file_replaced : ChangeKind::file_added;
+            change.path = r.path;
+            change.where = package_path(r.path);
+            change.target = target;
+            change.data = r.data;
+            MV_TRY(changed(change));
         }
-        if (existed && recording_) MV_TRY(uninstaller_->saved_file(r.path, fs_, target));
         if (existed) MV_TRY(fs_.set_normal_attributes(target));
         auto f = fs_.open(target, OpenMode::create_truncate);
         if (!f) return f.error();
         MV_TRY(copy_bytes(data_in(exe_, r.data), **f, 0, "the installer"));
         MV_TRY((*f)->close());
-        if (r.delete_on_uninstall == 1 && recording_ && !existed) uninstaller_->added_file(r.path);
-        // A new file the uninstaller leaves (delete_on_uninstall 0) is the player's from now on.
-        if (pieces && (existed || r.delete_on_uninstall == 1)) {
-            auto written = digest_of(data_in(exe_, r.data), "the installer");
-            if (!written) return written.error();
-            piece.written = *written;
-            add_piece(std::move(piece));
-        }
         progress_.advance(3);
     }
-    if (recording_ && c > 0) MV_TRY(uninstaller_->finish_files());
     return {};
 }
 
 Status SectionRun::delete_files() {
     const unsigned c = static_cast<unsigned>(p_.file_deletes.size());
-    std::vector<std::string> removed;
     for (unsigned i = 0; i < c; ++i) {
         progress_.item(lang_text(Text::removing_files), static_cast<int>(i), static_cast<int>(c));
         std::string target = loose_full_path(req_.game_folder, package_path(p_.file_deletes[i].path));
         if (fs_.file_exists(target)) {
             MV_TRY(fs_.set_normal_attributes(target));
             MV_TRY(fs_.remove_file(target));
-            removed.push_back(target);
         }
         progress_.advance(3);
-    }
-    if (p_.header.install_mode == kUninstallerMode) MV_TRY(prune_mod_loader_folders(removed));
-    return {};
-}
-
-// A Mod Loader mod is taken out with its folder: the folders its files were in go when they are
-// left empty, up to the mod's own folder (never modloader\ itself).
-Status SectionRun::prune_mod_loader_folders(const std::vector<std::string>& removed) {
-    const std::string root = join_path(req_.game_folder, kModLoaderFolder);
-    const std::string root_key = file_key(root) + "\\";
-    std::vector<std::string> folders;
-    for (const std::string& file : removed) {
-        if (file_key(file).rfind(root_key, 0) != 0) continue;
-        for (std::string folder = file.substr(0, file.find_last_of("\\/"));
-             file_key(folder).size() > root_key.size() && file_key(folder).rfind(root_key, 0) == 0;
-             folder = folder.substr(0, folder.find_last_of("\\/")))
-            folders.push_back(folder);
-    }
-    // The deepest first, so a folder's subfolders have gone before it is looked at.
-    std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
-        return a.size() != b.size() ? a.size() > b.size() : a < b;
-    });
-    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
-    for (const std::string& folder : folders) {
-        if (!fs_.folder_exists(folder)) continue;
-        auto names = fs_.list_folder(folder);
-        if (names && names->empty()) MV_TRY(fs_.remove_folder(folder));
     }
     return {};
 }
@@ -395,9 +300,12 @@ Status SectionRun::write_mod_file(const std::string& relative, const std::functi
     if (!f) return f.error();
     MV_TRY(fill(**f));
     MV_TRY((*f)->close());
-    if (recording_ && mod_files_written_.insert(file_key(target)).second)
-        uninstaller_->added_file(LengthText::composed(relative));
-    return {};
+    if (!mod_files_written_.insert(file_key(target)).second) return {};
+    ChangeRecord change;
+    change.kind = ChangeKind::mod_file_added;
+    change.path = LengthText::composed(relative);
+    change.where = package_relative_path(relative);
+    return changed(change);
 }
 
 Status SectionRun::entries_as_mod_files() {
@@ -436,7 +344,6 @@ Status SectionRun::lines_into_mod_text() {
         MV_TRY(write_mod_file(mod_loader_->relative(mod_loader_->readme_name()), fill));
     }
     progress_.advance(1);
-    if (recording_) MV_TRY(uninstaller_->finish_files());
     return {};
 }
 
@@ -444,39 +351,16 @@ Status SectionRun::edit_text_files() {
     const unsigned c = static_cast<unsigned>(p_.text_edits.size());
     for (unsigned i = 0; i < c; ++i) {
         progress_.item(lang_text(Text::changing_text_files), static_cast<int>(i), static_cast<int>(c));
-        auto reversed = apply_text_edit(fs_, req_.game_folder, p_.text_edits[i], recording_);
+        // With an uninstaller to write, an edit whose undo it could not hold is refused before
+        // its file is rewritten.
+        auto reversed = apply_text_edit(fs_, req_.game_folder, p_.text_edits[i], uninstaller_ != nullptr);
         if (!reversed) return reversed.error();
-        if (recording_) MV_TRY(uninstaller_->writer().text_edit(*reversed));
-        if (recording_ && pieces_on_) {
-            // The file as the record left it, read once, when a rule needs it.
-            std::optional<Lines> now;
-            for (std::size_t j = 0; j < reversed->rules.size(); ++j) {
-                const auto& rule = reversed->rules[j];
-                const std::string line = until_nul(rule.pattern);
-                if (line.empty()) continue;
-                // A replace whose line already read as it wanted, or that found none, changed
-                // nothing; the first still wants its line there (an earlier installation may have
-                // written the same one), the second wrote nothing.
-                if (rule.action == ActionCode::replace && until_nul(rule.new_text) == line) {
-                    if (!now) {
-                        auto lines = read_text_file(fs_, text_edit_path(req_.game_folder, *reversed));
-                        if (!lines) return lines.error();
-                        now = std::move(*lines);
-                    }
-                    if (std::find(now->begin(), now->end(), line) == now->end()) continue;
-                }
-                LedgerPiece piece;
-                piece.kind = PieceKind::edit;
-                piece.where = package_path(reversed->path);
-                piece.what = line;
-                piece.written = digest_of(line);
-                if (rule.action == ActionCode::replace) {
-                    piece.replaced = digest_of(until_nul(rule.new_text));
-                    piece.original = {PieceOriginal::Kind::own, "text_edit", static_cast<int>(i), static_cast<int>(j), {}};
-                }
-                add_piece(std::move(piece));
-            }
-        }
+        ChangeRecord change;
+        change.kind = ChangeKind::text_edited;
+        change.path = reversed->path;
+        change.where = package_path(reversed->path);
+        change.reversed = &*reversed;
+        MV_TRY(changed(change));
         progress_.advance(1);
     }
     return {};
@@ -484,7 +368,6 @@ Status SectionRun::edit_text_files() {
 
 Status SectionRun::replace_settings_lines() {
     const unsigned c = static_cast<unsigned>(p_.settings_lines.size());
-    std::vector<std::pair<DataFileKind, std::string>> results;
     for (unsigned i = 0; i < c; ++i) {
         const auto& r = p_.settings_lines[i];
         progress_.item(lang_text(Text::replacing_settings), static_cast<int>(i), static_cast<int>(c));
@@ -494,47 +377,24 @@ Status SectionRun::replace_settings_lines() {
         std::string text = until_nul(r.text);
         auto old = apply_vehicle_line(fs_, req_.game_folder, req_.chosen_model, kind, text, p_.header.install_mode);
         if (!old) return old.error();
-        if (recording_ && old->find('\0') != std::string::npos)
-            return make_error("the former " + data_file_path(kind) +
-                              " line holds a zero byte, which the uninstaller could not restore");
-        results.emplace_back(kind, *old);
-        LedgerPiece piece;
-        piece.kind = PieceKind::line;
-        piece.where = ledger_line_where(kind);
-        piece.what = req_.chosen_model;
-        if (!old->empty()) {
-            piece.replaced = digest_of(*old);
-            int saved = 0;
-            for (std::size_t k = 0; k + 1 < results.size(); ++k) saved += !results[k].second.empty();
-            piece.original = {PieceOriginal::Kind::own, "settings_line", saved, 0, {}};
-            auto line = compose_vehicle_line(req_.chosen_model, kind, text);
-            if (recording_ && pieces_on_ && line) {
-                piece.written = digest_of(*line);
-                add_piece(std::move(piece));
-            }
+        ChangeRecord change;
+        change.kind = old->empty() ? ChangeKind::line_added : ChangeKind::line_replaced;
+        change.data_file = kind;
+        change.name = req_.chosen_model;
+        change.former = *old;
+        auto line = compose_vehicle_line(req_.chosen_model, kind, text);
+        if (line) change.line = *line;
+        // Only a line that is now in the file was added; a vehicle without a line and without a
+        // section to put one in got none, and its uninstaller has nothing to take away.
+        bool made = !old->empty();
+        if (!made && line) {
+            auto lines = read_text_file(fs_, join_path(req_.game_folder, data_file_path(kind)));
+            if (!lines) return lines.error();
+            made = std::find(lines->begin(), lines->end(), *line) != lines->end();
         }
-        if (recording_ && old->empty()) {
-            // Only a line that is now in the file was added; a vehicle without a line and without
-            // a section to put one in got none, and its uninstaller has nothing to take away.
-            auto line = compose_vehicle_line(req_.chosen_model, kind, text);
-            if (line) {
-                auto lines = read_text_file(fs_, join_path(req_.game_folder, data_file_path(kind)));
-                if (!lines) return lines.error();
-                if (std::find(lines->begin(), lines->end(), *line) != lines->end()) {
-                    MV_TRY(uninstaller_->added_line(kind, *line));
-                    if (pieces_on_) {
-                        piece.written = digest_of(*line);
-                        add_piece(std::move(piece));
-                    }
-                }
-            }
-        }
+        if (made) MV_TRY(changed(change));
         progress_.advance(1);
     }
-    // The lines put back follow the lines taken out (text-edit records, before them in the file).
-    if (recording_)
-        for (const auto& [kind, line] : results)
-            if (!line.empty()) MV_TRY(uninstaller_->replaced_line(kind, line));
     return {};
 }
 
@@ -552,9 +412,9 @@ Status SectionRun::go(EngineOutcome& out) {
     if (recording_) {
         progress_.item(lang_text(Text::making_uninstaller), 0, 1);
         MV_TRY(create_uninstaller(out));
+        if (pieces_on_) pieces_.emplace(fs_, req_.game_folder, exe_, owners_);
         progress_.advance(5);
     }
-    if (h.install_mode == kUninstallerMode && req_.events) req_.events->removal_begun();
     // The package's sections in their order, as the target takes them.
     using Applier = Status (SectionRun::*)();
     static constexpr Applier kGameFiles[] = {&SectionRun::put_entries,   &SectionRun::remove_entries,  &SectionRun::copy_files,
@@ -567,15 +427,15 @@ Status SectionRun::go(EngineOutcome& out) {
     out.toolbar_b_position = p_.toolbar_b.data.offset - 4;
     if (recording_) MV_TRY(uninstaller_->finish(exe_, p_));
     MV_TRY(archives_.close_all());
-    MV_TRY(finish_entry_digests());
-    if (uninstaller_file_ && pieces_on_) {
+    if (pieces_) MV_TRY(pieces_->finish());
+    if (uninstaller_file_ && pieces_) {
         // Behind the package the uninstaller's mark: what it wrote, so that it is known by what it
         // is, and a lost ledger can be made anew from the uninstallers.
         LedgerInstallation inst;
         inst.number = number_;
         inst.uninstaller = file_name_of(out.uninstaller);
         inst.mod_loader = mod_loader_ != nullptr;
-        inst.pieces = pieces_;
+        inst.pieces = pieces_->pieces();
         inst.id = id_ = installation_id_of(inst);
         const std::string mark = format_mark(inst);
         auto end = uninstaller_file_->size();
@@ -585,13 +445,6 @@ Status SectionRun::go(EngineOutcome& out) {
     if (uninstaller_file_) {
         MV_TRY(uninstaller_file_->sync());
         MV_TRY(uninstaller_file_->close());
-    }
-    if (h.install_mode == kUninstallerMode && req_.shell && req_.shell->can_make_shortcuts()) {
-        std::string links = links_folder_of(req_.shell);
-        if (!links.empty()) {
-            std::string link = links + "\\" + executable_stem(req_.executable) + ".lnk";
-            if (fs_.file_exists(link)) MV_TRY(fs_.remove_file(link));
-        }
     }
     if (req_.events) req_.events->changes_made();
     progress_.end();

@@ -1,7 +1,7 @@
 // The parts of an engine run below apply_package (install/engine.h): where a record's path lies in
 // the game folder, the checks a package must pass before the first change, and the run that
-// applies its sections one after another, each with its undo recorded in the uninstaller and the
-// pieces it wrote in the ledger's entry.
+// applies its sections one after another. Each applier makes its changes and hands on one record
+// of each (install/change_record.h); the uninstaller and the ledger's entry are derived from them.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "install/change_record.h"
 #include "install/engine.h"
 #include "install/journal.h"
 #include "install/ledger.h"
@@ -70,8 +71,9 @@ struct ModLoaderPlan {
 std::optional<EngineFailure> preflight_mod_loader(FileSystem& fs, const EngineRequest& req, const PackageContents& p,
                                                   ModLoaderPlan& plan);
 
-// Applies a package's sections to the game folder (or, as a Mod Loader mod, to the mod's folder),
-// recording the undo of each change in the uninstaller it writes.
+// Applies an installer package's sections to the game folder (or, as a Mod Loader mod, to the mod's
+// folder), recording the undo of each change in the uninstaller it writes. An uninstaller's package
+// is never applied here: every removal goes through install/ledger_removal.h.
 class SectionRun {
 public:
     // `fs` is the journal, or a view of it that sends the game's files to the copies the game
@@ -91,14 +93,14 @@ public:
     }
     // The installation's id in the uninstaller's mark; empty before the run has gone.
     const std::string& installation_id() const { return id_; }
-    const std::vector<LedgerPiece>& pieces() const { return pieces_; }
+    const std::vector<LedgerPiece>& pieces() const { return pieces_ ? pieces_->pieces() : no_pieces_; }
 
 private:
-    void add_piece(LedgerPiece piece);
-    // The installer's bytes of an entry as the archive takes them, digested on the way.
-    ByteSource digested_entry(const LedgerPiece& piece, const DataRef& data);
-    Status finish_entry_digests();
-    Status folders_made(const std::string& relative_file);
+    // A change made, to the uninstaller and the ledger's entry when the run records them.
+    Status changed(const ChangeRecord& r);
+    // The installer's bytes of an entry as the archive takes them.
+    ByteSource entry_data(const ChangeRecord& r);
+    Status folders_made(const LengthText& path);
     Status create_uninstaller(EngineOutcome& out);
     // The package's sections in their order, each applied with the undo of it recorded.
     Status put_entries();             // archive entries put in (replaced or added)
@@ -112,7 +114,6 @@ private:
     Status files_into_mod_folder();   // loose files, at their paths inside it
     Status lines_into_mod_text();     // the vehicle's data lines, in a text file there
     Status write_mod_file(const std::string& relative, const std::function<Status(File&)>& fill);
-    Status prune_mod_loader_folders(const std::vector<std::string>& removed);
     Result<ImgSession*> archive(const LengthText& path);
 
     const EngineRequest& req_;
@@ -132,17 +133,8 @@ private:
     std::optional<LedgerOwners> owners_;
     int number_ = 0;
     std::string id_;
-    std::vector<LedgerPiece> pieces_;
-    // What an entry's data digests to, as the archive's copy reads it from the start to the end
-    // (a held put is carried out later than the piece is recorded).
-    struct EntryDigest {
-        LedgerPiece piece;
-        DataRef data;
-        std::uint64_t next = 0;  // bytes digested
-        std::uint32_t crc = 0;
-        bool in_order = true;
-    };
-    std::vector<std::shared_ptr<EntryDigest>> entry_digests_;
+    std::optional<InstallationPieces> pieces_;
+    static inline const std::vector<LedgerPiece> no_pieces_{};
 };
 
 }  // namespace mv

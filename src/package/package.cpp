@@ -14,6 +14,12 @@ std::string record_name(const char* section, std::size_t index) {
     return std::string(section) + " record " + std::to_string(index + 1);
 }
 
+std::optional<CountField> section_keyed(std::string_view key) {
+    for (std::size_t i = 1; i < kSections.size(); ++i)
+        if (key == kSections[i].key) return static_cast<CountField>(kSections[i].count_field);
+    return std::nullopt;
+}
+
 namespace {
 
 // The records of each section: where PackageContents keeps them, how they are read, and how one is
@@ -209,7 +215,7 @@ Result<ThumbnailRecord> PackageReader::read_thumbnail(unsigned index) {
 }
 
 Result<ImgImportRecord> PackageReader::read_img_import(unsigned index) {
-    std::string rec = record_name("IMG import", index);
+    std::string rec = record_name(CountField::img_import, index);
     ImgImportRecord r;
     auto path = length_text(rec + ": archive path");
     if (!path) return path.error();
@@ -226,7 +232,7 @@ Result<ImgImportRecord> PackageReader::read_img_import(unsigned index) {
 }
 
 Result<ImgRemoveRecord> PackageReader::read_img_remove(unsigned index) {
-    std::string rec = record_name("IMG remove", index);
+    std::string rec = record_name(CountField::img_remove, index);
     ImgRemoveRecord r;
     auto path = length_text(rec + ": archive path");
     if (!path) return path.error();
@@ -238,7 +244,7 @@ Result<ImgRemoveRecord> PackageReader::read_img_remove(unsigned index) {
 }
 
 Result<FileCopyRecord> PackageReader::read_file_copy(unsigned index) {
-    std::string rec = record_name("file copy", index);
+    std::string rec = record_name(CountField::file_copy, index);
     FileCopyRecord r;
     auto path = length_text(rec + ": path");
     if (!path) return path.error();
@@ -253,13 +259,13 @@ Result<FileCopyRecord> PackageReader::read_file_copy(unsigned index) {
 }
 
 Result<FileDeleteRecord> PackageReader::read_file_delete(unsigned index) {
-    auto path = length_text(record_name("file delete", index) + ": path");
+    auto path = length_text(record_name(CountField::file_delete, index) + ": path");
     if (!path) return path.error();
     return FileDeleteRecord{std::move(*path)};
 }
 
 Result<TextEditRecord> PackageReader::read_text_edit(unsigned index) {
-    std::string rec = record_name("text edit", index);
+    std::string rec = record_name(CountField::text_edit, index);
     TextEditRecord r;
     auto path = length_text(rec + ": path");
     if (!path) return path.error();
@@ -296,7 +302,7 @@ Result<TextEditRecord> PackageReader::read_text_edit(unsigned index) {
 }
 
 Result<SettingsLineRecord> PackageReader::read_settings_line(unsigned index) {
-    std::string rec = record_name("settings line", index);
+    std::string rec = record_name(CountField::settings_line, index);
     SettingsLineRecord r;
     MV_TRY(take(&r.file_type, 1, rec + ": file type"));
     auto n = u16(rec + ": text length");
@@ -347,21 +353,21 @@ Result<PackageContents> read_package(File& file, std::uint64_t package_offset, i
 }
 
 Status validate_package(const PackageContents& p) {
-    auto path = [](const LengthText& t, const char* section, std::size_t i, const char* field) {
+    auto path = [](const LengthText& t, CountField section, std::size_t i, const char* field) {
         return check_relative_path(package_relative_path(t.text()), record_name(section, i) + ": " + field);
     };
     for (std::size_t i = 0; i < p.img_imports.size(); ++i) {
-        MV_TRY(path(p.img_imports[i].archive_path, "IMG import", i, "archive path"));
+        MV_TRY(path(p.img_imports[i].archive_path, CountField::img_import, i, "archive path"));
         const std::string name = entry_name_text(p.img_imports[i].entry_name);
         if (name.empty() || name.size() > kEntryNameFieldSize)
-            return make_error(record_name("IMG import", i) + " has no usable entry name");
+            return make_error(record_name(CountField::img_import, i) + " has no usable entry name");
     }
     for (std::size_t i = 0; i < p.img_removes.size(); ++i)
-        MV_TRY(path(p.img_removes[i].archive_path, "IMG remove", i, "archive path"));
-    for (std::size_t i = 0; i < p.file_copies.size(); ++i) MV_TRY(path(p.file_copies[i].path, "file copy", i, "path"));
+        MV_TRY(path(p.img_removes[i].archive_path, CountField::img_remove, i, "archive path"));
+    for (std::size_t i = 0; i < p.file_copies.size(); ++i) MV_TRY(path(p.file_copies[i].path, CountField::file_copy, i, "path"));
     for (std::size_t i = 0; i < p.file_deletes.size(); ++i)
-        MV_TRY(path(p.file_deletes[i].path, "file delete", i, "path"));
-    for (std::size_t i = 0; i < p.text_edits.size(); ++i) MV_TRY(path(p.text_edits[i].path, "text edit", i, "path"));
+        MV_TRY(path(p.file_deletes[i].path, CountField::file_delete, i, "path"));
+    for (std::size_t i = 0; i < p.text_edits.size(); ++i) MV_TRY(path(p.text_edits[i].path, CountField::text_edit, i, "path"));
     for (std::size_t i = 0; i < p.settings_lines.size(); ++i)
         MV_TRY(settings_line_kind(p.settings_lines[i], i).status());
     return {};

@@ -318,24 +318,31 @@ private:
 Status write_package(File& out, std::uint64_t position, int game_index, const PackageContents& p, File& blocks);
 
 // The sections in file order, for code that walks a package section by section: the name its
-// records go by in messages ("IMG import record 2"), and the header count that gives their
-// number (none for the thumbnails, which have a count of their own).
+// records go by in messages ("IMG import record 2"), the header count that gives their number
+// (none for the thumbnails, which have a count of their own), and the word the ledger of
+// installations names an uninstaller's section by ("img_import").
 struct SectionInfo {
     const char* name;
     int count_field;  // index into PackageHeader::counts; -1: the thumbnail count
+    const char* key;
 };
-inline constexpr std::array<SectionInfo, 7> kSections = {{{"thumbnail", -1},
-                                                          {"IMG import", 0},
-                                                          {"IMG remove", 1},
-                                                          {"file copy", 2},
-                                                          {"file delete", 3},
-                                                          {"text edit", 4},
-                                                          {"settings line", 5}}};
+inline constexpr std::array<SectionInfo, 7> kSections = {{{"thumbnail", -1, "thumbnail"},
+                                                          {"IMG import", 0, "img_import"},
+                                                          {"IMG remove", 1, "img_remove"},
+                                                          {"file copy", 2, "file_copy"},
+                                                          {"file delete", 3, "file_delete"},
+                                                          {"text edit", 4, "text_edit"},
+                                                          {"settings line", 5, "settings_line"}}};
+inline const SectionInfo& section_info(CountField section) {
+    return kSections[static_cast<std::size_t>(section) + 1];
+}
+// The section a key names; none for a word that is no section's.
+std::optional<CountField> section_keyed(std::string_view key);
 
 // How messages name a record: "IMG import record 3" for index 2.
 std::string record_name(const char* section, std::size_t index);
 inline std::string record_name(CountField section, std::size_t index) {
-    return record_name(kSections[static_cast<std::size_t>(section) + 1].name, index);
+    return record_name(section_info(section).name, index);
 }
 
 // The data file settings line `index` names; fails, naming the record, for a number that names none.

@@ -26,6 +26,7 @@
 #include "datafiles/vehicle_lines.h"
 #include "install/journal.h"
 #include "install/ledger.h"
+#include "install/uninstaller_writer.h"
 #include "install/virtual_store.h"
 #include "language/extra_texts.h"
 #include "language/language.h"
@@ -37,6 +38,7 @@
 #include "models/model_writer.h"
 #include "package/package.h"
 #include "package/stub.h"
+#include "platform/memory_file.h"
 #include "package_builder.h"
 #include "power_cut_fs.h"
 #include "test_support.h"
@@ -1389,6 +1391,76 @@ Snapshot outside_mod(Snapshot s, const std::string& mod_folder) {
     return s;
 }
 
+// The uninstaller is derived from the run's change records as the appliers make them, each
+// applier's kinds interleaved: its records stand in the package's section order, each at the index
+// the ledger is given for it, and a record it could not give back whole is refused as it comes.
+TEST(UninstallerFromChanges, SectionsInThePackagesOrderAtTheIndexesTheLedgerIsGiven) {
+    MemoryFile exe(Bytes(64, 0xCC));
+    MemoryFile out;
+    test::MemoryFileSystem fs;
+    PackageHeader h;
+    h.mod_name.set("order");
+    UninstallerWriter writer(out, fs, 64, h, "Sultan", kSanAndreas);
+    ASSERT_TRUE(writer.head(exe));
+    auto change = [](ChangeKind kind, const std::string& path, const std::string& name = {}) {
+        ChangeRecord r;
+        r.kind = kind;
+        r.path = LengthText::composed(path);
+        r.name = name;
+        return r;
+    };
+    auto line = [](ChangeKind kind, DataFileKind file, const std::string& text) {
+        ChangeRecord r;
+        r.kind = kind;
+        r.data_file = file;
+        (kind == ChangeKind::line_added ? r.line : r.former) = text;
+        return r;
+    };
+    struct Step {
+        ChangeRecord record;
+        int index;  // -1: the uninstaller holds nothing of it
+    };
+    const std::vector<Step> stream = {
+        {change(ChangeKind::entry_added, "models\\gta3.img", fixed_entry_name("first.dff")), 0},
+        {change(ChangeKind::file_added, "data\\new.txt"), 0},
+        {change(ChangeKind::entry_added, "models\\gta3.img", fixed_entry_name("second.dff")), 1},
+        {change(ChangeKind::folder_made, "data\\made"), -1},
+        {change(ChangeKind::mod_file_added, "modloader\\m\\sultan.dff"), 1},
+        {line(ChangeKind::line_replaced, DataFileKind::handling, "SULTAN\t1500.0"), 0},
+        {line(ChangeKind::line_added, DataFileKind::carcols, "sultan, 1,1"), 0},
+        {line(ChangeKind::line_replaced, DataFileKind::vehicles, "560, sultan"), 1},
+    };
+    for (const auto& step : stream) {
+        auto at = writer.record(step.record);
+        ASSERT_TRUE(at) << at.message();
+        EXPECT_EQ(*at, step.index);
+    }
+    auto zero = writer.record(line(ChangeKind::line_replaced, DataFileKind::carcols, std::string("a\0b", 3)));
+    ASSERT_FALSE(zero);
+    EXPECT_NE(zero.message().find("zero byte"), std::string::npos) << zero.message();
+    PackageContents none;
+    ASSERT_TRUE(writer.finish(exe, none));
+
+    auto u = read_package(out, 64, kSanAndreas);
+    ASSERT_TRUE(u) << u.message();
+    ASSERT_EQ(u->img_removes.size(), 2u);
+    EXPECT_EQ(entry_name_text(u->img_removes[0].entry_name), "first.dff");
+    EXPECT_EQ(entry_name_text(u->img_removes[1].entry_name), "second.dff");
+    ASSERT_EQ(u->file_deletes.size(), 2u);
+    EXPECT_EQ(u->file_deletes[0].path.text(), "data\\new.txt");
+    EXPECT_EQ(u->file_deletes[1].path.text(), "modloader\\m\\sultan.dff");
+    ASSERT_EQ(u->text_edits.size(), 1u);
+    EXPECT_EQ(u->text_edits[0].path.text(), "data\\carcols.dat");
+    ASSERT_EQ(u->text_edits[0].rules.size(), 1u);
+    EXPECT_EQ(u->text_edits[0].rules[0].action, ActionCode::remove);
+    EXPECT_EQ(u->text_edits[0].rules[0].pattern, std::string("sultan, 1,1") + '\0');
+    ASSERT_EQ(u->settings_lines.size(), 2u);
+    EXPECT_EQ(u->settings_lines[0].file_type, data_file_number(DataFileKind::handling));
+    EXPECT_EQ(u->settings_lines[0].text, std::string("SULTAN\t1500.0") + '\0');
+    EXPECT_EQ(u->settings_lines[1].text, std::string("560, sultan") + '\0');
+    EXPECT_TRUE(u->img_imports.empty() && u->file_copies.empty());
+}
+
 TEST_F(EngineTest, AModLoaderModChangesNothingOutsideItsFolderAndGoesWithItsUninstaller) {
     add_mod_loader();
     mod_loader = true;
@@ -1724,48 +1796,117 @@ Snapshot game_as_read(const fs::path& root) {
     return s;
 }
 
+// An installation as one made before the ledger existed: its uninstaller carries no mark and the
+// ledger does not list it.
+void make_before_ledger(const std::string& game, const std::string& uninstaller) {
+    const std::string ledger = game + "\\Marvenko\\installations.ledger";
+    auto read = parse_ledger(test::read_text(ledger));
+    ASSERT_TRUE(read) << read.message();
+    std::erase_if(read->installations,
+                  [&](const LedgerInstallation& i) { return i.uninstaller == file_name_of(uninstaller); });
+    test::write_file(ledger, format_ledger(*read));
+    test::write_file(ledger + ".copy", format_ledger(*read));
+    const std::string bytes = test::read_text(uninstaller);
+    ASSERT_NE(without_mark(bytes).size(), bytes.size());
+    test::write_file(uninstaller, without_mark(bytes));
+}
+
+// Stacked installations come out in the orders of the table. Each name is one mod on the same
+// vehicle: a, b and c installed through the ledger, p one made before the ledger (installed first,
+// as it was, and taken out last: its uninstaller puts back what it saved whatever stands there
+// now), m a Mod Loader mod (its own folder, beside the others). After each removal the game is as
+// a fresh one with the installations left installed in their order.
 TEST_F(EngineTest, StackedInstallationsComeOutInAnyOrder) {
-    const std::vector<std::string> names = {"a", "b", "c"};
-    std::vector<std::string> installers;
-    for (const auto& n : names) installers.push_back(stacked_mod(n).write(dir.file("installer_" + n + ".exe")));
-    std::printf("stacked removals:\n");
-    for (std::size_t count : {2u, 3u}) {
-        std::vector<std::size_t> order(count);
-        for (std::size_t i = 0; i < count; ++i) order[i] = i;
-        do {
-            std::string shown;
-            for (std::size_t i : order) shown += names[i];
-            SCOPED_TRACE("removed in the order " + shown);
-            TempDir fresh;
-            game = fresh.file("game");
-            ASSERT_TRUE(tool::make_fake_game(native_file_system(), game));
-            // What the game holds with the first k installed, for k = 0 .. count.
-            std::vector<Snapshot> with_first = {game_as_read(fresh.native() / "game")};
-            std::vector<std::string> uninstallers;
-            for (std::size_t i = 0; i < count; ++i) {
-                EngineResult r = run(installers[i], "Sultan");
-                ASSERT_TRUE(r) << r.failure().message;
-                uninstallers.push_back(r.outcome().uninstaller);
-                with_first.push_back(game_as_read(fresh.native() / "game"));
-            }
-            const int failures_before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-            std::set<std::size_t> left(order.begin(), order.end());
-            for (std::size_t i : order) {
-                EngineResult r = run(uninstallers[i], "Sultan");
-                ASSERT_TRUE(r) << r.failure().message;
-                EXPECT_EQ(r.outcome().notice, "") << "nothing was changed by anyone else";
-                EXPECT_FALSE(native_file_system().file_exists(uninstallers[i]));
-                left.erase(i);
-                // The latest installation still there is what the game shows; none: the game.
-                const std::size_t shows = left.empty() ? 0 : *left.rbegin() + 1;
-                EXPECT_EQ(differences(game_as_read(fresh.native() / "game"), with_first[shows]), "")
-                    << "after removing " << names[i] << ", the game shows the first " << shows;
-            }
-            const bool failed =
-                ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != failures_before;
-            std::printf("  %s: %s\n", shown.c_str(), failed ? "FAILED" : "the latest left shown each time, then the original game");
-        } while (std::next_permutation(order.begin(), order.end()));
+    struct Row {
+        std::string installed;  // in this order
+        std::string removed;    // in this order
+    };
+    std::vector<Row> rows;
+    for (const std::string stack : {"ab", "abc"}) {
+        std::string order = stack;
+        do rows.push_back({stack, order});
+        while (std::next_permutation(order.begin(), order.end()));
     }
+    for (const char* removed : {"abp", "bap"}) rows.push_back({"pab", removed});
+    rows.push_back({"pa", "ap"});
+    {
+        std::string order = "abm";
+        do rows.push_back({"amb", order});
+        while (std::next_permutation(order.begin(), order.end()));
+    }
+    for (const char* removed : {"amp", "map"}) rows.push_back({"pma", removed});
+
+    std::map<char, std::string> installers;
+    for (char n : std::string("abcpm")) {
+        PackageBuilder p = stacked_mod(std::string(1, n));
+        // Its entries and data lines: Mod Loader takes no text edits, nor a data file loose.
+        if (n == 'm') {
+            p.edits.clear();
+            p.copies.clear();
+            p.lines = {{1, z(kSportCarHandling)}, {2, z("3,3,4,4")}};
+        }
+        installers[n] = p.write(dir.file(std::string("installer_") + n + ".exe"));
+    }
+    const bool with_mod_loader_before = mod_loader;
+    // A fresh game in `folder` with `names` installed in their order; `uninstallers` (none for a
+    // reference) gets each one's uninstaller, and p is made one from before the ledger.
+    auto install_into = [&](const std::string& folder, const std::string& names, bool mod_loader_game,
+                            std::map<char, std::string>* uninstallers) {
+        game = folder + "\\game";
+        EXPECT_TRUE(tool::make_fake_game(native_file_system(), game));
+        if (mod_loader_game) add_mod_loader();
+        for (char n : names) {
+            mod_loader = n == 'm';
+            EngineResult r = run(installers[n], "Sultan");
+            EXPECT_TRUE(r) << n << ": " << r.failure().message;
+            if (!r) continue;
+            EXPECT_EQ(r.outcome().mod_loader_folder.empty(), n != 'm') << n;
+            if (uninstallers) (*uninstallers)[n] = r.outcome().uninstaller;
+            if (uninstallers && n == 'p') make_before_ledger(game, r.outcome().uninstaller);
+        }
+        mod_loader = false;
+    };
+    std::printf("stacked removals:\n");
+    for (const Row& row : rows) {
+        const bool ledger_only = row.installed.find_first_of("pm") == std::string::npos;
+        const std::string shown = ledger_only ? row.removed : row.installed + " removed as " + row.removed;
+        SCOPED_TRACE("installed " + row.installed + ", removed in the order " + row.removed);
+        const bool mod_loader_game = row.installed.find('m') != std::string::npos;
+        // What the game holds with a set of them installed, made once for each set.
+        std::map<std::string, Snapshot> reference;
+        auto with_left = [&](const std::string& left) -> const Snapshot& {
+            auto at = reference.find(left);
+            if (at != reference.end()) return at->second;
+            TempDir fresh;
+            const std::string keep = game;
+            install_into(fresh.file("reference"), left, mod_loader_game, nullptr);
+            game = keep;
+            return reference.emplace(left, game_as_read(fresh.native() / "reference" / "game")).first->second;
+        };
+        TempDir stack;
+        std::map<char, std::string> uninstallers;
+        install_into(stack.file("stack"), row.installed, mod_loader_game, &uninstallers);
+        const int failures_before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+        std::string left = row.installed;
+        for (char n : row.removed) {
+            ASSERT_TRUE(uninstallers.count(n)) << n << " was not installed";
+            EngineResult r = run(uninstallers[n], "Sultan");
+            ASSERT_TRUE(r) << n << ": " << r.failure().message;
+            EXPECT_EQ(r.outcome().notice, "") << "nothing was changed by anyone else";
+            // A used uninstaller goes; one from before the ledger stays, as it always did.
+            EXPECT_EQ(native_file_system().file_exists(uninstallers[n]), n == 'p') << n;
+            left.erase(left.find(n), 1);
+            Snapshot want = with_left(left);
+            // Such an uninstaller leaves the folders made for its files.
+            if (n == 'p') want["data/stacked/"] = "";
+            EXPECT_EQ(differences(game_as_read(stack.native() / "stack" / "game"), want), "")
+                << "after removing " << n << ", the game is one with " << (left.empty() ? "none" : left) << " installed";
+        }
+        const bool failed =
+            ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != failures_before;
+        std::printf("  %s: %s\n", shown.c_str(), failed ? "FAILED" : "the latest left shown each time, then the original game");
+    }
+    mod_loader = with_mod_loader_before;
 }
 
 TEST_F(EngineTest, WhatAnotherToolChangedSinceIsLeftAndItsOriginalKept) {

@@ -19,7 +19,7 @@ using nlohmann::ordered_json;
 std::string original_text(const PieceOriginal& o) {
     switch (o.kind) {
         case PieceOriginal::Kind::own:
-            return "in its uninstaller (" + o.section + " " + std::to_string(o.index) + ")";
+            return "in its uninstaller (" + std::string(section_info(o.section).key) + " " + std::to_string(o.index) + ")";
         case PieceOriginal::Kind::absent:
             return "none (the piece is taken out)";
         case PieceOriginal::Kind::stored:
