@@ -8,8 +8,8 @@
 #include "base/sha256.h"
 #include "catalogue/vehicles.h"
 #include "base/bytes.h"
-#include "install/journal.h"
-#include "install/read_back.h"
+#include "journal/journal.h"
+#include "journal/read_back.h"
 #include "package/paths.h"
 
 namespace mv {

@@ -11,7 +11,7 @@
 #include "datafiles/line_file.h"
 #include "datafiles/text_edit.h"
 #include "datafiles/vehicle_lines.h"
-#include "install/journal.h"
+#include "journal/journal.h"
 #include "language/language.h"
 #include "package/paths.h"
 

@@ -15,7 +15,7 @@
 #include "faulty_fs.h"
 #include "img_archives.h"
 #include "install/engine.h"
-#include "install/journal.h"
+#include "journal/journal.h"
 #include "power_cut_fs.h"
 #include "test_support.h"
 

@@ -1,4 +1,4 @@
-#include "install/journal.h"
+#include "journal/journal.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,7 +10,7 @@
 #include "base/bytes.h"
 #include "base/crc32.h"
 #include "games/games.h"
-#include "install/read_back.h"
+#include "journal/read_back.h"
 #include "package/paths.h"
 #include "platform/byte_source.h"
 #include "platform/memory_file.h"
