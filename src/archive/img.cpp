@@ -1,6 +1,7 @@
 #include "archive/img.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -331,7 +332,14 @@ std::string ImgSession::describe(std::size_t i) const {
            shown_name(std::string_view(entries_[i].name.data(), kImgNameSize)) + ")";
 }
 
+namespace {
+std::atomic<std::uint64_t> directories_read{0};
+}  // namespace
+
+std::uint64_t img_directories_read() { return directories_read.load(); }
+
 Status ImgSession::load() {
+    ++directories_read;
     entries_.clear();
     index_.clear();
     auto size = file_->size();
@@ -376,15 +384,19 @@ Status ImgSession::load() {
                                   ", but the file ends at sector " + std::to_string(end));
         }
     }
+    take_stock();
+    return {};
+}
+
+void ImgSession::take_stock() {
     lowest_ = kNoSector;
     for (const auto& e : entries_)
         if (e.size != 0) lowest_ = std::min<std::uint64_t>(lowest_, e.offset);
-    space_ = std::make_unique<ImgFreeSpace>(entries_, sectors_for(directory_end));
+    space_ = std::make_unique<ImgFreeSpace>(entries_, sectors_for(entry_position(entries_.size())));
     loaded_size_ = file_size_;
     synced_ = false;
     index_all();
     stale_ = false;
-    return {};
 }
 
 void ImgSession::index_all() {
@@ -824,6 +836,22 @@ Status ImgSession::close() {
     file_.reset();
     if (s && !closed) s = closed;
     if (!s) return make_error("cannot close the archive " + quoted(path_) + ": " + s.message());
+    return {};
+}
+
+Status ImgSession::renew() {
+    if (!file_) return make_error("the archive " + quoted(path_) + " is already closed");
+    Status s = put_held();
+    if (s && !held_failure_) s = held_failure_;
+    if (s && changed_ && !stale_) s = trim();
+    if (!s) return make_error("cannot close the archive " + quoted(path_) + ": " + s.message());
+    changed_ = false;
+    // After a failure half way the directory in memory is not the file's: it is read again.
+    if (stale_) return load();
+    auto size = file_->size();
+    if (!size) return size.error();
+    file_size_ = *size;
+    take_stock();
     return {};
 }
 

@@ -576,8 +576,9 @@ Status EngineRun::install() {
 }
 
 Status EngineRun::change() {
-    // The run's files (archives, uninstallers) are closed when each part ends, before anything is
-    // put back: Windows lets no one write to a file another handle holds open for writing.
+    // The run's uninstallers are closed when each part ends, its archives when the last has (their
+    // sessions go on from one part to the next), before anything is put back: Windows lets no one
+    // write to a file another handle holds open for writing.
     if (records_uninstaller(contents_.header)) MV_TRY(take_out_earlier());
     if (refused_) return {};
     if (listed_) {
@@ -591,6 +592,9 @@ Status EngineRun::change() {
         MV_TRY(install());
     }
     if (refused_) return {};
+    // Each archive's session served every part of the run; it is closed before the commit syncs
+    // the file (Windows lets no one write a file another handle holds open for writing).
+    MV_TRY(archives_->close_all());
     if (ledger_changed_) MV_TRY(write_ledger(*journal_, req_.game_folder, ledger_));
     return journal_->commit();
 }

@@ -77,7 +77,7 @@ public:
     Status piece(LedgerPiece& piece);
     Status folders();
     Status close() {
-        MV_TRY(archives_.close_all());
+        MV_TRY(archives_.renew_all());
         for (auto& f : held_) MV_TRY(f->close());
         held_.clear();
         return {};

@@ -564,7 +564,7 @@ Status SectionRun::go(EngineOutcome& out) {
     out.toolbar_a_position = p_.toolbar_a.data.offset - 4;
     out.toolbar_b_position = p_.toolbar_b.data.offset - 4;
     if (recording_) MV_TRY(uninstaller_->finish(exe_, p_));
-    MV_TRY(archives_.close_all());
+    MV_TRY(archives_.renew_all());
     MV_TRY(finish_entry_digests());
     if (uninstaller_file_ && pieces_on_) {
         // Behind the package the uninstaller's mark: what it wrote, so that it is known by what it

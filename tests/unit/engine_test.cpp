@@ -780,6 +780,42 @@ TEST_F(EngineTest, FlushesDoNotGrowWithTheEntriesOfAPackage) {
     EXPECT_EQ(syncs[2], syncs[40]);
 }
 
+// A run reads each archive's directory once, whatever its parts: the checks, the changes, the
+// digests the ledger keeps and a removal taken out first all look through the one session, however
+// the package spells the archive's path.
+TEST_F(EngineTest, ARunReadsEachArchiveDirectoryOnce) {
+    PackageBuilder a;
+    a.imports = {{"models\\gta3.img", "admiral.dff", model("admiral.dff", "mod A")},
+                 {"MODELS\\Gta3.IMG", "extra_a.dff", model("extra_a.dff", "A only")}};
+    PackageBuilder b;
+    b.mod_name = "Other mod";
+    b.imports = {{"models\\gta3.img", "admiral.dff", model("admiral.dff", "mod B")}};
+    const std::string exe_a = a.write(dir.file("installer.exe"));
+    const std::string exe_b = b.write(dir.file("other.exe"));
+    std::string uninstall_a, uninstall_b;
+    struct Step {
+        const char* what;
+        std::function<EngineResult()> go;
+    };
+    const Step steps[] = {
+        {"installation", [&] { return run(exe_a, "Admiral"); }},
+        {"reinstallation, the earlier one taken out first", [&] { return run(exe_a, "Admiral"); }},
+        {"a second mod over the first", [&] { return run(exe_b, "Admiral"); }},
+        {"removal of the one below", [&] { return run(uninstall_a, "Admiral"); }},
+        {"removal of the last", [&] { return run(uninstall_b, "Admiral"); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::uint64_t before = img_directories_read();
+        EngineResult r = step.go();
+        ASSERT_TRUE(r) << r.failure().message;
+        EXPECT_EQ(img_directories_read() - before, 1u);
+        if (!r.outcome().uninstaller.empty())
+            (r.outcome().uninstaller.find("other") != std::string::npos ? uninstall_b : uninstall_a) =
+                r.outcome().uninstaller;
+    }
+}
+
 TEST_F(EngineTest, AThreeCharacterGameFolderGetsNoSecondBackslash) {
     // "gm\" is three characters: the archive path is appended directly, loose files after a
     // backslash of their own.

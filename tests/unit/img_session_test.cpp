@@ -402,6 +402,55 @@ TEST(ImgSession, HeldPutsGoInAsOneBatchWhenSomethingNeedsThem) {
     }
 }
 
+// A run of several parts (a removal, then an installation) keeps one session: renewed between the
+// parts, it leaves the bytes a close and a new session would (the first part's end cut, the space
+// it gave up free to the second), without reading the directory again.
+TEST(ImgSession, ARenewedSessionGoesOnAsOneOpenedAnew) {
+    const Bytes start = make_archive(tight());
+    const Bytes big = pattern(900 * 2048, 5), small = pattern(3000, 6), other = pattern(5000, 7);
+    // First part: big.dff's block given up for one at the end, e3 removed; second: puts that fit
+    // into the space the first gave up.
+    auto first = [&](ImgSession& s) {
+        ASSERT_TRUE(s.put("big.dff", ByteSource::of(big)));
+        ASSERT_TRUE(s.remove("e3.dff"));
+        ASSERT_TRUE(s.put("big.dff", ByteSource::of(small)));
+    };
+    auto second = [&](ImgSession& s) {
+        ASSERT_TRUE(s.put("new.dff", ByteSource::of(other)));
+        ASSERT_TRUE(s.put("e4.dff", ByteSource::of(small)));
+    };
+    for (bool hold : {false, true}) {
+        SCOPED_TRACE(hold ? "held puts" : "puts one by one");
+        ImgOptions options;
+        options.hold_puts = hold;
+        MemoryFileSystem anew_fs, renewed_fs;
+        anew_fs.bytes(kArc) = start;
+        renewed_fs.bytes(kArc) = start;
+        Bytes after_first;
+        {
+            auto s = ImgSession::open(anew_fs, kArc, ImgSession::Access::write, options);
+            ASSERT_TRUE(s);
+            first(**s);
+            ASSERT_TRUE((*s)->close());
+            after_first = anew_fs.bytes(kArc);
+            s = ImgSession::open(anew_fs, kArc, ImgSession::Access::write, options);
+            ASSERT_TRUE(s);
+            second(**s);
+            ASSERT_TRUE((*s)->close());
+        }
+        auto s = ImgSession::open(renewed_fs, kArc, ImgSession::Access::write, options);
+        ASSERT_TRUE(s);
+        first(**s);
+        const std::uint64_t reads = img_directories_read();
+        ASSERT_TRUE((*s)->renew());
+        EXPECT_EQ(renewed_fs.bytes(kArc), after_first) << "the first part's puts made and its end cut";
+        second(**s);
+        ASSERT_TRUE((*s)->close());
+        EXPECT_EQ(img_directories_read(), reads) << "the directory is not read again";
+        EXPECT_EQ(renewed_fs.bytes(kArc), anew_fs.bytes(kArc));
+    }
+}
+
 // A held put whose data cannot be read fails the batch where it is carried out: each entry stays as
 // it was, and the session refuses everything after, its close included.
 TEST(ImgSession, AFailedHeldBatchLeavesEveryEntryAndFailsTheSession) {
