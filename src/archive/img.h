@@ -107,6 +107,7 @@ struct ImgPlannedPut {
 };
 
 class ImgFreeSpace;
+class ImgNameIndex;
 struct ImgPlacement;
 
 // Receives an entry's data chunk by chunk, in order.
@@ -238,7 +239,8 @@ private:
     std::unique_ptr<File> file_;
     std::uint64_t file_size_ = 0;
     std::vector<ImgDirectoryEntry> entries_;
-    std::unordered_map<std::string, std::size_t> index_;
+    // The entry each name's operations act on (its first in directory order).
+    std::unique_ptr<ImgNameIndex> index_;
     // Where new data may go; never given back what this session frees.
     std::unique_ptr<ImgFreeSpace> space_;
     // No entry's data starts below this sector (a bound: it may be lower than the lowest block).

@@ -190,6 +190,10 @@ TEST(ImgSession, EveryOperationLeavesTheBytesThePlacementRuleGives) {
         {"gaps and a block inside another",
          make_archive({{1, 1, "m0.dff"}, {4, 6, "m1.dff"}, {5, 1, "m2.dff"}, {14, 2, "m3.dff"}},
                       20 * kSector)},
+        {"blocks out of directory order (moved to the end, into a gap, one before the first)",
+         make_archive({{3, 1, "m0.dff"}, {17, 2, "m1.dff"}, {5, 1, "m2.dff"}, {1, 1, "m3.dff"}, {8, 3, "m4.dff"},
+                       {6, 1, "m5.dff"}, {12, 1, "m6.dff"}},
+                      20 * kSector)},
     };
     const std::size_t sizes[] = {0, 1, 2047, 2048, 2049, 4096, 6000};
     for (bool one_shot : {false, true}) {
