@@ -530,6 +530,9 @@ Status EngineRun::take_out_earlier() {
     const EngineRequest removal =
         removal_request(req_, earlier_path, static_cast<std::uint64_t>(earlier->stub.package_offset),
                         earlier->stub.game_index, earlier->contents, false);
+    // The new uninstaller takes the earlier one's file: said now, the journal's copy of it goes to
+    // the disk with the removal's first records instead of costing a wait of its own.
+    MV_TRY(journal_->will_replace(earlier_path));
     if (found->standing.kind == UninstallerStanding::Kind::listed) {
         ledger_changed_ = true;
         return remove_listed(*view_, *journal_, *archives_, removal, ledger_, found->standing.number, *earlier->file,

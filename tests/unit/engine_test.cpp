@@ -747,37 +747,61 @@ TEST_F(EngineTest, EveryPackagePathIsTakenAsWindowsWouldTakeIt) {
 // Waiting for the disk is what a run costs on a player's machine: an installation and its removal
 // wait as often for 40 entries as for 2 (the archive's puts go in as one batch and the journal's
 // records in groups), and the removal still gives the archive back byte for byte.
+// The shell of a system that makes no Start-menu links (the tool on Linux, as bench/install-cycle.sh
+// runs it).
+class NoLinksShell final : public Shell {
+public:
+    explicit NoLinksShell(Shell& inner) : inner_(inner) {}
+    Result<std::string> special_folder(SpecialFolder which) override { return inner_.special_folder(which); }
+    Status open_address(const std::string& address) override { return inner_.open_address(address); }
+
+private:
+    Shell& inner_;
+};
+
 TEST_F(EngineTest, FlushesDoNotGrowWithTheEntriesOfAPackage) {
     const std::string archive = game + "\\models\\gta3.img";
     auto stock = img_list(native_file_system(), archive);
     ASSERT_TRUE(stock && stock->size() > 40);
     const Bytes original = test::read_file(archive);
-    std::map<std::size_t, std::pair<std::uint64_t, std::uint64_t>> syncs;
-    for (std::size_t n : {2u, 40u}) {
-        SCOPED_TRACE(std::to_string(n) + " entries");
-        PackageBuilder p;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::string name = (*stock)[i].name_text();
-            p.imports.push_back({"models\\gta3.img", name, model(name, "batch " + name, 3000 + 700 * i)});
+    NoLinksShell no_links(shell);
+    for (bool links : {true, false}) {
+        SCOPED_TRACE(links ? "with a Start-menu link" : "without a Start-menu link");
+        shell_through = links ? nullptr : &no_links;
+        std::map<std::size_t, std::pair<std::uint64_t, std::uint64_t>> syncs;
+        for (std::size_t n : {2u, 40u}) {
+            SCOPED_TRACE(std::to_string(n) + " entries");
+            PackageBuilder p;
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::string name = (*stock)[i].name_text();
+                p.imports.push_back({"models\\gta3.img", name, model(name, "batch " + name, 3000 + 700 * i)});
+            }
+            const std::string exe = p.write(dir.file("installer" + std::to_string(n) + ".exe"));
+            test::FaultyFileSystem counted(native_file_system());
+            through = &counted;
+            EngineResult installed = run(exe, "Admiral");
+            const std::uint64_t install_syncs = counted.syncs();
+            ASSERT_TRUE(installed) << installed.failure().message;
+            EngineResult removed = run(installed.outcome().uninstaller, "Admiral");
+            through = nullptr;
+            ASSERT_TRUE(removed) << removed.failure().message;
+            syncs[n] = {install_syncs, counted.syncs() - install_syncs};
+            EXPECT_EQ(test::read_file(archive), original);
+            // The next run starts where this one did: no uninstaller to run first (the removal
+            // deleted it), no ledger, no Start-menu folder already made.
+            EXPECT_FALSE(native_file_system().file_exists(installed.outcome().uninstaller));
+            fs::remove_all(dir.native() / "game" / "Marvenko");
+            fs::remove_all(dir.native() / "programs" / "Marvenko");
         }
-        const std::string exe = p.write(dir.file("installer" + std::to_string(n) + ".exe"));
-        test::FaultyFileSystem counted(native_file_system());
-        through = &counted;
-        EngineResult installed = run(exe, "Admiral");
-        const std::uint64_t install_syncs = counted.syncs();
-        ASSERT_TRUE(installed) << installed.failure().message;
-        EngineResult removed = run(installed.outcome().uninstaller, "Admiral");
-        through = nullptr;
-        ASSERT_TRUE(removed) << removed.failure().message;
-        syncs[n] = {install_syncs, counted.syncs() - install_syncs};
-        EXPECT_EQ(test::read_file(archive), original);
-        // The next run starts where this one did: no uninstaller to run first (the removal deleted
-        // it), no ledger, no Start-menu folder already made.
-        EXPECT_FALSE(native_file_system().file_exists(installed.outcome().uninstaller));
-        fs::remove_all(dir.native() / "game" / "Marvenko");
-        fs::remove_all(dir.native() / "programs" / "Marvenko");
+        EXPECT_EQ(syncs[2], syncs[40]);
+        if (links) continue;
+        // What the commit protocol needs and no more (docs/architecture.md lists them): the journal
+        // before each batch of changes and each changed file once, at most seven files' flushes
+        // (counted here) beside the one of the journal's folder, eight in all.
+        EXPECT_LE(syncs[40].first, 7u);
+        EXPECT_LE(syncs[40].second, 7u);
     }
-    EXPECT_EQ(syncs[2], syncs[40]);
+    shell_through = nullptr;
 }
 
 // A run reads each archive's directory once, whatever its parts: the checks, the changes, the
