@@ -56,8 +56,9 @@
 //   3. begin() before the first change (it makes the journal, and fails with the system's reason
 //      when this user may not write the folder), then make every change through this object and
 //      none beside it: a change made below it has no undo.
-//   4. Announce batches (will_write, will_replace) so that they cost one flush; never sync for
-//      durability (the commit does), and read a file that waits for its cut through this object.
+//   4. Announce batches (will_write, will_replace) so that they cost one flush. A sync asked of a
+//      changed file waits for the commit, which makes every change durable; read a file whose cut
+//      waits through this object (it reads as cut).
 //   5. Close every file it changed before roll_back() (Windows lets no one write a file another
 //      handle holds open for writing).
 //   6. End with commit(), or, when anything failed (the commit included), roll_back(); tell the
