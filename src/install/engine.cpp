@@ -204,16 +204,17 @@ Status remove_listed(FileSystem& view, JournalFileSystem& journal, RunArchives& 
     progress.begin(lang_text(Text::installing), lang_text(Text::removing_files),
                    static_cast<int>(inst->pieces.size()) + 1);
     if (removal.events) removal.events->removal_begun();
+    // Its Start-menu link goes with it, and the program's folder of links when it is left empty.
+    // Said now, the link's saved copy goes to the disk with the removal's first records.
+    const std::string links = links_folder_of(removal.shell);
+    const std::string link = links.empty() ? std::string() : links + "\\" + executable_stem(removal.executable) + ".lnk";
+    const bool linked = !link.empty() && journal.file_exists(link);
+    if (linked) MV_TRY(journal.will_change_outside(link));
     auto report = remove_installation(view, archives, removal.game_folder, ledger, number, file, p, removal.game_index,
                                       executable_stem(removal.executable), progress);
     if (!report) return report.error();
     kept.insert(kept.end(), report->kept.begin(), report->kept.end());
-    // Its Start-menu link goes with it, and the program's folder of links when it is left empty.
-    const std::string links = links_folder_of(removal.shell);
-    if (!links.empty()) {
-        const std::string link = links + "\\" + executable_stem(removal.executable) + ".lnk";
-        if (journal.file_exists(link)) MV_TRY(journal.remove_file(link));
-    }
+    if (linked && journal.file_exists(link)) MV_TRY(journal.remove_file(link));
     if (removal.events) removal.events->changes_made();
     progress.end();
     return {};

@@ -56,7 +56,8 @@
 //   3. begin() before the first change (it makes the journal, and fails with the system's reason
 //      when this user may not write the folder), then make every change through this object and
 //      none beside it: a change made below it has no undo.
-//   4. Announce batches (will_write, will_replace) so that they cost one flush. A sync asked of a
+//   4. Announce batches (will_write, will_replace, will_create_folders, will_change_outside) so
+//      that they cost one flush. A sync asked of a
 //      changed file waits for the commit, which makes every change durable; read a file whose cut
 //      waits through this object (it reads as cut).
 //   5. Close every file it changed before roll_back() (Windows lets no one write a file another
@@ -88,6 +89,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,11 @@ public:
     // Records that something outside this object (the shell writing a shortcut) is about to write
     // `path`: its old bytes when it exists, otherwise that it is new.
     Status before_outside_change(const std::string& path);
+    // Say ahead what a coming step will change, so that its records go to the disk with the next
+    // wait instead of one each: the folders create_folders(path) will make, and a file outside the
+    // game folder that before_outside_change(path) will then find recorded. Nothing changes yet.
+    Status will_create_folders(const std::string& path);
+    Status will_change_outside(const std::string& path) { return save_for_replacement(path); }
 
     // Undoes every change made through this object, newest first, going on past failures so that
     // as much as possible is restored; returns the first failure. When everything was put back the
@@ -270,6 +277,7 @@ private:
     std::size_t records_ = 0;
     std::map<std::string, Tracked> tracked_;
     std::map<std::string, std::string> spelling_;  // key -> path as first given
+    std::set<std::string> announced_folders_;      // keys of folders recorded as made before they are
 };
 
 // Puts the folder back from one journal; `game_folder` is joined to the relative paths,

@@ -794,11 +794,12 @@ TEST_F(EngineTest, FlushesDoNotGrowWithTheEntriesOfAPackage) {
             fs::remove_all(dir.native() / "programs" / "Marvenko");
         }
         EXPECT_EQ(syncs[2], syncs[40]);
-        if (links) continue;
         // What the commit protocol needs and no more (docs/architecture.md lists them): the journal
         // before each batch of changes and each changed file once, at most seven files' flushes
-        // (counted here) beside the one of the journal's folder, eight in all.
-        EXPECT_LE(syncs[40].first, 7u);
+        // (counted here) beside the one of the journal's folder, eight in all. The Start-menu link
+        // and its folder are said with the first records and cost no wait of their own; the link
+        // written is one more file the commit syncs.
+        EXPECT_LE(syncs[40].first, links ? 8u : 7u);
         EXPECT_LE(syncs[40].second, 7u);
     }
     shell_through = nullptr;
