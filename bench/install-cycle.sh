@@ -1,6 +1,7 @@
 #!/bin/sh
-# What an installation and its removal cost, as whole processes, against the floor: the bytes a run
-# must write, copied and synced. Prints figures; checks nothing (a benchmark, not a test).
+# What an installation and its removal cost, as whole processes, against the floor: two bare starts
+# of the tool and the bytes the runs must write, copied and synced. Prints figures; checks nothing
+# (a benchmark, not a test).
 #
 # The world, made with the tool in a temporary folder and removed at the end: a game folder whose
 # models\gta3.img is shaped like the game's (16,000 entries, about 1 GB; the fillers' data is a hole,
@@ -10,15 +11,18 @@
 # found it, and the uninstaller is deleted after it ran), each process started after a `sync`, so
 # no run pays for the writes of another.
 #
-# The floor of a cycle: the installer copied and the uninstaller copied (the payload, the saved
-# originals and the rest of the uninstaller: what an installation writes), then the uninstaller
-# copied once more (the saved originals a removal writes back), each with a sync, as cp + sync.
+# The floor of a cycle: two bare starts of the tool (`marvenko --help`, what starting the two
+# processes costs), then one copy and one sync of the bytes the runs must write: the payload (the
+# mod's model files) and the uninstaller (the saved originals and the rest of it), copied into one
+# file with cat and synced once. The installer is not copied: a run only reads it.
 #
 # Columns (medians over the runs; wall and CPU in seconds, CPU = user + system):
 #   install, uninstall   wall / CPU of each process
 #   cycle, floor, ratio  install + uninstall wall, the floor's wall, and cycle / floor
 #   flushes              fsyncs per run (files and folders), install / uninstall, counted by the
 #                        tool's file-system layer (MV_COUNT_FLUSHES)
+#   dirs                 archive directories read whole per run, install / uninstall (the tool's
+#                        count beside the flushes)
 #   written              bytes the run wrote through that layer, install / uninstall
 #   peak                 largest resident memory of either process
 #
@@ -86,7 +90,7 @@ mod pack "$(printf '%s' "$first_model" | sed 's/^./\U&/')" "$@"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print 0; else print v[int((NR + 1) / 2)] }'; }
 
-# timed OUT COMMAND...: runs it after a sync; appends "wall cpu peak_kib flushes bytes" to OUT.
+# timed OUT COMMAND...: runs it after a sync; appends "wall cpu peak_kib flushes bytes dirs" to OUT.
 timed() {
   out=$1
   shift
@@ -98,31 +102,33 @@ timed() {
   end=$(date +%s.%N)
   counts=$(sed -n 's/^flushes: \([0-9]*\), bytes written: \([0-9]*\)$/\1 \2/p' "$root/run.err")
   [ -n "$counts" ] || counts="- -"
+  dirs=$(sed -n 's/^archive directories read: \([0-9]*\)$/\1/p' "$root/run.err")
+  counts="$counts ${dirs:--}"
   awk -v c="$counts" -v s="$start" -v e="$end" '{ printf "%.4f %.3f %s %s\n", e - s, $1 + $2, $3, c }' \
     "$root/time.out" >>"$out"
 }
 
-# floor OUT FILE...: copies each file into the floor folder and syncs them, timed like a run.
+# floor OUT FILE...: two bare starts of the tool, then the files' bytes copied into one file of the
+# floor folder and synced once (one flush, as a run's writes would cost at the least), timed like
+# a run.
 floor() {
   out=$1
   shift
   rm -rf "$root/floor" && mkdir "$root/floor"
   sync
   start=$(date +%s.%N)
-  i=0
-  for f in "$@"; do
-    i=$((i + 1))
-    cp "$f" "$root/floor/$i" || die "floor copy"
-  done
-  sync "$root/floor"/* || die "floor sync"
+  "$tool" --help >/dev/null 2>&1
+  "$tool" --help >/dev/null 2>&1
+  cat "$@" >"$root/floor/bytes" || die "floor copy"
+  sync "$root/floor/bytes" || die "floor sync"
   end=$(date +%s.%N)
   echo "$start $end" | awk '{ printf "%.4f\n", $2 - $1 }' >>"$out"
 }
 
 column() { awk -v k="$2" '{ print $k }' "$1" | median; }
 
-printf '%-5s %7s | %17s | %17s | %7s %7s %6s | %9s | %15s | %8s\n' mod payload "install wall/CPU" \
-  "uninstall wall/CPU" cycle floor ratio flushes "written MB" "peak MB"
+printf '%-5s %7s | %17s | %17s | %7s %7s %6s | %9s | %5s | %15s | %8s\n' mod payload "install wall/CPU" \
+  "uninstall wall/CPU" cycle floor ratio flushes dirs "written MB" "peak MB"
 for name in car pack; do
   exe=$root/$name/$name.exe
   payload=$(du -b "$root/$name"/*.dff "$root/$name"/*.txd | awk '{ s += $1 } END { print s }')
@@ -138,27 +144,26 @@ for name in car pack; do
     # installation a reinstallation, which first runs it again.
     rm -f "$uninstaller"
     rmdir "$root/game/Marvenko" 2>/dev/null
-    floor "$root/$name.floor" "$exe" "$root/$name.uninstaller"
-    # The removal's part of the floor: the saved originals written back.
-    floor "$root/$name.floor2" "$root/$name.uninstaller"
+    floor "$root/$name.floors" "$root/$name"/*.dff "$root/$name"/*.txd "$root/$name.uninstaller"
     r=$((r + 1))
   done
-  paste -d ' ' "$root/$name.floor" "$root/$name.floor2" | awk '{ print $1 + $2 }' >"$root/$name.floors"
   iw=$(column "$root/$name.install" 1) ic=$(column "$root/$name.install" 2)
   uw=$(column "$root/$name.uninstall" 1) uc=$(column "$root/$name.uninstall" 2)
-  cw=$(paste -d ' ' "$root/$name.install" "$root/$name.uninstall" | awk '{ print $1 + $6 }' | median)
+  cw=$(paste -d ' ' "$root/$name.install" "$root/$name.uninstall" | awk '{ print $1 + $7 }' | median)
   fw=$(median <"$root/$name.floors")
   fi_=$(column "$root/$name.install" 4) fu=$(column "$root/$name.uninstall" 4)
   bi=$(column "$root/$name.install" 5) bu=$(column "$root/$name.uninstall" 5)
+  di=$(column "$root/$name.install" 6) du=$(column "$root/$name.uninstall" 6)
   peak=$(cat "$root/$name.install" "$root/$name.uninstall" | awk '{ print $3 }' | sort -g | tail -n 1)
-  printf '%-5s %6.1fM | %7.4f / %7.3f | %7.4f / %7.3f | %7.4f %7.4f %5.1fx | %4s/%-4s | %7.1f/%-7.1f | %8.1f\n' \
+  printf '%-5s %6.1fM | %7.4f / %7.3f | %7.4f / %7.3f | %7.4f %7.4f %5.2fx | %4s/%-4s | %2s/%-2s | %7.1f/%-7.1f | %8.1f\n' \
     "$name" "$(echo "$payload" | awk '{ print $1 / 1e6 }')" "$iw" "$ic" "$uw" "$uc" "$cw" "$fw" \
-    "$(echo "$cw $fw" | awk '{ print ($2 > 0) ? $1 / $2 : 0 }')" "$fi_" "$fu" \
+    "$(echo "$cw $fw" | awk '{ print ($2 > 0) ? $1 / $2 : 0 }')" "$fi_" "$fu" "$di" "$du" \
     "$(echo "$bi" | awk '{ print $1 / 1e6 }')" "$(echo "$bu" | awk '{ print $1 / 1e6 }')" \
     "$(echo "$peak" | awk '{ print $1 / 1024 }')"
 done
-echo "medians of $runs runs; cycle = install + uninstall wall, ratio = cycle / floor (cp + sync of installer,"
-echo "uninstaller and the saved originals); flushes and written per process, install/uninstall."
+echo "medians of $runs runs; cycle = install + uninstall wall, ratio = cycle / floor (two bare starts of the"
+echo "tool, then one copy and one sync of the payload and the uninstaller); flushes, directories read and"
+echo "written per process, install/uninstall."
 
 if [ "${PERF:-}" = 1 ]; then
   command -v perf >/dev/null 2>&1 || { echo "PERF=1: perf is not installed"; exit 0; }

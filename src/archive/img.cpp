@@ -1,6 +1,7 @@
 #include "archive/img.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -29,6 +30,39 @@ constexpr std::uint64_t kNoSector = std::numeric_limits<std::uint64_t>::max();
 
 }  // namespace
 
+namespace {
+
+// The entries' blocks (first sector, end) ordered by their first sector. An archive an
+// installation changed is still mostly in directory order, apart from the blocks it moved (to its
+// end, or into a gap): those few are taken out, ordered and merged in, rather than sorting all.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> blocks_in_order(const std::vector<ImgDirectoryEntry>& entries) {
+    using Block = std::pair<std::uint64_t, std::uint64_t>;
+    std::vector<Block> kept, moved;
+    kept.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const ImgDirectoryEntry& e = entries[i];
+        if (e.size == 0) continue;
+        const Block b{e.offset, std::uint64_t{e.offset} + e.size};
+        std::size_t next = i + 1;
+        while (next < entries.size() && entries[next].size == 0) ++next;
+        const std::uint64_t floor = kept.empty() ? 0 : kept.back().first;
+        // A block lower than the last kept one, or higher than the next one while that one goes on
+        // in order, is out of place.
+        const bool spike = next < entries.size() && entries[next].offset < e.offset && entries[next].offset >= floor;
+        if (b.first < floor || spike)
+            moved.push_back(b);
+        else
+            kept.push_back(b);
+    }
+    auto by_first = [](const Block& a, const Block& b) { return a.first < b.first; };
+    std::sort(moved.begin(), moved.end(), by_first);
+    std::vector<Block> out(kept.size() + moved.size());
+    std::merge(kept.begin(), kept.end(), moved.begin(), moved.end(), out.begin(), by_first);
+    return out;
+}
+
+}  // namespace
+
 // The sectors new data may take: runs no entry covers between the floor (the first sector past
 // the directory as large as the session has let it grow) and the last covered sector, and
 // everything from there on. Taking is the only change besides raising the floor: what entries give
@@ -53,11 +87,7 @@ public:
             for (const auto& e : entries)
                 if (e.size != 0) cover(e.offset, std::uint64_t{e.offset} + e.size);
         } else {
-            std::vector<std::pair<std::uint64_t, std::uint64_t>> blocks;
-            for (const auto& e : entries)
-                if (e.size != 0) blocks.push_back({e.offset, std::uint64_t{e.offset} + e.size});
-            std::sort(blocks.begin(), blocks.end());
-            for (const auto& [first, end] : blocks) cover(first, end);
+            for (const auto& [first, end] : blocks_in_order(entries)) cover(first, end);
         }
         log_.clear();
         end_ = reach;
@@ -133,6 +163,77 @@ private:
     std::set<std::pair<std::uint64_t, std::uint64_t>> by_length_;  // (length, first)
     std::uint64_t end_ = 0, floor_ = 0;
     std::vector<Change> log_;
+};
+
+// The entries by name: the first entry of each img_name_key, the one the game reads. An open
+// table of the keys' hashes over the session's directory, filled in one pass without a string per
+// entry (an archive of the game holds some 16,000).
+class ImgNameIndex {
+public:
+    explicit ImgNameIndex(const std::vector<ImgDirectoryEntry>& entries) : entries_(entries) { rebuild(); }
+
+    std::optional<std::size_t> find(std::string_view name) const {
+        const std::uint32_t h = key_hash(name);
+        for (std::size_t i = h & mask(); slots_[i].entry != kNone; i = (i + 1) & mask())
+            if (slots_[i].hash == h && same_key(entry_name(slots_[i].entry), name)) return slots_[i].entry;
+        return std::nullopt;
+    }
+    // Entry `i` (the last one added to the directory) under its name, unless an earlier one has it.
+    void add(std::size_t i) {
+        if ((used_ + 1) * 2 > slots_.size()) return rebuild();
+        insert(i);
+    }
+
+private:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t entry = kNone;
+    };
+
+    // The key's bytes: the first 24 up to a NUL, ASCII letters taken in lower case.
+    static std::size_t key_length(std::string_view name) {
+        const std::size_t n = std::min(name.size(), kImgNameSize);
+        const void* nul = std::memchr(name.data(), 0, n);
+        return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - name.data()) : n;
+    }
+    static char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+    static std::uint32_t key_hash(std::string_view name) {
+        std::uint32_t h = 2166136261u;  // FNV-1a
+        for (std::size_t i = 0, n = key_length(name); i < n; ++i)
+            h = (h ^ static_cast<std::uint8_t>(lower(name[i]))) * 16777619u;
+        return h;
+    }
+    static bool same_key(std::string_view a, std::string_view b) {
+        const std::size_t n = key_length(a);
+        if (key_length(b) != n) return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (lower(a[i]) != lower(b[i])) return false;
+        return true;
+    }
+    std::string_view entry_name(std::size_t i) const { return {entries_[i].name.data(), kImgNameSize}; }
+    std::size_t mask() const { return slots_.size() - 1; }
+
+    void rebuild() {
+        std::size_t size = 16;
+        while (size < 2 * (entries_.size() + 1)) size *= 2;
+        slots_.assign(size, Slot{});
+        used_ = 0;
+        for (std::size_t i = 0; i < entries_.size(); ++i) insert(i);
+    }
+    void insert(std::size_t e) {
+        const std::string_view name = entry_name(e);
+        const std::uint32_t h = key_hash(name);
+        std::size_t i = h & mask();
+        for (; slots_[i].entry != kNone; i = (i + 1) & mask())
+            if (slots_[i].hash == h && same_key(entry_name(slots_[i].entry), name)) return;
+        slots_[i] = Slot{h, static_cast<std::uint32_t>(e)};
+        ++used_;
+    }
+
+    const std::vector<ImgDirectoryEntry>& entries_;
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
 };
 
 // Where one put goes, worked out in memory before anything is written.
@@ -331,9 +432,16 @@ std::string ImgSession::describe(std::size_t i) const {
            shown_name(std::string_view(entries_[i].name.data(), kImgNameSize)) + ")";
 }
 
+namespace {
+std::atomic<std::uint64_t> directories_read{0};
+}  // namespace
+
+std::uint64_t img_directories_read() { return directories_read.load(); }
+
 Status ImgSession::load() {
+    ++directories_read;
     entries_.clear();
-    index_.clear();
+    index_.reset();
     auto size = file_->size();
     if (!size) return size.error();
     file_size_ = *size;
@@ -376,24 +484,25 @@ Status ImgSession::load() {
                                   ", but the file ends at sector " + std::to_string(end));
         }
     }
+    take_stock();
+    return {};
+}
+
+void ImgSession::take_stock() {
     lowest_ = kNoSector;
     for (const auto& e : entries_)
         if (e.size != 0) lowest_ = std::min<std::uint64_t>(lowest_, e.offset);
-    space_ = std::make_unique<ImgFreeSpace>(entries_, sectors_for(directory_end));
+    space_ = std::make_unique<ImgFreeSpace>(entries_, sectors_for(entry_position(entries_.size())));
     loaded_size_ = file_size_;
     synced_ = false;
     index_all();
     stale_ = false;
-    return {};
 }
 
 void ImgSession::index_all() {
-    index_.clear();
-    index_.reserve(entries_.size());
     // The game reads a directory in order and keeps the first entry of each name: an operation on a
     // name acts on that one, never on a later duplicate the game does not read.
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        index_.emplace(img_name_key(std::string_view(entries_[i].name.data(), kImgNameSize)), i);
+    index_ = std::make_unique<ImgNameIndex>(entries_);
 }
 
 std::optional<std::size_t> ImgSession::find(std::string_view name) {
@@ -402,9 +511,8 @@ std::optional<std::size_t> ImgSession::find(std::string_view name) {
 }
 
 std::optional<std::size_t> ImgSession::index_of(std::string_view name) const {
-    auto it = index_.find(img_name_key(name));
-    if (it == index_.end()) return std::nullopt;
-    return it->second;
+    if (!index_) return std::nullopt;
+    return index_->find(name);
 }
 
 std::uint64_t ImgSession::end_sector() const { return sectors_for(file_size_); }
@@ -591,7 +699,7 @@ Status ImgSession::put(std::string_view name, const ByteSource& data) {
     Status s = carry_out(*plan, name, data);
     if (!s) return fail(put_failure(name), s);
     apply_plan(*plan, name, entries_, lowest_);
-    if (!plan->entry) index_[img_name_key(name)] = entries_.size() - 1;
+    if (!plan->entry) index_->add(entries_.size() - 1);
     return {};
 }
 
@@ -824,6 +932,22 @@ Status ImgSession::close() {
     file_.reset();
     if (s && !closed) s = closed;
     if (!s) return make_error("cannot close the archive " + quoted(path_) + ": " + s.message());
+    return {};
+}
+
+Status ImgSession::renew() {
+    if (!file_) return make_error("the archive " + quoted(path_) + " is already closed");
+    Status s = put_held();
+    if (s && !held_failure_) s = held_failure_;
+    if (s && changed_ && !stale_) s = trim();
+    if (!s) return make_error("cannot close the archive " + quoted(path_) + ": " + s.message());
+    changed_ = false;
+    // After a failure half way the directory in memory is not the file's: it is read again.
+    if (stale_) return load();
+    auto size = file_->size();
+    if (!size) return size.error();
+    file_size_ = *size;
+    take_stock();
     return {};
 }
 

@@ -107,6 +107,7 @@ struct ImgPlannedPut {
 };
 
 class ImgFreeSpace;
+class ImgNameIndex;
 struct ImgPlacement;
 
 // Receives an entry's data chunk by chunk, in order.
@@ -121,6 +122,11 @@ struct ImgStats {
     std::uint64_t data_bytes_read = 0;
     std::uint64_t syncs = 0;
 };
+
+// How many times this process has read an archive's directory whole (a session's first look, and
+// a reload after another program changed the file), for measurements: a run should read each
+// archive's once.
+std::uint64_t img_directories_read();
 
 // The text by which entries are matched: the first 24 bytes up to a NUL, ASCII letters in lower
 // case (the game compares names without regard to case).
@@ -185,6 +191,11 @@ public:
     // failed half way), then closes the file, reporting a write that failed late. Operations after
     // it fail. Dropping a session closes the file without the cut.
     Status close();
+    // Ends one part of a longer run as close() does (held puts carried out, the free end cut when
+    // the session changed the archive) but keeps the file open: the session goes on as one opened
+    // now would, from the directory it holds, which is the file's, without reading it again. The
+    // space given up so far is free again, as it would be to that new session.
+    Status renew();
 
     const std::string& path() const { return path_; }
     const ImgStats& stats() const { return stats_; }
@@ -193,6 +204,8 @@ private:
     ImgSession(std::string path, Access access, const ImgOptions& options);
 
     Status load();
+    // What a session works out from its directory once it holds it: the index, the free space.
+    void take_stock();
     std::optional<std::size_t> index_of(std::string_view name) const;
     // Carries out the held puts; with `name`, only when one of them is for that name.
     Status put_held(std::string_view name = {});
@@ -226,7 +239,8 @@ private:
     std::unique_ptr<File> file_;
     std::uint64_t file_size_ = 0;
     std::vector<ImgDirectoryEntry> entries_;
-    std::unordered_map<std::string, std::size_t> index_;
+    // The entry each name's operations act on (its first in directory order).
+    std::unique_ptr<ImgNameIndex> index_;
     // Where new data may go; never given back what this session frees.
     std::unique_ptr<ImgFreeSpace> space_;
     // No entry's data starts below this sector (a bound: it may be lower than the lowest block).

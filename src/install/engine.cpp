@@ -8,15 +8,15 @@
 #include "base/codepage.h"
 #include "games/games.h"
 #include "install/apps_entry.h"
-#include "install/journal.h"
 #include "install/ledger.h"
 #include "install/ledger_removal.h"
 #include "install/messages.h"
 #include "install/mod_loader.h"
 #include "install/model_check.h"
-#include "install/read_back.h"
 #include "install/run_checks.h"
 #include "install/section_run.h"
+#include "journal/journal.h"
+#include "journal/read_back.h"
 #include "language/extra_texts.h"
 #include "language/language.h"
 #include "package/package.h"
@@ -205,6 +205,12 @@ Status remove_installed(FileSystem& view, JournalFileSystem& journal, RunArchive
     Progress progress(removal.progress, size);
     progress.begin(lang_text(Text::installing), lang_text(Text::removing_files), steps + 1);
     if (removal.events) removal.events->removal_begun();
+    // Its Start-menu link goes with it, and the program's folder of links when it is left empty.
+    // Said now, the link's saved copy goes to the disk with the removal's first records.
+    const std::string links = links_folder_of(removal.shell);
+    const std::string link = links.empty() ? std::string() : links + "\\" + executable_stem(removal.executable) + ".lnk";
+    const bool linked = !link.empty() && journal.file_exists(link);
+    if (linked) MV_TRY(journal.will_change_outside(link));
     auto report = inst && !inst->mod_loader
                       ? remove_installation(view, archives, removal.game_folder, ledger, number, file, p,
                                             removal.game_index, executable_stem(removal.executable), progress)
@@ -212,12 +218,7 @@ Status remove_installed(FileSystem& view, JournalFileSystem& journal, RunArchive
                                               std::move(own), removal.game_index, progress);
     if (!report) return report.error();
     kept.insert(kept.end(), report->kept.begin(), report->kept.end());
-    // Its Start-menu link goes with it, and the program's folder of links when it is left empty.
-    const std::string links = links_folder_of(removal.shell);
-    if (!links.empty()) {
-        const std::string link = links + "\\" + executable_stem(removal.executable) + ".lnk";
-        if (journal.file_exists(link)) MV_TRY(journal.remove_file(link));
-    }
+    if (linked && journal.file_exists(link)) MV_TRY(journal.remove_file(link));
     if (removal.events) removal.events->changes_made();
     progress.end();
     return {};
@@ -534,6 +535,9 @@ Status EngineRun::take_out_earlier() {
     const EngineRequest removal =
         removal_request(req_, earlier_path, static_cast<std::uint64_t>(earlier->stub.package_offset),
                         earlier->stub.game_index, earlier->contents, false);
+    // The new uninstaller takes the earlier one's file: said now, the journal's copy of it goes to
+    // the disk with the removal's first records instead of costing a wait of its own.
+    MV_TRY(journal_->will_replace(earlier_path));
     // One the ledger does not know (left by an older version) comes out as its uninstaller says.
     if (found->standing.kind == UninstallerStanding::Kind::used) return {};
     const int number = found->standing.kind == UninstallerStanding::Kind::listed ? found->standing.number : 0;
@@ -572,8 +576,9 @@ Status EngineRun::install() {
 }
 
 Status EngineRun::change() {
-    // The run's files (archives, uninstallers) are closed when each part ends, before anything is
-    // put back: Windows lets no one write to a file another handle holds open for writing.
+    // The run's uninstallers are closed when each part ends, its archives when the last has (their
+    // sessions go on from one part to the next), before anything is put back: Windows lets no one
+    // write to a file another handle holds open for writing.
     if (records_uninstaller(contents_.header)) MV_TRY(take_out_earlier());
     if (refused_) return {};
     if (removal_) {
@@ -593,6 +598,9 @@ Status EngineRun::change() {
         MV_TRY(install());
     }
     if (refused_) return {};
+    // Each archive's session served every part of the run; it is closed before the commit syncs
+    // the file (Windows lets no one write a file another handle holds open for writing).
+    MV_TRY(archives_->close_all());
     if (ledger_changed_) MV_TRY(write_ledger(*journal_, req_.game_folder, ledger_));
     return journal_->commit();
 }

@@ -60,7 +60,7 @@ struct EngineRequest {
     // they are. Refused when the folder does not run Mod Loader or the package cannot be installed
     // that way.
     bool mod_loader = false;
-    // How long the run waits for another run that holds the game folder (install/journal.h).
+    // How long the run waits for another run that holds the game folder (journal/journal.h).
     int lock_wait_ms = 5000;
     // Where the uninstaller lives when `executable` is a copy of it (run from the temporary folder
     // so that the uninstaller itself can go); empty: `executable` is the uninstaller.
@@ -124,7 +124,7 @@ private:
     EngineFailure failure_;
 };
 
-// Puts back what an interrupted run left in the game folder (see install/journal.h), then applies
+// Puts back what an interrupted run left in the game folder (see journal/journal.h), then applies
 // the package. Installing an installer whose uninstaller is already there (the same mod for the
 // same model), the earlier installation is taken back first in the same run, so the new
 // uninstaller holds the game's own files.
@@ -141,7 +141,7 @@ struct RecoveryNotice {
     bool failed() const { return failure.has_value(); }
 };
 // Takes the game folder's lock for the look (waiting for a run that holds it, see
-// install/journal.h). `shell` computes the program's Start-menu folder, the one place outside the
+// journal/journal.h). `shell` computes the program's Start-menu folder, the one place outside the
 // game folder that a journal may name; none: no such record is replayed.
 RecoveryNotice recover_interrupted_run(FileSystem& fs, const std::string& game_folder, Shell* shell = nullptr,
                                        int lock_wait_ms = 5000);

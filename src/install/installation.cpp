@@ -2,10 +2,10 @@
 
 #include "catalogue/pickers.h"
 #include "catalogue/vehicles.h"
-#include "install/journal.h"
 #include "install/ledger.h"
-#include "install/read_back.h"
 #include "install/section_run.h"
+#include "journal/journal.h"
+#include "journal/read_back.h"
 #include "language/extra_texts.h"
 #include "language/language.h"
 #include "package/stub.h"

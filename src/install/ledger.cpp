@@ -8,8 +8,8 @@
 #include "base/sha256.h"
 #include "catalogue/vehicles.h"
 #include "base/bytes.h"
-#include "install/journal.h"
-#include "install/read_back.h"
+#include "journal/journal.h"
+#include "journal/read_back.h"
 #include "package/paths.h"
 
 namespace mv {
@@ -735,10 +735,17 @@ Status write_ledger(FileSystem& fs, const std::string& game_folder, const Ledger
     const std::string text = format_ledger(ledger);
     // Written whole, a ledger past the cap would stop every later run that reads it.
     MV_TRY(within_cap(text.size(), kMaxLedgerSize, "the ledger of installations"));
-    for (const std::string& path : {ledger_path(game_folder), ledger_copy_path(game_folder)}) {
+    const std::string paths[] = {ledger_path(game_folder), ledger_copy_path(game_folder)};
+    // Both replacements are said before either begins: the undo journal then has everything they
+    // change on the disk with one wait, not one for each.
+    for (const std::string& path : paths) {
         const std::string scratch = path + ".new";
         if (fs.file_exists(scratch)) MV_TRY(fs.remove_file(scratch));
         MV_TRY(fs.will_replace(path));
+        MV_TRY(fs.will_replace(scratch));
+    }
+    for (const std::string& path : paths) {
+        const std::string scratch = path + ".new";
         auto f = fs.open(scratch, OpenMode::create_exclusive);
         if (!f) return f.error();
         MV_TRY((*f)->write_at(0, text.data(), text.size()));

@@ -13,7 +13,7 @@
 // The ledger is a text file in the Marvenko folder, "installations.ledger", with a copy beside it,
 // "installations.ledger.copy", both changed only through the undo journal (each replaced whole, as
 // the data files are). A folder others can write holds them, so they are read as input
-// (install/read_back.h): every line must parse, every path stays inside the game folder, and a
+// (journal/read_back.h): every line must parse, every path stays inside the game folder, and a
 // checksum closes the file. A damaged ledger never strands the player: an editor's line ends or
 // byte-order mark are taken as they are, a damaged file gives way to its copy, and when both are
 // gone or damaged the ledger is made anew from what can still be read of them and from the

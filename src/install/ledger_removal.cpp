@@ -12,8 +12,8 @@
 #include "datafiles/line_file.h"
 #include "datafiles/text_edit.h"
 #include "datafiles/vehicle_lines.h"
-#include "install/journal.h"
 #include "install/mod_loader.h"
+#include "journal/journal.h"
 #include "language/language.h"
 #include "package/paths.h"
 
@@ -80,7 +80,7 @@ public:
     Status piece(LedgerPiece& piece);
     Status folders();
     Status close() {
-        MV_TRY(archives_.close_all());
+        MV_TRY(archives_.renew_all());
         for (auto& f : held_) MV_TRY(f->close());
         held_.clear();
         return {};

@@ -16,8 +16,8 @@
 #include "base/result.h"
 #include "install/ledger.h"
 #include "install/progress.h"
-#include "install/read_back.h"
 #include "install/run_archives.h"
+#include "journal/read_back.h"
 #include "package/package.h"
 #include "platform/files.h"
 

@@ -30,6 +30,20 @@ Result<ImgSession*> RunArchives::open(const std::string& path, int game_index) {
     return s;
 }
 
+Status RunArchives::renew_all() {
+    Status first;
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+        Status renewed = it->second.session->renew();
+        if (renewed) {
+            ++it;
+            continue;
+        }
+        if (first) first = renewed;
+        it = sessions_.erase(it);
+    }
+    return first;
+}
+
 Status RunArchives::close_all() {
     Status first;
     for (auto& [key, open] : sessions_) {

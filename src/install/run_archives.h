@@ -1,6 +1,7 @@
 // The archives one run changes, each opened once however the package spells its path: the checks
-// before the first change, the changes and the checks a removal makes before it puts a piece back
-// share one session, so a run reads each archive's directory once.
+// before the first change, the changes, the digests of what they replace and the checks a removal
+// makes before it puts a piece back share one session, across every part of the run (an earlier
+// installation taken out, then the new one put in), so a run reads each archive's directory once.
 #pragma once
 
 #include <map>
@@ -28,6 +29,10 @@ public:
     Result<ImgSession*> look(const std::string& path, int game_index);
     // The same session for changes (the file opened again for writing, its directory as read).
     Result<ImgSession*> open(const std::string& path, int game_index);
+    // Ends a part of the run (a removal taken out before the installation that follows it): every
+    // session's held puts carried out and its free end cut, as at a close, but the sessions stay
+    // open, each going on from its directory as read once (ImgSession::renew).
+    Status renew_all();
     // Carries out every session's held puts and closes it; a later ask opens the archive again.
     Status close_all();
     // Drops every session, held puts and all, as a run that is being undone must before its

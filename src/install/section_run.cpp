@@ -178,6 +178,15 @@ Status SectionRun::create_uninstaller(EngineOutcome& out) {
     std::string stem = executable_stem(req_.executable);
     std::string model = cp1251_to_utf8(req_.chosen_model);
     out.uninstaller = uninstaller_path_for(req_);
+    const std::string links =
+        req_.shell && req_.shell->can_make_shortcuts() ? links_folder_of(req_.shell) : std::string();
+    const std::string link = links + "\\Uninstall " + stem + " " + model + ".lnk";
+    // What making the uninstaller changes is said first, so that the journal waits for the disk once
+    // for all of it: the file, the Start-menu link and its folder. A folder of links that cannot be
+    // made only goes without the link, as below.
+    MV_TRY(fs_.will_replace(out.uninstaller));
+    bool links_ok = !links.empty() && (fs_.folder_exists(links) || journal_.will_create_folders(links).is_ok());
+    if (links_ok) MV_TRY(journal_.will_change_outside(link));
     if (fs_.file_exists(out.uninstaller)) (void)fs_.set_normal_attributes(out.uninstaller);
     auto f = fs_.open(out.uninstaller, OpenMode::create_truncate);
     if (!f) return f.error();
@@ -189,15 +198,11 @@ Status SectionRun::create_uninstaller(EngineOutcome& out) {
         MV_TRY(uninstaller_->writer().thumbnail(t.extension, data_in(exe_, t.data)));
 
     // The Start-menu shortcut: failures here do not stop the installation.
-    if (req_.shell && req_.shell->can_make_shortcuts()) {
-        std::string links = links_folder_of(req_.shell);
-        if (!links.empty()) {
-            bool ok = fs_.folder_exists(links) || fs_.create_folders(links).is_ok();
-            std::string link = links + "\\Uninstall " + stem + " " + model + ".lnk";
-            // The shell writes the link itself: the journal keeps what was there before it does.
-            if (ok) MV_TRY(journal_.before_outside_change(link));
-            if (ok && req_.shell->create_shortcut(link, out.uninstaller, folder)) out.shortcut = link;
-        }
+    if (links_ok) {
+        bool ok = fs_.folder_exists(links) || fs_.create_folders(links).is_ok();
+        // The shell writes the link itself: the journal keeps what was there before it does.
+        if (ok) MV_TRY(journal_.before_outside_change(link));
+        if (ok && req_.shell->create_shortcut(link, out.uninstaller, folder)) out.shortcut = link;
     }
     return {};
 }
@@ -426,7 +431,7 @@ Status SectionRun::go(EngineOutcome& out) {
     out.toolbar_a_position = p_.toolbar_a.data.offset - 4;
     out.toolbar_b_position = p_.toolbar_b.data.offset - 4;
     if (recording_) MV_TRY(uninstaller_->finish(exe_, p_));
-    MV_TRY(archives_.close_all());
+    MV_TRY(archives_.renew_all());
     if (pieces_) MV_TRY(pieces_->finish());
     if (uninstaller_file_ && pieces_) {
         // Behind the package the uninstaller's mark: what it wrote, so that it is known by what it

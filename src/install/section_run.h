@@ -14,11 +14,11 @@
 
 #include "install/change_record.h"
 #include "install/engine.h"
-#include "install/journal.h"
 #include "install/ledger.h"
 #include "install/progress.h"
 #include "install/run_archives.h"
 #include "install/uninstaller_writer.h"
+#include "journal/journal.h"
 #include "package/package.h"
 
 namespace mv {

@@ -24,10 +24,10 @@
 #include "base/bytes.h"
 #include "install/engine.h"
 #include "datafiles/vehicle_lines.h"
-#include "install/journal.h"
 #include "install/ledger.h"
 #include "install/uninstaller_writer.h"
 #include "install/virtual_store.h"
+#include "journal/journal.h"
 #include "language/extra_texts.h"
 #include "language/language.h"
 #include "marvenko/commands.h"
@@ -791,37 +791,98 @@ TEST_F(EngineTest, EveryPackagePathIsTakenAsWindowsWouldTakeIt) {
 // Waiting for the disk is what a run costs on a player's machine: an installation and its removal
 // wait as often for 40 entries as for 2 (the archive's puts go in as one batch and the journal's
 // records in groups), and the removal still gives the archive back byte for byte.
+// The shell of a system that makes no Start-menu links (the tool on Linux, as bench/install-cycle.sh
+// runs it).
+class NoLinksShell final : public Shell {
+public:
+    explicit NoLinksShell(Shell& inner) : inner_(inner) {}
+    Result<std::string> special_folder(SpecialFolder which) override { return inner_.special_folder(which); }
+    Status open_address(const std::string& address) override { return inner_.open_address(address); }
+
+private:
+    Shell& inner_;
+};
+
 TEST_F(EngineTest, FlushesDoNotGrowWithTheEntriesOfAPackage) {
     const std::string archive = game + "\\models\\gta3.img";
     auto stock = img_list(native_file_system(), archive);
     ASSERT_TRUE(stock && stock->size() > 40);
     const Bytes original = test::read_file(archive);
-    std::map<std::size_t, std::pair<std::uint64_t, std::uint64_t>> syncs;
-    for (std::size_t n : {2u, 40u}) {
-        SCOPED_TRACE(std::to_string(n) + " entries");
-        PackageBuilder p;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::string name = (*stock)[i].name_text();
-            p.imports.push_back({"models\\gta3.img", name, model(name, "batch " + name, 3000 + 700 * i)});
+    NoLinksShell no_links(shell);
+    for (bool links : {true, false}) {
+        SCOPED_TRACE(links ? "with a Start-menu link" : "without a Start-menu link");
+        shell_through = links ? nullptr : &no_links;
+        std::map<std::size_t, std::pair<std::uint64_t, std::uint64_t>> syncs;
+        for (std::size_t n : {2u, 40u}) {
+            SCOPED_TRACE(std::to_string(n) + " entries");
+            PackageBuilder p;
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::string name = (*stock)[i].name_text();
+                p.imports.push_back({"models\\gta3.img", name, model(name, "batch " + name, 3000 + 700 * i)});
+            }
+            const std::string exe = p.write(dir.file("installer" + std::to_string(n) + ".exe"));
+            test::FaultyFileSystem counted(native_file_system());
+            through = &counted;
+            EngineResult installed = run(exe, "Admiral");
+            const std::uint64_t install_syncs = counted.syncs();
+            ASSERT_TRUE(installed) << installed.failure().message;
+            EngineResult removed = run(installed.outcome().uninstaller, "Admiral");
+            through = nullptr;
+            ASSERT_TRUE(removed) << removed.failure().message;
+            syncs[n] = {install_syncs, counted.syncs() - install_syncs};
+            EXPECT_EQ(test::read_file(archive), original);
+            // The next run starts where this one did: no uninstaller to run first (the removal
+            // deleted it), no ledger, no Start-menu folder already made.
+            EXPECT_FALSE(native_file_system().file_exists(installed.outcome().uninstaller));
+            fs::remove_all(dir.native() / "game" / "Marvenko");
+            fs::remove_all(dir.native() / "programs" / "Marvenko");
         }
-        const std::string exe = p.write(dir.file("installer" + std::to_string(n) + ".exe"));
-        test::FaultyFileSystem counted(native_file_system());
-        through = &counted;
-        EngineResult installed = run(exe, "Admiral");
-        const std::uint64_t install_syncs = counted.syncs();
-        ASSERT_TRUE(installed) << installed.failure().message;
-        EngineResult removed = run(installed.outcome().uninstaller, "Admiral");
-        through = nullptr;
-        ASSERT_TRUE(removed) << removed.failure().message;
-        syncs[n] = {install_syncs, counted.syncs() - install_syncs};
-        EXPECT_EQ(test::read_file(archive), original);
-        // The next run starts where this one did: no uninstaller to run first (the removal deleted
-        // it), no ledger, no Start-menu folder already made.
-        EXPECT_FALSE(native_file_system().file_exists(installed.outcome().uninstaller));
-        fs::remove_all(dir.native() / "game" / "Marvenko");
-        fs::remove_all(dir.native() / "programs" / "Marvenko");
+        EXPECT_EQ(syncs[2], syncs[40]);
+        // What the commit protocol needs and no more (docs/architecture.md lists them): the journal
+        // before each batch of changes and each changed file once, at most seven files' flushes
+        // (counted here) beside the one of the journal's folder, eight in all. The Start-menu link
+        // and its folder are said with the first records and cost no wait of their own; the link
+        // written is one more file the commit syncs.
+        EXPECT_LE(syncs[40].first, links ? 8u : 7u);
+        EXPECT_LE(syncs[40].second, 7u);
     }
-    EXPECT_EQ(syncs[2], syncs[40]);
+    shell_through = nullptr;
+}
+
+// A run reads each archive's directory once, whatever its parts: the checks, the changes, the
+// digests the ledger keeps and a removal taken out first all look through the one session, however
+// the package spells the archive's path.
+TEST_F(EngineTest, ARunReadsEachArchiveDirectoryOnce) {
+    PackageBuilder a;
+    a.imports = {{"models\\gta3.img", "admiral.dff", model("admiral.dff", "mod A")},
+                 {"MODELS\\Gta3.IMG", "extra_a.dff", model("extra_a.dff", "A only")}};
+    PackageBuilder b;
+    b.mod_name = "Other mod";
+    b.imports = {{"models\\gta3.img", "admiral.dff", model("admiral.dff", "mod B")}};
+    const std::string exe_a = a.write(dir.file("installer.exe"));
+    const std::string exe_b = b.write(dir.file("other.exe"));
+    std::string uninstall_a, uninstall_b;
+    struct Step {
+        const char* what;
+        std::function<EngineResult()> go;
+    };
+    const Step steps[] = {
+        {"installation", [&] { return run(exe_a, "Admiral"); }},
+        {"reinstallation, the earlier one taken out first", [&] { return run(exe_a, "Admiral"); }},
+        {"a second mod over the first", [&] { return run(exe_b, "Admiral"); }},
+        {"removal of the one below", [&] { return run(uninstall_a, "Admiral"); }},
+        {"removal of the last", [&] { return run(uninstall_b, "Admiral"); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::uint64_t before = img_directories_read();
+        EngineResult r = step.go();
+        ASSERT_TRUE(r) << r.failure().message;
+        EXPECT_EQ(img_directories_read() - before, 1u);
+        if (!r.outcome().uninstaller.empty())
+            (r.outcome().uninstaller.find("other") != std::string::npos ? uninstall_b : uninstall_a) =
+                r.outcome().uninstaller;
+    }
 }
 
 TEST_F(EngineTest, AThreeCharacterGameFolderGetsNoSecondBackslash) {

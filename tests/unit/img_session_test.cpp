@@ -190,6 +190,10 @@ TEST(ImgSession, EveryOperationLeavesTheBytesThePlacementRuleGives) {
         {"gaps and a block inside another",
          make_archive({{1, 1, "m0.dff"}, {4, 6, "m1.dff"}, {5, 1, "m2.dff"}, {14, 2, "m3.dff"}},
                       20 * kSector)},
+        {"blocks out of directory order (moved to the end, into a gap, one before the first)",
+         make_archive({{3, 1, "m0.dff"}, {17, 2, "m1.dff"}, {5, 1, "m2.dff"}, {1, 1, "m3.dff"}, {8, 3, "m4.dff"},
+                       {6, 1, "m5.dff"}, {12, 1, "m6.dff"}},
+                      20 * kSector)},
     };
     const std::size_t sizes[] = {0, 1, 2047, 2048, 2049, 4096, 6000};
     for (bool one_shot : {false, true}) {
@@ -399,6 +403,55 @@ TEST(ImgSession, HeldPutsGoInAsOneBatchWhenSomethingNeedsThem) {
         ASSERT_TRUE((*held)->close());
         ASSERT_TRUE((*batch)->close());
         EXPECT_EQ(held_fs.bytes(kArc), batch_fs.bytes(kArc));
+    }
+}
+
+// A run of several parts (a removal, then an installation) keeps one session: renewed between the
+// parts, it leaves the bytes a close and a new session would (the first part's end cut, the space
+// it gave up free to the second), without reading the directory again.
+TEST(ImgSession, ARenewedSessionGoesOnAsOneOpenedAnew) {
+    const Bytes start = make_archive(tight());
+    const Bytes big = pattern(900 * 2048, 5), small = pattern(3000, 6), other = pattern(5000, 7);
+    // First part: big.dff's block given up for one at the end, e3 removed; second: puts that fit
+    // into the space the first gave up.
+    auto first = [&](ImgSession& s) {
+        ASSERT_TRUE(s.put("big.dff", ByteSource::of(big)));
+        ASSERT_TRUE(s.remove("e3.dff"));
+        ASSERT_TRUE(s.put("big.dff", ByteSource::of(small)));
+    };
+    auto second = [&](ImgSession& s) {
+        ASSERT_TRUE(s.put("new.dff", ByteSource::of(other)));
+        ASSERT_TRUE(s.put("e4.dff", ByteSource::of(small)));
+    };
+    for (bool hold : {false, true}) {
+        SCOPED_TRACE(hold ? "held puts" : "puts one by one");
+        ImgOptions options;
+        options.hold_puts = hold;
+        MemoryFileSystem anew_fs, renewed_fs;
+        anew_fs.bytes(kArc) = start;
+        renewed_fs.bytes(kArc) = start;
+        Bytes after_first;
+        {
+            auto s = ImgSession::open(anew_fs, kArc, ImgSession::Access::write, options);
+            ASSERT_TRUE(s);
+            first(**s);
+            ASSERT_TRUE((*s)->close());
+            after_first = anew_fs.bytes(kArc);
+            s = ImgSession::open(anew_fs, kArc, ImgSession::Access::write, options);
+            ASSERT_TRUE(s);
+            second(**s);
+            ASSERT_TRUE((*s)->close());
+        }
+        auto s = ImgSession::open(renewed_fs, kArc, ImgSession::Access::write, options);
+        ASSERT_TRUE(s);
+        first(**s);
+        const std::uint64_t reads = img_directories_read();
+        ASSERT_TRUE((*s)->renew());
+        EXPECT_EQ(renewed_fs.bytes(kArc), after_first) << "the first part's puts made and its end cut";
+        second(**s);
+        ASSERT_TRUE((*s)->close());
+        EXPECT_EQ(img_directories_read(), reads) << "the directory is not read again";
+        EXPECT_EQ(renewed_fs.bytes(kArc), anew_fs.bytes(kArc));
     }
 }
 

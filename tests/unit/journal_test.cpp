@@ -15,7 +15,7 @@
 #include "faulty_fs.h"
 #include "img_archives.h"
 #include "install/engine.h"
-#include "install/journal.h"
+#include "journal/journal.h"
 #include "power_cut_fs.h"
 #include "test_support.h"
 
@@ -408,6 +408,35 @@ TEST(Journal, CreatedFoldersAreRemovedButExistingOnesStay) {
     EXPECT_FALSE(std::filesystem::exists(game.native() / "data" / "new"));
 }
 
+
+// Folders and a Start-menu link said ahead go to the disk with the next wait and cost none of their
+// own; a roll-back takes them out all the same, a folder the run removed and made again too.
+TEST(Journal, WhatIsSaidAheadCostsNoWaitOfItsOwnAndComesOutOnRollBack) {
+    TempDir game, programs;
+    test::write_file(game.file("data\\keep.txt"), std::string("k"));
+    const std::string links = programs.file("Marvenko"), link = links + "\\Uninstall x.lnk";
+    test::FaultyFileSystem counted(native_file_system());
+    JournalFileSystem fs(counted, game.path());
+    fs.set_links_folder(links);
+    ASSERT_TRUE(fs.begin());
+    ASSERT_TRUE(fs.will_create_folders(game.file("data\\new\\deeper")));
+    ASSERT_TRUE(fs.will_create_folders(links));
+    ASSERT_TRUE(fs.will_change_outside(link));
+    const std::uint64_t before = counted.syncs();
+    ASSERT_TRUE(write_whole_file(fs, game.file("data\\keep.txt"), "changed", 7));
+    ASSERT_TRUE(fs.create_folders(game.file("data\\new\\deeper")));
+    ASSERT_TRUE(fs.create_folders(links));
+    ASSERT_TRUE(fs.before_outside_change(link));
+    test::write_file(link, std::string("shortcut"));
+    EXPECT_EQ(counted.syncs() - before, 1u) << "one wait for everything said ahead";
+    ASSERT_TRUE(fs.remove_folder(game.file("data\\new\\deeper")));
+    ASSERT_TRUE(fs.create_folders(game.file("data\\new\\deeper")));
+    ASSERT_TRUE(write_whole_file(fs, game.file("data\\new\\deeper\\f.txt"), "f", 1));
+    ASSERT_TRUE(fs.roll_back());
+    EXPECT_EQ(test::read_file(game.file("data\\keep.txt")), Bytes({'k'}));
+    EXPECT_FALSE(std::filesystem::exists(game.native() / "data" / "new"));
+    EXPECT_FALSE(std::filesystem::exists(programs.native() / "Marvenko"));
+}
 
 // ---- journals found in the folder are input ----
 

@@ -1,9 +1,11 @@
 // marvenko: builds installer executables from a mod manifest, dumps packages, edits IMG archives
 // and installs headlessly.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "archive/img.h"
 #include "marvenko/commands.h"
 
 #ifdef _WIN32
@@ -43,7 +45,7 @@ int usage() {
     return 2;
 }
 
-int run(std::vector<std::string> args) {
+int dispatch(std::vector<std::string> args) {
     if (args.empty()) return usage();
     std::string name = args.front();
     args.erase(args.begin());
@@ -59,6 +61,16 @@ int run(std::vector<std::string> args) {
         return c.run(args);
     }
     return usage();
+}
+
+// With MV_COUNT_FLUSHES set, the archive directories the command read go to stderr beside the
+// file system's flushes (bench/install-cycle.sh reads both).
+int run(std::vector<std::string> args) {
+    const int status = dispatch(std::move(args));
+    if (std::getenv("MV_COUNT_FLUSHES"))
+        std::fprintf(stderr, "archive directories read: %llu\n",
+                     static_cast<unsigned long long>(mv::img_directories_read()));
+    return status;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "install/read_back.h"
+#include "journal/read_back.h"
 
 #include "package/paths.h"
 

@@ -1,29 +1,70 @@
-// An undo journal in front of the file system. An installation or removal runs every change to
-// the game folder through it. Before each change the journal records what is needed to undo it
-// (the old bytes of a range about to be overwritten, the old length of a file about to be cut or
-// grown, the whole old file before it is truncated, replaced or deleted, every file and folder
-// about to be made) and, when it lives on disk, sees that the record is on the disk before the
-// change begins. So whatever stops the run (an error, a killed process, a power cut), the folder
-// can be put back: roll_back() in the same process, or recover_game_folder() in any later one.
+// The undo journal: the layer every change of a game folder goes through, below the engines.
 //
-// Waiting for the disk is what a run costs on a player's machine (a flush takes milliseconds
-// there), so records are appended as they come and the journal is synced once, just before the
-// next change of the game folder: a batch of changes announced together (File::will_write, as the
-// archive does for every block and directory slot of a batch) costs one wait for all its records,
-// however many entries it holds. A journal cut short by a power cut ends at its last whole record,
-// and no change after that record had begun. The files' own syncs wait for the commit, which syncs
-// every changed file once: whatever order their writes reached the disk in, the journal puts them
-// back, so a wait on the way (an archive's data before the directory that points at it, a scratch
-// file before its rename) would only cost time.
+// WHAT IT PROMISES. A run (one installation or removal, with everything it writes: archives,
+// loose files, data files, the ledger, the uninstaller, the Start-menu link) is whole or nothing.
+// Whatever stops it (an error, a killed process, a power cut at any write), the folder can be put
+// back as it was when the run began: by roll_back() in the same process, by
+// recover_game_folder() in any later one. Once commit() has returned success the run stands, and
+// no later start undoes it.
 //
-// The dead end of a file (an archive's bytes that no entry points at any more, after a removal)
-// is not saved: it is cut at the commit, after everything else is on the disk. The cuts are
-// written into the journal first as records of their own (the file, the length to cut it to, the
-// length it has, and how many such records the commit wrote); once all of them are on the disk the
-// run is final, and a later start that finds them all completes the cuts instead of undoing the
-// run. Until then the file reads as if it were cut. From that point on the run stands: a commit
-// that fails later (the cut, removing or marking the journal) still reports success and leaves
-// the journal for the next start, which finishes it (untidied() says what was left).
+// WRITE-AHEAD. Before a change the journal appends a record of what undoes it: the old bytes of a
+// range about to be overwritten (each byte of a file saved once per run), the old length of a file
+// about to be cut or grown, the whole old file before it is truncated, replaced or deleted, every
+// file and folder about to be made. No change of a file begins before every record of that file
+// is on the disk. A record cut short by a power cut ends the journal; its change never began.
+//
+// GROUP COMMIT. Waiting for the disk is what a run costs on a player's machine, so records are
+// appended as they come and the journal is synced once, just before the next change of a file
+// whose records are not on the disk yet (the first time together with its header and its name in
+// the Marvenko folder). A writer that knows a batch says so first, File::will_write for every range
+// of it and FileSystem::will_replace for a file about to be replaced through a scratch file: the
+// batch then costs one wait, however many entries it holds. A changed file's own sync() waits for
+// the commit, which syncs every changed file once; whatever order their writes reached the disk
+// in, the journal puts them back. So a run costs the same few flushes whatever its size.
+//
+// CUTS AT COMMIT. The dead end of a file (an archive's bytes no entry points at any more, after a
+// removal: File::cut_when_final) is not saved. Until the commit the file reads as cut; the commit
+// writes the cuts as records of their own (the file, the length to cut it to, the length it has,
+// how many such records the commit wrote), syncs them, and only then cuts. With all of them on the
+// disk the run is final: a later start that finds them all finishes the cuts instead of undoing
+// the run, one that finds fewer undoes it. From that point a failure (the cut, removing or marking
+// the journal) is not reported as one, since a roll-back could not give back an end never saved:
+// the commit succeeds and leaves the journal for the next start (left_behind(), untidied()).
+//
+// WHAT A REPLAY TRUSTS. A journal lies in a folder others can write, so it is read back as
+// outside input (journal/read_back.h), and one record that fails the checks leaves the whole
+// journal unreplayed, kept and reported. Trusted: a whole record (its length and CRC-32 right)
+// that names a relative path inside the game folder (no drive, colon, "..", device name, nor a
+// link on its way), or one of the two outside places a run changes, each computed by the program
+// itself: the Start-menu link in its own folder, and a file of the user's VirtualStore copy of the
+// game folder, never a folder there; positions and lengths within what
+// the file had. Refused: anything else, and a cut record that is not what a run of this program
+// writes: the cut of an IMG archive the same run otherwise changed, to a shorter length that keeps
+// the archive's directory and every entry's data. Set aside, not refused: a file that another
+// program shortened since the run stopped (the journal would lengthen it with bytes it does not
+// hold), or an archive it wrote into below a recorded cut; that file stays as the other program
+// left it, the rest is replayed, and the recovery names it (Recovery::left_changed). A journal
+// marked finished ("MVDONE1\0", left by a run that could not remove it) undoes nothing. Every replay
+// step sets a state rather than reverting a difference, so a replay that is itself interrupted is
+// simply run again.
+//
+// WHAT A CALLER MUST DO.
+//   1. Hold the folder's lock (lock_game_folder) from its first look into the folder to its last
+//      change, recovery included; make one JournalFileSystem at a time for it.
+//   2. Recover first: recover_game_folder(), newest run first, before anything else of the folder
+//      is read or changed; a journal kept (not replayed in full) stops the run.
+//   3. begin() before the first change (it makes the journal, and fails with the system's reason
+//      when this user may not write the folder), then make every change through this object and
+//      none beside it: a change made below it has no undo.
+//   4. Announce batches (will_write, will_replace, will_create_folders, will_change_outside) so
+//      that they cost one flush. A sync asked of a
+//      changed file waits for the commit, which makes every change durable; read a file whose cut
+//      waits through this object (it reads as cut).
+//   5. Close every file it changed before roll_back() (Windows lets no one write a file another
+//      handle holds open for writing).
+//   6. End with commit(), or, when anything failed (the commit included), roll_back(); tell the
+//      player what left_behind() and untidied() name. An object dropped without either leaves its
+//      journal on the disk, for the next start to replay.
 //
 // The journal file (all integers little-endian):
 //   header   0  8  "MVUNDO1\0"
@@ -42,32 +83,13 @@
 //            ..  4  CRC-32 of everything from the length field to the end of the data
 // The lengths chain the records into an index that a later process walks; a record cut short or
 // with a wrong checksum ends the walk (a power cut while it was written: its change never began).
-//
-// A journal is found in a folder others can write, so it is input like a package: before anything
-// is replayed, every record must name a relative path inside the game folder (no drive, colon,
-// "..", device name, nor a link on its way) or one of the outside things a run changes: the
-// Start-menu link in the folder the program computes itself, and a file of the user's VirtualStore
-// copy of the game folder (install/virtual_store.h), likewise computed, as a path inside that copy
-// and never a folder; positions and lengths must stay within what the
-// file had. A cut record is trusted only for what a run of this program writes: the cut of an IMG
-// archive the same run changed, to a shorter length that keeps the archive's directory and every
-// entry's data. One record that fails leaves the whole journal unreplayed, kept and reported.
-//
-// A file may also be changed by another program between an interruption and the next start (an
-// archive tool trimming the archive's unused end). A file the journal would make longer than it
-// now is with bytes it does not hold is such a file: its records are set aside and it stays as
-// the other program left it, the rest of the journal is replayed, and the recovery names it
-// (Recovery::left_changed), so that no later run is refused for it.
-//
-// A run whose journal cannot be removed at its end (a folder that takes no deletions, a scanner
-// holding the file) overwrites the magic with "MVDONE1\0": such a journal undoes nothing and goes
-// at the next start that can remove it.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -131,6 +153,11 @@ public:
     // Records that something outside this object (the shell writing a shortcut) is about to write
     // `path`: its old bytes when it exists, otherwise that it is new.
     Status before_outside_change(const std::string& path);
+    // Say ahead what a coming step will change, so that its records go to the disk with the next
+    // wait instead of one each: the folders create_folders(path) will make, and a file outside the
+    // game folder that before_outside_change(path) will then find recorded. Nothing changes yet.
+    Status will_create_folders(const std::string& path);
+    Status will_change_outside(const std::string& path) { return save_for_replacement(path); }
 
     // Undoes every change made through this object, newest first, going on past failures so that
     // as much as possible is restored; returns the first failure. When everything was put back the
@@ -250,6 +277,7 @@ private:
     std::size_t records_ = 0;
     std::map<std::string, Tracked> tracked_;
     std::map<std::string, std::string> spelling_;  // key -> path as first given
+    std::set<std::string> announced_folders_;      // keys of folders recorded as made before they are
 };
 
 // Puts the folder back from one journal; `game_folder` is joined to the relative paths,

@@ -1,4 +1,4 @@
-#include "install/journal.h"
+#include "journal/journal.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,7 +10,7 @@
 #include "base/bytes.h"
 #include "base/crc32.h"
 #include "games/games.h"
-#include "install/read_back.h"
+#include "journal/read_back.h"
 #include "package/paths.h"
 #include "platform/byte_source.h"
 #include "platform/memory_file.h"
@@ -472,6 +472,16 @@ Status JournalFileSystem::before_write(const std::string& path, File& file, std:
 }
 
 Status JournalFileSystem::create_folders(const std::string& path) {
+    MV_TRY(will_create_folders(path));
+    MV_TRY(settle());
+    Status made = inner_.create_folders(path);
+    // Made now: a later making of any of them (after the run removed it) is recorded again.
+    for (auto it = announced_folders_.begin(); it != announced_folders_.end();)
+        it = file_key(path).rfind(*it, 0) == 0 ? announced_folders_.erase(it) : std::next(it);
+    return made;
+}
+
+Status JournalFileSystem::will_create_folders(const std::string& path) {
     // Each level that is new is recorded before it is made, so an undo removes exactly those. The
     // journal comes first: it may make the Marvenko folder itself, which is then not the run's.
     MV_TRY(ensure_journal());
@@ -480,10 +490,11 @@ Status JournalFileSystem::create_folders(const std::string& path) {
         if (i < path.size() && path[i] != '\\' && path[i] != '/') continue;
         std::string prefix = path.substr(0, i);
         if (prefix.empty() || prefix.back() == ':' || prefix.back() == '\\' || prefix.back() == '/') continue;
-        if (!inner_.folder_exists(prefix)) MV_TRY(record(Kind::created_folder, prefix, 0, nullptr, 0, 0));
+        if (inner_.folder_exists(prefix) || announced_folders_.count(file_key(prefix))) continue;
+        MV_TRY(record(Kind::created_folder, prefix, 0, nullptr, 0, 0));
+        announced_folders_.insert(file_key(prefix));
     }
-    MV_TRY(settle());
-    return inner_.create_folders(path);
+    return {};
 }
 
 Status JournalFileSystem::remove_folder(const std::string& path) {
@@ -553,6 +564,7 @@ void JournalFileSystem::forget() {
     synced_size_ = 0;
     tracked_.clear();
     spelling_.clear();
+    announced_folders_.clear();
     journal_.reset();
     journal_path_.clear();
     journal_size_ = 0;
