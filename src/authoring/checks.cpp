@@ -311,7 +311,11 @@ public:
             if (r.contains("name") && r["name"].is_string()) import_name(r["name"].get<std::string>(), where + ".name");
             model_file(r, r.is_object() && r.contains("name") ? r["name"] : json(), where, false);
         });
-        each(j, "img_removes", [&](const json& r, const std::string& where) { game_path(r, "archive", where); });
+        // What a mod deletes, the uninstaller does not bring back (it keeps only what the mod
+        // replaces): the author is told, so that a replacement is chosen where one would do.
+        each(j, "img_removes", [&](const json& r, const std::string& where) {
+            if (game_path(r, "archive", where)) warn(where, FindingCode::removed_entry_stays_gone);
+        });
         each(j, "file_copies", [&](const json& r, const std::string& where) {
             game_path(r, "path", where);
             if (r.is_object() && r.contains("path") && r["path"].is_string()) {
@@ -321,8 +325,8 @@ public:
             }
         });
         each(j, "file_deletes", [&](const json& r, const std::string& where) {
-            if (r.is_string()) game_path_value(r.get<std::string>(), where);
-            else game_path(r, "path", where);
+            if (r.is_string() ? game_path_value(r.get<std::string>(), where) : game_path(r, "path", where))
+                warn(where, FindingCode::deleted_file_stays_gone);
         });
         each(j, "text_edits", [&](const json& r, const std::string& where) {
             game_path(r, "path", where);
@@ -359,16 +363,21 @@ private:
         findings_.push_back({Severity::error, where, code, std::move(args)});
     }
 
-    void game_path(const json& r, const char* name, const std::string& where) {
+    // True when the path stays in the game folder.
+    bool game_path(const json& r, const char* name, const std::string& where) {
         if (r.is_object() && r.contains(name) && r[name].is_string())
-            game_path_value(r[name].get<std::string>(), where + "." + name);
+            return game_path_value(r[name].get<std::string>(), where + "." + name);
+        return false;
     }
 
-    void game_path_value(std::string p, const std::string& where) {
+    bool game_path_value(std::string p, const std::string& where) {
         std::replace(p.begin(), p.end(), '/', '\\');
         // Told with the path as written (UTF-8); the check looks at ASCII only, the same in both.
-        if (const PathFault fault = path_fault(p); fault != PathFault::none)
+        if (const PathFault fault = path_fault(p); fault != PathFault::none) {
             error(where, FindingCode::outside_game_folder, {p, path_fault_words(fault)});
+            return false;
+        }
+        return true;
     }
 
     void import_name(const std::string& name, const std::string& where) {

@@ -215,6 +215,24 @@ constexpr std::string_view kFindingTexts[][kLanguageCount] = {
      "matches no line of the stock {0}: the rule changes nothing in a game that has not been modded",
      "ne correspond à aucune ligne du {0} d'origine : la règle ne change rien dans un jeu sans mods",
      "passt auf keine Zeile der Original-{0}: Die Regel ändert in einem Spiel ohne Mods nichts"},
+    // deleted_file_stays_gone
+    {"деинсталлятор не вернёт этот файл: у игрока, удалившего мод, его не будет (файл, который мод заменяет, "
+     "сохраняется и возвращается)",
+     "the uninstaller does not bring this file back: a player who removes the mod is left without it (a file the "
+     "mod replaces instead is kept and put back)",
+     "le désinstallateur ne remet pas ce fichier : le joueur qui retire le mod en reste privé (un fichier que le mod "
+     "remplace est gardé et remis)",
+     "das Deinstallationsprogramm bringt diese Datei nicht zurück: Wer den Mod entfernt, bleibt ohne sie (eine "
+     "Datei, die der Mod ersetzt, wird aufbewahrt und zurückgelegt)"},
+    // removed_entry_stays_gone
+    {"деинсталлятор не вернёт эту запись архива: у игрока, удалившего мод, её не будет (запись, которую мод "
+     "заменяет, сохраняется и возвращается)",
+     "the uninstaller does not bring this entry back: a player who removes the mod is left without it in the "
+     "archive (an entry the mod replaces instead is kept and put back)",
+     "le désinstallateur ne remet pas cette entrée de l'archive : le joueur qui retire le mod en reste privé (une "
+     "entrée que le mod remplace est gardée et remise)",
+     "das Deinstallationsprogramm bringt diesen Archiveintrag nicht zurück: Wer den Mod entfernt, bleibt ohne ihn "
+     "(ein Eintrag, den der Mod ersetzt, wird aufbewahrt und zurückgelegt)"},
     // picture_extension
     {"расширение \"{0}\" — не jpg, png, gif и не bmp, а галерея показывает только их",
      "the extension \"{0}\" is none of jpg, png, gif and bmp, the pictures the gallery shows",

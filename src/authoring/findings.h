@@ -76,6 +76,8 @@ enum class FindingCode {
     path_is_folder,
     empty_pattern,
     matches_no_line,       // {0}: the stock file
+    deleted_file_stays_gone,
+    removed_entry_stays_gone,
     picture_extension,     // {0}: the extension
     not_a_picture,         // {0}: the file, {1}: the kind its extension names, {2}: its first bytes
     picture_other_kind,    // {0}: the file, {1}: the kind it holds, {2}: the kind its extension names

@@ -130,6 +130,11 @@ TEST_F(AuthoringTest, EachFindingNamesItsJsonPathAndSeverity) {
         {R"({"text_edits": [{"path": "data\\carmods.dat", "rules": [
              {"match": 0, "action": 0, "pattern": "", "new_text": "admiral, nto_b_l"}]}]})",
          Severity::error, "text_edits[0].rules[0].pattern", "is empty: a rule must name the line it changes"},
+        // What a mod deletes stays gone after its removal.
+        {R"({"file_deletes": ["data\\old.txt"]})", Severity::warning, "file_deletes[0]",
+         "the uninstaller does not bring this file back", "file_deletes[0]"},
+        {R"({"img_removes": [{"archive": "models\\gta3.img", "name": "old.txd"}]})", Severity::warning, "img_removes[0]",
+         "the uninstaller does not bring this entry back", "img_removes[0]"},
         {R"({"settings_lines": [{"file_type": "vehicles.ide", "text": "null, richfamily, 10, 0, 0"}]})",
          Severity::warning, "settings_lines[0].text", "has 5 comma-separated fields"},
         {R"({"settings_lines": [{"file_type": 1, "text": "1550.0 3500.0 2.0"}]})",
@@ -435,7 +440,10 @@ TEST_F(AuthoringTest, TheModLoaderWayIsToldAsTheInstallerDecidesIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extra);
-        auto findings = check(c.extra);
+        // The Mod Loader way's findings; what else the values are told is another table's.
+        std::vector<Finding> findings;
+        for (Finding& f : check(c.extra))
+            if (f.code == authoring::FindingCode::mod_loader_not_offered) findings.push_back(std::move(f));
         ASSERT_EQ(findings.size(), c.findings.size()) << describe(findings);
         for (std::size_t i = 0; i < findings.size(); ++i) {
             EXPECT_EQ(findings[i].severity, Severity::warning);
