@@ -21,12 +21,13 @@
 #include <vector>
 
 #include "archive/img.h"
+#include "bench_support.h"
 #include "platform/files.h"
 
 namespace {
 
 using namespace mv;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 constexpr std::uint32_t kEntries = 16000;
 constexpr std::size_t kChunk = std::size_t{1} << 20;
@@ -36,20 +37,10 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+using bench::peak_rss_kib;
+using bench::seconds_since;
 
-long peak_rss_kib() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
-void check(const Status& s, const char* what) {
-    if (!s) {
-        std::fprintf(stderr, "img_bench: %s: %s\n", what, s.message().c_str());
-        std::exit(1);
-    }
-}
+void check(const Status& s, const char* what) { bench::check(s, "img_bench", what); }
 
 // Passes everything through but the syncs.
 class NoSyncFile final : public File {

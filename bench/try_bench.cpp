@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "archive/img.h"
+#include "bench_support.h"
 #include "authoring/manifest.h"
 #include "base/bytes.h"
 #include "marvenko/fake_game.h"
@@ -29,22 +30,12 @@
 namespace {
 
 using namespace mv;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
-double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+using bench::peak_rss_kib;
+using bench::seconds_since;
 
-long peak_rss_kib() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
-void check(const Status& s, const char* what) {
-    if (!s) {
-        std::fprintf(stderr, "try_bench: %s: %s\n", what, s.message().c_str());
-        std::exit(1);
-    }
-}
+void check(const Status& s, const char* what) { bench::check(s, "try_bench", what); }
 
 // A stub of no program, its constants behind the marker, its length its package offset.
 Status write_bare_stub(FileSystem& fs, const std::string& path) {

@@ -305,34 +305,27 @@ std::vector<HostileCase> hostile_cases() {
                          name, entry_bytes(name, "replaced under the same full-width name")});
     }
     // A model cut short, as by an interrupted download: refused before any change, naming the file.
-    {
+    // An installer of one model file, admiral.dff, whose bytes are `model`.
+    auto one_model = [&](const Bytes& model) {
         Bytes b = header(kInstallerMode, 0, {1, 0, 0, 0, 0, 0});
         ByteWriter w;
-        Bytes model = entry_bytes("admiral.dff", "a download cut short");
-        model.resize(model.size() / 2);
         length_text(w, kArchive);
         w.u32(static_cast<std::uint32_t>(model.size()));
         w.fixed("admiral.dff", kEntryNameFieldSize);
         w.raw(model);
         toolbars(w);
         b.insert(b.end(), w.bytes().begin(), w.bytes().end());
-        refused("model-cut-short", "a model file cut short", b, "\"admiral.dff\"");
+        return b;
+    };
+    {
+        Bytes model = entry_bytes("admiral.dff", "a download cut short");
+        model.resize(model.size() / 2);
+        refused("model-cut-short", "a model file cut short", one_model(model), "\"admiral.dff\"");
     }
     // A San Andreas model stamped as GTA III's without being converted: the game would misread
     // its geometry.
-    {
-        Bytes b = header(kInstallerMode, 0, {1, 0, 0, 0, 0, 0});
-        ByteWriter w;
-        const Bytes model = models::make_geometry_model(0x0800FFFF, false);
-        length_text(w, kArchive);
-        w.u32(static_cast<std::uint32_t>(model.size()));
-        w.fixed("admiral.dff", kEntryNameFieldSize);
-        w.raw(model);
-        toolbars(w);
-        b.insert(b.end(), w.bytes().begin(), w.bytes().end());
-        refused("model-restamped", "a model restamped for another version without being converted", b,
-                "\"admiral.dff\"");
-    }
+    refused("model-restamped", "a model restamped for another version without being converted",
+            one_model(models::make_geometry_model(0x0800FFFF, false)), "\"admiral.dff\"");
     return cases;
 }
 
