@@ -246,6 +246,7 @@ private:
     // What the install flows (InstallPresenter, ManualPresenter, ElevationPresenter, ExitPresenter)
     // see of the window.
     std::string game_folder_text() const override;
+    std::string target_folder_text() const override { return game_folder_text(); }
     std::string chosen_model_text() const override;
     bool removal() const override;
     std::string language_text(Text t) const override { return text(t); }

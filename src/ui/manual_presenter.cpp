@@ -8,7 +8,7 @@ void ManualPresenter::install() {
     InstallationRequest ask = install_.request(false);
     if (!ask.fs) return;
     view_.busy();
-    ask.manual = ManualChoice{view_.game_folder_text(), view_.interface_language()};
+    ask.manual = ManualChoice{view_.target_folder_text(), view_.interface_language()};
     ask.progress = view_.progress();
     Prepared prepared = prepare_installation(ask);
     InstallationOutcome outcome = prepared.plan ? run_installation(*prepared.plan) : prepared.refusal;

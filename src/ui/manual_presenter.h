@@ -16,7 +16,7 @@ class ManualView {
 public:
     virtual ~ManualView() = default;
     // The folder below which the mod's folder is made (the path box), UTF-8.
-    virtual std::string game_folder_text() const = 0;
+    virtual std::string target_folder_text() const = 0;
     // The interface language (0 Russian to 3 German): the ReadMe's, its folders' and the progress texts'.
     virtual int interface_language() const = 0;
     virtual void tell(const std::string& text) = 0;

@@ -37,6 +37,7 @@ public:
     std::vector<std::string> said;  // what a flow did to the view, in order
 
     std::string game_folder_text() const override { return folder; }
+    std::string target_folder_text() const override { return folder; }
     std::string chosen_model_text() const override { return model; }
     bool removal() const override { return removing; }
     int interface_language() const override { return language; }
