@@ -231,15 +231,16 @@ TEST(ElevationPresenter, NoOrARefusedPermissionIsToldAndThisInstanceStays) {
     }
 }
 
-// An executable that carries the two toolbar programs, A at 0 and B behind it.
+// An executable that carries the two toolbar programs behind a few bytes of its own, A and then B.
 ToolbarPositions write_toolbars(const std::string& path) {
     ByteWriter w;
+    w.raw("MZ...");
     w.u32(9);
     w.raw("TOOLBAR-A", 9);
     w.u32(9);
     w.raw("TOOLBAR-B", 9);
     test::write_file(path, w.bytes());
-    return {0, 13};
+    return {5, 18};
 }
 
 TEST(ExitPresenter, FinishDoesWhatIsTickedAndNothingElseThenFadesOut) {
