@@ -1,8 +1,9 @@
 // The main window's handlers that lead through an installation: the replaced-model choice, the
 // installation type and folder, the gallery, the main button's three actions (automatic
 // installation or removal, manual installation, Finish) and the finished screen's options and
-// links. The engines do the work; these handlers check what the player gave, call them, and
-// change the window by what they report.
+// links. The flows behind the main button are presenters' (InstallPresenter, ManualPresenter,
+// ElevationPresenter, ExitPresenter): these handlers hand them the press and show what they are
+// told.
 #include <cstdlib>
 
 #include "catalogue/pickers.h"
@@ -272,7 +273,7 @@ void MainWindow::hide_progress() {
 }
 
 void MainWindow::finished(const EngineOutcome& made) {
-    toolbar_ = {made.toolbar_a_position, made.toolbar_b_position};
+    exit_.set_toolbar({made.toolbar_a_position, made.toolbar_b_position});
     enter_finished_stage();
     button(ButtonId::change).label->on_click = nullptr;
 }
@@ -282,35 +283,9 @@ EngineEvents& MainWindow::engine_events() {
     return *engine_events_;
 }
 
-bool MainWindow::offer_administrator(const std::string& detail) {
-    if (backend().ask_yes_no(extra_text(ExtraText::ask_administrator, detail), kMessageCaption)) {
-        CommandLine line;
-        line.continue_run = true;
-        line.language = static_cast<int>(language_index_);
-        line.game_folder = layout_.Edit1->caption();
-        if (state_.install_mode != kUninstallerMode) {
-            line.replace = layout_.Label_model_name->caption();
-            // The answer given here is not asked for again (a remembered one is read again).
-            line.mod_loader = presenter_.mod_loader_answer();
-        }
-        line.use_virtual_store = presenter_.use_virtual_store();
-        // An uninstaller run from its copy in the temporary folder is started again from where it
-        // lies, and hands over from there again: another program of this user could swap the copy
-        // for its own before the permission is given, and have that run as administrator.
-        const std::string& program =
-            services_.uninstaller_home.empty() ? services_.executable : services_.uninstaller_home;
-        Status started = services_.shell->start_elevated(program, compose_command_line(line));
-        if (started) {
-            // The new instance shows this window again and carries on; this one is done.
-            backend().exit_process(1);
-            return true;
-        }
-        backend().message_box(extra_text(ExtraText::not_elevated) + "\n\n" + started.message(), kMessageCaption);
-    } else {
-        backend().message_box(extra_text(ExtraText::not_elevated), kMessageCaption);
-    }
-    return false;
-}
+bool MainWindow::offer_administrator(const std::string& detail) { return elevation_.offer(detail); }
+bool MainWindow::ask_yes_no(const std::string& text) { return backend().ask_yes_no(text, kMessageCaption); }
+void MainWindow::hand_over() { backend().exit_process(1); }
 
 void MainWindow::continue_run(const CommandLine& line) {
     if (state_.install_mode != kUninstallerMode && state_.install_type != kAutomaticInstall) {
@@ -348,45 +323,20 @@ void MainWindow::recover_interrupted() {
 
 void MainWindow::Manual_install() {
     end_hovers();
-    if (!services_.fs) return;
-    set_main_button(MainButtonAction::none);
-    InstallationRequest ask = presenter_.request(false);
-    ask.manual = ManualChoice{layout_.Edit1->caption(), static_cast<int>(language_index_)};
-    ask.progress = progress_sink_;
-    Prepared prepared = prepare_installation(ask);
-    InstallationOutcome outcome = prepared.plan ? run_installation(*prepared.plan) : prepared.refusal;
-    if (progress_ && progress_->visible()) progress_->hide();
-    if (!outcome) {
-        // The game is never touched by a manual installation: the player may fix the folder and
-        // write it again.
-        backend().message_box(outcome.message, kMessageCaption);
-        set_main_button(MainButtonAction::manual_install);
-        return;
-    }
-    toolbar_ = outcome.manual->toolbar;
-    // Nothing went into the game: the player is told where the files and the ReadMe are.
-    backend().message_box(extra_text(ExtraText::manual_done, outcome.manual->target_folder), kMessageCaption);
+    manual_.install();
+}
+
+void MainWindow::finished_manually(const ManualOutcome& written) {
+    exit_.set_toolbar(written.toolbar);
     enter_finished_stage();
 }
 
-void MainWindow::Exit() {
-    if (services_.fs && services_.shell && services_.settings) {
-        ExitRequest request;
-        request.fs = services_.fs;
-        request.shell = services_.shell;
-        request.settings = services_.settings;
-        request.game_index = services_.game_index;
-        request.install_type = state_.install_type;
-        request.language = static_cast<int>(language_index_);
-        request.executable = services_.executable;
-        request.toolbar = toolbar_;
-        const MainControls& c = layout_;
-        request.choices = {c.CheckBoxToolbar->checked(), c.CheckBoxFavorites->checked(), c.CheckBoxDesktop->checked(),
-                           c.CheckBox_install_type->checked()};
-        // An extra that could not be done is not worth holding the player at the last screen.
-        (void)finish_extras(request);
-    }
-    start_fade_out();
+void MainWindow::Exit() { (void)exit_.finish(); }
+
+ExitChoices MainWindow::exit_choices() const {
+    const MainControls& c = layout_;
+    return {c.CheckBoxToolbar->checked(), c.CheckBoxFavorites->checked(), c.CheckBoxDesktop->checked(),
+            c.CheckBox_install_type->checked()};
 }
 
 // ---- options and links ----

@@ -15,8 +15,11 @@
 #include "language/language.h"
 #include "package/package.h"
 #include "ui/command_line.h"
+#include "ui/elevation_presenter.h"
+#include "ui/exit_presenter.h"
 #include "ui/gallery.h"
 #include "ui/install_presenter.h"
+#include "ui/manual_presenter.h"
 #include "ui/model.h"
 #include "ui/state.h"
 
@@ -108,7 +111,12 @@ struct MainControls {
 enum class ButtonId { exit, browse, finish, change, install_type };
 enum class MainButtonAction { none, install, manual_install, finish };
 
-class MainWindow : public Form, private InstallView, private GalleryHost {
+class MainWindow : public Form,
+                   private InstallView,
+                   private ManualView,
+                   private ElevationView,
+                   private ExitView,
+                   private GalleryHost {
 public:
     MainWindow(Backend& backend, InstallerState& state, LanguageAccess language, ShadowPieces& shadows);
 
@@ -233,11 +241,12 @@ private:
     FadeState& preview_fade(int n) { return n == 2 ? fade_center1_ : fade_center2_; }
     Timer& preview_fade_timer(int n) { return n == 2 ? *timer_center1_ : *timer_center2_; }
     SkinnedButton& skinned_button(ButtonId id) { return buttons_[static_cast<int>(id)]; }
-    // Asks whether to go on as administrator and, on Yes, starts the program again that way; true
-    // when this instance is to end.
+    // Going on as administrator is ElevationPresenter's; true when this instance is to end.
     bool offer_administrator(const std::string& detail) override;
-    // What the install flow (InstallPresenter) sees of the window.
+    // What the install flows (InstallPresenter, ManualPresenter, ElevationPresenter, ExitPresenter)
+    // see of the window.
     std::string game_folder_text() const override;
+    std::string target_folder_text() const override { return game_folder_text(); }
     std::string chosen_model_text() const override;
     bool removal() const override;
     std::string language_text(Text t) const override { return text(t); }
@@ -251,6 +260,13 @@ private:
     void finished(const EngineOutcome& made) override;
     EngineEvents& engine_events() override;
     ProgressSink* progress() override { return progress_sink_; }
+    int interface_language() const override { return static_cast<int>(language_index_); }
+    void finished_manually(const ManualOutcome& written) override;
+    bool ask_yes_no(const std::string& text) override;
+    void hand_over() override;
+    ExitChoices exit_choices() const override;
+    std::int32_t install_type() const override { return state_.install_type; }
+    void fade_out() override { start_fade_out(); }
     // Makes the controls of the designed layout (the table in main_window.cpp), each bound to its
     // member of the layout as it is made, then binds their handlers.
     void build_layout();
@@ -293,7 +309,6 @@ private:
     MainButtonAction main_action_ = MainButtonAction::none;
     bool preview_toggle_ = false;
     unsigned language_index_ = 0;
-    ToolbarPositions toolbar_;
     bool language_applied_ = false;
     bool recovery_pending_ = false;
     std::optional<PackageContents> package_;
@@ -301,6 +316,10 @@ private:
     // The automatic installation's flow; it keeps the answers given (the Mod Loader question, the
     // VirtualStore copies) across tries.
     InstallPresenter presenter_{*this, services_, package_};
+    ManualPresenter manual_{*this, presenter_};
+    ElevationPresenter elevation_{*this, services_, presenter_};
+    // Finish; it keeps where the run that ended found the toolbar programs.
+    ExitPresenter exit_{*this, services_};
     std::unique_ptr<EngineEvents> engine_events_;
     Gallery gallery_{*this, layout_, state_};
 };
