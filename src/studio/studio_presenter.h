@@ -41,9 +41,8 @@ struct FileKind {
     const char* patterns;  // "*.dff;*.txd"
 };
 
-// A list of the document as a page edits it: one row of the presenter's table of sections
-// (studio_presenter.cpp), which names its list, its Add and Remove buttons, how a line is drawn
-// from an item, the detail fields beside the list and how Add makes items.
+// A list of the document as a page edits it: a row of the presenter's table of sections
+// (studio/list_sections.h).
 struct ListSection;
 
 class StudioPresenter {
@@ -124,7 +123,7 @@ private:
     void show_document();
     void show_texts();
     void show_limit(std::size_t field);
-    // The table of sections, and its row of a list of the manifest.
+    // The table of sections (one row a list of the pages), and the row of a list of the manifest.
     static const std::vector<ListSection>& sections();
     static const ListSection& section(Section which);
     // A list's lines from the document, keeping its selection, and the chosen item's fields.
