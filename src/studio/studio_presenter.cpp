@@ -243,8 +243,8 @@ void StudioPresenter::bind() {
             const ListSection& s = section(matches(path, kPictureFiles.patterns) ? Section::thumbnails
                                            : matches(path, kModelFiles.patterns) ? Section::img_imports
                                                                                  : Section::file_copies);
-            auto added = (this->*s.adding.file)(path);
             window_.show_page(s.page);
+            auto added = (this->*s.adding.file)(path);
             if (!added) continue;
             show_document();
             (c_.*s.list)->set_selected(static_cast<int>(*added));
