@@ -288,13 +288,14 @@ const std::vector<ListSection>& StudioPresenter::sections() {
         typed({.section = Section::img_removes, .page = StudioPage::models, .list = &C::removes, .add = &C::add_remove,
                .remove = &C::remove_remove,
                .adding = {.title = T::removes_title, .kind = &kModelFiles, .file = &P::add_archive_removal},
-               .focus = &C::remove_name},
+               .focus = &C::remove_name, .shown = &P::show_toolbars_again},
               listed<&ModDocument::archive_removals, &ModDocument::set_archive_removal, Section::img_removes>(),
               [](const ArchiveEntry& e) { return e.archive + ": " + e.name; },
               {text_field(&C::remove_archive, &ArchiveEntry::archive), text_field(&C::remove_name, &ArchiveEntry::name)}),
         // Loose files copied into the game folder.
         typed({.section = Section::file_copies, .page = StudioPage::files, .list = &C::loose, .add = &C::add_loose,
-               .remove = &C::remove_loose, .adding = {.title = T::files_title, .kind = &kAnyFile, .file = &P::add_loose_file}},
+               .remove = &C::remove_loose, .adding = {.title = T::files_title, .kind = &kAnyFile, .file = &P::add_loose_file},
+               .shown = &P::show_toolbars_again},
               listed<&ModDocument::loose_files, &ModDocument::set_loose_file, Section::file_copies>(),
               [](const LooseFile& f) { return f.path + kFrom + f.file; },
               {text_field(&C::target_path, &LooseFile::path, "path"), check_field(&C::delete_on_removal, &LooseFile::delete_on_uninstall)}),
@@ -302,7 +303,7 @@ const std::vector<ListSection>& StudioPresenter::sections() {
         typed({.section = Section::file_deletes, .page = StudioPage::files, .list = &C::deletes, .add = &C::add_delete,
                .remove = &C::remove_delete,
                .adding = {.title = T::deletes_title, .kind = &kAnyFile, .file = &P::add_file_deletion},
-               .focus = &C::delete_path},
+               .focus = &C::delete_path, .shown = &P::show_toolbars_again},
               listed<&ModDocument::file_deletions, &ModDocument::set_file_deletion, Section::file_deletes>(),
               [](const std::string& path) { return path; }, {whole_text_field(&C::delete_path)}),
         // Settings lines: Add makes a blank vehicles.ide line ("Take the stock lines" is the page's own).
@@ -927,6 +928,8 @@ void StudioPresenter::show_limit(std::size_t i) {
     label->set_font_color(l.fits && l.encodable ? kFits : kTooLong);
     label->set_hint(label->caption(), true);
 }
+
+void StudioPresenter::show_toolbars_again(std::optional<std::size_t>) { show_toolbars(); }
 
 void StudioPresenter::show_toolbars() {
     c_.toolbar_a->set_caption(document_ ? document_->toolbar(Toolbar::a) : std::string());

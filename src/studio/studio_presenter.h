@@ -145,6 +145,10 @@ private:
     // name's room in the archive; the picture and its size.
     void show_entry_limit(std::optional<std::size_t> line);
     void show_thumbnail(std::optional<std::size_t> line);
+    // The toolbar programs' boxes, as the document has them: shown again with the lists of the
+    // Other files page and the entries to remove, so a path typed there and not taken (only an
+    // empty one is) goes back to the document's.
+    void show_toolbars_again(std::optional<std::size_t> line);
     void show_toolbars();
     void show_findings();
     void tell(const std::string& text);
