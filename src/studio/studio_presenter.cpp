@@ -11,6 +11,7 @@
 #include "games/data_files.h"
 #include "games/games.h"
 #include "package/stub.h"
+#include "studio/list_sections.h"
 #include "studio/try_run.h"
 
 namespace mv::studio {
@@ -239,33 +240,21 @@ void StudioPresenter::bind() {
         // Pictures go to the pictures, model files to the model files, anything else to the files
         // copied into the game folder; the page of the last kind dropped is shown.
         for (const std::string& path : paths) {
-            Result<std::size_t> added = make_error("");
-            Control* list = nullptr;
-            if (matches(path, kPictureFiles.patterns)) {
-                added = document_->add_picture(*services_.fs, path);
-                window_.show_page(StudioPage::pictures);
-                list = c_.pictures;
-            } else if (matches(path, kModelFiles.patterns)) {
-                added = add_model_file(path);
-                window_.show_page(StudioPage::models);
-                list = c_.models;
-            } else {
-                added = document_->add_loose_file(*services_.fs, path);
-                window_.show_page(StudioPage::files);
-                list = c_.loose;
-            }
-            if (!added) {
-                tell(text(T::cannot_add, added.message()));
-                continue;
-            }
+            const ListSection& s = section(matches(path, kPictureFiles.patterns) ? Section::thumbnails
+                                           : matches(path, kModelFiles.patterns) ? Section::img_imports
+                                                                                 : Section::file_copies);
+            window_.show_page(s.page);
+            auto added = (this->*s.adding.file)(path);
+            if (!added) continue;
             show_document();
-            list->set_selected(static_cast<int>(*added));
+            (c_.*s.list)->set_selected(static_cast<int>(*added));
         }
         show_document();
         changed(true);
     };
     bind_texts();
-    bind_lists();
+    bind_sections();
+    bind_extras();
 }
 
 void StudioPresenter::bind_texts() {
@@ -280,159 +269,229 @@ void StudioPresenter::bind_texts() {
     }
 }
 
-Result<std::size_t> StudioPresenter::add_model_file(const std::string& path) {
-    auto added = document_->add_model_file(*services_.fs, path);
+// ---- the lists: one editor over the table of sections ----
+
+const std::vector<ListSection>& StudioPresenter::sections() {
+    using C = StudioControls;
+    using P = StudioPresenter;
+    constexpr const char* kFrom = "  \xE2\x86\x90  ";  // " <- "
+    static const std::vector<ListSection> rows = {
+        // Model files: the entry name's room beside it; a name cut to fit on Add is said.
+        typed({.section = Section::img_imports, .page = StudioPage::models, .list = &C::models, .add = &C::add_models,
+               .remove = &C::remove_model, .adding = {.title = T::models_title, .kind = &kModelFiles, .file = &P::add_model_file},
+               .shown = &P::show_entry_limit},
+              listed<&ModDocument::model_files, &ModDocument::set_model_file, Section::img_imports>(),
+              [](const ModelFile& f) { return f.name + kFrom + f.file; },
+              {text_field(&C::entry_name, &ModelFile::name, "name"), text_field(&C::archive, &ModelFile::archive, "archive"),
+               shown_field(&C::model_source, &ModelFile::file)}),
+        // The entries taken out of an archive, named by files of the same names.
+        typed({.section = Section::img_removes, .page = StudioPage::models, .list = &C::removes, .add = &C::add_remove,
+               .remove = &C::remove_remove,
+               .adding = {.title = T::removes_title, .kind = &kModelFiles, .file = &P::add_archive_removal},
+               .focus = &C::remove_name, .shown = &P::show_toolbars_again},
+              listed<&ModDocument::archive_removals, &ModDocument::set_archive_removal, Section::img_removes>(),
+              [](const ArchiveEntry& e) { return e.archive + ": " + e.name; },
+              {text_field(&C::remove_archive, &ArchiveEntry::archive), text_field(&C::remove_name, &ArchiveEntry::name)}),
+        // Loose files copied into the game folder.
+        typed({.section = Section::file_copies, .page = StudioPage::files, .list = &C::loose, .add = &C::add_loose,
+               .remove = &C::remove_loose, .adding = {.title = T::files_title, .kind = &kAnyFile, .file = &P::add_loose_file},
+               .shown = &P::show_toolbars_again},
+              listed<&ModDocument::loose_files, &ModDocument::set_loose_file, Section::file_copies>(),
+              [](const LooseFile& f) { return f.path + kFrom + f.file; },
+              {text_field(&C::target_path, &LooseFile::path, "path"), check_field(&C::delete_on_removal, &LooseFile::delete_on_uninstall)}),
+        // Files deleted, chosen where they lie in a game folder.
+        typed({.section = Section::file_deletes, .page = StudioPage::files, .list = &C::deletes, .add = &C::add_delete,
+               .remove = &C::remove_delete,
+               .adding = {.title = T::deletes_title, .kind = &kAnyFile, .file = &P::add_file_deletion},
+               .focus = &C::delete_path, .shown = &P::show_toolbars_again},
+              listed<&ModDocument::file_deletions, &ModDocument::set_file_deletion, Section::file_deletes>(),
+              [](const std::string& path) { return path; }, {whole_text_field(&C::delete_path)}),
+        // Settings lines: Add makes a blank vehicles.ide line ("Take the stock lines" is the page's own).
+        typed({.section = Section::settings_lines, .page = StudioPage::settings, .list = &C::lines, .add = &C::add_line,
+               .remove = &C::remove_line, .adding = {.item = &P::add_settings_line}, .focus = &C::line_text},
+              listed<&ModDocument::settings_lines, &ModDocument::set_settings_line, Section::settings_lines>(),
+              [](const SettingsLine& l) { return std::string(authoring::data_file_word(l.kind)) + ": " + one_line(l.text); },
+              {choice_field(&C::line_kind, &SettingsLine::kind),
+               text_field(&C::line_text, &SettingsLine::text, {}, &without_line_breaks)}),
+        // Text edits, a line a rule: Add proposes a rule.
+        typed({.section = Section::text_edits, .page = StudioPage::edits, .list = &C::rules, .add = &C::add_rule,
+               .remove = &C::remove_rule, .adding = {.item = &P::add_rule}, .line_of = &rule_line_of},
+              rule_lines(),
+              [](const RuleLine& r) {
+                  return r.path + ": " + std::string(code_name(r.match)) + " \"" + r.pattern + "\" \xE2\x86\x92 " +
+                         std::string(code_name(r.action)) + (r.new_text.empty() ? "" : " \"" + r.new_text + "\"");
+              },
+              {text_field(&C::rule_file, &RuleLine::path, "path"), choice_field(&C::rule_match, &RuleLine::match),
+               choice_field(&C::rule_action, &RuleLine::action), text_field(&C::rule_pattern, &RuleLine::pattern, "pattern"),
+               text_field(&C::rule_new_text, &RuleLine::new_text, "new_text")}),
+        // Pictures: the chosen one shown with its size; the preview's gallery shows them.
+        typed({.section = Section::thumbnails, .page = StudioPage::pictures, .list = &C::pictures, .add = &C::add_pictures,
+               .remove = &C::remove_picture, .adding = {.title = T::pictures_title, .kind = &kPictureFiles, .file = &P::add_picture},
+               .face = true, .shown = &P::show_thumbnail},
+              listed<&ModDocument::pictures, &ModDocument::set_picture, Section::thumbnails>(),
+              [](const std::string& file) { return file; }, {}),
+    };
+    return rows;
+}
+
+const ListSection& StudioPresenter::section(Section which) {
+    const auto& rows = sections();
+    return *std::find_if(rows.begin(), rows.end(), [which](const ListSection& s) { return s.section == which; });
+}
+
+void StudioPresenter::bind_sections() {
+    for (const ListSection& s : sections()) {
+        Control& list = *(c_.*s.list);
+        list.on_change = [this, &s](Control&) { show_detail(s); };
+        (c_.*s.add)->on_click = [this, &s](Control&) { add_to(s); };
+        (c_.*s.remove)->on_click = [this, &s, &list](Control&) {
+            if (!document_ || !has_choice(list)) return;
+            s.erase(*document_, chosen(list));
+            show_section(s);
+            changed(s.face);
+        };
+        for (const DetailField& f : s.fields) {
+            if (f.kind == FieldKind::shown) continue;
+            (c_.*f.control)->on_change = [this, &s, &list](Control&) {
+                if (filling_ || !document_ || !has_choice(list)) return;
+                s.take(*document_, chosen(list), c_);
+                show_section(s);
+                changed(s.face);
+            };
+        }
+    }
+}
+
+void StudioPresenter::show_section(const ListSection& s) {
+    fill(*(c_.*s.list), document_ ? s.lines(*document_) : std::vector<std::string>{});
+    show_detail(s);
+}
+
+void StudioPresenter::show_detail(const ListSection& s) {
+    const Control& list = *(c_.*s.list);
+    std::optional<std::size_t> at;
+    if (document_ && has_choice(list) && chosen(list) < list.items().size()) at = chosen(list);
+    filling_ = true;
+    s.show(document_ ? &*document_ : nullptr, at, c_);
+    // The fields beside a list are the chosen line's: without one they are empty and greyed out.
+    for (const DetailField& f : s.fields)
+        if (f.kind != FieldKind::shown) (c_.*f.control)->set_enabled(at.has_value());
+    (c_.*s.remove)->set_enabled(at.has_value());
+    if (s.shown) (this->*s.shown)(at);
+    filling_ = false;
+}
+
+void StudioPresenter::add_to(const ListSection& s) {
+    if (!document_) return;
+    std::optional<std::size_t> last;
+    if (const FileKind* kind = s.adding.kind) {
+        std::vector<Backend::FileFilter> filters = {{text(kind->name), kind->patterns}};
+        if (kind->name != kAnyFile.name) filters.push_back({text(kAnyFile.name), kAnyFile.patterns});
+        for (const std::string& f : window_.backend().open_files(window_, text(s.adding.title), filters, true))
+            if (auto added = (this->*s.adding.file)(f)) last = added;
+    } else {
+        last = (this->*s.adding.item)();
+    }
+    if (!last) return;
+    // Shown with the item added chosen, its fields with it.
+    show_section(s);
+    (c_.*s.list)->set_selected(static_cast<int>(*last));
+    show_section(s);
+    changed(s.face);
+}
+
+std::optional<std::size_t> StudioPresenter::added(Result<std::size_t> result) {
+    if (!result) {
+        tell(text(T::cannot_add, result.message()));
+        return std::nullopt;
+    }
+    return *result;
+}
+
+std::optional<std::size_t> StudioPresenter::add_model_file(const std::string& path) {
+    auto added_file = document_->add_model_file(*services_.fs, path);
     // A name cut to fit the archive is said, so the author knows what the entry is called.
-    if (added) {
-        const std::string entry = document_->model_files()[*added].name;
+    if (added_file) {
+        const std::string entry = document_->model_files()[*added_file].name;
         if (file_name_of(path).size() > kEntryNameFieldSize && entry != file_name_of(path))
             told_ = {T::entry_shortened, file_name_of(path) + " \xE2\x86\x92 " + entry};
     }
-    return added;
+    return added(std::move(added_file));
 }
 
-void StudioPresenter::choose_added(Control& list, std::size_t index, void (StudioPresenter::*show)()) {
-    (this->*show)();
-    list.set_selected(static_cast<int>(index));
-    (this->*show)();
+std::optional<std::size_t> StudioPresenter::add_loose_file(const std::string& path) {
+    return added(document_->add_loose_file(*services_.fs, path));
 }
 
-void StudioPresenter::bind_removal(Control& button, Control& list, Section section, void (StudioPresenter::*show)(),
-                                   bool face) {
-    button.on_click = [this, &list, section, show, face](Control&) {
-        if (!document_ || !has_choice(list)) return;
-        document_->remove(section, chosen(list));
-        (this->*show)();
-        changed(face);
-    };
-}
-
-void StudioPresenter::add_files(StudioText title, const FileKind& kind,
-                                const std::function<Result<std::size_t>(const std::string&)>& add, Control& list,
-                                void (StudioPresenter::*show)()) {
-    if (!document_) return;
-    std::vector<Backend::FileFilter> filters = {{text(kind.name), kind.patterns}};
-    if (kind.name != kAnyFile.name) filters.push_back({text(kAnyFile.name), kAnyFile.patterns});
-    std::vector<std::string> files = window_.backend().open_files(window_, text(title), filters, true);
-    std::optional<std::size_t> last;
-    for (const std::string& f : files) {
-        auto added = add(f);
-        if (!added) {
-            tell(text(T::cannot_add, added.message()));
-            continue;
-        }
-        last = *added;
-    }
-    if (!last) return;
-    choose_added(list, *last, show);
-    changed(true);
-}
-
-void StudioPresenter::bind_lists() {
-    FileSystem& fs = *services_.fs;
-
-    // Model files.
-    c_.add_models->on_click = [this](Control&) {
-        add_files(T::models_title, kModelFiles,
-                  [this](const std::string& f) { return add_model_file(f); }, *c_.models,
-                  &StudioPresenter::show_models);
-    };
-    bind_removal(*c_.remove_model, *c_.models, Section::img_imports, &StudioPresenter::show_models, false);
-    c_.models->on_change = [this](Control&) { show_model_detail(); };
-    auto model_field = [this](Control&) {
-        if (filling_ || !document_ || !has_choice(*c_.models)) return;
-        ModelFile f = document_->model_files()[chosen(*c_.models)];
-        f.name = c_.entry_name->caption();
-        f.archive = c_.archive->caption();
-        document_->set_model_file(chosen(*c_.models), f);
-        show_models();
-        changed(false);
-    };
-    c_.entry_name->on_change = model_field;
-    c_.archive->on_change = model_field;
-
-    // Loose files.
-    c_.add_loose->on_click = [this, &fs](Control&) {
-        add_files(T::files_title, kAnyFile, [this, &fs](const std::string& f) { return document_->add_loose_file(fs, f); },
-                  *c_.loose, &StudioPresenter::show_files);
-    };
-    bind_removal(*c_.remove_loose, *c_.loose, Section::file_copies, &StudioPresenter::show_files, false);
-    c_.loose->on_change = [this](Control&) { show_files(); };
-    auto loose_field = [this](Control&) {
-        if (filling_ || !document_ || !has_choice(*c_.loose)) return;
-        LooseFile f = document_->loose_files()[chosen(*c_.loose)];
-        f.path = c_.target_path->caption();
-        f.delete_on_uninstall = c_.delete_on_removal->checked();
-        document_->set_loose_file(chosen(*c_.loose), f);
-        show_files();
-        changed(false);
-    };
-    c_.target_path->on_change = loose_field;
-    c_.delete_on_removal->on_change = loose_field;
-
-    // Files deleted, archive entries removed.
+std::optional<std::size_t> StudioPresenter::add_file_deletion(const std::string& path) {
     // The files to delete are chosen where they lie, in a game folder: their paths in it go in.
-    c_.add_delete->on_click = [this, &fs](Control&) {
-        if (!document_) return;
-        std::optional<std::size_t> last;
-        for (const std::string& f : window_.backend().open_files(window_, text(T::deletes_title),
-                                                                 {{text(kAnyFile.name), kAnyFile.patterns}}, true)) {
-            auto path = path_in_game_folder(fs, f);
-            if (!path) {
-                tell(text(T::not_in_game_folder, f));
-                continue;
-            }
-            auto added = document_->add_file_deletion(*path);
-            if (!added) {
-                tell(text(T::cannot_add, added.message()));
-                continue;
-            }
-            last = *added;
-        }
-        if (!last) return;
-        choose_added(*c_.deletes, *last, &StudioPresenter::show_files);
-        changed(false);
-    };
-    bind_removal(*c_.remove_delete, *c_.deletes, Section::file_deletes, &StudioPresenter::show_files, false);
-    c_.deletes->on_change = [this](Control&) { show_files(); };
-    c_.delete_path->on_change = [this](Control& edit) {
-        if (filling_ || !document_ || !has_choice(*c_.deletes)) return;
-        document_->set_file_deletion(chosen(*c_.deletes), edit.caption());
-        show_files();
-        changed(false);
-    };
+    auto in_game = path_in_game_folder(*services_.fs, path);
+    if (!in_game) {
+        tell(text(T::not_in_game_folder, path));
+        return std::nullopt;
+    }
+    return added(document_->add_file_deletion(*in_game));
+}
+
+std::optional<std::size_t> StudioPresenter::add_archive_removal(const std::string& path) {
     // The entries to remove are named by files of the same names (an archive's entries are model
     // files); they come out of the archive the fields name, the game's main one at first.
-    c_.add_remove->on_click = [this](Control&) {
-        if (!document_) return;
-        const std::string archive = has_choice(*c_.removes) && !c_.remove_archive->caption().empty()
-                                        ? c_.remove_archive->caption()
-                                        : std::string("models\\gta3.img");
-        std::optional<std::size_t> last;
-        for (const std::string& f : window_.backend().open_files(
-                 window_, text(T::removes_title),
-                 {{text(kModelFiles.name), kModelFiles.patterns}, {text(kAnyFile.name), kAnyFile.patterns}}, true)) {
-            auto added = document_->add_archive_removal({archive, file_name(f)});
-            if (!added) {
-                tell(text(T::cannot_add, added.message()));
-                continue;
-            }
-            last = *added;
-        }
-        if (!last) return;
-        choose_added(*c_.removes, *last, &StudioPresenter::show_files);
-        changed(false);
-    };
-    bind_removal(*c_.remove_remove, *c_.removes, Section::img_removes, &StudioPresenter::show_files, false);
-    c_.removes->on_change = [this](Control&) { show_files(); };
-    auto removal_field = [this](Control&) {
-        if (filling_ || !document_ || !has_choice(*c_.removes)) return;
-        document_->set_archive_removal(chosen(*c_.removes), {c_.remove_archive->caption(), c_.remove_name->caption()});
-        show_files();
-        changed(false);
-    };
-    c_.remove_archive->on_change = removal_field;
-    c_.remove_name->on_change = removal_field;
+    const std::string archive = has_choice(*c_.removes) && !c_.remove_archive->caption().empty()
+                                    ? c_.remove_archive->caption()
+                                    : std::string("models\\gta3.img");
+    return added(document_->add_archive_removal({archive, file_name(path)}));
+}
+
+std::optional<std::size_t> StudioPresenter::add_picture(const std::string& path) {
+    return added(document_->add_picture(*services_.fs, path));
+}
+
+std::optional<std::size_t> StudioPresenter::add_settings_line() {
+    return added(document_->add_settings_line({DataFileKind::vehicles, ""}));
+}
+
+std::optional<std::size_t> StudioPresenter::add_rule() {
+    const auto edits = document_->text_edits();
+    const auto at = has_choice(*c_.rules) ? rule_at(edits, chosen(*c_.rules)) : std::nullopt;
+    EditRule rule;
+    if (at) {
+        // Another rule of the chosen rule's file.
+        TextEdit e = edits[at->first];
+        e.rules.push_back(rule);
+        document_->set_text_edit(at->first, e);
+        return rule_line(*document_, at->first, e.rules.size() - 1);
+    }
+    // A rule that passes its own checks to start from: the model's carmods.dat line, which the
+    // author then changes (a folder or an empty pattern would stop the installer).
+    auto key = vehicle_key_for(document_->text_field(TextField::model_name), DataFileKind::carmods);
+    const std::string model = key && !key->empty() ? std::string(*key) : std::string("admiral");
+    rule.pattern = model + ",";
+    rule.new_text = model + ",";
+    auto edit = added(document_->add_text_edit({"data\\carmods.dat", {rule}}));
+    if (!edit) return std::nullopt;
+    return rule_line(*document_, *edit, 0);
+}
+
+void StudioPresenter::show_entry_limit(std::optional<std::size_t> line) {
+    const std::string name = line ? document_->model_files()[*line].name : std::string();
+    c_.entry_limit->set_caption(line ? text(T::bytes_of, std::to_string(name.size()) + " / " + std::to_string(kEntryNameFieldSize))
+                                     : std::string());
+    // The archive's directory holds a name of 24 bytes without a closing zero.
+    c_.entry_limit->set_font_color(name.size() <= kEntryNameFieldSize ? kFits : kTooLong);
+}
+
+void StudioPresenter::show_thumbnail(std::optional<std::size_t> line) {
+    ui::Picture picture;
+    if (line) picture = window_.backend().load_picture(document_->file_path(document_->pictures()[*line]));
+    c_.thumbnail->set_picture(picture);
+    c_.picture_size->set_caption(picture ? std::to_string(picture->width()) + " x " + std::to_string(picture->height())
+                                         : std::string());
+    const bool too_large = picture && (picture->width() > authoring::kPreviewWidth || picture->height() > authoring::kPreviewHeight);
+    c_.picture_size->set_font_color(too_large ? kTooLong : kFits);
+}
+
+void StudioPresenter::bind_extras() {
+    FileSystem& fs = *services_.fs;
 
     // The toolbar programs.
     for (Toolbar which : {Toolbar::a, Toolbar::b}) {
@@ -444,7 +503,7 @@ void StudioPresenter::bind_lists() {
                                                       {{"*.exe", "*.exe"}, {text(T::any_filter), "*.*"}}, false);
             if (files.empty()) return;
             if (Status s = document_->set_toolbar(fs, which, files.front()); !s) tell(text(T::cannot_add, s.message()));
-            show_files();
+            show_toolbars();
             changed(false);
         };
         edit.on_change = [this, &fs, which](Control& e) {
@@ -456,30 +515,7 @@ void StudioPresenter::bind_lists() {
         };
     }
 
-    // Settings lines.
-    c_.add_line->on_click = [this](Control&) {
-        if (!document_) return;
-        auto added = document_->add_settings_line({DataFileKind::vehicles, ""});
-        if (!added) return tell(text(T::cannot_add, added.message()));
-        choose_added(*c_.lines, *added, &StudioPresenter::show_lines);
-        changed(false);
-    };
-    bind_removal(*c_.remove_line, *c_.lines, Section::settings_lines, &StudioPresenter::show_lines, false);
-    c_.lines->on_change = [this](Control&) { show_line_detail(); };
-    auto line_field = [this](Control&) {
-        if (filling_ || !document_ || !has_choice(*c_.lines)) return;
-        SettingsLine l = document_->settings_lines()[chosen(*c_.lines)];
-        if (c_.line_kind->selected() >= 0) l.kind = static_cast<DataFileKind>(c_.line_kind->selected());
-        l.text = c_.line_text->caption();
-        // A line break typed into the box is no part of a settings line.
-        l.text.erase(std::remove_if(l.text.begin(), l.text.end(), [](char ch) { return ch == '\r' || ch == '\n'; }),
-                     l.text.end());
-        document_->set_settings_line(chosen(*c_.lines), l);
-        show_lines();
-        changed(false);
-    };
-    c_.line_kind->on_change = line_field;
-    c_.line_text->on_change = line_field;
+    // The settings lines' game folder, and the stock lines taken from it.
     c_.browse_game->on_click = [this](Control&) {
         auto folder = window_.backend().browse_folder(window_, text(T::game_title), c_.game_folder->caption());
         if (folder) c_.game_folder->set_caption(*folder);
@@ -488,74 +524,9 @@ void StudioPresenter::bind_lists() {
         if (!document_) return;
         if (Status s = document_->prefill_settings_lines(fs, c_.game_folder->caption()); !s)
             return tell(text(T::cannot_add, s.message()));
-        show_lines();
+        show_section(section(Section::settings_lines));
         changed(false);
     };
-
-    // Text edits.
-    c_.add_rule->on_click = [this](Control&) {
-        if (!document_) return;
-        auto at = chosen_rule();
-        EditRule rule;
-        std::size_t edit_index = 0, rule_index = 0;
-        if (at) {
-            TextEdit e = document_->text_edits()[at->first];
-            e.rules.push_back(rule);
-            document_->set_text_edit(at->first, e);
-            edit_index = at->first;
-            rule_index = e.rules.size() - 1;
-        } else {
-            // A rule that passes its own checks to start from: the model's carmods.dat line, which
-            // the author then changes (a folder or an empty pattern would stop the installer).
-            auto key = vehicle_key_for(document_->text_field(TextField::model_name), DataFileKind::carmods);
-            const std::string model = key && !key->empty() ? std::string(*key) : std::string("admiral");
-            rule.pattern = model + ",";
-            rule.new_text = model + ",";
-            auto added = document_->add_text_edit({"data\\carmods.dat", {rule}});
-            if (!added) return tell(text(T::cannot_add, added.message()));
-            edit_index = *added;
-        }
-        choose_added(*c_.rules, rule_line(edit_index, rule_index), &StudioPresenter::show_rules);
-        changed(false);
-    };
-    c_.remove_rule->on_click = [this](Control&) {
-        auto at = chosen_rule();
-        if (!document_ || !at) return;
-        TextEdit e = document_->text_edits()[at->first];
-        e.rules.erase(e.rules.begin() + static_cast<std::ptrdiff_t>(at->second));
-        if (e.rules.empty())
-            document_->remove(Section::text_edits, at->first);
-        else
-            document_->set_text_edit(at->first, e);
-        show_rules();
-        changed(false);
-    };
-    c_.rules->on_change = [this](Control&) { show_rule_detail(); };
-    auto rule_field = [this](Control&) {
-        auto at = chosen_rule();
-        if (filling_ || !document_ || !at) return;
-        TextEdit e = document_->text_edits()[at->first];
-        e.path = c_.rule_file->caption();
-        EditRule& r = e.rules[at->second];
-        if (c_.rule_match->selected() >= 0) r.match = static_cast<MatchCode>(c_.rule_match->selected());
-        if (c_.rule_action->selected() >= 0) r.action = static_cast<ActionCode>(c_.rule_action->selected());
-        r.pattern = c_.rule_pattern->caption();
-        r.new_text = c_.rule_new_text->caption();
-        document_->set_text_edit(at->first, e);
-        show_rules();
-        changed(false);
-    };
-    for (Control* field : {c_.rule_file, c_.rule_match, c_.rule_action, c_.rule_pattern, c_.rule_new_text})
-        field->on_change = rule_field;
-
-    // Pictures.
-    c_.add_pictures->on_click = [this, &fs](Control&) {
-        add_files(T::pictures_title, kPictureFiles,
-                  [this, &fs](const std::string& f) { return document_->add_picture(fs, f); }, *c_.pictures,
-                  &StudioPresenter::show_pictures);
-    };
-    bind_removal(*c_.remove_picture, *c_.pictures, Section::thumbnails, &StudioPresenter::show_pictures, true);
-    c_.pictures->on_change = [this](Control&) { show_picture_detail(); };
 }
 
 // ---- the document ----
@@ -930,11 +901,8 @@ void StudioPresenter::show_document() {
         c_.try_it->set_enabled(true);
     }
     show_texts();
-    show_models();
-    show_files();
-    show_lines();
-    show_rules();
-    show_pictures();
+    for (const ListSection& s : sections()) show_section(s);
+    show_toolbars();
     show_findings();
     if (!document_) status(T::start_hint);
 }
@@ -961,141 +929,11 @@ void StudioPresenter::show_limit(std::size_t i) {
     label->set_hint(label->caption(), true);
 }
 
-void StudioPresenter::show_models() {
-    std::vector<std::string> lines;
-    if (document_)
-        for (const ModelFile& f : document_->model_files()) lines.push_back(f.name + "  \xE2\x86\x90  " + f.file);
-    fill(*c_.models, std::move(lines));
-    show_model_detail();
-}
+void StudioPresenter::show_toolbars_again(std::optional<std::size_t>) { show_toolbars(); }
 
-void StudioPresenter::show_model_detail() {
-    filling_ = true;
-    const bool any = document_ && has_choice(*c_.models);
-    ModelFile f = any ? document_->model_files()[chosen(*c_.models)] : ModelFile{};
-    c_.entry_name->set_caption(f.name);
-    c_.archive->set_caption(f.archive);
-    c_.model_source->set_caption(f.file);
-    c_.entry_limit->set_caption(any ? text(T::bytes_of, std::to_string(f.name.size()) + " / " +
-                                                            std::to_string(kEntryNameFieldSize))
-                                    : std::string());
-    // The archive's directory holds a name of 24 bytes without a closing zero.
-    c_.entry_limit->set_font_color(f.name.size() <= kEntryNameFieldSize ? kFits : kTooLong);
-    for (Control* field : {c_.entry_name, c_.archive, c_.remove_model}) field->set_enabled(any);
-    filling_ = false;
-}
-
-void StudioPresenter::show_files() {
-    filling_ = true;
-    std::vector<std::string> loose, deletes, removes;
-    if (document_) {
-        for (const LooseFile& f : document_->loose_files()) loose.push_back(f.path + "  \xE2\x86\x90  " + f.file);
-        deletes = document_->file_deletions();
-        for (const ArchiveEntry& e : document_->archive_removals()) removes.push_back(e.archive + ": " + e.name);
-    }
-    fill(*c_.loose, std::move(loose));
-    fill(*c_.deletes, std::move(deletes));
-    fill(*c_.removes, std::move(removes));
-    const bool loose_chosen = document_ && has_choice(*c_.loose);
-    LooseFile f = loose_chosen ? document_->loose_files()[chosen(*c_.loose)] : LooseFile{};
-    c_.target_path->set_caption(f.path);
-    c_.delete_on_removal->set_checked(f.delete_on_uninstall);
-    for (Control* field : {c_.target_path, c_.delete_on_removal, c_.remove_loose}) field->set_enabled(loose_chosen);
-    // The fields beside a list are the chosen line's: without one they are empty and greyed out
-    // (Add asks for the files in a dialog).
-    const bool delete_chosen = document_ && has_choice(*c_.deletes);
-    c_.delete_path->set_caption(delete_chosen ? document_->file_deletions()[chosen(*c_.deletes)] : std::string());
-    for (Control* field : {c_.delete_path, c_.remove_delete}) field->set_enabled(delete_chosen);
-    const bool removal_chosen = document_ && has_choice(*c_.removes);
-    ArchiveEntry e = removal_chosen ? document_->archive_removals()[chosen(*c_.removes)] : ArchiveEntry{};
-    c_.remove_archive->set_caption(e.archive);
-    c_.remove_name->set_caption(e.name);
-    for (Control* field : {c_.remove_archive, c_.remove_name, c_.remove_remove}) field->set_enabled(removal_chosen);
+void StudioPresenter::show_toolbars() {
     c_.toolbar_a->set_caption(document_ ? document_->toolbar(Toolbar::a) : std::string());
     c_.toolbar_b->set_caption(document_ ? document_->toolbar(Toolbar::b) : std::string());
-    filling_ = false;
-}
-
-void StudioPresenter::show_lines() {
-    std::vector<std::string> lines;
-    if (document_)
-        for (const SettingsLine& l : document_->settings_lines())
-            lines.push_back(std::string(authoring::data_file_word(l.kind)) + ": " + one_line(l.text));
-    fill(*c_.lines, std::move(lines));
-    show_line_detail();
-}
-
-void StudioPresenter::show_line_detail() {
-    filling_ = true;
-    const bool any = document_ && has_choice(*c_.lines);
-    SettingsLine l = any ? document_->settings_lines()[chosen(*c_.lines)] : SettingsLine{};
-    c_.line_kind->set_selected(any ? static_cast<int>(l.kind) : -1);
-    c_.line_text->set_caption(l.text);
-    for (Control* field : {c_.line_kind, c_.line_text, c_.remove_line}) field->set_enabled(any);
-    filling_ = false;
-}
-
-std::size_t StudioPresenter::rule_line(std::size_t edit, std::size_t rule) const {
-    const auto edits = document_->text_edits();
-    std::size_t line = rule;
-    for (std::size_t e = 0; e < edit && e < edits.size(); ++e) line += edits[e].rules.size();
-    return line;
-}
-
-std::optional<std::pair<std::size_t, std::size_t>> StudioPresenter::chosen_rule() const {
-    if (!document_ || !has_choice(*c_.rules)) return std::nullopt;
-    std::size_t line = chosen(*c_.rules);
-    const auto edits = document_->text_edits();
-    for (std::size_t e = 0; e < edits.size(); ++e) {
-        if (line < edits[e].rules.size()) return std::make_pair(e, line);
-        line -= edits[e].rules.size();
-    }
-    return std::nullopt;
-}
-
-void StudioPresenter::show_rules() {
-    std::vector<std::string> lines;
-    if (document_)
-        for (const TextEdit& e : document_->text_edits())
-            for (const EditRule& r : e.rules)
-                lines.push_back(e.path + ": " + std::string(code_name(r.match)) + " \"" + r.pattern + "\" \xE2\x86\x92 " +
-                                std::string(code_name(r.action)) + (r.new_text.empty() ? "" : " \"" + r.new_text + "\""));
-    fill(*c_.rules, std::move(lines));
-    show_rule_detail();
-}
-
-void StudioPresenter::show_rule_detail() {
-    filling_ = true;
-    auto at = chosen_rule();
-    TextEdit e = at ? document_->text_edits()[at->first] : TextEdit{};
-    EditRule r = at ? e.rules[at->second] : EditRule{};
-    c_.rule_file->set_caption(e.path);
-    c_.rule_match->set_selected(at ? static_cast<int>(r.match) : -1);
-    c_.rule_action->set_selected(at ? static_cast<int>(r.action) : -1);
-    c_.rule_pattern->set_caption(r.pattern);
-    c_.rule_new_text->set_caption(r.new_text);
-    for (Control* field : {c_.rule_file, c_.rule_match, c_.rule_action, c_.rule_pattern, c_.rule_new_text, c_.remove_rule})
-        field->set_enabled(at.has_value());
-    filling_ = false;
-}
-
-void StudioPresenter::show_pictures() {
-    std::vector<std::string> lines;
-    if (document_) lines = document_->pictures();
-    fill(*c_.pictures, std::move(lines));
-    show_picture_detail();
-}
-
-void StudioPresenter::show_picture_detail() {
-    const bool any = document_ && has_choice(*c_.pictures);
-    ui::Picture picture;
-    if (any) picture = window_.backend().load_picture(document_->file_path(document_->pictures()[chosen(*c_.pictures)]));
-    c_.thumbnail->set_picture(picture);
-    c_.picture_size->set_caption(picture ? std::to_string(picture->width()) + " x " + std::to_string(picture->height())
-                                         : std::string());
-    const bool too_large = picture && (picture->width() > authoring::kPreviewWidth || picture->height() > authoring::kPreviewHeight);
-    c_.picture_size->set_font_color(too_large ? kTooLong : kFits);
-    c_.remove_picture->set_enabled(any);
 }
 
 // ---- findings ----
@@ -1143,29 +981,15 @@ void StudioPresenter::show_finding(std::size_t index) {
     for (std::size_t i = 0; i < kTextFields.size(); ++i)
         if (place.section == field_key(kTextFields[i]))
             return focus(StudioPage::mod, nullptr, -1, i == kModelField ? c_.model : c_.text_edit[i]);
-    const std::string& s = place.section;
-    const std::string& key = place.key;
-    if (s == "thumbnails") return focus(StudioPage::pictures, c_.pictures, place.index, c_.pictures);
-    if (s == "img_imports")
-        return focus(StudioPage::models, c_.models, place.index,
-                     key == "name" ? c_.entry_name : key == "archive" ? c_.archive : c_.models);
-    if (s == "file_copies")
-        return focus(StudioPage::files, c_.loose, place.index, key == "path" ? c_.target_path : c_.loose);
-    if (s == "file_deletes") return focus(StudioPage::files, c_.deletes, place.index, c_.delete_path);
-    if (s == "img_removes") return focus(StudioPage::models, c_.removes, place.index, c_.remove_name);
-    if (s == "toolbar_a") return focus(StudioPage::files, nullptr, -1, c_.toolbar_a);
-    if (s == "toolbar_b") return focus(StudioPage::files, nullptr, -1, c_.toolbar_b);
-    if (s == "settings_lines") return focus(StudioPage::settings, c_.lines, place.index, c_.line_text);
-    if (s == "text_edits") {
-        // "rules[k].pattern": rule k of this edit.
-        std::size_t rule = 0;
-        if (key.rfind("rules[", 0) == 0) rule = static_cast<std::size_t>(std::max(0, std::atoi(key.c_str() + 6)));
-        Control* field = key.find("pattern") != std::string::npos    ? c_.rule_pattern
-                         : key.find("new_text") != std::string::npos ? c_.rule_new_text
-                         : key == "path"                              ? c_.rule_file
-                                                                      : c_.rules;
-        return focus(StudioPage::edits, c_.rules,
-                     place.index < 0 ? -1 : static_cast<int>(rule_line(static_cast<std::size_t>(place.index), rule)), field);
+    if (place.section == "toolbar_a") return focus(StudioPage::files, nullptr, -1, c_.toolbar_a);
+    if (place.section == "toolbar_b") return focus(StudioPage::files, nullptr, -1, c_.toolbar_b);
+    for (const ListSection& s : sections()) {
+        if (place.section != section_key(s.section)) continue;
+        // The field of the key named, else the row's own choice.
+        Control* field = c_.*(s.focus ? s.focus : s.list);
+        for (const DetailField& f : s.fields)
+            if (names_key(place.key, f.key)) field = c_.*f.control;
+        return focus(s.page, c_.*s.list, s.line_of ? s.line_of(*document_, place) : place.index, field);
     }
 }
 

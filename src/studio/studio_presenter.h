@@ -41,6 +41,10 @@ struct FileKind {
     const char* patterns;  // "*.dff;*.txd"
 };
 
+// A list of the document as a page edits it: a row of the presenter's table of sections
+// (studio/list_sections.h).
+struct ListSection;
+
 class StudioPresenter {
 public:
     StudioPresenter(StudioWindow& window, StudioServices services);
@@ -108,21 +112,44 @@ public:
 private:
     void bind();
     void bind_texts();
-    void bind_lists();
+    // Binds every row of the table of sections once: a line chosen shows its item in the detail
+    // fields, a field edited writes the item and draws its line again, Add and Remove.
+    void bind_sections();
+    // What the pages hold besides their lists: the toolbar programs' pickers, the game folder and
+    // the stock settings lines taken from it.
+    void bind_extras();
     // The document changed: title, findings soon, preview.
     void changed(bool face_too);
     void show_document();
     void show_texts();
     void show_limit(std::size_t field);
-    void show_models();
-    void show_model_detail();
-    void show_files();
-    void show_lines();
-    void show_line_detail();
-    void show_rules();
-    void show_rule_detail();
-    void show_pictures();
-    void show_picture_detail();
+    // The table of sections (one row a list of the pages), and the row of a list of the manifest.
+    static const std::vector<ListSection>& sections();
+    static const ListSection& section(Section which);
+    // A list's lines from the document, keeping its selection, and the chosen item's fields.
+    void show_section(const ListSection& s);
+    void show_detail(const ListSection& s);
+    void add_to(const ListSection& s);
+    // The hooks of the rows. Add's: one file taken in, or one item made; the new item's line, or
+    // none (the author was told why).
+    std::optional<std::size_t> added(Result<std::size_t> result);
+    // A model file; an entry name cut to fit the archive is said in the status line.
+    std::optional<std::size_t> add_model_file(const std::string& path);
+    std::optional<std::size_t> add_loose_file(const std::string& path);
+    std::optional<std::size_t> add_file_deletion(const std::string& path);
+    std::optional<std::size_t> add_archive_removal(const std::string& path);
+    std::optional<std::size_t> add_picture(const std::string& path);
+    std::optional<std::size_t> add_settings_line();
+    std::optional<std::size_t> add_rule();
+    // What a row shows of its chosen item beside its fields (none chosen: nothing): the entry
+    // name's room in the archive; the picture and its size.
+    void show_entry_limit(std::optional<std::size_t> line);
+    void show_thumbnail(std::optional<std::size_t> line);
+    // The toolbar programs' boxes, as the document has them: shown again with the lists of the
+    // Other files page and the entries to remove, so a path typed there and not taken (only an
+    // empty one is) goes back to the document's.
+    void show_toolbars_again(std::optional<std::size_t> line);
+    void show_toolbars();
     void show_findings();
     void tell(const std::string& text);
     void show_title();
@@ -151,21 +178,6 @@ private:
     std::string model_at(int line) const;
     // Where the New dialog starts: the folder the last mod lay in, else the author's documents.
     std::string start_folder() const;
-    // The rule a line of the rules list stands for: (text edit, rule).
-    std::optional<std::pair<std::size_t, std::size_t>> chosen_rule() const;
-    // Adds the files the author chooses in an Open dialog offering this kind (and any file), and
-    // shows the list with the last one added chosen.
-    void add_files(StudioText title, const FileKind& kind,
-                   const std::function<Result<std::size_t>(const std::string&)>& add, Control& list,
-                   void (StudioPresenter::*show)());
-    // Adds a model file; an entry name cut to fit the archive is said in the status line.
-    Result<std::size_t> add_model_file(const std::string& path);
-    // Shows a list again with an item just added chosen, its fields with it.
-    void choose_added(Control& list, std::size_t index, void (StudioPresenter::*show)());
-    // A Remove button: takes the item chosen in the list out of the document's section.
-    void bind_removal(Control& button, Control& list, Section section, void (StudioPresenter::*show)(), bool face);
-    // The line of the rules list that rule `rule` of text edit `edit` stands on.
-    std::size_t rule_line(std::size_t edit, std::size_t rule) const;
     std::string text(StudioText which, const std::string& detail = {}) const { return window_.text(which, detail); }
     // Whether a folder holds the game the stub serves (its archive), as the installer asks.
     bool holds_game(const std::string& folder) const;

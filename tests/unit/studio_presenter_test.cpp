@@ -535,6 +535,133 @@ TEST_F(StudioTest, FindingsFollowTheLanguageAndACyrillicNameIsShownWholeAtItsPla
     EXPECT_EQ(c().target_path->caption(), path);
 }
 
+// Every list of the pages is edited the same way: Add chooses what it added, a line chosen shows its
+// item, a detail edited changes the document and the line at once, and Remove keeps a line chosen
+// where one is left (the next, else the one before) with its detail shown, or greys the fields.
+TEST_F(StudioTest, EveryListAddsShowsEditsAndRemovesItsItems) {
+    using studio::ModDocument;
+    using C = studio::StudioControls;
+    test::write_file(dir.file("work\\side.png"), std::string("png bytes"));
+    backend.picture_files[dir.file("work\\side.png")] = {640, 480};
+    struct Case {
+        const char* what;
+        Control* C::*list;
+        Control* C::*add;
+        Control* C::*remove;
+        std::vector<std::string> files;  // Open's answer (two files); none: Add is pressed twice
+        // The detail a line chosen shows, and the document's value it shows.
+        std::function<std::string(const C&)> shown;
+        std::function<std::string(const ModDocument&, std::size_t)> value;
+        std::size_t (*count)(const ModDocument&);
+        // An edit of one detail (none: the list has none), the value it leaves and what the line says then.
+        std::function<void(const C&)> edit;
+        std::string edited;
+        std::string line_has;
+    };
+    auto size_of = [this](const ModDocument& d, std::size_t i) {
+        const ui::Size s = backend.picture_files.at(d.file_path(d.pictures()[i]));
+        return std::to_string(s.width) + " x " + std::to_string(s.height);
+    };
+    const Case cases[] = {
+        {"model files", &C::models, &C::add_models, &C::remove_model,
+         {dir.file("work\\admiral.dff"), dir.file("work\\admiral.txd")}, [](const C& c) { return c.entry_name->caption(); },
+         [](const ModDocument& d, std::size_t i) { return d.model_files()[i].name; },
+         [](const ModDocument& d) { return d.model_files().size(); },
+         [](const C& c) { user_types(*c.entry_name, "body.dff"); }, "body.dff", "body.dff  \xE2\x86\x90  files/admiral.dff"},
+        {"archive entries to remove", &C::removes, &C::add_remove, &C::remove_remove,
+         {dir.file("game\\old.txd"), dir.file("work\\note.txt")}, [](const C& c) { return c.remove_name->caption(); },
+         [](const ModDocument& d, std::size_t i) { return d.archive_removals()[i].name; },
+         [](const ModDocument& d) { return d.archive_removals().size(); },
+         [](const C& c) { user_types(*c.remove_name, "gone.txd"); }, "gone.txd", "models\\gta3.img: gone.txd"},
+        {"loose files", &C::loose, &C::add_loose, &C::remove_loose, {dir.file("work\\note.txt"), dir.file("work\\shot.jpg")},
+         [](const C& c) { return c.target_path->caption(); },
+         [](const ModDocument& d, std::size_t i) { return d.loose_files()[i].path; },
+         [](const ModDocument& d) { return d.loose_files().size(); },
+         [](const C& c) { user_types(*c.target_path, "data\\readme.txt"); }, "data\\readme.txt", "data\\readme.txt  \xE2\x86\x90  "},
+        {"files to delete", &C::deletes, &C::add_delete, &C::remove_delete,
+         {dir.file("game\\data\\old.txt"), dir.file("game\\old.txd")}, [](const C& c) { return c.delete_path->caption(); },
+         [](const ModDocument& d, std::size_t i) { return d.file_deletions()[i]; },
+         [](const ModDocument& d) { return d.file_deletions().size(); },
+         [](const C& c) { user_types(*c.delete_path, "data\\gone.txt"); }, "data\\gone.txt", "data\\gone.txt"},
+        {"settings lines", &C::lines, &C::add_line, &C::remove_line, {},
+         [](const C& c) { return std::to_string(c.line_kind->selected()); },
+         [](const ModDocument& d, std::size_t i) { return std::to_string(static_cast<int>(d.settings_lines()[i].kind)); },
+         [](const ModDocument& d) { return d.settings_lines().size(); },
+         [](const C& c) { user_chooses(*c.line_kind, static_cast<int>(DataFileKind::carcols)); },
+         std::to_string(static_cast<int>(DataFileKind::carcols)), "carcols.dat: "},
+        {"text edit rules", &C::rules, &C::add_rule, &C::remove_rule, {}, [](const C& c) { return c.rule_pattern->caption(); },
+         [](const ModDocument& d, std::size_t i) {
+             std::vector<std::string> patterns;
+             for (const studio::TextEdit& e : d.text_edits())
+                 for (const studio::EditRule& r : e.rules) patterns.push_back(r.pattern);
+             return patterns.at(i);
+         },
+         [](const ModDocument& d) {
+             std::size_t rules = 0;
+             for (const studio::TextEdit& e : d.text_edits()) rules += e.rules.size();
+             return rules;
+         },
+         [](const C& c) { user_types(*c.rule_pattern, "infernus,"); }, "infernus,", "\"infernus,\""},
+        {"pictures", &C::pictures, &C::add_pictures, &C::remove_picture, {dir.file("work\\shot.jpg"), dir.file("work\\side.png")},
+         [](const C& c) { return c.picture_size->caption(); }, size_of,
+         [](const ModDocument& d) { return d.pictures().size(); }, nullptr, "", "pictures/"},
+    };
+    make();
+    backend.save_choice = manifest();
+    press(*c().new_mod);
+    ASSERT_NE(app->presenter().document(), nullptr);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const ModDocument& doc = *app->presenter().document();
+        Control& list = *(c().*k.list);
+        const std::size_t before = k.count(doc);
+        ASSERT_EQ(list.items().size(), before);
+        const int first = static_cast<int>(before);
+
+        // Add: the last item added is chosen, its detail shown.
+        if (k.files.empty()) {
+            press(*(c().*k.add));
+            press(*(c().*k.add));
+        } else {
+            backend.open_choice = k.files;
+            press(*(c().*k.add));
+        }
+        ASSERT_EQ(k.count(doc), before + 2);
+        ASSERT_EQ(list.items().size(), before + 2);
+        EXPECT_EQ(list.selected(), first + 1);
+        EXPECT_EQ(k.shown(c()), k.value(doc, before + 1));
+        EXPECT_TRUE((c().*k.remove)->enabled());
+
+        // Chosen: the first one added shows.
+        user_chooses(list, first);
+        EXPECT_EQ(k.shown(c()), k.value(doc, before));
+        if (k.edit) {
+            k.edit(c());
+            EXPECT_EQ(k.value(doc, before), k.edited);
+            EXPECT_EQ(k.shown(c()), k.edited);
+            EXPECT_EQ(list.selected(), first);
+            EXPECT_TRUE(app->presenter().document()->modified());
+        }
+        EXPECT_NE(list.items()[before].find(k.line_has), std::string::npos) << list.items()[before];
+
+        // Removed: the next item takes its line; then the one before, or none.
+        const std::string second = k.value(doc, before + 1);
+        press(*(c().*k.remove));
+        ASSERT_EQ(k.count(doc), before + 1);
+        EXPECT_EQ(list.items().size(), before + 1);
+        EXPECT_EQ(list.selected(), first);
+        EXPECT_EQ(k.value(doc, before), second);
+        EXPECT_EQ(k.shown(c()), second);
+        press(*(c().*k.remove));
+        ASSERT_EQ(k.count(doc), before);
+        EXPECT_EQ(list.selected(), first - 1);
+        EXPECT_EQ((c().*k.remove)->enabled(), before > 0);
+        if (before > 0) {
+            EXPECT_EQ(k.shown(c()), k.value(doc, before - 1));
+        }
+    }
+}
+
 // The rule the text-edit page's Add proposes passes the checks as it stands: a file's path, and the
 // model's own line as the pattern, so that the installer it builds never stops on it.
 TEST_F(StudioTest, TheRuleAddProposesPassesItsOwnChecks) {
