@@ -276,7 +276,7 @@ int main(int argc, char** argv) {
         req.package_offset = 4096;
         req.game_index = kSanAndreas;
         req.game_folder = game;
-        req.chosen_model = "Admiral";
+        req.chosen_model = ChosenModel::named("Admiral");
         const auto start = Clock::now();
         EngineResult r = apply_package(req);
         const double install = ms_since(start);

@@ -173,7 +173,7 @@ EngineRequest removal_request(const EngineRequest& req, const std::string& path,
     removal.executable = path;
     removal.package_offset = offset;
     removal.game_index = game_index;
-    removal.chosen_model = p.header.model_name.text();
+    removal.chosen_model = ChosenModel::from_bytes(p.header.model_name.text());
     removal.mod_loader = false;
     if (!shown) {
         removal.events = nullptr;
@@ -338,9 +338,7 @@ namespace {
 // the changes, and how it ends (standing, or put back).
 class EngineRun {
 public:
-    explicit EngineRun(const EngineRequest& request) : request_(request), req_(request), real_(*request.fs) {
-        req_.chosen_model = utf8_to_cp1251(request.chosen_model);
-    }
+    explicit EngineRun(const EngineRequest& request) : req_(request), real_(*request.fs) {}
 
     // Reads and checks the package, locks the game folder, puts back what an interrupted run left,
     // reads the ledger and begins the journal. A refusal here has changed nothing.
@@ -362,11 +360,7 @@ private:
     Status take_out_earlier();
     Status install();
 
-    // The request as the caller made it (the model in UTF-8: Mod Loader's checks and the list of
-    // programs take that), and as the run uses it: the model as the bytes it writes into entry
-    // names, data lines and the uninstaller's header (Windows-1251).
-    const EngineRequest& request_;
-    EngineRequest req_;
+    const EngineRequest& req_;
     FileSystem& real_;
     std::unique_ptr<File> exe_;
     std::uint64_t exe_size_ = 0;
@@ -552,7 +546,7 @@ Status EngineRun::install() {
     // A Mod Loader mod's folder is named now, after an earlier installation has taken its own
     // out: a reinstallation gets the same name back.
     ModLoaderPlan plan;
-    refused_ = req_.mod_loader ? preflight_mod_loader(*view_, request_, contents_, plan)
+    refused_ = req_.mod_loader ? preflight_mod_loader(*view_, req_, contents_, plan)
                                : preflight(*view_, *archives_, req_, contents_);
     if (refused_) return {};
     SectionRun run(req_, *view_, *journal_, *archives_, *exe_, contents_, exe_size_, req_.mod_loader ? &plan : nullptr);
@@ -647,7 +641,7 @@ EngineOutcome EngineRun::finish() {
     // Only a run that stands is listed or unlisted; the list is a convenience, and a registry
     // that refuses it does not make the run a failure.
     if (req_.settings)
-        (void)update_apps_entry(*req_.settings, real_, contents_, req_.executable, request_.chosen_model,
+        (void)update_apps_entry(*req_.settings, real_, contents_, req_.executable, req_.chosen_model.name(),
                                 req_.game_folder, outcome_.uninstaller);
     return outcome_;
 }

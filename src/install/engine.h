@@ -14,6 +14,7 @@
 
 #include "base/result.h"
 #include "games/games.h"
+#include "install/chosen_model.h"
 #include "install/mod_loader.h"
 #include "install/progress.h"
 #include "install/virtual_store.h"
@@ -48,8 +49,8 @@ struct EngineRequest {
     int game_index = kSanAndreas;
     // The game folder exactly as the player gave it (with or without a trailing backslash).
     std::string game_folder;
-    // The replaced model (UTF-8): a catalogue display name or the package's own model.
-    std::string chosen_model;
+    // The replaced model: a catalogue row, or the package's own model.
+    ChosenModel chosen_model;
     ProgressSink* progress = nullptr;
     EngineEvents* events = nullptr;
     // Where the installation is listed among the system's programs (install/apps_entry.h); none
@@ -151,35 +152,35 @@ RecoveryNotice recover_interrupted_run(FileSystem& fs, const std::string& game_f
 std::string links_folder_of(Shell* shell);
 
 // The user's VirtualStore copies of the game's files that running this package (an installer for
-// `chosen_model`, UTF-8, or an uninstaller) changes, as the shell names the store and the folders it
+// `chosen_model`, none: the package's own, or an uninstaller) changes, as the shell names the store and the folders it
 // keeps copies for: archives, loose files, text files. None without a shell or on a system
 // without a store.
 std::vector<VirtualStoreShadow> virtual_store_shadows_of(FileSystem& fs, Shell* shell, const std::string& game_folder,
                                                          const PackageContents& package, int game_index,
-                                                         const std::string& chosen_model);
+                                                         const ChosenModel& chosen_model);
 
 // The folder test before an installation: nothing when the text names a folder that holds the
 // game's archive, otherwise the language table's text to show (no folder given, or no game there).
 std::optional<Text> check_game_folder(FileSystem& fs, const std::string& edit_text, int game_index);
 
 // What other Mod Loader mods in the game folder hold that the game would take in place of what
-// installing this package into the game's own files for `chosen_model` (UTF-8) writes: loose
+// installing this package into the game's own files for `chosen_model` (none: the package's own) writes: loose
 // files of the entries' names (as renamed for the chosen vehicle), the vehicle's data lines.
 std::vector<ModLoaderShadow> mod_loader_shadows_of(FileSystem& fs, const std::string& game_folder,
                                                    const PackageContents& package, int game_index,
-                                                   const std::string& chosen_model);
+                                                   const ChosenModel& chosen_model);
 // The shadows as lines for the player: "<mod>\<file>: <what it hides>".
 std::string describe_mod_loader_shadows(const std::vector<ModLoaderShadow>& shadows, const char* before_each = "\n");
 
 // Why the game might not show what installing this package into the game folder for
-// `chosen_model` writes, one text each (UTF-8): an archive that holds an entry's name more than once
+// `chosen_model` (none: the package's own) writes, one text each (UTF-8): an archive that holds an entry's name more than once
 // (the game reads the first, which the installation replaces; the others stay), an entry put into
 // another archive than the game's first whose name that archive holds too (the game reads that
 // one), other Mod Loader mods' copies (mod_loader_shadows_of) and, with a shell, the user's
 // VirtualStore copies (virtual_store_shadows_of). An archive that cannot be read is said too.
 std::vector<std::string> game_read_warnings(FileSystem& fs, const std::string& game_folder,
                                             const PackageContents& package, int game_index,
-                                            const std::string& chosen_model, Shell* shell = nullptr);
+                                            const ChosenModel& chosen_model, Shell* shell = nullptr);
 
 // The game folder of an uninstaller that lies in a game's Marvenko folder: the folder above.
 std::optional<std::string> uninstaller_game_folder(const std::string& uninstaller_path);

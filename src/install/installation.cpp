@@ -42,14 +42,14 @@ std::optional<std::string> stored_game_folder(SettingsStore* store, const GameRe
 // The model a mod may replace: one the window's picker offers beside the mod's own, the same
 // picker window (a car's mod goes on cars, a weapon's on weapons). A mod whose own model is not in
 // the catalogue may go on any catalogue model.
-std::optional<InstallationOutcome> replace_refused(const std::string& replace, const std::string& own_model) {
-    const int row = find_vehicle_index(replace);
-    if (row < 0) return refusal(OutcomeReason::replace_unknown, "\"" + replace + "\" is not a model of the catalogue");
-    const int own = find_vehicle_index(own_model);
-    if (own >= 0 && picker_for_category(kVehicleCatalogue[row].category).window !=
-                        picker_for_category(kVehicleCatalogue[own].category).window)
+std::optional<InstallationOutcome> replace_refused(const ChosenModel& replace, const ChosenModel& own_model) {
+    const VehicleRecord* row = replace.record();
+    if (!row)
+        return refusal(OutcomeReason::replace_unknown, "\"" + replace.name() + "\" is not a model of the catalogue");
+    const VehicleRecord* own = own_model.record();
+    if (own && picker_for_category(row->category).window != picker_for_category(own->category).window)
         return refusal(OutcomeReason::replace_other_kind,
-                       "\"" + replace + "\" is not of the kind this mod replaces (" + own_model + ")");
+                       "\"" + replace.name() + "\" is not of the kind this mod replaces (" + own_model.name() + ")");
     return std::nullopt;
 }
 
@@ -90,8 +90,9 @@ std::optional<HeaderTexts> uninstaller_names(FileSystem& fs, const std::string& 
 // An installation on `model`, by its uninstaller "Uninstall <installer> <model>.exe": named as its
 // header names its mod (the installer's name when the header cannot be read); none for another
 // model.
-std::optional<HeldInstallation> held_on(FileSystem& fs, const std::string& game_folder, const std::string& model,
+std::optional<HeldInstallation> held_on(FileSystem& fs, const std::string& game_folder, const ChosenModel& chosen,
                                         const std::string& file_name) {
+    const std::string& model = chosen.name();
     const std::string tail = " " + model + ".exe";
     const std::string head = "Uninstall ";
     // Most of a ledger is other models': their uninstallers are not opened.
@@ -116,7 +117,7 @@ std::optional<HeldInstallation> held_on(FileSystem& fs, const std::string& game_
 void spot_installations(InstallationPlan& plan, const std::string& home) {
     FileSystem& fs = *plan.request.fs;
     const std::string own = plan.removal ? file_name_of(home)
-                                         : uninstaller_path(plan.game_folder, plan.request.executable, plan.model);
+                                         : uninstaller_path(plan.game_folder, plan.request.executable, plan.model.name());
     if (!plan.removal && records_uninstaller(plan.package.header) && fs.file_exists(own)) plan.reinstalls = own;
     auto ledger = load_ledger(fs, plan.game_folder);
     if (!ledger || !ledger->found) return;
@@ -191,7 +192,7 @@ Prepared prepare_installation(const InstallationRequest& req) {
     }
     plan.removal = plan.package.header.install_mode == kUninstallerMode;
     // The model: the mod's own, or one of the same picker window.
-    plan.model = plan.package.header.decoded().model_name;
+    plan.model = ChosenModel::from_bytes(plan.package.header.model_name.text());
     if (req.replace) {
         if (plan.removal)
             return refused(OutcomeReason::replace_on_removal, "an uninstaller puts back what it replaced and replaces no model");
@@ -226,7 +227,7 @@ Prepared prepare_installation(const InstallationRequest& req) {
     spot_installations(plan, home);
     if (plan.removal) return {std::move(plan), {}};
 
-    plan.mod_loader_offer = mod_loader_offer(fs, plan.game_folder, plan.package, req.game_index, plan.model);
+    plan.mod_loader_offer = mod_loader_offer(fs, plan.game_folder, plan.package, req.game_index, plan.model.name());
     if (auto no = choose_mod_loader(plan, req.mod_loader.value_or(false), req.mod_loader_insists)) {
         Prepared p;
         p.refusal = std::move(*no);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "install/chosen_model.h"
 #include "install/engine.h"
 #include "install/manual.h"
 #include "install/mod_loader.h"
@@ -85,8 +86,9 @@ struct InstallationRequest : InstallerContext {
     explicit InstallationRequest(const InstallerContext& context) : InstallerContext(context) {}
     // UTF-8. None: an uninstaller's own game, otherwise the folder last stored for the game.
     std::optional<std::string> game_folder;
-    // The catalogue display name (UTF-8) of the model to replace; none: the mod's own.
-    std::optional<std::string> replace;
+    // The model to replace, as the front end took it from the player (a picker's row, a switch's
+    // name); none: the mod's own.
+    std::optional<ChosenModel> replace;
     // The Mod Loader way asked for (true) or declined (false); none: the game's files. Asked for and
     // not possible, the run goes into the game's files with a note, unless `mod_loader_insists`.
     std::optional<bool> mod_loader;
@@ -136,8 +138,8 @@ struct InstallationPlan {
     PackageContents package;
     bool removal = false;
     std::string game_folder;  // UTF-8
-    // The model the mod replaces (UTF-8): its catalogue display name, or the mod's own model.
-    std::string model;
+    // The model the mod replaces: a catalogue row, or the mod's own model.
+    ChosenModel model;
     bool mod_loader = false;
     // Whether the folder runs Mod Loader and this package may go there (an installation only).
     ModLoaderOffer mod_loader_offer;

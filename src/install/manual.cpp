@@ -184,7 +184,7 @@ public:
     ManualWriter(const ManualRequest& req, File& exe, const ManualPackage& p, std::string game_folder,
                  std::string target)
         : req_(req), fs_(*req.fs), exe_(exe), p_(p), game_folder_(utf8_to_cp1251(game_folder)),
-          model_(utf8_to_cp1251(req.chosen_model)), target_(std::move(target)) {}
+          model_(req.chosen_model.bytes()), target_(std::move(target)) {}
 
     std::string_view text(Text t) const { return lang_text(req_.language, t); }
     std::string folder_named(Text t) const { return target_ + "\\" + std::string(text(t)); }

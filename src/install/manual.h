@@ -21,6 +21,7 @@
 #include "base/result.h"
 #include "extras/exit_extras.h"
 #include "games/games.h"
+#include "install/chosen_model.h"
 #include "install/progress.h"
 #include "platform/files.h"
 #include "platform/settings_store.h"
@@ -37,8 +38,8 @@ struct ManualRequest {
     int game_index = kSanAndreas;
     // The folder below which the mod's folder is made, as the player gave it.
     std::string target_text;
-    // The replaced model (UTF-8): a catalogue display name, or the mod's own model.
-    std::string chosen_model;
+    // The replaced model: a catalogue row, or the mod's own model.
+    ChosenModel chosen_model;
     // The interface language of the ReadMe, the folder names and the progress texts.
     int language = 0;
     ProgressSink* progress = nullptr;

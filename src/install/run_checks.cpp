@@ -15,6 +15,13 @@
 
 namespace mv {
 
+namespace {
+// No model chosen: the package's own.
+ChosenModel model_or_own(const PackageContents& package, const ChosenModel& chosen) {
+    return chosen.empty() ? ChosenModel::from_bytes(package.header.model_name.text()) : chosen;
+}
+}  // namespace
+
 // The files a run of the package changes, each once however it is spelt (key -> path).
 std::map<std::string, std::string> run_targets(const EngineRequest& req, const PackageContents& p) {
     std::map<std::string, std::string> targets;
@@ -100,13 +107,13 @@ Status check_write_access(FileSystem& real, FileSystem& journal, const EngineReq
 
 std::vector<ModLoaderShadow> mod_loader_shadows_of(FileSystem& fs, const std::string& game_folder,
                                                    const PackageContents& package, int game_index,
-                                                   const std::string& chosen_model) {
+                                                   const ChosenModel& chosen_model) {
     if (package.header.install_mode != kInstallerMode) return {};
     EngineRequest req;
     req.game_index = game_index;
-    req.chosen_model = chosen_model.empty() ? package.header.model_name.text() : utf8_to_cp1251(chosen_model);
+    req.chosen_model = model_or_own(package, chosen_model);
     ModLoaderTargets targets;
-    targets.chosen_model = req.chosen_model;
+    targets.chosen_model = req.chosen_model.bytes();
     for (const auto& r : package.img_imports) {
         const ImportName target = import_name(package, req, r.entry_name);
         if (target.import) targets.entries.push_back(target.text);
@@ -124,11 +131,11 @@ std::string describe_mod_loader_shadows(const std::vector<ModLoaderShadow>& shad
 
 std::vector<VirtualStoreShadow> virtual_store_shadows_of(FileSystem& fs, Shell* shell, const std::string& game_folder,
                                                          const PackageContents& package, int game_index,
-                                                         const std::string& chosen_model) {
+                                                         const ChosenModel& chosen_model) {
     EngineRequest req;
     req.game_index = game_index;
     req.game_folder = game_folder;
-    req.chosen_model = chosen_model.empty() ? package.header.model_name.text() : utf8_to_cp1251(chosen_model);
+    req.chosen_model = model_or_own(package, chosen_model);
     std::vector<std::string> files;
     for (const auto& [key, path] : run_targets(req, package)) files.push_back(path);
     return find_virtual_store_shadows(fs, virtual_store_places(shell), files);
@@ -136,13 +143,13 @@ std::vector<VirtualStoreShadow> virtual_store_shadows_of(FileSystem& fs, Shell* 
 
 std::vector<std::string> game_read_warnings(FileSystem& fs, const std::string& game_folder,
                                             const PackageContents& package, int game_index,
-                                            const std::string& chosen_model, Shell* shell) {
+                                            const ChosenModel& chosen_model, Shell* shell) {
     std::vector<std::string> out;
     if (package.header.install_mode != kInstallerMode) return out;
     EngineRequest req;
     req.game_index = game_index;
     req.game_folder = game_folder;
-    req.chosen_model = chosen_model.empty() ? package.header.model_name.text() : utf8_to_cp1251(chosen_model);
+    req.chosen_model = model_or_own(package, chosen_model);
     const GameRecord* game = game_record(game_index);
     const std::string first_archive = game ? std::string(game->img_archive) : std::string();
     std::map<std::string, std::unique_ptr<ImgSession>> archives;

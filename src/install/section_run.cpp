@@ -34,7 +34,7 @@ std::string package_path(const LengthText& t) { return package_relative_path(t.t
 
 // The uninstaller an installation for the chosen model writes.
 std::string uninstaller_path_for(const EngineRequest& req) {
-    return uninstaller_path(req.game_folder, req.executable, cp1251_to_utf8(req.chosen_model));
+    return uninstaller_path(req.game_folder, req.executable, req.chosen_model.name());
 }
 
 std::string uninstaller_path(const std::string& game_folder, const std::string& executable, const std::string& model) {
@@ -50,7 +50,7 @@ bool records_uninstaller(const PackageHeader& h) {
 
 ImportName import_name(const PackageContents& p, const EngineRequest& req, const std::string& raw_name) {
     const std::string text = entry_name_text(raw_name);
-    RenamedEntry r = rename_entry(text, p.header.model_name.text(), req.chosen_model, req.game_index, true);
+    RenamedEntry r = rename_entry(text, p.header.model_name.text(), req.chosen_model.bytes(), req.game_index, true);
     if (r.name == text) return {raw_name, text, r.import};
     const bool nul_terminated = game_traits(req.game_index).entry_names == EntryNameForm::nul_terminated;
     return {nul_terminated ? r.name + '\0' : fixed_entry_name(r.name), r.name, r.import};
@@ -86,7 +86,7 @@ std::optional<EngineFailure> preflight(FileSystem& fs, RunArchives& sessions, co
         if (Status room = (*img)->check_room(archive.second); !room)
             return refuse(room.message(), room.error().code);
     }
-    if (auto problem = check_package_text_files(fs, req.game_folder, p, req.chosen_model)) {
+    if (auto problem = check_package_text_files(fs, req.game_folder, p, req.chosen_model.bytes())) {
         if (problem->code == ErrorCode::no_access) {
             // The player's language, as the run's other messages are.
             EngineFailure f{extra_text(ExtraText::text_file_no_access, problem->path), problem->code};
@@ -116,7 +116,7 @@ std::optional<EngineFailure> preflight_mod_loader(FileSystem& fs, const EngineRe
     auto refuse = [](const std::string& why) { return EngineFailure::refusal(why); };
     if (p.header.install_mode != kInstallerMode) return refuse("an uninstaller is never installed as a Mod Loader mod");
     if (Status valid = validate_package(p); !valid) return refuse(valid.message());
-    ModLoaderLayout layout = mod_loader_layout(fs, req.game_folder, p, req.game_index, req.chosen_model);
+    ModLoaderLayout layout = mod_loader_layout(fs, req.game_folder, p, req.game_index, req.chosen_model.name());
     if (!layout.presence.installed)
         return refuse("the game folder does not run Mod Loader (" + layout.presence.missing + " is missing)");
     if (layout.why) return refuse(*layout.why);
@@ -176,7 +176,7 @@ Status SectionRun::create_uninstaller(EngineOutcome& out) {
     std::string folder = marvenko_folder(req_.game_folder);
     if (!fs_.folder_exists(folder)) MV_TRY(fs_.create_folders(folder));
     std::string stem = executable_stem(req_.executable);
-    std::string model = cp1251_to_utf8(req_.chosen_model);
+    const std::string& model = req_.chosen_model.name();
     out.uninstaller = uninstaller_path_for(req_);
     const std::string links =
         req_.shell && req_.shell->can_make_shortcuts() ? links_folder_of(req_.shell) : std::string();
@@ -192,7 +192,7 @@ Status SectionRun::create_uninstaller(EngineOutcome& out) {
     if (!f) return f.error();
     uninstaller_file_ = std::move(*f);
     uninstaller_ = std::make_unique<UninstallerWriter>(*uninstaller_file_, fs_, req_.package_offset, p_.header,
-                                                       req_.chosen_model, req_.game_index);
+                                                       req_.chosen_model.bytes(), req_.game_index);
     MV_TRY(uninstaller_->head(exe_));
     for (const auto& t : p_.thumbnails)
         MV_TRY(uninstaller_->writer().thumbnail(t.extension, data_in(exe_, t.data)));
@@ -380,14 +380,14 @@ Status SectionRun::replace_settings_lines() {
         if (!known) return known.error();
         const DataFileKind kind = *known;
         std::string text = until_nul(r.text);
-        auto old = apply_vehicle_line(fs_, req_.game_folder, req_.chosen_model, kind, text, p_.header.install_mode);
+        auto old = apply_vehicle_line(fs_, req_.game_folder, req_.chosen_model.bytes(), kind, text, p_.header.install_mode);
         if (!old) return old.error();
         ChangeRecord change;
         change.kind = old->empty() ? ChangeKind::line_added : ChangeKind::line_replaced;
         change.data_file = kind;
-        change.name = req_.chosen_model;
+        change.name = req_.chosen_model.bytes();
         change.former = *old;
-        auto line = compose_vehicle_line(req_.chosen_model, kind, text);
+        auto line = compose_vehicle_line(req_.chosen_model.bytes(), kind, text);
         if (line) change.line = *line;
         // Only a line that is now in the file was added; a vehicle without a line and without a
         // section to put one in got none, and its uninstaller has nothing to take away.

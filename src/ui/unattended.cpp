@@ -44,7 +44,7 @@ UnattendedResult run_unattended(const UnattendedRequest& req) {
     InstallationRequest ask(req);
     if (req.line.uninstaller_home) ask.uninstaller_home = *req.line.uninstaller_home;
     ask.game_folder = req.line.game_folder;
-    ask.replace = req.line.replace;
+    if (req.line.replace) ask.replace = ChosenModel::named(*req.line.replace);
     // The switch insists; a remembered answer gives way to a package that cannot go there.
     ask.mod_loader = req.line.mod_loader;
     ask.mod_loader_insists = req.line.mod_loader.has_value();
@@ -80,7 +80,7 @@ UnattendedResult run_unattended(const UnattendedRequest& req) {
     InstallationOutcome r = run_installation(plan);
     if (r) {
         std::string done = plan.removal ? "removed from " + plan.game_folder
-                                        : "installed into " + plan.game_folder + " for " + plan.model +
+                                        : "installed into " + plan.game_folder + " for " + plan.model.name() +
                                               (plan.mod_loader ? " as the Mod Loader mod " + r.made.mod_loader_folder : "") +
                                               "; uninstaller: " + r.made.uninstaller;
         return {kUnattendedDone, events.notes + done};

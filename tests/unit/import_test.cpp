@@ -733,7 +733,7 @@ protected:
         EXPECT_TRUE(info);
         req.package_offset = info ? static_cast<std::uint64_t>(info->package_offset) : 0;
         req.game_folder = game;
-        req.chosen_model = chosen;
+        req.chosen_model = ChosenModel::named(chosen);
         req.events = &events;
         return apply_package(req);
     }

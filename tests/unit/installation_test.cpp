@@ -87,7 +87,7 @@ TEST_F(InstallationTest, RefusalsComeWithTheirReasons) {
         SCOPED_TRACE(c.what);
         InstallationRequest r = request(exe);
         r.game_folder = c.folder;
-        r.replace = c.replace;
+        if (c.replace) r.replace = ChosenModel::named(*c.replace);
         r.mod_loader = c.mod_loader;
         r.mod_loader_insists = c.insists;
         Prepared p = prepare_installation(r);
@@ -105,7 +105,7 @@ TEST_F(InstallationTest, RefusalsComeWithTheirReasons) {
     Prepared p = prepare_installation(r);
     ASSERT_TRUE(p.plan) << p.refusal.message;
     EXPECT_FALSE(p.plan->mod_loader);
-    EXPECT_EQ(p.plan->model, "Admiral");
+    EXPECT_EQ(p.plan->model.name(), "Admiral");
 }
 
 // A folder this user may not change is refused with the system's own words apart from the
@@ -285,7 +285,7 @@ TEST_F(InstallationTest, EveryFrontEndSaysWhatTheGameHoldsOnTheModel) {
          [&](const std::string& program, const std::string& g, const std::string& replace) {
              InstallationRequest r = request(program);
              r.game_folder = g;
-             if (!replace.empty()) r.replace = replace;
+             if (!replace.empty()) r.replace = ChosenModel::named(replace);
              Prepared p = prepare_installation(r);
              EXPECT_TRUE(p.plan) << p.refusal.message;
              if (!p.plan) return std::string();
@@ -474,7 +474,7 @@ TEST_F(InstallationTest, CyrillicNamesGoThroughInstallationAndRemoval) {
                 r.game_folder = g;
                 Prepared prepared = prepare_installation(r);
                 ASSERT_TRUE(prepared.plan) << prepared.refusal.message;
-                EXPECT_EQ(prepared.plan->model, c.model);
+                EXPECT_EQ(prepared.plan->model.name(), c.model);
                 EXPECT_EQ(prepared.plan->package.header.decoded().mod_name, c.mod_name);
                 InstallationOutcome done = run_installation(*prepared.plan);
                 ASSERT_TRUE(done) << done.message;
@@ -485,7 +485,7 @@ TEST_F(InstallationTest, CyrillicNamesGoThroughInstallationAndRemoval) {
                 auto written = prepare_installation(request(uninstaller));
                 ASSERT_TRUE(written.plan) << written.refusal.message;
                 EXPECT_EQ(written.plan->package.header.model_name.text(), utf8_to_cp1251(c.model));
-                EXPECT_EQ(written.plan->model, c.model);
+                EXPECT_EQ(written.plan->model.name(), c.model);
                 const std::string listed = std::string(kUninstallListKey) + "\\" + apps_entry_key(uninstaller);
                 EXPECT_EQ(store.value(SettingsRoot::current_user, listed, "DisplayName"),
                           std::string(c.mod_name) + " (" + c.model + ")");

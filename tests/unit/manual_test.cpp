@@ -89,7 +89,7 @@ protected:
         r.package_offset = kStubSize;
         r.game_index = 2;
         r.target_text = dir.file("out");
-        r.chosen_model = std::move(chosen);
+        r.chosen_model = ChosenModel::named(chosen);
         r.language = language;
         return r;
     }
