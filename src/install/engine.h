@@ -173,7 +173,8 @@ std::vector<ModLoaderShadow> mod_loader_shadows_of(FileSystem& fs, const std::st
 std::string describe_mod_loader_shadows(const std::vector<ModLoaderShadow>& shadows, const char* before_each = "\n");
 
 // Why the game might not show what installing this package into the game folder for
-// `chosen_model` (none: the package's own) writes, one text each (UTF-8): an archive that holds an entry's name more than once
+// `chosen_model` (none: the package's own) writes, one text each (UTF-8): an archive that holds an
+// entry's name more than once
 // (the game reads the first, which the installation replaces; the others stay), an entry put into
 // another archive than the game's first whose name that archive holds too (the game reads that
 // one), other Mod Loader mods' copies (mod_loader_shadows_of) and, with a shell, the user's

@@ -117,7 +117,8 @@ std::optional<HeldInstallation> held_on(FileSystem& fs, const std::string& game_
 void spot_installations(InstallationPlan& plan, const std::string& home) {
     FileSystem& fs = *plan.request.fs;
     const std::string own = plan.removal ? file_name_of(home)
-                                         : uninstaller_path(plan.game_folder, plan.request.executable, plan.model.name());
+                                         : uninstaller_path(plan.game_folder, plan.request.executable,
+                                                            plan.model.name());
     if (!plan.removal && records_uninstaller(plan.package.header) && fs.file_exists(own)) plan.reinstalls = own;
     auto ledger = load_ledger(fs, plan.game_folder);
     if (!ledger || !ledger->found) return;

@@ -380,7 +380,8 @@ Status SectionRun::replace_settings_lines() {
         if (!known) return known.error();
         const DataFileKind kind = *known;
         std::string text = until_nul(r.text);
-        auto old = apply_vehicle_line(fs_, req_.game_folder, req_.chosen_model.bytes(), kind, text, p_.header.install_mode);
+        auto old =
+            apply_vehicle_line(fs_, req_.game_folder, req_.chosen_model.bytes(), kind, text, p_.header.install_mode);
         if (!old) return old.error();
         ChangeRecord change;
         change.kind = old->empty() ? ChangeKind::line_added : ChangeKind::line_replaced;

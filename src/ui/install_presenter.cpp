@@ -8,7 +8,8 @@ namespace mv::ui {
 InstallationRequest InstallPresenter::request(bool removal) const {
     InstallationRequest ask(services_);
     const std::string chosen = view_.chosen_model_text();
-    if (!removal && (!package_ || chosen != package_->header.decoded().model_name)) ask.replace = ChosenModel::named(chosen);
+    if (!removal && (!package_ || chosen != package_->header.decoded().model_name))
+        ask.replace = ChosenModel::named(chosen);
     return ask;
 }
 

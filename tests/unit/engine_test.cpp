@@ -688,7 +688,8 @@ TEST_F(EngineTest, TheModGoesIntoTheEntryTheGameReadsAndComesOutByteForByte) {
         PackageContents contents;
         contents.header.model_name.set("Infernus");
         contents.img_imports = {{LengthText::composed("models\\gta3.img"), fixed_entry_name("infernus.dff"), {}}};
-        auto warnings = game_read_warnings(native_file_system(), game, contents, kSanAndreas, ChosenModel::named("Infernus"));
+        auto warnings =
+            game_read_warnings(native_file_system(), game, contents, kSanAndreas, ChosenModel::named("Infernus"));
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_EQ(warnings[0], "models\\gta3.img holds " + std::to_string(c.at.size()) +
                                    " entries named \"infernus.dff\": the game reads the first, which the "
