@@ -15,6 +15,7 @@
 #include "base/result.h"
 #include "games/games.h"
 #include "install/chosen_model.h"
+#include "install/game_folder.h"
 #include "install/mod_loader.h"
 #include "install/progress.h"
 #include "install/virtual_store.h"
@@ -48,7 +49,7 @@ struct EngineRequest {
     const PackageContents* package = nullptr;
     int game_index = kSanAndreas;
     // The game folder exactly as the player gave it (with or without a trailing backslash).
-    std::string game_folder;
+    GameFolder game_folder;
     // The replaced model: a catalogue row, or the package's own model.
     ChosenModel chosen_model;
     ProgressSink* progress = nullptr;
@@ -174,11 +175,11 @@ std::string describe_mod_loader_shadows(const std::vector<ModLoaderShadow>& shad
 
 // Why the game might not show what installing this package into the game folder for
 // `chosen_model` (none: the package's own) writes, one text each (UTF-8): an archive that holds an
-// entry's name more than once
-// (the game reads the first, which the installation replaces; the others stay), an entry put into
-// another archive than the game's first whose name that archive holds too (the game reads that
-// one), other Mod Loader mods' copies (mod_loader_shadows_of) and, with a shell, the user's
-// VirtualStore copies (virtual_store_shadows_of). An archive that cannot be read is said too.
+// entry's name more than once (the game reads the first, which the installation replaces; the
+// others stay), an entry put into another archive than the game's first whose name that archive
+// holds too (the game reads that one), other Mod Loader mods' copies (mod_loader_shadows_of) and,
+// with a shell, the user's VirtualStore copies (virtual_store_shadows_of). An archive that cannot
+// be read is said too.
 std::vector<std::string> game_read_warnings(FileSystem& fs, const std::string& game_folder,
                                             const PackageContents& package, int game_index,
                                             const ChosenModel& chosen_model, Shell* shell = nullptr);

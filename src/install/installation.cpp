@@ -117,10 +117,9 @@ std::optional<HeldInstallation> held_on(FileSystem& fs, const std::string& game_
 void spot_installations(InstallationPlan& plan, const std::string& home) {
     FileSystem& fs = *plan.request.fs;
     const std::string own = plan.removal ? file_name_of(home)
-                                         : uninstaller_path(plan.game_folder, plan.request.executable,
-                                                            plan.model.name());
+                                         : plan.game_folder.uninstaller(plan.request.executable, plan.model);
     if (!plan.removal && records_uninstaller(plan.package.header) && fs.file_exists(own)) plan.reinstalls = own;
-    auto ledger = load_ledger(fs, plan.game_folder);
+    auto ledger = load_ledger(fs, plan.game_folder.path());
     if (!ledger || !ledger->found) return;
     const std::string own_name = file_name_of(own);
     bool after_own = !plan.removal;
@@ -131,7 +130,7 @@ void spot_installations(InstallationPlan& plan, const std::string& home) {
             continue;
         }
         if (after_own) plan.stacked.push_back(i.uninstaller);
-        if (auto held = held_on(fs, plan.game_folder, plan.model, i.uninstaller)) plan.same_model.push_back(*held);
+        if (auto held = held_on(fs, plan.game_folder.path(), plan.model, i.uninstaller)) plan.same_model.push_back(*held);
     }
 }
 
@@ -218,17 +217,18 @@ Prepared prepare_installation(const InstallationRequest& req) {
         p.refusal.game_folder = *folder;
         return p;
     }
-    if (auto problem = check_game_folder(fs, *folder, req.game_index)) {
+    GameFolder game_folder(*folder, req.game_index);
+    if (auto problem = game_folder.check(fs)) {
         Prepared p = refused(OutcomeReason::not_a_game_folder, lang_text(*problem));
         p.refusal.game_folder = *folder;
         p.refusal.text = *problem;
         return p;
     }
-    plan.game_folder = *folder;
+    plan.game_folder = std::move(game_folder);
     spot_installations(plan, home);
     if (plan.removal) return {std::move(plan), {}};
 
-    plan.mod_loader_offer = mod_loader_offer(fs, plan.game_folder, plan.package, req.game_index, plan.model.name());
+    plan.mod_loader_offer = mod_loader_offer(fs, plan.game_folder.path(), plan.package, req.game_index, plan.model.name());
     if (auto no = choose_mod_loader(plan, req.mod_loader.value_or(false), req.mod_loader_insists)) {
         Prepared p;
         p.refusal = std::move(*no);
@@ -251,7 +251,7 @@ std::optional<InstallationOutcome> choose_mod_loader(InstallationPlan& plan, boo
                            : refusal(OutcomeReason::mod_loader_absent, "the game folder does not run Mod Loader");
     if (wanted && offer.found) plan.notes.push_back(offer.reason);
     // Into the game's files of a game that runs Mod Loader: other mods' copies may hide the mod.
-    plan.hidden_by = mod_loader_shadows_of(*plan.request.fs, plan.game_folder, plan.package, plan.request.game_index,
+    plan.hidden_by = mod_loader_shadows_of(*plan.request.fs, plan.game_folder.path(), plan.package, plan.request.game_index,
                                            plan.model);
     return std::nullopt;
 }

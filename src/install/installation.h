@@ -137,7 +137,7 @@ struct InstallationPlan {
     InstallationRequest request;
     PackageContents package;
     bool removal = false;
-    std::string game_folder;  // UTF-8
+    GameFolder game_folder;
     // The model the mod replaces: a catalogue row, or the mod's own model.
     ChosenModel model;
     bool mod_loader = false;

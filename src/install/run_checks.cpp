@@ -27,13 +27,13 @@ std::map<std::string, std::string> run_targets(const EngineRequest& req, const P
     std::map<std::string, std::string> targets;
     auto add = [&](const std::string& path) { targets.emplace(file_key(path), path); };
     if (req.mod_loader) return targets;
-    for (const auto& r : p.img_imports) add(archive_full_path(req.game_folder, package_path(r.archive_path)));
-    for (const auto& r : p.img_removes) add(archive_full_path(req.game_folder, package_path(r.archive_path)));
-    for (const auto& r : p.file_copies) add(loose_full_path(req.game_folder, package_path(r.path)));
-    for (const auto& r : p.file_deletes) add(loose_full_path(req.game_folder, package_path(r.path)));
-    for (const auto& r : p.text_edits) add(text_edit_path(req.game_folder, r));
+    for (const auto& r : p.img_imports) add(req.game_folder.archive(package_path(r.archive_path)));
+    for (const auto& r : p.img_removes) add(req.game_folder.archive(package_path(r.archive_path)));
+    for (const auto& r : p.file_copies) add(req.game_folder.loose(package_path(r.path)));
+    for (const auto& r : p.file_deletes) add(req.game_folder.loose(package_path(r.path)));
+    for (const auto& r : p.text_edits) add(req.game_folder.text_file(r));
     for (const auto& r : p.settings_lines)
-        if (auto kind = data_file_kind(r.file_type)) add(join_path(req.game_folder, data_file_path(*kind)));
+        if (auto kind = data_file_kind(r.file_type)) add(req.game_folder.data_file(*kind));
     return targets;
 }
 
@@ -41,11 +41,11 @@ std::map<std::string, std::string> run_targets(const EngineRequest& req, const P
 // first change: the run is refused, naming it. (Every change checks again as it is made.)
 Status check_no_links(FileSystem& real, const EngineRequest& req, const PackageContents& p) {
     auto targets = run_targets(req, p);
-    targets.emplace("", marvenko_folder(req.game_folder) + "\\undo.journal");
+    targets.emplace("", req.game_folder.marvenko() + "\\undo.journal");
     if (records_uninstaller(p.header)) targets.emplace("", uninstaller_path_for(req));
-    if (req.mod_loader) targets.emplace("", join_path(req.game_folder, std::string(kModLoaderFolder) + "\\new"));
+    if (req.mod_loader) targets.emplace("", join_path(req.game_folder.path(), std::string(kModLoaderFolder) + "\\new"));
     for (const auto& [key, path] : targets) {
-        auto link = real.link_below(req.game_folder, path);
+        auto link = real.link_below(req.game_folder.path(), path);
         if (!link) return link.error();
         if (!link->empty())
             return make_error(extra_text(ExtraText::link_in_game_folder, "\"" + *link + "\""), ErrorCode::link);
@@ -63,7 +63,7 @@ Status check_write_access(FileSystem& real, FileSystem& journal, const EngineReq
     std::map<std::string, std::string> folders;
     if (req.mod_loader) {
         // Everything goes into a new folder under modloader\: modloader\ must take it.
-        const std::string mods = join_path(req.game_folder, kModLoaderFolder);
+        const std::string mods = join_path(req.game_folder.path(), kModLoaderFolder);
         if (real.folder_exists(mods)) folders.emplace(file_key(mods), mods);
     }
     for (const auto& [key, path] : targets) {
@@ -134,7 +134,7 @@ std::vector<VirtualStoreShadow> virtual_store_shadows_of(FileSystem& fs, Shell* 
                                                          const ChosenModel& chosen_model) {
     EngineRequest req;
     req.game_index = game_index;
-    req.game_folder = game_folder;
+    req.game_folder = GameFolder(game_folder, game_index);
     req.chosen_model = model_or_own(package, chosen_model);
     std::vector<std::string> files;
     for (const auto& [key, path] : run_targets(req, package)) files.push_back(path);
@@ -148,7 +148,7 @@ std::vector<std::string> game_read_warnings(FileSystem& fs, const std::string& g
     if (package.header.install_mode != kInstallerMode) return out;
     EngineRequest req;
     req.game_index = game_index;
-    req.game_folder = game_folder;
+    req.game_folder = GameFolder(game_folder, game_index);
     req.chosen_model = model_or_own(package, chosen_model);
     const GameRecord* game = game_record(game_index);
     const std::string first_archive = game ? std::string(game->img_archive) : std::string();
@@ -156,7 +156,7 @@ std::vector<std::string> game_read_warnings(FileSystem& fs, const std::string& g
     auto open = [&](const std::string& archive) -> ImgSession* {
         auto it = archives.find(file_key(archive));
         if (it == archives.end()) {
-            auto img = ImgSession::open(fs, archive_full_path(game_folder, archive), ImgSession::Access::read,
+            auto img = ImgSession::open(fs, req.game_folder.archive(archive), ImgSession::Access::read,
                                         ImgOptions{game_index});
             if (!img) out.push_back(img.message());
             it = archives.emplace(file_key(archive), img ? std::move(*img) : nullptr).first;

@@ -19,26 +19,12 @@
 
 namespace mv {
 
-// The archive path of a record joined to the game folder, with no second backslash after "C:\".
-std::string archive_full_path(const std::string& game_folder, const std::string& archive) {
-    return game_path(game_folder, archive);
-}
-
-// Loose files always get a backslash after the folder, as typed.
-std::string loose_full_path(const std::string& game_folder, const std::string& path) {
-    return game_folder + "\\" + path;
-}
-
 // Paths in a package are in the ANSI code page of the system that made it; the core's are UTF-8.
 std::string package_path(const LengthText& t) { return package_relative_path(t.text()); }
 
 // The uninstaller an installation for the chosen model writes.
 std::string uninstaller_path_for(const EngineRequest& req) {
-    return uninstaller_path(req.game_folder, req.executable, req.chosen_model.name());
-}
-
-std::string uninstaller_path(const std::string& game_folder, const std::string& executable, const std::string& model) {
-    return marvenko_folder(game_folder) + "\\Uninstall " + executable_stem(executable) + " " + model + ".exe";
+    return req.game_folder.uninstaller(req.executable, req.chosen_model);
 }
 
 // An installer package that changes something is installed with an uninstaller.
@@ -79,14 +65,14 @@ std::optional<EngineFailure> preflight(FileSystem& fs, RunArchives& sessions, co
         archives.try_emplace(file_key(path), path, std::vector<ImgPlannedPut>{});
     }
     for (const auto& [key, archive] : archives) {
-        std::string full = archive_full_path(req.game_folder, archive.first);
+        std::string full = req.game_folder.archive(archive.first);
         auto img = sessions.look(full, req.game_index);
         if (!img) return refuse(img.message());
         // An archive the game could no longer read whole is refused now, not half-way.
         if (Status room = (*img)->check_room(archive.second); !room)
             return refuse(room.message(), room.error().code);
     }
-    if (auto problem = check_package_text_files(fs, req.game_folder, p, req.chosen_model.bytes())) {
+    if (auto problem = check_package_text_files(fs, req.game_folder.path(), p, req.chosen_model.bytes())) {
         if (problem->code == ErrorCode::no_access) {
             // The player's language, as the run's other messages are.
             EngineFailure f{extra_text(ExtraText::text_file_no_access, problem->path), problem->code};
@@ -116,7 +102,7 @@ std::optional<EngineFailure> preflight_mod_loader(FileSystem& fs, const EngineRe
     auto refuse = [](const std::string& why) { return EngineFailure::refusal(why); };
     if (p.header.install_mode != kInstallerMode) return refuse("an uninstaller is never installed as a Mod Loader mod");
     if (Status valid = validate_package(p); !valid) return refuse(valid.message());
-    ModLoaderLayout layout = mod_loader_layout(fs, req.game_folder, p, req.game_index, req.chosen_model.name());
+    ModLoaderLayout layout = mod_loader_layout(fs, req.game_folder.path(), p, req.game_index, req.chosen_model.name());
     if (!layout.presence.installed)
         return refuse("the game folder does not run Mod Loader (" + layout.presence.missing + " is missing)");
     if (layout.why) return refuse(*layout.why);
@@ -156,7 +142,7 @@ Status SectionRun::folders_made(const LengthText& path) {
     for (std::size_t cut = relative_file.find_last_of('\\'); cut != std::string::npos && cut > 0;
          cut = relative_file.find_last_of('\\', cut - 1)) {
         const std::string folder = relative_file.substr(0, cut);
-        if (fs_.folder_exists(loose_full_path(req_.game_folder, folder))) break;
+        if (fs_.folder_exists(req_.game_folder.loose(folder))) break;
         missing.push_back(folder);
     }
     for (const auto& folder : missing) {
@@ -169,11 +155,11 @@ Status SectionRun::folders_made(const LengthText& path) {
 }
 
 Result<ImgSession*> SectionRun::archive(const LengthText& path) {
-    return archives_.open(archive_full_path(req_.game_folder, package_path(path)), req_.game_index);
+    return archives_.open(req_.game_folder.archive(package_path(path)), req_.game_index);
 }
 
 Status SectionRun::create_uninstaller(EngineOutcome& out) {
-    std::string folder = marvenko_folder(req_.game_folder);
+    std::string folder = req_.game_folder.marvenko();
     if (!fs_.folder_exists(folder)) MV_TRY(fs_.create_folders(folder));
     std::string stem = executable_stem(req_.executable);
     const std::string& model = req_.chosen_model.name();
@@ -253,7 +239,7 @@ Status SectionRun::copy_files() {
     for (unsigned i = 0; i < c; ++i) {
         const auto& r = p_.file_copies[i];
         progress_.item(lang_text(Text::copying), static_cast<int>(i), static_cast<int>(c));
-        std::string target = loose_full_path(req_.game_folder, package_path(r.path));
+        std::string target = req_.game_folder.loose(package_path(r.path));
         std::string folder = target.substr(0, target.find_last_of('\\'));
         if (!fs_.folder_exists(folder)) {
             MV_TRY(folders_made(r.path));
@@ -284,7 +270,7 @@ Status SectionRun::delete_files() {
     const unsigned c = static_cast<unsigned>(p_.file_deletes.size());
     for (unsigned i = 0; i < c; ++i) {
         progress_.item(lang_text(Text::removing_files), static_cast<int>(i), static_cast<int>(c));
-        std::string target = loose_full_path(req_.game_folder, package_path(p_.file_deletes[i].path));
+        std::string target = req_.game_folder.loose(package_path(p_.file_deletes[i].path));
         if (fs_.file_exists(target)) {
             MV_TRY(fs_.set_normal_attributes(target));
             MV_TRY(fs_.remove_file(target));
@@ -295,7 +281,7 @@ Status SectionRun::delete_files() {
 }
 
 Status SectionRun::write_mod_file(const std::string& relative, const std::function<Status(File&)>& fill) {
-    const std::string target = loose_full_path(req_.game_folder, package_relative_path(relative));
+    const std::string target = req_.game_folder.loose(package_relative_path(relative));
     const std::string folder = target.substr(0, target.find_last_of('\\'));
     if (!fs_.folder_exists(folder)) MV_TRY(fs_.create_folders(folder));
     // The mod's folder is new; a file there already is one this run wrote (a name twice in the
@@ -358,7 +344,7 @@ Status SectionRun::edit_text_files() {
         progress_.item(lang_text(Text::changing_text_files), static_cast<int>(i), static_cast<int>(c));
         // With an uninstaller to write, an edit whose undo it could not hold is refused before
         // its file is rewritten.
-        auto reversed = apply_text_edit(fs_, req_.game_folder, p_.text_edits[i], uninstaller_ != nullptr);
+        auto reversed = apply_text_edit(fs_, req_.game_folder.path(), p_.text_edits[i], uninstaller_ != nullptr);
         if (!reversed) return reversed.error();
         ChangeRecord change;
         change.kind = ChangeKind::text_edited;
@@ -381,7 +367,7 @@ Status SectionRun::replace_settings_lines() {
         const DataFileKind kind = *known;
         std::string text = until_nul(r.text);
         auto old =
-            apply_vehicle_line(fs_, req_.game_folder, req_.chosen_model.bytes(), kind, text, p_.header.install_mode);
+            apply_vehicle_line(fs_, req_.game_folder.path(), req_.chosen_model.bytes(), kind, text, p_.header.install_mode);
         if (!old) return old.error();
         ChangeRecord change;
         change.kind = old->empty() ? ChangeKind::line_added : ChangeKind::line_replaced;
@@ -394,7 +380,7 @@ Status SectionRun::replace_settings_lines() {
         // section to put one in got none, and its uninstaller has nothing to take away.
         bool made = !old->empty();
         if (!made && line) {
-            auto lines = read_text_file(fs_, join_path(req_.game_folder, data_file_path(kind)));
+            auto lines = read_text_file(fs_, req_.game_folder.data_file(kind));
             if (!lines) return lines.error();
             made = std::find(lines->begin(), lines->end(), *line) != lines->end();
         }
@@ -408,8 +394,8 @@ Status SectionRun::go(EngineOutcome& out) {
     const auto& h = p_.header;
     out.install_mode = h.install_mode;
     if (mod_loader_)
-        out.mod_loader_folder = loose_full_path(
-            req_.game_folder, package_relative_path(std::string(kModLoaderFolder) + "\\" + mod_loader_->folder));
+        out.mod_loader_folder =
+            req_.game_folder.loose(package_relative_path(std::string(kModLoaderFolder) + "\\" + mod_loader_->folder));
     int total = 5 * (h.count(CountField::img_import) + h.count(CountField::img_remove)) +
                 3 * (h.count(CountField::file_copy) + h.count(CountField::file_delete)) +
                 h.count(CountField::text_edit) + h.count(CountField::settings_line) + 5;
@@ -418,7 +404,7 @@ Status SectionRun::go(EngineOutcome& out) {
     if (recording_) {
         progress_.item(lang_text(Text::making_uninstaller), 0, 1);
         MV_TRY(create_uninstaller(out));
-        if (pieces_on_) pieces_.emplace(fs_, req_.game_folder, exe_, owners_);
+        if (pieces_on_) pieces_.emplace(fs_, req_.game_folder.path(), exe_, owners_);
         progress_.advance(5);
     }
     // The package's sections in their order, as the target takes them.

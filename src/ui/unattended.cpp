@@ -69,7 +69,7 @@ UnattendedResult run_unattended(const UnattendedRequest& req) {
     const GameRecord* game = game_record(req.game_index);
     if (!plan.removal && req.settings && game) {
         (void)req.settings->open_key(kSettingsKey, true);
-        (void)store_game_folder(*req.settings, *game, plan.game_folder);
+        (void)store_game_folder(*req.settings, *game, plan.game_folder.path());
     }
     for (const std::string& note : plan.notes) events.notes += note + " ";
     // What the game holds of the model, as the window shows it before its button is pressed.
@@ -79,8 +79,8 @@ UnattendedResult run_unattended(const UnattendedRequest& req) {
 
     InstallationOutcome r = run_installation(plan);
     if (r) {
-        std::string done = plan.removal ? "removed from " + plan.game_folder
-                                        : "installed into " + plan.game_folder + " for " + plan.model.name() +
+        std::string done = plan.removal ? "removed from " + plan.game_folder.path()
+                                        : "installed into " + plan.game_folder.path() + " for " + plan.model.name() +
                                               (plan.mod_loader ? " as the Mod Loader mod " + r.made.mod_loader_folder : "") +
                                               "; uninstaller: " + r.made.uninstaller;
         return {kUnattendedDone, events.notes + done};

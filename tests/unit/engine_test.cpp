@@ -175,7 +175,7 @@ public:
         auto info = find_stub_constants(native_file_system(), exe);
         EXPECT_TRUE(info);
         req.package_offset = static_cast<std::uint64_t>(info->package_offset);
-        req.game_folder = folder.empty() ? game : folder;
+        req.game_folder = GameFolder(folder.empty() ? game : folder, req.game_index);
         req.chosen_model = ChosenModel::named(chosen);
         req.progress = progress;
         req.events = &window;
@@ -1695,7 +1695,7 @@ TEST_F(EngineTest, OneRunAtATimePerGameFolder) {
         req.shell = &shell;
         req.executable = exe;
         req.package_offset = static_cast<std::uint64_t>(find_stub_constants(native_file_system(), exe)->package_offset);
-        req.game_folder = game;
+        req.game_folder = GameFolder(game, req.game_index);
         req.chosen_model = ChosenModel::named("Admiral");
         req.lock_wait_ms = 300;
         EngineResult r = apply_package(req);

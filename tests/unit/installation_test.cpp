@@ -491,7 +491,7 @@ TEST_F(InstallationTest, CyrillicNamesGoThroughInstallationAndRemoval) {
                           std::string(c.mod_name) + " (" + c.model + ")");
                 Prepared removal = prepare_installation(request(uninstaller));
                 ASSERT_TRUE(removal.plan) << removal.refusal.message;
-                EXPECT_EQ(removal.plan->game_folder, g) << "an uninstaller finds its own game";
+                EXPECT_EQ(removal.plan->game_folder.path(), g) << "an uninstaller finds its own game";
                 InstallationOutcome removed = run_installation(*removal.plan);
                 ASSERT_TRUE(removed) << removed.message;
             }
