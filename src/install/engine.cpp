@@ -193,7 +193,7 @@ Status remove_installed(FileSystem& view, JournalFileSystem& journal, RunArchive
     std::vector<LedgerPiece> own;
     if (!inst || inst->mod_loader)
         own = uninstaller_pieces(p, [&](const std::string& raw) -> std::optional<std::string> {
-            ImportName target = import_name(p, removal, raw);
+            ImportName target = import_name(p, removal.chosen_model, removal.game_index, raw);
             return target.import ? std::optional<std::string>(target.name) : std::nullopt;
         });
     const int steps = static_cast<int>(inst && !inst->mod_loader ? inst->pieces.size() : own.size());
@@ -278,14 +278,15 @@ void remove_empty_links_folder(FileSystem& fs, Shell* shell) {
 // uninstaller that the run takes out first (see apply_package).
 std::vector<std::string> files_changed(FileSystem& real, const EngineRequest& req, const PackageContents& p) {
     std::vector<std::string> out;
-    for (const auto& [key, path] : run_targets(req, p)) out.push_back(path);
+    for (const auto& [key, path] : run_targets(req.game_folder, req.mod_loader, p)) out.push_back(path);
     const std::string earlier_path = uninstaller_path_for(req);
     if (records_uninstaller(p.header) && real.file_exists(earlier_path)) {
         if (auto earlier = load_program_package(real, earlier_path)) {
             const EngineRequest removal =
                 removal_request(req, earlier_path, static_cast<std::uint64_t>(earlier->stub.package_offset),
                                 earlier->stub.game_index, earlier->contents, false);
-            for (const auto& [key, path] : run_targets(removal, earlier->contents)) out.push_back(path);
+            for (const auto& [key, path] : run_targets(removal.game_folder, removal.mod_loader, earlier->contents))
+                out.push_back(path);
         }
     }
     return out;
@@ -401,7 +402,7 @@ std::optional<EngineFailure> EngineRun::open() {
     if (!exe_size) return refusal(exe_size.error());
     exe_size_ = *exe_size;
     // The whole package is read and checked before anything changes.
-    auto contents = req_.package ? Result<PackageContents>(*req_.package)
+    auto contents = req_.contents ? Result<PackageContents>(*req_.contents)
                                  : read_package(*exe_, req_.package_offset, req_.game_index);
     if (!contents) return refusal(contents.error());
     contents_ = std::move(*contents);
@@ -462,7 +463,8 @@ std::optional<EngineFailure> EngineRun::open() {
     // mended from its copy, from what can be read of it and from the uninstallers' marks; one
     // that cannot be read at all (not a plain file, a link) stops the run, naming it.
     // Recovery read it already (and wrote it mended): it is not read twice.
-    Result<LedgerState> read = recovered_ledger ? std::move(*recovered_ledger) : load_ledger(real_, req_.game_folder.path());
+    Result<LedgerState> read =
+        recovered_ledger ? std::move(*recovered_ledger) : load_ledger(real_, req_.game_folder.path());
     if (!read) return refusal(read.error());
     ledger_ = std::move(read->ledger);
     ledger_changed_ = read->rewrite;
@@ -471,7 +473,8 @@ std::optional<EngineFailure> EngineRun::open() {
         if (req_.events) req_.events->notify(ledger_mended_);
     }
     // A mended ledger keeps every uninstaller it cannot place: nothing is deleted on its word.
-    if (read->mended.empty() && delete_used_uninstallers(real_, req_.game_folder.path(), ledger_)) ledger_changed_ = true;
+    if (read->mended.empty() && delete_used_uninstallers(real_, req_.game_folder.path(), ledger_))
+        ledger_changed_ = true;
     if (removal_) {
         // The running program, open since the start (its digest taken once).
         auto found = standing_of(*exe_, ledger_, req_.executable, own_digest_);
@@ -513,7 +516,8 @@ Status EngineRun::take_out_earlier() {
     const std::string earlier_path = uninstaller_path_for(req_);
     if (!real_.file_exists(earlier_path)) return {};
     auto earlier = load_program_package(real_, earlier_path);
-    auto found = earlier ? standing_of(real_, req_.game_folder.path(), ledger_, earlier_path) : Result<Standing>(earlier.error());
+    auto found = earlier ? standing_of(real_, req_.game_folder.path(), ledger_, earlier_path)
+                         : Result<Standing>(earlier.error());
     if (earlier && !found) earlier = found.error();
     if (!earlier) {
         refused_ = EngineFailure::refusal(

@@ -15,6 +15,7 @@
 #include "base/result.h"
 #include "games/games.h"
 #include "install/chosen_model.h"
+#include "install/context.h"
 #include "install/game_folder.h"
 #include "install/mod_loader.h"
 #include "install/progress.h"
@@ -26,50 +27,23 @@
 
 namespace mv {
 
-// What a run tells its front end as it goes; how to show it is the front end's business.
-class EngineEvents {
-public:
-    virtual ~EngineEvents() = default;
-    // The run takes an installation out: it ends as a removal.
-    virtual void removal_begun() {}
-    // Every change is made (it stands once the run commits): the model it was for is settled.
-    virtual void changes_made() {}
-    // Something the player must know before the run goes on (UTF-8: an interrupted run was undone,
-    // a journal was left behind, what a removal left as something else changed it).
-    virtual void notify(const std::string& text) { (void)text; }
-};
-
-struct EngineRequest {
-    FileSystem* fs = nullptr;
-    Shell* shell = nullptr;
-    // The running installer or uninstaller, and where its package begins.
-    std::string executable;
-    std::uint64_t package_offset = 0;
-    // The package as read from there already (an installation's plan); none: the engine reads it.
-    const PackageContents* package = nullptr;
-    int game_index = kSanAndreas;
+// What a run applies (the engine, or the manual writer): the program and its package, the game
+// folder and the model, and how the run goes. An installation's plan is one
+// (install/installation.h); the engine makes another for each earlier installation's uninstaller
+// that a run takes out first.
+struct EngineRequest : InstallerContext, RunOptions {
+    // The package as read from the program already (an installation's plan); none: the engine
+    // reads it.
+    const PackageContents* contents = nullptr;
     // The game folder exactly as the player gave it (with or without a trailing backslash).
     GameFolder game_folder;
     // The replaced model: a catalogue row, or the package's own model.
     ChosenModel chosen_model;
-    ProgressSink* progress = nullptr;
-    EngineEvents* events = nullptr;
-    // Where the installation is listed among the system's programs (install/apps_entry.h); none
-    // lists nothing.
-    SettingsStore* settings = nullptr;
     // Install as a Mod Loader mod (install/mod_loader.h): the package's entries, data lines and
     // loose files go into a folder of their own under modloader\, and the game's files stay as
     // they are. Refused when the folder does not run Mod Loader or the package cannot be installed
     // that way.
     bool mod_loader = false;
-    // How long the run waits for another run that holds the game folder (journal/journal.h).
-    int lock_wait_ms = 5000;
-    // Where the uninstaller lives when `executable` is a copy of it (run from the temporary folder
-    // so that the uninstaller itself can go); empty: `executable` is the uninstaller.
-    std::string uninstaller_home;
-    // Where the user's VirtualStore holds copies of files the run changes (the game reads those,
-    // install/virtual_store.h): change the copies instead. Without it such a run is refused.
-    bool use_virtual_store = false;
 };
 
 struct EngineOutcome {
@@ -152,13 +126,12 @@ RecoveryNotice recover_interrupted_run(FileSystem& fs, const std::string& game_f
 // that makes shortcuts.
 std::string links_folder_of(Shell* shell);
 
-// The user's VirtualStore copies of the game's files that running this package (an installer for
-// `chosen_model`, none: the package's own, or an uninstaller) changes, as the shell names the store and the folders it
+// The user's VirtualStore copies of the game's files that running this package (an installer, for
+// any model, or an uninstaller) changes, as the shell names the store and the folders it
 // keeps copies for: archives, loose files, text files. None without a shell or on a system
 // without a store.
 std::vector<VirtualStoreShadow> virtual_store_shadows_of(FileSystem& fs, Shell* shell, const std::string& game_folder,
-                                                         const PackageContents& package, int game_index,
-                                                         const ChosenModel& chosen_model);
+                                                         const PackageContents& package, int game_index);
 
 // The folder test before an installation: nothing when the text names a folder that holds the
 // game's archive, otherwise the language table's text to show (no folder given, or no game there).

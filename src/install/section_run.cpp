@@ -34,11 +34,12 @@ bool records_uninstaller(const PackageHeader& h) {
             h.count(CountField::settings_line));
 }
 
-ImportName import_name(const PackageContents& p, const EngineRequest& req, const std::string& raw_name) {
+ImportName import_name(const PackageContents& p, const ChosenModel& chosen, int game_index,
+                       const std::string& raw_name) {
     const std::string text = entry_name_text(raw_name);
-    RenamedEntry r = rename_entry(text, p.header.model_name.text(), req.chosen_model.bytes(), req.game_index, true);
+    RenamedEntry r = rename_entry(text, p.header.model_name.text(), chosen.bytes(), game_index, true);
     if (r.name == text) return {raw_name, text, r.import};
-    const bool nul_terminated = game_traits(req.game_index).entry_names == EntryNameForm::nul_terminated;
+    const bool nul_terminated = game_traits(game_index).entry_names == EntryNameForm::nul_terminated;
     return {nul_terminated ? r.name + '\0' : fixed_entry_name(r.name), r.name, r.import};
 }
 
@@ -57,7 +58,7 @@ std::optional<EngineFailure> preflight(FileSystem& fs, RunArchives& sessions, co
     for (const auto& r : p.img_imports) {
         const std::string path = package_path(r.archive_path);
         auto& planned = archives.try_emplace(file_key(path), path, std::vector<ImgPlannedPut>{}).first->second.second;
-        ImportName target = import_name(p, req, r.entry_name);
+        ImportName target = import_name(p, req.chosen_model, req.game_index, r.entry_name);
         if (target.import) planned.push_back({target.name, r.data.size});
     }
     for (const auto& r : p.img_removes) {
@@ -200,7 +201,7 @@ Status SectionRun::put_entries() {
         progress_.item(lang_text(Text::importing), static_cast<int>(i), static_cast<int>(c));
         auto img = archive(r.archive_path);
         if (!img) return img.error();
-        const ImportName target = import_name(p_, req_, r.entry_name);
+        const ImportName target = import_name(p_, req_.chosen_model, req_.game_index, r.entry_name);
         // Saved or listed as new under the name it is put as, before it is put.
         ChangeRecord change;
         change.kind = (*img)->find(target.text) ? ChangeKind::entry_replaced : ChangeKind::entry_added;
@@ -304,7 +305,7 @@ Status SectionRun::entries_as_mod_files() {
     for (unsigned i = 0; i < imports; ++i) {
         const auto& r = p_.img_imports[i];
         progress_.item(lang_text(Text::importing), static_cast<int>(i), static_cast<int>(imports));
-        const ImportName target = import_name(p_, req_, r.entry_name);
+        const ImportName target = import_name(p_, req_.chosen_model, req_.game_index, r.entry_name);
         if (target.import) {
             auto fill = [&](File& f) { return copy_bytes(data_in(exe_, r.data), f, 0, "the installer"); };
             MV_TRY(write_mod_file(mod_loader_->relative(std::string(kModLoaderEntryFolder) + "\\" + target.text), fill));
@@ -366,8 +367,8 @@ Status SectionRun::replace_settings_lines() {
         if (!known) return known.error();
         const DataFileKind kind = *known;
         std::string text = until_nul(r.text);
-        auto old =
-            apply_vehicle_line(fs_, req_.game_folder.path(), req_.chosen_model.bytes(), kind, text, p_.header.install_mode);
+        auto old = apply_vehicle_line(fs_, req_.game_folder.path(), req_.chosen_model.bytes(), kind, text,
+                                      p_.header.install_mode);
         if (!old) return old.error();
         ChangeRecord change;
         change.kind = old->empty() ? ChangeKind::line_added : ChangeKind::line_replaced;

@@ -41,7 +41,8 @@ struct ImportName {
     std::string text;  // up to its first NUL
     bool import = true;  // false: a tuning part the chosen vehicle has no slot for
 };
-ImportName import_name(const PackageContents& p, const EngineRequest& req, const std::string& raw_name);
+ImportName import_name(const PackageContents& p, const ChosenModel& chosen, int game_index,
+                       const std::string& raw_name);
 
 // Everything about the package that must hold before the first change.
 std::optional<EngineFailure> preflight(FileSystem& fs, RunArchives& sessions, const EngineRequest& req,

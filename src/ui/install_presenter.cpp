@@ -66,7 +66,7 @@ void InstallPresenter::install() {
             view_.ready_again();
             return;
         }
-        use_virtual_store_ = plan.request.use_virtual_store = true;
+        use_virtual_store_ = plan.use_virtual_store = true;
         result = run_installation(plan);
     }
     if (!result) {

@@ -79,8 +79,9 @@ UnattendedResult run_unattended(const UnattendedRequest& req) {
 
     InstallationOutcome r = run_installation(plan);
     if (r) {
-        std::string done = plan.removal ? "removed from " + plan.game_folder.path()
-                                        : "installed into " + plan.game_folder.path() + " for " + plan.model.name() +
+        const std::string& folder = plan.game_folder.path();
+        std::string done = plan.removal ? "removed from " + folder
+                                        : "installed into " + folder + " for " + plan.chosen_model.name() +
                                               (plan.mod_loader ? " as the Mod Loader mod " + r.made.mod_loader_folder : "") +
                                               "; uninstaller: " + r.made.uninstaller;
         return {kUnattendedDone, events.notes + done};

@@ -105,7 +105,7 @@ TEST_F(InstallationTest, RefusalsComeWithTheirReasons) {
     Prepared p = prepare_installation(r);
     ASSERT_TRUE(p.plan) << p.refusal.message;
     EXPECT_FALSE(p.plan->mod_loader);
-    EXPECT_EQ(p.plan->model.name(), "Admiral");
+    EXPECT_EQ(p.plan->chosen_model.name(), "Admiral");
 }
 
 // A folder this user may not change is refused with the system's own words apart from the
@@ -474,7 +474,7 @@ TEST_F(InstallationTest, CyrillicNamesGoThroughInstallationAndRemoval) {
                 r.game_folder = g;
                 Prepared prepared = prepare_installation(r);
                 ASSERT_TRUE(prepared.plan) << prepared.refusal.message;
-                EXPECT_EQ(prepared.plan->model.name(), c.model);
+                EXPECT_EQ(prepared.plan->chosen_model.name(), c.model);
                 EXPECT_EQ(prepared.plan->package.header.decoded().mod_name, c.mod_name);
                 InstallationOutcome done = run_installation(*prepared.plan);
                 ASSERT_TRUE(done) << done.message;
@@ -485,7 +485,7 @@ TEST_F(InstallationTest, CyrillicNamesGoThroughInstallationAndRemoval) {
                 auto written = prepare_installation(request(uninstaller));
                 ASSERT_TRUE(written.plan) << written.refusal.message;
                 EXPECT_EQ(written.plan->package.header.model_name.text(), utf8_to_cp1251(c.model));
-                EXPECT_EQ(written.plan->model.name(), c.model);
+                EXPECT_EQ(written.plan->chosen_model.name(), c.model);
                 const std::string listed = std::string(kUninstallListKey) + "\\" + apps_entry_key(uninstaller);
                 EXPECT_EQ(store.value(SettingsRoot::current_user, listed, "DisplayName"),
                           std::string(c.mod_name) + " (" + c.model + ")");
