@@ -146,7 +146,7 @@ struct Flow {
             },
             [this](unsigned i) { (void)store_language(store, static_cast<int>(i)); }};
         app = std::make_unique<Application>(backend, language, settings);
-        StartupEnvironment env{&native_file_system(), path, static_cast<std::int64_t>(kStub), 2, nullptr};
+        StartupEnvironment env{{&native_file_system(), nullptr, nullptr, path, kStub, 2}, nullptr};
         ASSERT_TRUE(app->create_windows(env, [this](const std::string& p) { return expand(p); }));
         main().set_services({&native_file_system(), &shell, &store, path, kStub, 2});
         if (recover_at_start) main().recover_interrupted();
