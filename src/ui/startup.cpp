@@ -57,7 +57,7 @@ void present_mod(MainWindow& w, InstallerState& state, const ModFace& face) {
     };
     put(c.Label_mode_name, h.mod_name);
     if (face.install_mode == kInstallerMode || face.install_mode == kUninstallerMode)
-        c.Label_model_name->set_caption(h.model_name);
+        w.show_own_model(h.model_name);
     if (c.Label_model_name->caption().empty()) {
         for (Control* hidden : {c.Image_zm_podlogka, c.Image_zam_model, c.Label16, c.Label_model_name, change.label,
                                 change.normal, change.highlight})

@@ -347,7 +347,7 @@ TEST(UiPickers, ClosingAPickerChoosesNothingAndSameModelFromTwoTabs) {
                 image.on_click(image);
             }
         EXPECT_EQ(f.at("Label_model_name").caption(), "Mr Whoopee");
-        f.main().change_model("Benson");
+        f.main().change_model(ChosenModel::named("Benson"));
     }
     // Weapons and items have pictures too.
     PickerWindow& weapons = f.app->picker(21);
@@ -572,7 +572,7 @@ TEST(UiInstall, InstallFinishAndRemoveThroughTheWindow) {
     f.start();
     const std::string stock_mesa = f.entry("mesa.dff");
     const std::string handling = f.file(f.game + "\\data\\handling.cfg");
-    f.main().change_model("Mesa");
+    f.main().change_model(ChosenModel::named("Mesa"));
     f.click("Label_finish");
     ASSERT_TRUE(f.backend.messages.empty()) << f.backend.messages[0];
     EXPECT_EQ(f.entry("mesa.dff"), test::model("mesa.dff", "M", 2048));
@@ -675,9 +675,9 @@ TEST(UiInstall, TheWindowNamesTheModsTheGameHoldsOnTheModel) {
     EXPECT_EQ(notice(second), stays);
     EXPECT_TRUE(fits(second));
     // Another model holds nothing; back on the Admiral, the notice is back.
-    second.main().change_model("Mesa");
+    second.main().change_model(ChosenModel::named("Mesa"));
     EXPECT_EQ(notice(second), "");
-    second.main().change_model("Admiral");
+    second.main().change_model(ChosenModel::named("Admiral"));
     EXPECT_EQ(notice(second), stays);
     // A folder typed in is looked into a moment after the last key.
     Control& edit = second.at("Edit1");
@@ -769,7 +769,7 @@ TEST(UiInstall, TheWindowInstallsAsTheUnattendedRunAndTheToolDo) {
     auto contents = [](const std::string& folder) { return test::folder_contents(folder); };
     Flow f;
     f.start();
-    f.main().change_model("Mesa");
+    f.main().change_model(ChosenModel::named("Mesa"));
     f.click("Label_finish");
     ASSERT_TRUE(f.backend.messages.empty()) << f.backend.messages[0];
 
@@ -854,7 +854,7 @@ TEST(UiInstall, AProtectedGameFolderOffersToContinueAsAdministrator) {
         f.start();
         test::ProtectedFileSystem guarded(native_file_system(), f.game);
         f.main().set_services({&guarded, &f.shell, &f.store, f.exe, kStub, 2});
-        f.main().change_model("Mesa");
+        f.main().change_model(ChosenModel::named("Mesa"));
         const std::string stock = f.entry("mesa.dff");
         f.backend.answer_yes = answer > 0;
         f.shell.elevation_refused = answer == 1;
@@ -902,7 +902,7 @@ TEST(UiInstall, AProtectedGameFolderOffersToContinueAsAdministrator) {
 TEST(UiInstall, AnUninstallerRunFromItsCopyGoesOnAsAdministratorFromWhereItLies) {
     Flow f;
     f.start();
-    f.main().change_model("Mesa");
+    f.main().change_model(ChosenModel::named("Mesa"));
     f.click("Label_finish");
     ASSERT_TRUE(f.backend.messages.empty()) << f.backend.messages[0];
     const std::string home = f.game + "\\Marvenko\\Uninstall mod445 Mesa.exe";
@@ -1103,7 +1103,7 @@ TEST(UiInstall, AFileTheGameHoldsOffersRetryAndCancel) {
         GameRunningFileSystem running(native_file_system(), f.game + "\\models\\gta3.img");
         running.closed_when_asked = retry;
         f.main().set_services({&running, &f.shell, &f.store, f.exe, kStub, 2});
-        f.main().change_model("Mesa");
+        f.main().change_model(ChosenModel::named("Mesa"));
         const std::string stock = f.entry("mesa.dff");
         f.backend.answer_yes = retry;
         f.click("Label_finish");
@@ -1143,7 +1143,7 @@ TEST(UiInstall, TheWindowWritesTheManualInstallationAsTheToolDoes) {
     f.start();
     f.click("Label_install_type");
     f.at("Edit1").set_caption(f.dir.file("by window"));
-    f.main().change_model("Mesa");
+    f.main().change_model(ChosenModel::named("Mesa"));
     f.click("Label_finish");
     ASSERT_EQ(f.backend.messages.size(), 1u);
     ASSERT_TRUE(native_file_system().folder_exists(f.dir.file("by window")));
@@ -1163,7 +1163,7 @@ TEST(UiInstall, ManualInstallationRemembersTheTypeAtFinish) {
     f.click("Label_install_type");
     f.click("Label_install_type_save");
     f.at("Edit1").set_caption(f.dir.file("out"));
-    f.main().change_model("Infernus");
+    f.main().change_model(ChosenModel::named("Infernus"));
     f.click("Label_finish");
     const std::string target = f.dir.file("out\\mod445");
     ASSERT_EQ(f.backend.messages.size(), 1u);
