@@ -184,7 +184,7 @@ public:
     ManualWriter(const EngineRequest& req, const ManualChoice& choice, File& exe, const ManualPackage& p,
                  std::string game_folder, std::string target)
         : req_(req), choice_(choice), fs_(*req.fs), exe_(exe), p_(p), game_folder_(utf8_to_cp1251(game_folder)),
-          model_(req.chosen_model.bytes()), target_(std::move(target)) {}
+          target_(std::move(target)) {}
 
     std::string_view text(Text t) const { return lang_text(choice_.language, t); }
     std::string folder_named(Text t) const { return target_ + "\\" + std::string(text(t)); }
@@ -259,8 +259,8 @@ private:
         for (int i = 0; i < c1; ++i) {
             const ImgImportRecord& rec = p_.imports[static_cast<std::size_t>(i)];
             progress.item(text(Text::importing), i, c1);
-            std::string name = rename_entry(entry_name_text(rec.entry_name), p_.header.model_name.text(), model_,
-                                            req_.game_index, false)
+            std::string name = rename_entry(entry_name_text(rec.entry_name), p_.header.model_name.text(),
+                                            req_.chosen_model.bytes(), req_.game_index, false)
                                    .name;
             if (folder_ok) {
                 std::string path = folder + "\\" + cp1251_to_utf8(name);
@@ -354,7 +354,8 @@ private:
             readme.put(file);
             readme.put("\r\n");
             // A vehicle outside the catalogue has no key: the line then begins with the separator.
-            readme.put(vehicle_key_for(model_, kind).value_or(std::string_view()));
+            const VehicleRecord* row = req_.chosen_model.record();
+            readme.put(row ? vehicle_key_of(*row, kind) : std::string_view());
             readme.put(kind == DataFileKind::vehicles || kind == DataFileKind::handling ? "\t" : ", ");
             readme.put(until_nul(rec.text));
             readme.put("\r\n");
@@ -393,7 +394,6 @@ private:
     File& exe_;
     const ManualPackage& p_;
     std::string game_folder_;  // Windows-1251, as the ReadMe quotes it
-    std::string model_;        // Windows-1251, as entry names take it
     std::string target_;
     std::vector<std::string> problems_;
 };
