@@ -5,7 +5,6 @@
 #include <optional>
 #include <thread>
 
-#include "base/codepage.h"
 #include "games/games.h"
 #include "install/apps_entry.h"
 #include "install/ledger.h"

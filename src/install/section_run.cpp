@@ -4,7 +4,6 @@
 #include <span>
 
 #include "archive/img.h"
-#include "base/codepage.h"
 #include "datafiles/data_file_check.h"
 #include "datafiles/line_file.h"
 #include "datafiles/model_names.h"
