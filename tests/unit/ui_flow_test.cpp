@@ -806,7 +806,13 @@ TEST(UiInstall, TheWindowInstallsAsTheUnattendedRunAndTheToolDo) {
         if (c.pick) switches.push_back(std::string("/REPLACE=") + c.pick);
         auto line = parse_command_line(switches);
         ASSERT_TRUE(line) << line.message();
-        UnattendedRequest req{{&native_file_system(), &f.shell, &f.store, f.exe, kStub}, *line};
+        UnattendedRequest req;
+        req.fs = &native_file_system();
+        req.shell = &f.shell;
+        req.settings = &f.store;
+        req.executable = f.exe;
+        req.package_offset = kStub;
+        req.line = *line;
         UnattendedResult r = run_unattended(req);
         ASSERT_EQ(r.status, kUnattendedDone) << r.message;
         EXPECT_EQ(contents(by_window), contents(by_switch));
