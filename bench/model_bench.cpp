@@ -275,8 +275,8 @@ int main(int argc, char** argv) {
         req.executable = exe;
         req.package_offset = 4096;
         req.game_index = kSanAndreas;
-        req.game_folder = game;
-        req.chosen_model = "Admiral";
+        req.game_folder = GameFolder(game, req.game_index);
+        req.chosen_model = ChosenModel::named("Admiral");
         const auto start = Clock::now();
         EngineResult r = apply_package(req);
         const double install = ms_since(start);

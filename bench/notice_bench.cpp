@@ -43,7 +43,7 @@ InstallationRequest request(const std::string& program, const std::string& game,
     r.executable = program;
     r.package_offset = offset;
     r.game_folder = game;
-    if (!replace.empty()) r.replace = replace;
+    if (!replace.empty()) r.replace = ChosenModel::named(replace);
     return r;
 }
 

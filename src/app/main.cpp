@@ -128,16 +128,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const std::vector<std::string> args = mv::win::command_arguments();
     mv::Result<mv::ui::CommandLine> line = mv::ui::parse_command_line(args);
     const std::string self = mv::win::own_executable_path();
+    // What every front end runs in, made once: the unattended run and the window get the same.
+    const mv::InstallerContext context{&mv::native_file_system(),
+                                       &mv::native_shell(),
+                                       &mv::native_settings_store(),
+                                       self,
+                                       static_cast<std::uint64_t>(mv::package_offset()),
+                                       mv::game_index(),
+                                       line ? line->uninstaller_home.value_or("") : std::string()};
     if (line && line->silent) {
-        mv::ui::UnattendedRequest request;
-        request.fs = &mv::native_file_system();
-        request.shell = &mv::native_shell();
-        request.settings = &mv::native_settings_store();
-        request.executable = self;
-        request.package_offset = static_cast<std::uint64_t>(mv::package_offset());
-        request.game_index = mv::game_index();
-        request.line = *line;
-        mv::ui::UnattendedResult result = mv::ui::run_unattended(request);
+        mv::ui::UnattendedResult result = mv::ui::run_unattended({context, *line});
         mv::ui::append_unattended_log(mv::native_file_system(), mv::ui::unattended_log_path(mv::native_shell()), self,
                                       result);
         return result.status;
@@ -176,21 +176,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     mv::ui::SettingsAccess settings = mv::app::native_settings_access();
     mv::ui::Application app(backend, language, settings);
 
-    mv::ui::StartupEnvironment env;
-    env.fs = &mv::native_file_system();
-    env.executable_path = self;
-    env.package_offset = mv::package_offset();
-    env.game_index = mv::game_index();
-    env.ansi_to_utf8 = mv::win::ansi_to_utf8;
-    env.uninstaller_home = line->uninstaller_home.value_or("");
-    mv::Status created = app.create_windows(env, expand_environment);
+    mv::Status created = app.create_windows({context, mv::win::ansi_to_utf8}, expand_environment);
     if (!created) {
         backend.message_box(created.message(), mv::ui::kMessageCaption);
         return 0;
     }
-    app.main().set_services({&mv::native_file_system(), &mv::native_shell(), &mv::native_settings_store(),
-                             env.executable_path, static_cast<std::uint64_t>(env.package_offset), env.game_index,
-                             env.uninstaller_home});
+    app.main().set_services(context);
     // Closing the main window by the system (Alt+F4) ends the program, as it would any program.
     app.main().on_close = [&backend](mv::ui::Form&) { backend.exit_process(0); };
     app.main().recover_interrupted();

@@ -23,18 +23,21 @@ int find_vehicle_index(const VehicleCatalogue& rows, std::string_view display_na
 
 int find_vehicle_index(std::string_view display_name) { return find_vehicle_index(kVehicleCatalogue, display_name); }
 
-std::optional<std::string_view> vehicle_key_for(const VehicleCatalogue& rows, std::string_view display_name,
-                                                DataFileKind kind) {
-    int i = find_vehicle_index(rows, display_name);
-    if (i < 0) return std::nullopt;
-    const VehicleRecord& r = rows[static_cast<std::size_t>(i)];
+std::string_view vehicle_key_of(const VehicleRecord& r, DataFileKind kind) {
     switch (kind) {
         case DataFileKind::vehicles: return field(r.ide_prefix);
         case DataFileKind::handling: return field(r.handling_name);
         case DataFileKind::carcols:
         case DataFileKind::carmods: return field(r.model_name);
     }
-    return std::nullopt;
+    return {};
+}
+
+std::optional<std::string_view> vehicle_key_for(const VehicleCatalogue& rows, std::string_view display_name,
+                                                DataFileKind kind) {
+    int i = find_vehicle_index(rows, display_name);
+    if (i < 0) return std::nullopt;
+    return vehicle_key_of(rows[static_cast<std::size_t>(i)], kind);
 }
 
 std::optional<std::string_view> vehicle_key_for(std::string_view display_name, DataFileKind kind) {

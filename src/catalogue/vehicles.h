@@ -91,6 +91,8 @@ int find_vehicle_index(const VehicleCatalogue& rows, std::string_view display_na
 // and carmods.dat: model_name). No key for a name outside the catalogue; a weapon's key in every file
 // but vehicles.ide is empty.
 std::optional<std::string_view> vehicle_key_for(std::string_view display_name, DataFileKind kind);
+// The same of a row already found.
+std::string_view vehicle_key_of(const VehicleRecord& row, DataFileKind kind);
 std::optional<std::string_view> vehicle_key_for(const VehicleCatalogue& rows, std::string_view display_name,
                                                 DataFileKind kind);
 

@@ -5,7 +5,6 @@
 #include <optional>
 #include <thread>
 
-#include "base/codepage.h"
 #include "games/games.h"
 #include "install/apps_entry.h"
 #include "install/ledger.h"
@@ -31,12 +30,7 @@ std::string executable_stem(const std::string& executable_path) {
 }
 
 std::optional<Text> check_game_folder(FileSystem& fs, const std::string& edit_text, int game_index) {
-    if (edit_text.empty()) return Text::no_folder;
-    const GameRecord* game = game_record(game_index);
-    if (!game) return Text::no_game;
-    const std::string path = game_path(edit_text, game->img_archive);
-    if (fs.file_exists(path)) return std::nullopt;
-    return Text::no_game;
+    return GameFolder(edit_text, game_index).check(fs);
 }
 
 std::string links_folder_of(Shell* shell) {
@@ -173,7 +167,7 @@ EngineRequest removal_request(const EngineRequest& req, const std::string& path,
     removal.executable = path;
     removal.package_offset = offset;
     removal.game_index = game_index;
-    removal.chosen_model = p.header.model_name.text();
+    removal.chosen_model = ChosenModel::from_bytes(p.header.model_name.text());
     removal.mod_loader = false;
     if (!shown) {
         removal.events = nullptr;
@@ -198,7 +192,7 @@ Status remove_installed(FileSystem& view, JournalFileSystem& journal, RunArchive
     std::vector<LedgerPiece> own;
     if (!inst || inst->mod_loader)
         own = uninstaller_pieces(p, [&](const std::string& raw) -> std::optional<std::string> {
-            ImportName target = import_name(p, removal, raw);
+            ImportName target = import_name(p, removal.chosen_model, removal.game_index, raw);
             return target.import ? std::optional<std::string>(target.name) : std::nullopt;
         });
     const int steps = static_cast<int>(inst && !inst->mod_loader ? inst->pieces.size() : own.size());
@@ -212,9 +206,9 @@ Status remove_installed(FileSystem& view, JournalFileSystem& journal, RunArchive
     const bool linked = !link.empty() && journal.file_exists(link);
     if (linked) MV_TRY(journal.will_change_outside(link));
     auto report = inst && !inst->mod_loader
-                      ? remove_installation(view, archives, removal.game_folder, ledger, number, file, p,
+                      ? remove_installation(view, archives, removal.game_folder.path(), ledger, number, file, p,
                                             removal.game_index, executable_stem(removal.executable), progress)
-                      : remove_as_uninstaller(view, archives, removal.game_folder, ledger, inst, file, p,
+                      : remove_as_uninstaller(view, archives, removal.game_folder.path(), ledger, inst, file, p,
                                               std::move(own), removal.game_index, progress);
     if (!report) return report.error();
     kept.insert(kept.end(), report->kept.begin(), report->kept.end());
@@ -283,14 +277,15 @@ void remove_empty_links_folder(FileSystem& fs, Shell* shell) {
 // uninstaller that the run takes out first (see apply_package).
 std::vector<std::string> files_changed(FileSystem& real, const EngineRequest& req, const PackageContents& p) {
     std::vector<std::string> out;
-    for (const auto& [key, path] : run_targets(req, p)) out.push_back(path);
+    for (const auto& [key, path] : run_targets(req.game_folder, req.mod_loader, p)) out.push_back(path);
     const std::string earlier_path = uninstaller_path_for(req);
     if (records_uninstaller(p.header) && real.file_exists(earlier_path)) {
         if (auto earlier = load_program_package(real, earlier_path)) {
             const EngineRequest removal =
                 removal_request(req, earlier_path, static_cast<std::uint64_t>(earlier->stub.package_offset),
                                 earlier->stub.game_index, earlier->contents, false);
-            for (const auto& [key, path] : run_targets(removal, earlier->contents)) out.push_back(path);
+            for (const auto& [key, path] : run_targets(removal.game_folder, removal.mod_loader, earlier->contents))
+                out.push_back(path);
         }
     }
     return out;
@@ -338,9 +333,7 @@ namespace {
 // the changes, and how it ends (standing, or put back).
 class EngineRun {
 public:
-    explicit EngineRun(const EngineRequest& request) : request_(request), req_(request), real_(*request.fs) {
-        req_.chosen_model = utf8_to_cp1251(request.chosen_model);
-    }
+    explicit EngineRun(const EngineRequest& request) : req_(request), real_(*request.fs) {}
 
     // Reads and checks the package, locks the game folder, puts back what an interrupted run left,
     // reads the ledger and begins the journal. A refusal here has changed nothing.
@@ -362,11 +355,7 @@ private:
     Status take_out_earlier();
     Status install();
 
-    // The request as the caller made it (the model in UTF-8: Mod Loader's checks and the list of
-    // programs take that), and as the run uses it: the model as the bytes it writes into entry
-    // names, data lines and the uninstaller's header (Windows-1251).
-    const EngineRequest& request_;
-    EngineRequest req_;
+    const EngineRequest& req_;
     FileSystem& real_;
     std::unique_ptr<File> exe_;
     std::uint64_t exe_size_ = 0;
@@ -412,7 +401,7 @@ std::optional<EngineFailure> EngineRun::open() {
     if (!exe_size) return refusal(exe_size.error());
     exe_size_ = *exe_size;
     // The whole package is read and checked before anything changes.
-    auto contents = req_.package ? Result<PackageContents>(*req_.package)
+    auto contents = req_.contents ? Result<PackageContents>(*req_.contents)
                                  : read_package(*exe_, req_.package_offset, req_.game_index);
     if (!contents) return refusal(contents.error());
     contents_ = std::move(*contents);
@@ -425,14 +414,14 @@ std::optional<EngineFailure> EngineRun::open() {
     home_ = req_.uninstaller_home.empty() ? req_.executable : req_.uninstaller_home;
     if (removal_) {
         auto own = uninstaller_game_folder(home_);
-        if (own && file_key(*own) != file_key(req_.game_folder))
+        if (own && file_key(*own) != file_key(req_.game_folder.path()))
             return refusal(make_error(extra_text(ExtraText::uninstaller_other_game, *own)));
     }
     // A program run from a copy names its original, which a removal deletes once it stands: only
     // this uninstaller's own file, in the Marvenko folder of the game it serves, is taken.
     if (!req_.uninstaller_home.empty()) {
         auto own = uninstaller_game_folder(home_);
-        bool same = removal_ && own && file_key(*own) == file_key(req_.game_folder);
+        bool same = removal_ && own && file_key(*own) == file_key(req_.game_folder.path());
         if (same) {
             auto theirs = open_read_back(real_, *own, home_, ~std::uint64_t(0));
             auto their_size = theirs ? (*theirs)->size() : Result<std::uint64_t>(theirs.error());
@@ -449,9 +438,9 @@ std::optional<EngineFailure> EngineRun::open() {
 
     // One run at a time on a game folder, from the first look into it to the last change: the
     // lock is made in the folder, which must be there (a missing one is not made for it).
-    if (!real_.folder_exists(req_.game_folder))
-        return refusal(make_error("the game folder \"" + req_.game_folder + "\" is not there"));
-    auto lock = lock_game_folder(real_, req_.game_folder, req_.lock_wait_ms);
+    if (!real_.folder_exists(req_.game_folder.path()))
+        return refusal(make_error("the game folder \"" + req_.game_folder.path() + "\" is not there"));
+    auto lock = req_.game_folder.lock(real_, req_.lock_wait_ms);
     if (!lock) return refusal(lock.error());
     lock_ = std::move(*lock);
 
@@ -459,9 +448,9 @@ std::optional<EngineFailure> EngineRun::open() {
     // What an interrupted run left is put back before anything else happens to the folder.
     links_ = links_folder_of(req_.shell);
     const VirtualStorePlaces places = virtual_store_places(req_.shell);
-    const std::string shadow_folder = virtual_store_path(places, req_.game_folder);
+    const std::string shadow_folder = virtual_store_path(places, req_.game_folder.path());
     std::optional<Result<LedgerState>> recovered_ledger;
-    notice_ = recover_locked(real_, req_.game_folder, links_, shadow_folder, &recovered_ledger);
+    notice_ = recover_locked(real_, req_.game_folder.path(), links_, shadow_folder, &recovered_ledger);
     if (notice_.failed()) {
         EngineFailure f{notice_.message, ErrorCode::failed, true};
         f.detail = notice_.message;
@@ -473,7 +462,8 @@ std::optional<EngineFailure> EngineRun::open() {
     // mended from its copy, from what can be read of it and from the uninstallers' marks; one
     // that cannot be read at all (not a plain file, a link) stops the run, naming it.
     // Recovery read it already (and wrote it mended): it is not read twice.
-    Result<LedgerState> read = recovered_ledger ? std::move(*recovered_ledger) : load_ledger(real_, req_.game_folder);
+    Result<LedgerState> read =
+        recovered_ledger ? std::move(*recovered_ledger) : load_ledger(real_, req_.game_folder.path());
     if (!read) return refusal(read.error());
     ledger_ = std::move(read->ledger);
     ledger_changed_ = read->rewrite;
@@ -482,7 +472,8 @@ std::optional<EngineFailure> EngineRun::open() {
         if (req_.events) req_.events->notify(ledger_mended_);
     }
     // A mended ledger keeps every uninstaller it cannot place: nothing is deleted on its word.
-    if (read->mended.empty() && delete_used_uninstallers(real_, req_.game_folder, ledger_)) ledger_changed_ = true;
+    if (read->mended.empty() && delete_used_uninstallers(real_, req_.game_folder.path(), ledger_))
+        ledger_changed_ = true;
     if (removal_) {
         // The running program, open since the start (its digest taken once).
         auto found = standing_of(*exe_, ledger_, req_.executable, own_digest_);
@@ -500,7 +491,7 @@ std::optional<EngineFailure> EngineRun::open() {
     if (auto refused_copies = check_shadows(real_, req_, shadows, shadow_folder)) return *refused_copies;
 
     real_view_.emplace(real_, shadows, shadow_folder);
-    journal_.emplace(real_, req_.game_folder);
+    journal_.emplace(real_, req_.game_folder.path());
     journal_->set_links_folder(links_);
     journal_->set_shadow_folder(shadow_folder);
     view_.emplace(*journal_, shadows, shadow_folder);
@@ -524,7 +515,8 @@ Status EngineRun::take_out_earlier() {
     const std::string earlier_path = uninstaller_path_for(req_);
     if (!real_.file_exists(earlier_path)) return {};
     auto earlier = load_program_package(real_, earlier_path);
-    auto found = earlier ? standing_of(real_, req_.game_folder, ledger_, earlier_path) : Result<Standing>(earlier.error());
+    auto found = earlier ? standing_of(real_, req_.game_folder.path(), ledger_, earlier_path)
+                         : Result<Standing>(earlier.error());
     if (earlier && !found) earlier = found.error();
     if (!earlier) {
         refused_ = EngineFailure::refusal(
@@ -552,7 +544,7 @@ Status EngineRun::install() {
     // A Mod Loader mod's folder is named now, after an earlier installation has taken its own
     // out: a reinstallation gets the same name back.
     ModLoaderPlan plan;
-    refused_ = req_.mod_loader ? preflight_mod_loader(*view_, request_, contents_, plan)
+    refused_ = req_.mod_loader ? preflight_mod_loader(*view_, req_, contents_, plan)
                                : preflight(*view_, *archives_, req_, contents_);
     if (refused_) return {};
     SectionRun run(req_, *view_, *journal_, *archives_, *exe_, contents_, exe_size_, req_.mod_loader ? &plan : nullptr);
@@ -601,7 +593,7 @@ Status EngineRun::change() {
     // Each archive's session served every part of the run; it is closed before the commit syncs
     // the file (Windows lets no one write a file another handle holds open for writing).
     MV_TRY(archives_->close_all());
-    if (ledger_changed_) MV_TRY(write_ledger(*journal_, req_.game_folder, ledger_));
+    if (ledger_changed_) MV_TRY(write_ledger(*journal_, req_.game_folder.path(), ledger_));
     return journal_->commit();
 }
 
@@ -633,7 +625,7 @@ EngineOutcome EngineRun::finish() {
         auto digest = file_key(home_) == file_key(req_.executable) && own_digest_
                           ? Result<std::optional<ContentDigest>>(own_digest_)
                           : file_digest(real_, home_);
-        if (own && file_key(*own) == file_key(req_.game_folder) && removed && digest && *digest &&
+        if (own && file_key(*own) == file_key(req_.game_folder.path()) && removed && digest && *digest &&
             **digest == removed->uninstaller_digest) {
             // Run from a copy, the uninstaller itself may still be closing when a quick removal
             // is done: it is given a few seconds.
@@ -647,8 +639,8 @@ EngineOutcome EngineRun::finish() {
     // Only a run that stands is listed or unlisted; the list is a convenience, and a registry
     // that refuses it does not make the run a failure.
     if (req_.settings)
-        (void)update_apps_entry(*req_.settings, real_, contents_, req_.executable, request_.chosen_model,
-                                req_.game_folder, outcome_.uninstaller);
+        (void)update_apps_entry(*req_.settings, real_, contents_, req_.executable, req_.chosen_model.name(),
+                                req_.game_folder.path(), outcome_.uninstaller);
     return outcome_;
 }
 

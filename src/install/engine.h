@@ -14,6 +14,9 @@
 
 #include "base/result.h"
 #include "games/games.h"
+#include "install/chosen_model.h"
+#include "install/context.h"
+#include "install/game_folder.h"
 #include "install/mod_loader.h"
 #include "install/progress.h"
 #include "install/virtual_store.h"
@@ -24,50 +27,23 @@
 
 namespace mv {
 
-// What a run tells its front end as it goes; how to show it is the front end's business.
-class EngineEvents {
-public:
-    virtual ~EngineEvents() = default;
-    // The run takes an installation out: it ends as a removal.
-    virtual void removal_begun() {}
-    // Every change is made (it stands once the run commits): the model it was for is settled.
-    virtual void changes_made() {}
-    // Something the player must know before the run goes on (UTF-8: an interrupted run was undone,
-    // a journal was left behind, what a removal left as something else changed it).
-    virtual void notify(const std::string& text) { (void)text; }
-};
-
-struct EngineRequest {
-    FileSystem* fs = nullptr;
-    Shell* shell = nullptr;
-    // The running installer or uninstaller, and where its package begins.
-    std::string executable;
-    std::uint64_t package_offset = 0;
-    // The package as read from there already (an installation's plan); none: the engine reads it.
-    const PackageContents* package = nullptr;
-    int game_index = kSanAndreas;
+// What a run applies (the engine, or the manual writer): the program and its package, the game
+// folder and the model, and how the run goes. An installation's plan is one
+// (install/installation.h); the engine makes another for each earlier installation's uninstaller
+// that a run takes out first.
+struct EngineRequest : InstallerContext, RunOptions {
+    // The package as read from the program already (an installation's plan); none: the engine
+    // reads it.
+    const PackageContents* contents = nullptr;
     // The game folder exactly as the player gave it (with or without a trailing backslash).
-    std::string game_folder;
-    // The replaced model (UTF-8): a catalogue display name or the package's own model.
-    std::string chosen_model;
-    ProgressSink* progress = nullptr;
-    EngineEvents* events = nullptr;
-    // Where the installation is listed among the system's programs (install/apps_entry.h); none
-    // lists nothing.
-    SettingsStore* settings = nullptr;
+    GameFolder game_folder;
+    // The replaced model: a catalogue row, or the package's own model.
+    ChosenModel chosen_model;
     // Install as a Mod Loader mod (install/mod_loader.h): the package's entries, data lines and
     // loose files go into a folder of their own under modloader\, and the game's files stay as
     // they are. Refused when the folder does not run Mod Loader or the package cannot be installed
     // that way.
     bool mod_loader = false;
-    // How long the run waits for another run that holds the game folder (journal/journal.h).
-    int lock_wait_ms = 5000;
-    // Where the uninstaller lives when `executable` is a copy of it (run from the temporary folder
-    // so that the uninstaller itself can go); empty: `executable` is the uninstaller.
-    std::string uninstaller_home;
-    // Where the user's VirtualStore holds copies of files the run changes (the game reads those,
-    // install/virtual_store.h): change the copies instead. Without it such a run is refused.
-    bool use_virtual_store = false;
 };
 
 struct EngineOutcome {
@@ -150,36 +126,36 @@ RecoveryNotice recover_interrupted_run(FileSystem& fs, const std::string& game_f
 // that makes shortcuts.
 std::string links_folder_of(Shell* shell);
 
-// The user's VirtualStore copies of the game's files that running this package (an installer for
-// `chosen_model`, UTF-8, or an uninstaller) changes, as the shell names the store and the folders it
+// The user's VirtualStore copies of the game's files that running this package (an installer, for
+// any model, or an uninstaller) changes, as the shell names the store and the folders it
 // keeps copies for: archives, loose files, text files. None without a shell or on a system
 // without a store.
 std::vector<VirtualStoreShadow> virtual_store_shadows_of(FileSystem& fs, Shell* shell, const std::string& game_folder,
-                                                         const PackageContents& package, int game_index,
-                                                         const std::string& chosen_model);
+                                                         const PackageContents& package, int game_index);
 
 // The folder test before an installation: nothing when the text names a folder that holds the
 // game's archive, otherwise the language table's text to show (no folder given, or no game there).
 std::optional<Text> check_game_folder(FileSystem& fs, const std::string& edit_text, int game_index);
 
 // What other Mod Loader mods in the game folder hold that the game would take in place of what
-// installing this package into the game's own files for `chosen_model` (UTF-8) writes: loose
+// installing this package into the game's own files for `chosen_model` (none: the package's own) writes: loose
 // files of the entries' names (as renamed for the chosen vehicle), the vehicle's data lines.
 std::vector<ModLoaderShadow> mod_loader_shadows_of(FileSystem& fs, const std::string& game_folder,
                                                    const PackageContents& package, int game_index,
-                                                   const std::string& chosen_model);
+                                                   const ChosenModel& chosen_model);
 // The shadows as lines for the player: "<mod>\<file>: <what it hides>".
 std::string describe_mod_loader_shadows(const std::vector<ModLoaderShadow>& shadows, const char* before_each = "\n");
 
 // Why the game might not show what installing this package into the game folder for
-// `chosen_model` writes, one text each (UTF-8): an archive that holds an entry's name more than once
-// (the game reads the first, which the installation replaces; the others stay), an entry put into
-// another archive than the game's first whose name that archive holds too (the game reads that
-// one), other Mod Loader mods' copies (mod_loader_shadows_of) and, with a shell, the user's
-// VirtualStore copies (virtual_store_shadows_of). An archive that cannot be read is said too.
+// `chosen_model` (none: the package's own) writes, one text each (UTF-8): an archive that holds an
+// entry's name more than once (the game reads the first, which the installation replaces; the
+// others stay), an entry put into another archive than the game's first whose name that archive
+// holds too (the game reads that one), other Mod Loader mods' copies (mod_loader_shadows_of) and,
+// with a shell, the user's VirtualStore copies (virtual_store_shadows_of). An archive that cannot
+// be read is said too.
 std::vector<std::string> game_read_warnings(FileSystem& fs, const std::string& game_folder,
                                             const PackageContents& package, int game_index,
-                                            const std::string& chosen_model, Shell* shell = nullptr);
+                                            const ChosenModel& chosen_model, Shell* shell = nullptr);
 
 // The game folder of an uninstaller that lies in a game's Marvenko folder: the folder above.
 std::optional<std::string> uninstaller_game_folder(const std::string& uninstaller_path);

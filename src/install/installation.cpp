@@ -42,14 +42,14 @@ std::optional<std::string> stored_game_folder(SettingsStore* store, const GameRe
 // The model a mod may replace: one the window's picker offers beside the mod's own, the same
 // picker window (a car's mod goes on cars, a weapon's on weapons). A mod whose own model is not in
 // the catalogue may go on any catalogue model.
-std::optional<InstallationOutcome> replace_refused(const std::string& replace, const std::string& own_model) {
-    const int row = find_vehicle_index(replace);
-    if (row < 0) return refusal(OutcomeReason::replace_unknown, "\"" + replace + "\" is not a model of the catalogue");
-    const int own = find_vehicle_index(own_model);
-    if (own >= 0 && picker_for_category(kVehicleCatalogue[row].category).window !=
-                        picker_for_category(kVehicleCatalogue[own].category).window)
+std::optional<InstallationOutcome> replace_refused(const ChosenModel& replace, const ChosenModel& own_model) {
+    const VehicleRecord* row = replace.record();
+    if (!row)
+        return refusal(OutcomeReason::replace_unknown, "\"" + replace.name() + "\" is not a model of the catalogue");
+    const VehicleRecord* own = own_model.record();
+    if (own && picker_for_category(row->category).window != picker_for_category(own->category).window)
         return refusal(OutcomeReason::replace_other_kind,
-                       "\"" + replace + "\" is not of the kind this mod replaces (" + own_model + ")");
+                       "\"" + replace.name() + "\" is not of the kind this mod replaces (" + own_model.name() + ")");
     return std::nullopt;
 }
 
@@ -90,8 +90,9 @@ std::optional<HeaderTexts> uninstaller_names(FileSystem& fs, const std::string& 
 // An installation on `model`, by its uninstaller "Uninstall <installer> <model>.exe": named as its
 // header names its mod (the installer's name when the header cannot be read); none for another
 // model.
-std::optional<HeldInstallation> held_on(FileSystem& fs, const std::string& game_folder, const std::string& model,
+std::optional<HeldInstallation> held_on(FileSystem& fs, const std::string& game_folder, const ChosenModel& chosen,
                                         const std::string& file_name) {
+    const std::string& model = chosen.name();
     const std::string tail = " " + model + ".exe";
     const std::string head = "Uninstall ";
     // Most of a ledger is other models': their uninstallers are not opened.
@@ -114,11 +115,11 @@ std::optional<HeldInstallation> held_on(FileSystem& fs, const std::string& game_
 // with, and those of its model. Only looks: a ledger that cannot be read is the run's to refuse,
 // with its reason.
 void spot_installations(InstallationPlan& plan, const std::string& home) {
-    FileSystem& fs = *plan.request.fs;
+    FileSystem& fs = *plan.fs;
     const std::string own = plan.removal ? file_name_of(home)
-                                         : uninstaller_path(plan.game_folder, plan.request.executable, plan.model);
+                                         : plan.game_folder.uninstaller(plan.executable, plan.chosen_model);
     if (!plan.removal && records_uninstaller(plan.package.header) && fs.file_exists(own)) plan.reinstalls = own;
-    auto ledger = load_ledger(fs, plan.game_folder);
+    auto ledger = load_ledger(fs, plan.game_folder.path());
     if (!ledger || !ledger->found) return;
     const std::string own_name = file_name_of(own);
     bool after_own = !plan.removal;
@@ -129,7 +130,8 @@ void spot_installations(InstallationPlan& plan, const std::string& home) {
             continue;
         }
         if (after_own) plan.stacked.push_back(i.uninstaller);
-        if (auto held = held_on(fs, plan.game_folder, plan.model, i.uninstaller)) plan.same_model.push_back(*held);
+        if (auto held = held_on(fs, plan.game_folder.path(), plan.chosen_model, i.uninstaller))
+            plan.same_model.push_back(*held);
     }
 }
 
@@ -181,7 +183,9 @@ Prepared prepare_installation(const InstallationRequest& req) {
     if (!game) return refused(OutcomeReason::no_game, "this installer serves no known game");
 
     InstallationPlan plan;
-    plan.request = req;
+    static_cast<InstallerContext&>(plan) = req;
+    static_cast<RunOptions&>(plan) = req;
+    plan.manual = req.manual;
     {
         auto exe = fs.open(req.executable, OpenMode::read);
         if (!exe) return refused(OutcomeReason::unreadable_package, exe.message());
@@ -191,16 +195,16 @@ Prepared prepare_installation(const InstallationRequest& req) {
     }
     plan.removal = plan.package.header.install_mode == kUninstallerMode;
     // The model: the mod's own, or one of the same picker window.
-    plan.model = plan.package.header.decoded().model_name;
+    plan.chosen_model = ChosenModel::from_bytes(plan.package.header.model_name.text());
     if (req.replace) {
         if (plan.removal)
             return refused(OutcomeReason::replace_on_removal, "an uninstaller puts back what it replaced and replaces no model");
-        if (auto no = replace_refused(*req.replace, plan.model)) {
+        if (auto no = replace_refused(*req.replace, plan.chosen_model)) {
             Prepared p;
             p.refusal = std::move(*no);
             return p;
         }
-        plan.model = *req.replace;
+        plan.chosen_model = *req.replace;
     }
     // A manual installation leaves the game alone: no folder of it is needed.
     if (req.manual) return {std::move(plan), {}};
@@ -216,17 +220,19 @@ Prepared prepare_installation(const InstallationRequest& req) {
         p.refusal.game_folder = *folder;
         return p;
     }
-    if (auto problem = check_game_folder(fs, *folder, req.game_index)) {
+    GameFolder game_folder(*folder, req.game_index);
+    if (auto problem = game_folder.check(fs)) {
         Prepared p = refused(OutcomeReason::not_a_game_folder, lang_text(*problem));
         p.refusal.game_folder = *folder;
         p.refusal.text = *problem;
         return p;
     }
-    plan.game_folder = *folder;
+    plan.game_folder = std::move(game_folder);
     spot_installations(plan, home);
     if (plan.removal) return {std::move(plan), {}};
 
-    plan.mod_loader_offer = mod_loader_offer(fs, plan.game_folder, plan.package, req.game_index, plan.model);
+    plan.mod_loader_offer =
+        mod_loader_offer(fs, plan.game_folder.path(), plan.package, req.game_index, plan.chosen_model.name());
     if (auto no = choose_mod_loader(plan, req.mod_loader.value_or(false), req.mod_loader_insists)) {
         Prepared p;
         p.refusal = std::move(*no);
@@ -249,26 +255,15 @@ std::optional<InstallationOutcome> choose_mod_loader(InstallationPlan& plan, boo
                            : refusal(OutcomeReason::mod_loader_absent, "the game folder does not run Mod Loader");
     if (wanted && offer.found) plan.notes.push_back(offer.reason);
     // Into the game's files of a game that runs Mod Loader: other mods' copies may hide the mod.
-    plan.hidden_by = mod_loader_shadows_of(*plan.request.fs, plan.game_folder, plan.package, plan.request.game_index,
-                                           plan.model);
+    plan.hidden_by = mod_loader_shadows_of(*plan.fs, plan.game_folder.path(), plan.package, plan.game_index,
+                                           plan.chosen_model);
     return std::nullopt;
 }
 
 namespace {
 
 InstallationOutcome run_manual(const InstallationPlan& plan) {
-    const InstallationRequest& req = plan.request;
-    ManualRequest manual;
-    manual.fs = req.fs;
-    manual.settings = req.settings;
-    manual.executable = req.executable;
-    manual.package_offset = req.package_offset;
-    manual.game_index = req.game_index;
-    manual.target_text = req.manual->target_text;
-    manual.chosen_model = plan.model;
-    manual.language = req.manual->language;
-    manual.progress = req.progress;
-    Result<ManualOutcome> made = manual_install(manual);
+    Result<ManualOutcome> made = manual_install(plan, *plan.manual);
     InstallationOutcome out;
     if (!made) {
         // Nothing was written: the package or the folder was refused.
@@ -291,24 +286,9 @@ InstallationOutcome run_manual(const InstallationPlan& plan) {
 }  // namespace
 
 InstallationOutcome run_installation(const InstallationPlan& plan) {
-    const InstallationRequest& req = plan.request;
-    if (req.manual) return run_manual(plan);
-    EngineRequest engine;
-    engine.fs = req.fs;
-    engine.shell = req.shell;
-    engine.executable = req.executable;
-    engine.package_offset = req.package_offset;
-    engine.package = &plan.package;
-    engine.game_index = req.game_index;
-    engine.game_folder = plan.game_folder;
-    engine.chosen_model = plan.model;
-    engine.progress = req.progress;
-    engine.events = req.events;
-    engine.settings = req.settings;
-    engine.mod_loader = plan.mod_loader;
-    engine.lock_wait_ms = req.lock_wait_ms;
-    engine.uninstaller_home = req.uninstaller_home;
-    engine.use_virtual_store = req.use_virtual_store;
+    if (plan.manual) return run_manual(plan);
+    EngineRequest engine = plan;
+    engine.contents = &plan.package;
     EngineResult r = apply_package(engine);
 
     InstallationOutcome out;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "install/chosen_model.h"
 #include "install/engine.h"
 #include "install/manual.h"
 #include "install/mod_loader.h"
@@ -55,50 +56,22 @@ enum class OutcomeReason {
     failed,                // anything else (the message says what)
 };
 
-// A manual installation: the game is left alone, and the mod's files and a ReadMe go into a folder
-// of the player's instead.
-struct ManualChoice {
-    // The folder below which the mod's folder is made (the window's path box, the tool's --target).
-    std::string target_text;
-    // The language of the ReadMe, the folder names and the progress texts.
-    int language = 0;
-};
-
-// Where an installation runs from and what it reaches: the same for every run a front end makes.
-struct InstallerContext {
-    FileSystem* fs = nullptr;
-    Shell* shell = nullptr;
-    // Where the installation is listed among the system's programs, and where the game folder is
-    // stored; none lists nothing.
-    SettingsStore* settings = nullptr;
-    // The running installer or uninstaller, and where its package begins.
-    std::string executable;
-    std::uint64_t package_offset = 0;
-    int game_index = kSanAndreas;
-    // Where the uninstaller lives when `executable` is a copy of it; empty: `executable` is.
-    std::string uninstaller_home;
-};
-
-// One run asked for: the context, and the player's answers.
-struct InstallationRequest : InstallerContext {
+// One run asked for: the context, how it goes, and the player's answers.
+struct InstallationRequest : InstallerContext, RunOptions {
     InstallationRequest() = default;
     explicit InstallationRequest(const InstallerContext& context) : InstallerContext(context) {}
     // UTF-8. None: an uninstaller's own game, otherwise the folder last stored for the game.
     std::optional<std::string> game_folder;
-    // The catalogue display name (UTF-8) of the model to replace; none: the mod's own.
-    std::optional<std::string> replace;
+    // The model to replace, as the front end took it from the player (a picker's row, a switch's
+    // name); none: the mod's own.
+    std::optional<ChosenModel> replace;
     // The Mod Loader way asked for (true) or declined (false); none: the game's files. Asked for and
     // not possible, the run goes into the game's files with a note, unless `mod_loader_insists`.
     std::optional<bool> mod_loader;
     bool mod_loader_insists = false;
-    // Change the VirtualStore copies the game reads (install/virtual_store.h).
-    bool use_virtual_store = false;
     // None: into the game folder (in place or as a Mod Loader mod); given: a manual installation,
     // which needs no game folder and asks nothing of Mod Loader.
     std::optional<ManualChoice> manual;
-    int lock_wait_ms = 5000;
-    ProgressSink* progress = nullptr;
-    EngineEvents* events = nullptr;
 };
 
 struct InstallationOutcome {
@@ -131,14 +104,15 @@ struct HeldInstallation {
     std::string mod_name;     // its mod's name (UTF-8), as its uninstaller's header has it
 };
 
-struct InstallationPlan {
-    InstallationRequest request;
+// What prepare_installation decided, and what the engine or the manual writer runs: the request's
+// context and options, the game folder (none for a manual installation), the model the mod
+// replaces (`chosen_model`: a catalogue row, or the mod's own) and the Mod Loader decision are the
+// EngineRequest it is.
+struct InstallationPlan : EngineRequest {
     PackageContents package;
     bool removal = false;
-    std::string game_folder;  // UTF-8
-    // The model the mod replaces (UTF-8): its catalogue display name, or the mod's own model.
-    std::string model;
-    bool mod_loader = false;
+    // Given: a manual installation into the player's folder.
+    std::optional<ManualChoice> manual;
     // Whether the folder runs Mod Loader and this package may go there (an installation only).
     ModLoaderOffer mod_loader_offer;
     // Other Mod Loader mods' copies the game would read in place of what an installation into the

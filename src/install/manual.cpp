@@ -181,12 +181,12 @@ std::optional<Text> readme_text(ActionCode action) {
 
 class ManualWriter {
 public:
-    ManualWriter(const ManualRequest& req, File& exe, const ManualPackage& p, std::string game_folder,
-                 std::string target)
-        : req_(req), fs_(*req.fs), exe_(exe), p_(p), game_folder_(utf8_to_cp1251(game_folder)),
-          model_(utf8_to_cp1251(req.chosen_model)), target_(std::move(target)) {}
+    ManualWriter(const EngineRequest& req, const ManualChoice& choice, File& exe, const ManualPackage& p,
+                 std::string game_folder, std::string target)
+        : req_(req), choice_(choice), fs_(*req.fs), exe_(exe), p_(p), game_folder_(utf8_to_cp1251(game_folder)),
+          target_(std::move(target)) {}
 
-    std::string_view text(Text t) const { return lang_text(req_.language, t); }
+    std::string_view text(Text t) const { return lang_text(choice_.language, t); }
     std::string folder_named(Text t) const { return target_ + "\\" + std::string(text(t)); }
     void problem(const std::string& path, const Status& s) { problems_.push_back(path + ": " + s.message()); }
 
@@ -217,8 +217,8 @@ public:
         progress.begin(std::string(text(Text::installing)), std::string(text(Text::importing)),
                        5 * c1 + 3 * c3 + c5 + c6);
 
-        if (auto shortcut = write_site_shortcut(fs_, target_, req_.language); !shortcut)
-            problem(site_shortcut_path(target_, req_.language), shortcut.status());
+        if (auto shortcut = write_site_shortcut(fs_, target_, choice_.language); !shortcut)
+            problem(site_shortcut_path(target_, choice_.language), shortcut.status());
 
         readme.put(h.mod_name.text());
         if (h.description.size() > 1) {
@@ -259,8 +259,8 @@ private:
         for (int i = 0; i < c1; ++i) {
             const ImgImportRecord& rec = p_.imports[static_cast<std::size_t>(i)];
             progress.item(text(Text::importing), i, c1);
-            std::string name = rename_entry(entry_name_text(rec.entry_name), p_.header.model_name.text(), model_,
-                                            req_.game_index, false)
+            std::string name = rename_entry(entry_name_text(rec.entry_name), p_.header.model_name.text(),
+                                            req_.chosen_model.bytes(), req_.game_index, false)
                                    .name;
             if (folder_ok) {
                 std::string path = folder + "\\" + cp1251_to_utf8(name);
@@ -354,7 +354,8 @@ private:
             readme.put(file);
             readme.put("\r\n");
             // A vehicle outside the catalogue has no key: the line then begins with the separator.
-            readme.put(vehicle_key_for(model_, kind).value_or(std::string_view()));
+            const VehicleRecord* row = req_.chosen_model.record();
+            readme.put(row ? vehicle_key_of(*row, kind) : std::string_view());
             readme.put(kind == DataFileKind::vehicles || kind == DataFileKind::handling ? "\t" : ", ");
             readme.put(until_nul(rec.text));
             readme.put("\r\n");
@@ -387,12 +388,12 @@ private:
         readme.put_text(text(Text::readme_downloaded_from));
     }
 
-    const ManualRequest& req_;
+    const EngineRequest& req_;
+    const ManualChoice& choice_;
     FileSystem& fs_;
     File& exe_;
     const ManualPackage& p_;
     std::string game_folder_;  // Windows-1251, as the ReadMe quotes it
-    std::string model_;        // Windows-1251, as entry names take it
     std::string target_;
     std::vector<std::string> problems_;
 };
@@ -407,7 +408,8 @@ std::string manual_target_folder(const std::string& target_text, const std::stri
     return t + executable_stem(executable);
 }
 
-Result<ManualOutcome> write_manual_package(const ManualRequest& req, const std::string& target_folder) {
+Result<ManualOutcome> write_manual_package(const EngineRequest& req, const ManualChoice& choice,
+                                           const std::string& target_folder) {
     const GameRecord* game = game_record(req.game_index);
     if (!game) return make_error("this installer serves no known game (game index " + std::to_string(req.game_index) + ")");
     auto exe = req.fs->open(req.executable, OpenMode::read);
@@ -416,12 +418,12 @@ Result<ManualOutcome> write_manual_package(const ManualRequest& req, const std::
     if (!size) return size.error();
     auto package = read_manual_package(**exe, req.package_offset, req.game_index);
     if (!package) return package.error();
-    ManualWriter writer(req, **exe, *package, read_game_folder(*req.settings, *game), target_folder);
+    ManualWriter writer(req, choice, **exe, *package, read_game_folder(*req.settings, *game), target_folder);
     return writer.run(*size);
 }
 
-Result<ManualOutcome> manual_install(const ManualRequest& req) {
-    return write_manual_package(req, manual_target_folder(req.target_text, req.executable));
+Result<ManualOutcome> manual_install(const EngineRequest& req, const ManualChoice& choice) {
+    return write_manual_package(req, choice, manual_target_folder(choice.target_text, req.executable));
 }
 
 std::string manual_failure_message(const std::string& detail) {

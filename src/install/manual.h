@@ -21,28 +21,12 @@
 #include "base/result.h"
 #include "extras/exit_extras.h"
 #include "games/games.h"
+#include "install/engine.h"
 #include "install/progress.h"
 #include "platform/files.h"
 #include "platform/settings_store.h"
 
 namespace mv {
-
-struct ManualRequest {
-    FileSystem* fs = nullptr;
-    // Holds the game folder the ReadMe names (the stored one, else the game table's default).
-    SettingsStore* settings = nullptr;
-    // The running installer, and where its package begins.
-    std::string executable;
-    std::uint64_t package_offset = 0;
-    int game_index = kSanAndreas;
-    // The folder below which the mod's folder is made, as the player gave it.
-    std::string target_text;
-    // The replaced model (UTF-8): a catalogue display name, or the mod's own model.
-    std::string chosen_model;
-    // The interface language of the ReadMe, the folder names and the progress texts.
-    int language = 0;
-    ProgressSink* progress = nullptr;
-};
 
 struct ManualOutcome {
     // The folder everything was written into.
@@ -66,13 +50,16 @@ std::string manual_target_folder(const std::string& target_text, const std::stri
 // The whole manual installation: builds T, then writes the package into it. A front end then
 // ends as finished when the outcome is complete, or shows manual_report_message (the window lets
 // the player try again) when it is not.
-Result<ManualOutcome> manual_install(const ManualRequest& request);
+// The run's fs, settings store (it holds the game folder the ReadMe names: the stored one, else the
+// game table's default), program, package offset, game row, model and progress are `request`'s.
+Result<ManualOutcome> manual_install(const EngineRequest& request, const ManualChoice& choice);
 
 // Reads the package and writes the mod's files, the shortcut and the ReadMe into `target_folder`,
 // which is created with its parents when missing. Fails when the package cannot be read or is
 // refused (nothing is created then), and when the folder or the ReadMe cannot be written (a ReadMe
 // that could not be written whole is removed again).
-Result<ManualOutcome> write_manual_package(const ManualRequest& request, const std::string& target_folder);
+Result<ManualOutcome> write_manual_package(const EngineRequest& request, const ManualChoice& choice,
+                                           const std::string& target_folder);
 
 // The message for a run that could not be done at all (a failed Result), in Russian and English.
 std::string manual_failure_message(const std::string& detail);

@@ -15,30 +15,37 @@
 
 namespace mv {
 
+namespace {
+// No model chosen: the package's own.
+ChosenModel model_or_own(const PackageContents& package, const ChosenModel& chosen) {
+    return chosen.empty() ? ChosenModel::from_bytes(package.header.model_name.text()) : chosen;
+}
+}  // namespace
+
 // The files a run of the package changes, each once however it is spelt (key -> path).
-std::map<std::string, std::string> run_targets(const EngineRequest& req, const PackageContents& p) {
+std::map<std::string, std::string> run_targets(const GameFolder& folder, bool mod_loader, const PackageContents& p) {
     std::map<std::string, std::string> targets;
     auto add = [&](const std::string& path) { targets.emplace(file_key(path), path); };
-    if (req.mod_loader) return targets;
-    for (const auto& r : p.img_imports) add(archive_full_path(req.game_folder, package_path(r.archive_path)));
-    for (const auto& r : p.img_removes) add(archive_full_path(req.game_folder, package_path(r.archive_path)));
-    for (const auto& r : p.file_copies) add(loose_full_path(req.game_folder, package_path(r.path)));
-    for (const auto& r : p.file_deletes) add(loose_full_path(req.game_folder, package_path(r.path)));
-    for (const auto& r : p.text_edits) add(text_edit_path(req.game_folder, r));
+    if (mod_loader) return targets;
+    for (const auto& r : p.img_imports) add(folder.archive(package_path(r.archive_path)));
+    for (const auto& r : p.img_removes) add(folder.archive(package_path(r.archive_path)));
+    for (const auto& r : p.file_copies) add(folder.loose(package_path(r.path)));
+    for (const auto& r : p.file_deletes) add(folder.loose(package_path(r.path)));
+    for (const auto& r : p.text_edits) add(folder.text_file(r));
     for (const auto& r : p.settings_lines)
-        if (auto kind = data_file_kind(r.file_type)) add(join_path(req.game_folder, data_file_path(*kind)));
+        if (auto kind = data_file_kind(r.file_type)) add(folder.data_file(*kind));
     return targets;
 }
 
 // A link, junction or other reparse point on the way to anything the run writes, before the
 // first change: the run is refused, naming it. (Every change checks again as it is made.)
 Status check_no_links(FileSystem& real, const EngineRequest& req, const PackageContents& p) {
-    auto targets = run_targets(req, p);
-    targets.emplace("", marvenko_folder(req.game_folder) + "\\undo.journal");
+    auto targets = run_targets(req.game_folder, req.mod_loader, p);
+    targets.emplace("", req.game_folder.marvenko() + "\\undo.journal");
     if (records_uninstaller(p.header)) targets.emplace("", uninstaller_path_for(req));
-    if (req.mod_loader) targets.emplace("", join_path(req.game_folder, std::string(kModLoaderFolder) + "\\new"));
+    if (req.mod_loader) targets.emplace("", join_path(req.game_folder.path(), std::string(kModLoaderFolder) + "\\new"));
     for (const auto& [key, path] : targets) {
-        auto link = real.link_below(req.game_folder, path);
+        auto link = real.link_below(req.game_folder.path(), path);
         if (!link) return link.error();
         if (!link->empty())
             return make_error(extra_text(ExtraText::link_in_game_folder, "\"" + *link + "\""), ErrorCode::link);
@@ -52,11 +59,11 @@ Status check_no_links(FileSystem& real, const EngineRequest& req, const PackageC
 // another program holds (the running game) is refused here, before anything changes, once the
 // file system has waited for it a few seconds.
 Status check_write_access(FileSystem& real, FileSystem& journal, const EngineRequest& req, const PackageContents& p) {
-    std::map<std::string, std::string> targets = run_targets(req, p);
+    std::map<std::string, std::string> targets = run_targets(req.game_folder, req.mod_loader, p);
     std::map<std::string, std::string> folders;
     if (req.mod_loader) {
         // Everything goes into a new folder under modloader\: modloader\ must take it.
-        const std::string mods = join_path(req.game_folder, kModLoaderFolder);
+        const std::string mods = join_path(req.game_folder.path(), kModLoaderFolder);
         if (real.folder_exists(mods)) folders.emplace(file_key(mods), mods);
     }
     for (const auto& [key, path] : targets) {
@@ -100,15 +107,13 @@ Status check_write_access(FileSystem& real, FileSystem& journal, const EngineReq
 
 std::vector<ModLoaderShadow> mod_loader_shadows_of(FileSystem& fs, const std::string& game_folder,
                                                    const PackageContents& package, int game_index,
-                                                   const std::string& chosen_model) {
+                                                   const ChosenModel& chosen_model) {
     if (package.header.install_mode != kInstallerMode) return {};
-    EngineRequest req;
-    req.game_index = game_index;
-    req.chosen_model = chosen_model.empty() ? package.header.model_name.text() : utf8_to_cp1251(chosen_model);
+    const ChosenModel model = model_or_own(package, chosen_model);
     ModLoaderTargets targets;
-    targets.chosen_model = req.chosen_model;
+    targets.chosen_model = model.bytes();
     for (const auto& r : package.img_imports) {
-        const ImportName target = import_name(package, req, r.entry_name);
+        const ImportName target = import_name(package, model, game_index, r.entry_name);
         if (target.import) targets.entries.push_back(target.text);
     }
     for (const auto& r : package.settings_lines)
@@ -123,33 +128,27 @@ std::string describe_mod_loader_shadows(const std::vector<ModLoaderShadow>& shad
 }
 
 std::vector<VirtualStoreShadow> virtual_store_shadows_of(FileSystem& fs, Shell* shell, const std::string& game_folder,
-                                                         const PackageContents& package, int game_index,
-                                                         const std::string& chosen_model) {
-    EngineRequest req;
-    req.game_index = game_index;
-    req.game_folder = game_folder;
-    req.chosen_model = chosen_model.empty() ? package.header.model_name.text() : utf8_to_cp1251(chosen_model);
+                                                         const PackageContents& package, int game_index) {
     std::vector<std::string> files;
-    for (const auto& [key, path] : run_targets(req, package)) files.push_back(path);
+    for (const auto& [key, path] : run_targets(GameFolder(game_folder, game_index), false, package))
+        files.push_back(path);
     return find_virtual_store_shadows(fs, virtual_store_places(shell), files);
 }
 
 std::vector<std::string> game_read_warnings(FileSystem& fs, const std::string& game_folder,
                                             const PackageContents& package, int game_index,
-                                            const std::string& chosen_model, Shell* shell) {
+                                            const ChosenModel& chosen_model, Shell* shell) {
     std::vector<std::string> out;
     if (package.header.install_mode != kInstallerMode) return out;
-    EngineRequest req;
-    req.game_index = game_index;
-    req.game_folder = game_folder;
-    req.chosen_model = chosen_model.empty() ? package.header.model_name.text() : utf8_to_cp1251(chosen_model);
+    const GameFolder folder(game_folder, game_index);
+    const ChosenModel model = model_or_own(package, chosen_model);
     const GameRecord* game = game_record(game_index);
     const std::string first_archive = game ? std::string(game->img_archive) : std::string();
     std::map<std::string, std::unique_ptr<ImgSession>> archives;
     auto open = [&](const std::string& archive) -> ImgSession* {
         auto it = archives.find(file_key(archive));
         if (it == archives.end()) {
-            auto img = ImgSession::open(fs, archive_full_path(game_folder, archive), ImgSession::Access::read,
+            auto img = ImgSession::open(fs, folder.archive(archive), ImgSession::Access::read,
                                         ImgOptions{game_index});
             if (!img) out.push_back(img.message());
             it = archives.emplace(file_key(archive), img ? std::move(*img) : nullptr).first;
@@ -158,7 +157,7 @@ std::vector<std::string> game_read_warnings(FileSystem& fs, const std::string& g
     };
     std::set<std::string> said;
     for (const auto& r : package.img_imports) {
-        const ImportName target = import_name(package, req, r.entry_name);
+        const ImportName target = import_name(package, model, game_index, r.entry_name);
         const std::string archive = package_path(r.archive_path);
         if (!target.import || !said.insert(file_key(archive) + "|" + img_name_key(target.text)).second) continue;
         std::string shown = cp1251_to_utf8(target.text);
@@ -179,7 +178,7 @@ std::vector<std::string> game_read_warnings(FileSystem& fs, const std::string& g
     }
     for (const auto& s : mod_loader_shadows_of(fs, game_folder, package, game_index, chosen_model))
         out.push_back("Mod Loader: " + s.mod + "\\" + s.file + " hides " + s.hides);
-    for (const auto& s : virtual_store_shadows_of(fs, shell, game_folder, package, game_index, chosen_model))
+    for (const auto& s : virtual_store_shadows_of(fs, shell, game_folder, package, game_index))
         out.push_back("VirtualStore: the game reads " + s.shadow + " in place of " + s.file);
     return out;
 }

@@ -14,7 +14,8 @@
 namespace mv {
 
 // The files a run of the package changes, each once however it is spelt (key -> path).
-std::map<std::string, std::string> run_targets(const EngineRequest& req, const PackageContents& p);
+// None for a Mod Loader mod: it only makes files of its own folder.
+std::map<std::string, std::string> run_targets(const GameFolder& folder, bool mod_loader, const PackageContents& p);
 
 // A link, junction or other reparse point on the way to anything the run writes, before the
 // first change: the run is refused, naming it. (Every change checks again as it is made.)

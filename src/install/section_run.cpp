@@ -4,7 +4,6 @@
 #include <span>
 
 #include "archive/img.h"
-#include "base/codepage.h"
 #include "datafiles/data_file_check.h"
 #include "datafiles/line_file.h"
 #include "datafiles/model_names.h"
@@ -19,26 +18,12 @@
 
 namespace mv {
 
-// The archive path of a record joined to the game folder, with no second backslash after "C:\".
-std::string archive_full_path(const std::string& game_folder, const std::string& archive) {
-    return game_path(game_folder, archive);
-}
-
-// Loose files always get a backslash after the folder, as typed.
-std::string loose_full_path(const std::string& game_folder, const std::string& path) {
-    return game_folder + "\\" + path;
-}
-
 // Paths in a package are in the ANSI code page of the system that made it; the core's are UTF-8.
 std::string package_path(const LengthText& t) { return package_relative_path(t.text()); }
 
 // The uninstaller an installation for the chosen model writes.
 std::string uninstaller_path_for(const EngineRequest& req) {
-    return uninstaller_path(req.game_folder, req.executable, cp1251_to_utf8(req.chosen_model));
-}
-
-std::string uninstaller_path(const std::string& game_folder, const std::string& executable, const std::string& model) {
-    return marvenko_folder(game_folder) + "\\Uninstall " + executable_stem(executable) + " " + model + ".exe";
+    return req.game_folder.uninstaller(req.executable, req.chosen_model);
 }
 
 // An installer package that changes something is installed with an uninstaller.
@@ -48,11 +33,12 @@ bool records_uninstaller(const PackageHeader& h) {
             h.count(CountField::settings_line));
 }
 
-ImportName import_name(const PackageContents& p, const EngineRequest& req, const std::string& raw_name) {
+ImportName import_name(const PackageContents& p, const ChosenModel& chosen, int game_index,
+                       const std::string& raw_name) {
     const std::string text = entry_name_text(raw_name);
-    RenamedEntry r = rename_entry(text, p.header.model_name.text(), req.chosen_model, req.game_index, true);
+    RenamedEntry r = rename_entry(text, p.header.model_name.text(), chosen.bytes(), game_index, true);
     if (r.name == text) return {raw_name, text, r.import};
-    const bool nul_terminated = game_traits(req.game_index).entry_names == EntryNameForm::nul_terminated;
+    const bool nul_terminated = game_traits(game_index).entry_names == EntryNameForm::nul_terminated;
     return {nul_terminated ? r.name + '\0' : fixed_entry_name(r.name), r.name, r.import};
 }
 
@@ -71,7 +57,7 @@ std::optional<EngineFailure> preflight(FileSystem& fs, RunArchives& sessions, co
     for (const auto& r : p.img_imports) {
         const std::string path = package_path(r.archive_path);
         auto& planned = archives.try_emplace(file_key(path), path, std::vector<ImgPlannedPut>{}).first->second.second;
-        ImportName target = import_name(p, req, r.entry_name);
+        ImportName target = import_name(p, req.chosen_model, req.game_index, r.entry_name);
         if (target.import) planned.push_back({target.name, r.data.size});
     }
     for (const auto& r : p.img_removes) {
@@ -79,14 +65,14 @@ std::optional<EngineFailure> preflight(FileSystem& fs, RunArchives& sessions, co
         archives.try_emplace(file_key(path), path, std::vector<ImgPlannedPut>{});
     }
     for (const auto& [key, archive] : archives) {
-        std::string full = archive_full_path(req.game_folder, archive.first);
+        std::string full = req.game_folder.archive(archive.first);
         auto img = sessions.look(full, req.game_index);
         if (!img) return refuse(img.message());
         // An archive the game could no longer read whole is refused now, not half-way.
         if (Status room = (*img)->check_room(archive.second); !room)
             return refuse(room.message(), room.error().code);
     }
-    if (auto problem = check_package_text_files(fs, req.game_folder, p, req.chosen_model)) {
+    if (auto problem = check_package_text_files(fs, req.game_folder.path(), p, req.chosen_model.bytes())) {
         if (problem->code == ErrorCode::no_access) {
             // The player's language, as the run's other messages are.
             EngineFailure f{extra_text(ExtraText::text_file_no_access, problem->path), problem->code};
@@ -116,7 +102,7 @@ std::optional<EngineFailure> preflight_mod_loader(FileSystem& fs, const EngineRe
     auto refuse = [](const std::string& why) { return EngineFailure::refusal(why); };
     if (p.header.install_mode != kInstallerMode) return refuse("an uninstaller is never installed as a Mod Loader mod");
     if (Status valid = validate_package(p); !valid) return refuse(valid.message());
-    ModLoaderLayout layout = mod_loader_layout(fs, req.game_folder, p, req.game_index, req.chosen_model);
+    ModLoaderLayout layout = mod_loader_layout(fs, req.game_folder.path(), p, req.game_index, req.chosen_model.name());
     if (!layout.presence.installed)
         return refuse("the game folder does not run Mod Loader (" + layout.presence.missing + " is missing)");
     if (layout.why) return refuse(*layout.why);
@@ -156,7 +142,7 @@ Status SectionRun::folders_made(const LengthText& path) {
     for (std::size_t cut = relative_file.find_last_of('\\'); cut != std::string::npos && cut > 0;
          cut = relative_file.find_last_of('\\', cut - 1)) {
         const std::string folder = relative_file.substr(0, cut);
-        if (fs_.folder_exists(loose_full_path(req_.game_folder, folder))) break;
+        if (fs_.folder_exists(req_.game_folder.loose(folder))) break;
         missing.push_back(folder);
     }
     for (const auto& folder : missing) {
@@ -169,14 +155,14 @@ Status SectionRun::folders_made(const LengthText& path) {
 }
 
 Result<ImgSession*> SectionRun::archive(const LengthText& path) {
-    return archives_.open(archive_full_path(req_.game_folder, package_path(path)), req_.game_index);
+    return archives_.open(req_.game_folder.archive(package_path(path)), req_.game_index);
 }
 
 Status SectionRun::create_uninstaller(EngineOutcome& out) {
-    std::string folder = marvenko_folder(req_.game_folder);
+    std::string folder = req_.game_folder.marvenko();
     if (!fs_.folder_exists(folder)) MV_TRY(fs_.create_folders(folder));
     std::string stem = executable_stem(req_.executable);
-    std::string model = cp1251_to_utf8(req_.chosen_model);
+    const std::string& model = req_.chosen_model.name();
     out.uninstaller = uninstaller_path_for(req_);
     const std::string links =
         req_.shell && req_.shell->can_make_shortcuts() ? links_folder_of(req_.shell) : std::string();
@@ -192,7 +178,7 @@ Status SectionRun::create_uninstaller(EngineOutcome& out) {
     if (!f) return f.error();
     uninstaller_file_ = std::move(*f);
     uninstaller_ = std::make_unique<UninstallerWriter>(*uninstaller_file_, fs_, req_.package_offset, p_.header,
-                                                       req_.chosen_model, req_.game_index);
+                                                       req_.chosen_model.bytes(), req_.game_index);
     MV_TRY(uninstaller_->head(exe_));
     for (const auto& t : p_.thumbnails)
         MV_TRY(uninstaller_->writer().thumbnail(t.extension, data_in(exe_, t.data)));
@@ -214,7 +200,7 @@ Status SectionRun::put_entries() {
         progress_.item(lang_text(Text::importing), static_cast<int>(i), static_cast<int>(c));
         auto img = archive(r.archive_path);
         if (!img) return img.error();
-        const ImportName target = import_name(p_, req_, r.entry_name);
+        const ImportName target = import_name(p_, req_.chosen_model, req_.game_index, r.entry_name);
         // Saved or listed as new under the name it is put as, before it is put.
         ChangeRecord change;
         change.kind = (*img)->find(target.text) ? ChangeKind::entry_replaced : ChangeKind::entry_added;
@@ -253,7 +239,7 @@ Status SectionRun::copy_files() {
     for (unsigned i = 0; i < c; ++i) {
         const auto& r = p_.file_copies[i];
         progress_.item(lang_text(Text::copying), static_cast<int>(i), static_cast<int>(c));
-        std::string target = loose_full_path(req_.game_folder, package_path(r.path));
+        std::string target = req_.game_folder.loose(package_path(r.path));
         std::string folder = target.substr(0, target.find_last_of('\\'));
         if (!fs_.folder_exists(folder)) {
             MV_TRY(folders_made(r.path));
@@ -284,7 +270,7 @@ Status SectionRun::delete_files() {
     const unsigned c = static_cast<unsigned>(p_.file_deletes.size());
     for (unsigned i = 0; i < c; ++i) {
         progress_.item(lang_text(Text::removing_files), static_cast<int>(i), static_cast<int>(c));
-        std::string target = loose_full_path(req_.game_folder, package_path(p_.file_deletes[i].path));
+        std::string target = req_.game_folder.loose(package_path(p_.file_deletes[i].path));
         if (fs_.file_exists(target)) {
             MV_TRY(fs_.set_normal_attributes(target));
             MV_TRY(fs_.remove_file(target));
@@ -295,7 +281,7 @@ Status SectionRun::delete_files() {
 }
 
 Status SectionRun::write_mod_file(const std::string& relative, const std::function<Status(File&)>& fill) {
-    const std::string target = loose_full_path(req_.game_folder, package_relative_path(relative));
+    const std::string target = req_.game_folder.loose(package_relative_path(relative));
     const std::string folder = target.substr(0, target.find_last_of('\\'));
     if (!fs_.folder_exists(folder)) MV_TRY(fs_.create_folders(folder));
     // The mod's folder is new; a file there already is one this run wrote (a name twice in the
@@ -318,7 +304,7 @@ Status SectionRun::entries_as_mod_files() {
     for (unsigned i = 0; i < imports; ++i) {
         const auto& r = p_.img_imports[i];
         progress_.item(lang_text(Text::importing), static_cast<int>(i), static_cast<int>(imports));
-        const ImportName target = import_name(p_, req_, r.entry_name);
+        const ImportName target = import_name(p_, req_.chosen_model, req_.game_index, r.entry_name);
         if (target.import) {
             auto fill = [&](File& f) { return copy_bytes(data_in(exe_, r.data), f, 0, "the installer"); };
             MV_TRY(write_mod_file(mod_loader_->relative(std::string(kModLoaderEntryFolder) + "\\" + target.text), fill));
@@ -358,7 +344,7 @@ Status SectionRun::edit_text_files() {
         progress_.item(lang_text(Text::changing_text_files), static_cast<int>(i), static_cast<int>(c));
         // With an uninstaller to write, an edit whose undo it could not hold is refused before
         // its file is rewritten.
-        auto reversed = apply_text_edit(fs_, req_.game_folder, p_.text_edits[i], uninstaller_ != nullptr);
+        auto reversed = apply_text_edit(fs_, req_.game_folder.path(), p_.text_edits[i], uninstaller_ != nullptr);
         if (!reversed) return reversed.error();
         ChangeRecord change;
         change.kind = ChangeKind::text_edited;
@@ -380,20 +366,21 @@ Status SectionRun::replace_settings_lines() {
         if (!known) return known.error();
         const DataFileKind kind = *known;
         std::string text = until_nul(r.text);
-        auto old = apply_vehicle_line(fs_, req_.game_folder, req_.chosen_model, kind, text, p_.header.install_mode);
+        auto old = apply_vehicle_line(fs_, req_.game_folder.path(), req_.chosen_model.bytes(), kind, text,
+                                      p_.header.install_mode);
         if (!old) return old.error();
         ChangeRecord change;
         change.kind = old->empty() ? ChangeKind::line_added : ChangeKind::line_replaced;
         change.data_file = kind;
-        change.name = req_.chosen_model;
+        change.name = req_.chosen_model.bytes();
         change.former = *old;
-        auto line = compose_vehicle_line(req_.chosen_model, kind, text);
+        auto line = compose_vehicle_line(req_.chosen_model.bytes(), kind, text);
         if (line) change.line = *line;
         // Only a line that is now in the file was added; a vehicle without a line and without a
         // section to put one in got none, and its uninstaller has nothing to take away.
         bool made = !old->empty();
         if (!made && line) {
-            auto lines = read_text_file(fs_, join_path(req_.game_folder, data_file_path(kind)));
+            auto lines = read_text_file(fs_, req_.game_folder.data_file(kind));
             if (!lines) return lines.error();
             made = std::find(lines->begin(), lines->end(), *line) != lines->end();
         }
@@ -407,8 +394,8 @@ Status SectionRun::go(EngineOutcome& out) {
     const auto& h = p_.header;
     out.install_mode = h.install_mode;
     if (mod_loader_)
-        out.mod_loader_folder = loose_full_path(
-            req_.game_folder, package_relative_path(std::string(kModLoaderFolder) + "\\" + mod_loader_->folder));
+        out.mod_loader_folder =
+            req_.game_folder.loose(package_relative_path(std::string(kModLoaderFolder) + "\\" + mod_loader_->folder));
     int total = 5 * (h.count(CountField::img_import) + h.count(CountField::img_remove)) +
                 3 * (h.count(CountField::file_copy) + h.count(CountField::file_delete)) +
                 h.count(CountField::text_edit) + h.count(CountField::settings_line) + 5;
@@ -417,7 +404,7 @@ Status SectionRun::go(EngineOutcome& out) {
     if (recording_) {
         progress_.item(lang_text(Text::making_uninstaller), 0, 1);
         MV_TRY(create_uninstaller(out));
-        if (pieces_on_) pieces_.emplace(fs_, req_.game_folder, exe_, owners_);
+        if (pieces_on_) pieces_.emplace(fs_, req_.game_folder.path(), exe_, owners_);
         progress_.advance(5);
     }
     // The package's sections in their order, as the target takes them.

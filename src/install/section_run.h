@@ -23,20 +23,11 @@
 
 namespace mv {
 
-// The archive path of a record joined to the game folder: a backslash only when the folder is
-// longer than three characters, so "C:\" is not followed by a second one.
-std::string archive_full_path(const std::string& game_folder, const std::string& archive);
-
-// Loose files always get a backslash after the folder, as typed.
-std::string loose_full_path(const std::string& game_folder, const std::string& path);
-
 // Paths in a package are in the ANSI code page of the system that made it; the core's are UTF-8.
 std::string package_path(const LengthText& t);
 
 // The uninstaller an installation for the chosen model writes.
 std::string uninstaller_path_for(const EngineRequest& req);
-// The same for a game folder, the running installer and the model (UTF-8).
-std::string uninstaller_path(const std::string& game_folder, const std::string& executable, const std::string& model);
 
 // An installer package that changes something is installed with an uninstaller.
 bool records_uninstaller(const PackageHeader& h);
@@ -50,7 +41,8 @@ struct ImportName {
     std::string text;  // up to its first NUL
     bool import = true;  // false: a tuning part the chosen vehicle has no slot for
 };
-ImportName import_name(const PackageContents& p, const EngineRequest& req, const std::string& raw_name);
+ImportName import_name(const PackageContents& p, const ChosenModel& chosen, int game_index,
+                       const std::string& raw_name);
 
 // Everything about the package that must hold before the first change.
 std::optional<EngineFailure> preflight(FileSystem& fs, RunArchives& sessions, const EngineRequest& req,

@@ -13,7 +13,9 @@ Studio::Studio(ui::Backend& backend, StudioServices services, int language)
         pickers_.push_back(std::make_unique<ui::PickerWindow>(backend_, specs[i], tables[i]));
         ui::PickerWindow& p = *pickers_.back();
         for (const ui::PickerWindow::HandOver& h : p.hand_over()) preview_.hand_over_picture(h.row, h.image->picture());
-        p.on_choose = [this](const std::string& name) { presenter_.choose_model(name); };
+        p.on_choose = [this](int row) {
+            if (row >= 0 && row < kVehicleCount) presenter_.choose_model(kVehicleCatalogue[row].display_name);
+        };
     }
     presenter_.open_picker = [this](const std::string& model) { open_picker(model); };
     presenter_.toggle_preview = [this] {

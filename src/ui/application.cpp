@@ -37,7 +37,7 @@ Status Application::create_windows(const StartupEnvironment& env,
     main_->open_picker = [this](int window, int page) {
         PickerWindow& p = *pickers_.at(static_cast<std::size_t>(window));
         p.set_page(page);
-        p.mark(main_->layout().Label_model_name->caption());
+        p.mark(main_->chosen_model().name());
         p.show_modal();
     };
     return {};
@@ -49,7 +49,7 @@ void Application::add_picker(const PickerSpec& spec, const mv::PickerWindow& tab
     order_.push_back(&p);
     // The catalogue rows show the picker's own pictures; the picker keeps owning them.
     for (const PickerWindow::HandOver& h : p.hand_over()) main_->hand_over_picture(h.row, h.image->picture());
-    p.on_choose = [this](const std::string& name) { main_->change_model(name); };
+    p.on_choose = [this](int row) { main_->change_model(ChosenModel::of_row(row)); };
 }
 
 void Application::retitle_pickers() {

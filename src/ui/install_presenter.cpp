@@ -7,8 +7,11 @@ namespace mv::ui {
 
 InstallationRequest InstallPresenter::request(bool removal) const {
     InstallationRequest ask(services_);
-    const std::string chosen = view_.chosen_model_text();
-    if (!removal && (!package_ || chosen != package_->header.decoded().model_name)) ask.replace = chosen;
+    // A catalogue row other than the mod's own replaces it; the mod's own model replaces nothing.
+    const ChosenModel& chosen = view_.chosen_model();
+    if (!removal && chosen.record() &&
+        (!package_ || chosen.row() != ChosenModel::from_bytes(package_->header.model_name.text()).row()))
+        ask.replace = chosen;
     return ask;
 }
 
@@ -65,7 +68,7 @@ void InstallPresenter::install() {
             view_.ready_again();
             return;
         }
-        use_virtual_store_ = plan.request.use_virtual_store = true;
+        use_virtual_store_ = plan.use_virtual_store = true;
         result = run_installation(plan);
     }
     if (!result) {

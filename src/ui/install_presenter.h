@@ -18,9 +18,10 @@ namespace mv::ui {
 class InstallView {
 public:
     virtual ~InstallView() = default;
-    // The game folder as the player left it, and the replaced model's display name (UTF-8).
+    // The game folder as the player left it, and the replaced model the window shows: a picker's
+    // catalogue row, or the mod's own model.
     virtual std::string game_folder_text() const = 0;
-    virtual std::string chosen_model_text() const = 0;
+    virtual const ChosenModel& chosen_model() const = 0;
     // An uninstaller's window.
     virtual bool removal() const = 0;
     // The folder tests' texts, as the window shows its language table's texts.

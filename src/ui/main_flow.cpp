@@ -122,11 +122,15 @@ void MainWindow::hand_over_picture(int row, Picture picture) {
     if (row >= 0 && row < kVehicleCount) catalogue_pictures_[static_cast<std::size_t>(row)] = std::move(picture);
 }
 
-void MainWindow::change_model(const std::string& display_name) {
-    for (int row = 0; row < kVehicleCount; ++row)
-        if (display_name == kVehicleCatalogue[static_cast<std::size_t>(row)].display_name)
-            layout_.Image_zam_model->set_picture(catalogue_picture(row));
-    layout_.Label_model_name->set_caption(display_name);
+void MainWindow::show_own_model(const std::string& shown) {
+    chosen_model_ = ChosenModel::named(shown);
+    layout_.Label_model_name->set_caption(chosen_model_.name());
+}
+
+void MainWindow::change_model(const ChosenModel& model) {
+    chosen_model_ = model;
+    if (model.record()) layout_.Image_zam_model->set_picture(catalogue_picture(model.row()));
+    layout_.Label_model_name->set_caption(model.name());
     SkinnedButton& b = skinned_button(ButtonId::change);
     b.normal->show();
     b.label->set_font_color(colors::black);
@@ -136,16 +140,15 @@ void MainWindow::change_model(const std::string& display_name) {
 
 void MainWindow::Label_button_changeClick() {
     end_hovers();
-    int row = find_vehicle_index(layout_.Label_model_name->caption());
-    if (row < 0) return;
-    PickerChoice choice = picker_for_category(kVehicleCatalogue[static_cast<std::size_t>(row)].category);
+    const VehicleRecord* row = chosen_model_.record();
+    if (!row) return;
+    PickerChoice choice = picker_for_category(row->category);
     if (choice.window < 0 || !open_picker) return;
     open_picker(choice.window, choice.page);
 }
 
 void MainWindow::show_initial_model_picture() {
-    int row = find_vehicle_index(layout_.Label_model_name->caption());
-    if (row >= 0) layout_.Image_zam_model->set_picture(catalogue_picture(row));
+    if (chosen_model_.record()) layout_.Image_zam_model->set_picture(catalogue_picture(chosen_model_.row()));
 }
 
 // ---- installation type and folder ----
@@ -249,7 +252,6 @@ void MainWindow::Image_install2_ruClick() {
 // ---- what the install flow sees of the window ----
 
 std::string MainWindow::game_folder_text() const { return layout_.Edit1->caption(); }
-std::string MainWindow::chosen_model_text() const { return layout_.Label_model_name->caption(); }
 bool MainWindow::removal() const { return state_.install_mode == kUninstallerMode; }
 void MainWindow::tell(const std::string& text) { backend().message_box(text, kMessageCaption); }
 bool MainWindow::confirm(const std::string& text) { return backend().ask_ok_cancel(text, kMessageCaption); }
@@ -298,11 +300,12 @@ void MainWindow::continue_run(const CommandLine& line) {
     if (line.mod_loader) presenter_.set_mod_loader_answer(line.mod_loader);
     if (line.use_virtual_store) presenter_.set_use_virtual_store();
     if (line.replace && state_.install_mode != kUninstallerMode) {
-        if (find_vehicle_index(*line.replace) < 0) {
+        const ChosenModel asked = ChosenModel::named(*line.replace);
+        if (!asked.record()) {
             backend().message_box("\"" + *line.replace + "\": not a model of the catalogue", kMessageCaption);
             return;
         }
-        change_model(*line.replace);
+        change_model(asked);
     }
     Image_install2_ruClick();
 }

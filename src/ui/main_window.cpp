@@ -384,6 +384,8 @@ MainWindow::MainWindow(Backend& backend, InstallerState& state, LanguageAccess l
     set_transparent_color(true);
     set_font({"MS Sans Serif", -11, false, colors::black});
     build_layout();
+    // The designed caption is a catalogue row's: the window's choice until a package names its own.
+    chosen_model_ = ChosenModel::named(kDesignedModelName);
     center_on_desktop();
 }
 

@@ -182,10 +182,14 @@ public:
 
 
     // The replaced model. The catalogue rows' pictures are the pickers' (handed over as each
-    // picker is made); the choice itself is the caption of Label_model_name.
+    // picker is made); the choice is a catalogue row (or the mod's own model, which may be none),
+    // and Label_model_name's caption is drawn from it.
     void hand_over_picture(int row, Picture picture);
     const Picture& catalogue_picture(int row) const { return catalogue_pictures_.at(static_cast<std::size_t>(row)); }
-    void change_model(const std::string& display_name);
+    void change_model(const ChosenModel& model);
+    const ChosenModel& chosen_model() const override { return chosen_model_; }
+    // The mod's own model as its package names it (the text shown, UTF-8), before any choice.
+    void show_own_model(const std::string& shown);
     // Once the last picker exists: the picture of the model the package names.
     void show_initial_model_picture();
 
@@ -247,7 +251,8 @@ private:
     // see of the window.
     std::string game_folder_text() const override;
     std::string target_folder_text() const override { return game_folder_text(); }
-    std::string chosen_model_text() const override;
+    // The model's name as the restart's command line carries it.
+    std::string chosen_model_text() const override { return chosen_model_.name(); }
     bool removal() const override;
     std::string language_text(Text t) const override { return text(t); }
     void tell(const std::string& text) override;
@@ -312,6 +317,7 @@ private:
     bool language_applied_ = false;
     bool recovery_pending_ = false;
     std::optional<PackageContents> package_;
+    ChosenModel chosen_model_;
     std::array<Picture, kVehicleCount> catalogue_pictures_{};
     // The automatic installation's flow; it keeps the answers given (the Mod Loader question, the
     // VirtualStore copies) across tries.

@@ -109,7 +109,7 @@ void PickerWindow::build_page(const PickerPage& page, Control* parent, bool hand
         image.set_cursor(Cursor::hand);
         if (row >= 0) image.set_picture(backend().skin_picture(model_picture_name(row)));
         std::string name(entry.display_name);
-        image.on_click = [this, name](Control&) { ImageClick(name); };
+        image.on_click = [this, row](Control&) { ImageClick(row); };
         Control& label = add("Label" + n, ControlKind::label, {left, top + kPickerLabelOffset, 204, 25});
         label.set_parent(&box);
         label.set_font(name_font);
@@ -137,8 +137,8 @@ void PickerWindow::mark(const std::string& display_name) {
         }
 }
 
-void PickerWindow::ImageClick(const std::string& display_name) {
-    if (on_choose) on_choose(display_name);
+void PickerWindow::ImageClick(int row) {
+    if (on_choose) on_choose(row);
     close();
 }
 

@@ -39,8 +39,8 @@ public:
     const PickerSpec& spec() const { return spec_; }
     const mv::PickerWindow& table() const { return table_; }
 
-    // Called with a picture's display name when it is clicked (TForm1::change_model).
-    std::function<void(const std::string&)> on_choose;
+    // Called with a picture's catalogue row when it is clicked (TForm1::change_model).
+    std::function<void(int row)> on_choose;
 
     // The picture control of each model of page 0, with the catalogue row it stands for: the
     // pictures the catalogue rows show.
@@ -60,7 +60,7 @@ public:
     const std::vector<Control*>& tab_sheets() const { return sheets_; }
 
     // Handlers.
-    void ImageClick(const std::string& display_name);
+    void ImageClick(int row);
     void ScrollBox1MouseWheelDown(Control& sender);
     void ScrollBox1MouseWheelUp(Control& sender);
     void FormShow();

@@ -57,7 +57,7 @@ void present_mod(MainWindow& w, InstallerState& state, const ModFace& face) {
     };
     put(c.Label_mode_name, h.mod_name);
     if (face.install_mode == kInstallerMode || face.install_mode == kUninstallerMode)
-        c.Label_model_name->set_caption(h.model_name);
+        w.show_own_model(h.model_name);
     if (c.Label_model_name->caption().empty()) {
         for (Control* hidden : {c.Image_zm_podlogka, c.Image_zam_model, c.Label16, c.Label_model_name, change.label,
                                 change.normal, change.highlight})
@@ -99,20 +99,21 @@ void present_mod(MainWindow& w, InstallerState& state, const ModFace& face) {
 
 Status load_package(MainWindow& w, InstallerState& state, const StartupEnvironment& env,
                     const SettingsAccess& settings) {
-    FileSystem& fs = *env.fs;
+    const InstallerContext& context = env.context;
+    FileSystem& fs = *context.fs;
     auto text = [&](const std::string& s) { return env.ansi_to_utf8 ? env.ansi_to_utf8(s) : s; };
 
     const std::optional<unsigned> stored = settings.stored_language ? settings.stored_language() : std::nullopt;
-    (void)fs.set_normal_attributes(env.executable_path);
-    auto exe = fs.open(env.executable_path, OpenMode::read);
+    (void)fs.set_normal_attributes(context.executable);
+    auto exe = fs.open(context.executable, OpenMode::read);
     if (!exe) return make_error(startup_message(ExtraText::cannot_read_self, stored));
     auto size = (*exe)->size();
     if (!size) return make_error(startup_message(ExtraText::cannot_read_self, stored));
-    if (env.package_offset <= 0 || static_cast<std::uint64_t>(env.package_offset) >= *size)
+    if (context.package_offset == 0 || context.package_offset >= *size)
         return make_error(startup_message(ExtraText::no_package, stored));
     // The whole package is checked before anything is shown or written, so that a damaged
     // download is reported now and not half-way through an installation.
-    auto contents = read_package(**exe, static_cast<std::uint64_t>(env.package_offset), env.game_index);
+    auto contents = read_package(**exe, context.package_offset, context.game_index);
     if (!contents)
         return make_error(startup_message(ExtraText::damaged_package, stored) + "\n\n" +
                           contents.message());
@@ -144,7 +145,7 @@ Status load_package(MainWindow& w, InstallerState& state, const StartupEnvironme
     if (read.edit1_text) c.Edit1->set_caption(*read.edit1_text);
     // An uninstaller in a game's Marvenko folder removes from that game, whatever was stored last.
     if (h.install_mode == kUninstallerMode) {
-        auto own = uninstaller_game_folder(env.uninstaller_home.empty() ? env.executable_path : env.uninstaller_home);
+        auto own = uninstaller_game_folder(context.uninstaller_home.empty() ? context.executable : context.uninstaller_home);
         if (own) c.Edit1->set_caption(*own);
     }
     return {};

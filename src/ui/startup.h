@@ -10,21 +10,21 @@
 
 #include "base/result.h"
 #include "games/games.h"
+#include "install/context.h"
 #include "package/package.h"
 #include "platform/files.h"
 #include "ui/main_window.h"
 
 namespace mv::ui {
 
+// What the window starts from: the program's context (its file system, the running program, where
+// its package begins, the game row, and for an uninstaller running from a copy of itself where the
+// uninstaller lies), the one the program's start made for every front end, and how the package's
+// texts are decoded.
 struct StartupEnvironment {
-    FileSystem* fs = nullptr;
-    std::string executable_path;
-    std::int64_t package_offset = 0;
-    int game_index = kSanAndreas;
+    InstallerContext context;
     // Texts of the package arrive in the system's ANSI code page.
     std::function<std::string(const std::string&)> ansi_to_utf8;
-    // An uninstaller running from a copy of itself: where the uninstaller lies (empty otherwise).
-    std::string uninstaller_home;
 };
 
 // The picture file of thumbnail i: "%TEMP%\\<i>.<extension>", unexpanded.

@@ -44,7 +44,7 @@ UnattendedResult run_unattended(const UnattendedRequest& req) {
     InstallationRequest ask(req);
     if (req.line.uninstaller_home) ask.uninstaller_home = *req.line.uninstaller_home;
     ask.game_folder = req.line.game_folder;
-    ask.replace = req.line.replace;
+    if (req.line.replace) ask.replace = ChosenModel::named(*req.line.replace);
     // The switch insists; a remembered answer gives way to a package that cannot go there.
     ask.mod_loader = req.line.mod_loader;
     ask.mod_loader_insists = req.line.mod_loader.has_value();
@@ -69,7 +69,7 @@ UnattendedResult run_unattended(const UnattendedRequest& req) {
     const GameRecord* game = game_record(req.game_index);
     if (!plan.removal && req.settings && game) {
         (void)req.settings->open_key(kSettingsKey, true);
-        (void)store_game_folder(*req.settings, *game, plan.game_folder);
+        (void)store_game_folder(*req.settings, *game, plan.game_folder.path());
     }
     for (const std::string& note : plan.notes) events.notes += note + " ";
     // What the game holds of the model, as the window shows it before its button is pressed.
@@ -79,8 +79,9 @@ UnattendedResult run_unattended(const UnattendedRequest& req) {
 
     InstallationOutcome r = run_installation(plan);
     if (r) {
-        std::string done = plan.removal ? "removed from " + plan.game_folder
-                                        : "installed into " + plan.game_folder + " for " + plan.model +
+        const std::string& folder = plan.game_folder.path();
+        std::string done = plan.removal ? "removed from " + folder
+                                        : "installed into " + folder + " for " + plan.chosen_model.name() +
                                               (plan.mod_loader ? " as the Mod Loader mod " + r.made.mod_loader_folder : "") +
                                               "; uninstaller: " + r.made.uninstaller;
         return {kUnattendedDone, events.notes + done};

@@ -145,8 +145,8 @@ TEST(AppsEntry, TheEngineListsRunsThatStand) {
         req.shell = &shell;
         req.executable = program;
         req.package_offset = static_cast<std::uint64_t>(find_stub_constants(files, program)->package_offset);
-        req.game_folder = folder.empty() ? game : folder;
-        req.chosen_model = "Infernus";
+        req.game_folder = GameFolder(folder.empty() ? game : folder, req.game_index);
+        req.chosen_model = ChosenModel::named("Infernus");
         req.settings = &store;
         return apply_package(req);
     };

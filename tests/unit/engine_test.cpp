@@ -175,8 +175,8 @@ public:
         auto info = find_stub_constants(native_file_system(), exe);
         EXPECT_TRUE(info);
         req.package_offset = static_cast<std::uint64_t>(info->package_offset);
-        req.game_folder = folder.empty() ? game : folder;
-        req.chosen_model = chosen;
+        req.game_folder = GameFolder(folder.empty() ? game : folder, req.game_index);
+        req.chosen_model = ChosenModel::named(chosen);
         req.progress = progress;
         req.events = &window;
         req.mod_loader = mod_loader;
@@ -688,7 +688,8 @@ TEST_F(EngineTest, TheModGoesIntoTheEntryTheGameReadsAndComesOutByteForByte) {
         PackageContents contents;
         contents.header.model_name.set("Infernus");
         contents.img_imports = {{LengthText::composed("models\\gta3.img"), fixed_entry_name("infernus.dff"), {}}};
-        auto warnings = game_read_warnings(native_file_system(), game, contents, kSanAndreas, "Infernus");
+        auto warnings =
+            game_read_warnings(native_file_system(), game, contents, kSanAndreas, ChosenModel::named("Infernus"));
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_EQ(warnings[0], "models\\gta3.img holds " + std::to_string(c.at.size()) +
                                    " entries named \"infernus.dff\": the game reads the first, which the "
@@ -1694,8 +1695,8 @@ TEST_F(EngineTest, OneRunAtATimePerGameFolder) {
         req.shell = &shell;
         req.executable = exe;
         req.package_offset = static_cast<std::uint64_t>(find_stub_constants(native_file_system(), exe)->package_offset);
-        req.game_folder = game;
-        req.chosen_model = "Admiral";
+        req.game_folder = GameFolder(game, req.game_index);
+        req.chosen_model = ChosenModel::named("Admiral");
         req.lock_wait_ms = 300;
         EngineResult r = apply_package(req);
         ASSERT_FALSE(r);

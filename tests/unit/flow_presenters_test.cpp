@@ -39,6 +39,7 @@ public:
     std::string game_folder_text() const override { return folder; }
     std::string target_folder_text() const override { return folder; }
     std::string chosen_model_text() const override { return model; }
+    const ChosenModel& chosen_model() const override { return chosen_ = ChosenModel::named(model); }
     bool removal() const override { return removing; }
     int interface_language() const override { return language; }
     std::string language_text(Text t) const override { return "text " + std::to_string(static_cast<int>(t)); }
@@ -68,6 +69,7 @@ public:
 
 private:
     EngineEvents events_;
+    mutable ChosenModel chosen_;  // the model's name as the window's row would give it
 };
 
 struct Flows {

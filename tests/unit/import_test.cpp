@@ -732,8 +732,8 @@ protected:
         auto info = find_stub_constants(native_file_system(), exe);
         EXPECT_TRUE(info);
         req.package_offset = info ? static_cast<std::uint64_t>(info->package_offset) : 0;
-        req.game_folder = game;
-        req.chosen_model = chosen;
+        req.game_folder = GameFolder(game, req.game_index);
+        req.chosen_model = ChosenModel::named(chosen);
         req.events = &events;
         return apply_package(req);
     }

@@ -21,14 +21,15 @@ namespace fs = std::filesystem;
 
 class ScriptedView final : public InstallView, public EngineEvents {
 public:
-    std::string folder, model;
+    std::string folder;
+    ChosenModel model;
     bool removing = false;
     bool confirms = true;
     Backend::Choice mod_loader_choice{true, false, false};
     std::vector<std::string> said;  // what the flow did to the view, in order
 
     std::string game_folder_text() const override { return folder; }
-    std::string chosen_model_text() const override { return model; }
+    const ChosenModel& chosen_model() const override { return model; }
     bool removal() const override { return removing; }
     std::string language_text(Text t) const override { return "text " + std::to_string(static_cast<int>(t)); }
     void tell(const std::string& text) override { said.push_back("tell: " + text); }
@@ -72,7 +73,7 @@ struct PresenterFlow {
         p.imports = {{"models\\gta3.img", "admiral.dff", test::model("admiral.dff", "mod model")}};
         services = {&native_file_system(), &shell, &store, p.write(dir.file("mod445.exe")), test::kStandInStubSize, 2, {}};
         view.folder = game;
-        view.model = "Admiral";
+        view.model = ChosenModel::named("Admiral");
     }
     std::string entry(const std::string& name) {
         auto r = img_get_file(native_file_system(), game + "\\models\\gta3.img", name);
@@ -137,7 +138,7 @@ TEST(InstallPresenter, AsksInOrderAndEndsAsTheOutcomeSays) {
     {
         SCOPED_TRACE("a model of another kind: refused before anything is asked");
         PresenterFlow f;
-        f.view.model = "Katana";
+        f.view.model = ChosenModel::named("Katana");
         InstallPresenter(f.view, f.services, f.package).install();
         ASSERT_EQ(f.view.said.size(), 1u);
         EXPECT_NE(f.view.said[0].find("not of the kind"), std::string::npos) << f.view.said[0];

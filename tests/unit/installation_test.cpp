@@ -87,7 +87,7 @@ TEST_F(InstallationTest, RefusalsComeWithTheirReasons) {
         SCOPED_TRACE(c.what);
         InstallationRequest r = request(exe);
         r.game_folder = c.folder;
-        r.replace = c.replace;
+        if (c.replace) r.replace = ChosenModel::named(*c.replace);
         r.mod_loader = c.mod_loader;
         r.mod_loader_insists = c.insists;
         Prepared p = prepare_installation(r);
@@ -105,7 +105,7 @@ TEST_F(InstallationTest, RefusalsComeWithTheirReasons) {
     Prepared p = prepare_installation(r);
     ASSERT_TRUE(p.plan) << p.refusal.message;
     EXPECT_FALSE(p.plan->mod_loader);
-    EXPECT_EQ(p.plan->model, "Admiral");
+    EXPECT_EQ(p.plan->chosen_model.name(), "Admiral");
 }
 
 // A folder this user may not change is refused with the system's own words apart from the
@@ -194,9 +194,6 @@ TEST_F(InstallationTest, TheUnattendedRunAndTheToolTakeTheSameRequestTheSameWay)
 #endif
 }
 
-// Names in Cyrillic (the mod's and its model's, in the package's code page; the installer's file
-// and the game folder, as the system spells them) through the installation, the uninstaller's path,
-// header and listing, and the removal, by /S and by the tool.
 // The tool given the installer, the game and the uninstaller by paths relative to the current
 // folder, as a terminal user types them: installed, and taken out again by that uninstaller.
 TEST_F(InstallationTest, TheToolTakesPathsRelativeToTheCurrentFolder) {
@@ -285,7 +282,7 @@ TEST_F(InstallationTest, EveryFrontEndSaysWhatTheGameHoldsOnTheModel) {
          [&](const std::string& program, const std::string& g, const std::string& replace) {
              InstallationRequest r = request(program);
              r.game_folder = g;
-             if (!replace.empty()) r.replace = replace;
+             if (!replace.empty()) r.replace = ChosenModel::named(replace);
              Prepared p = prepare_installation(r);
              EXPECT_TRUE(p.plan) << p.refusal.message;
              if (!p.plan) return std::string();
@@ -430,23 +427,32 @@ TEST_F(InstallationTest, TheToolSaysAMissingTextFileInTheLanguageAskedFor) {
 #endif
 }
 
+// Names in Cyrillic (the mod's and its model's, in the package's code page; the installer's file
+// and the game folder, as the system spells them) through the installation, the uninstaller's path,
+// header and listing, and the removal, by /S and by the tool; and a Cyrillic own model replaced by
+// a catalogue model, whose name then goes everywhere the own model's would.
 TEST_F(InstallationTest, CyrillicNamesGoThroughInstallationAndRemoval) {
     struct Case {
         const char* installer;  // UTF-8
         const char* folder;     // UTF-8
         const char* mod_name;   // UTF-8; written in Windows-1251
         const char* model;      // UTF-8; written in Windows-1251
+        const char* replace;    // the catalogue model asked for (/REPLACE=, --replace); none: the own
     } cases[] = {
         {"\xd0\x9c\xd0\xbe\xd0\xb4 \xd0\x90\xd0\xb4\xd0\xbc\xd0\xb8\xd1\x80\xd0\xb0\xd0\xbb.exe",
          "\xd0\x98\xd0\xb3\xd1\x80\xd1\x8b\\GTA \xd0\xa1\xd0\xb0\xd0\xbd-\xd0\x90\xd0\xbd\xd0\xb4\xd1\x80\xd0\xb5\xd0\xb0\xd1\x81",
-         "\xd0\x90\xd0\xb4\xd0\xbc\xd0\xb8\xd1\x80\xd0\xb0\xd0\xbb \xd1\x91\xd0\x81", "Admiral"},
-        {"mod.exe", "\xd0\x81\xd0\xbb\xd0\xba\xd0\xb0", "Plain", "Admiral"},
+         "\xd0\x90\xd0\xb4\xd0\xbc\xd0\xb8\xd1\x80\xd0\xb0\xd0\xbb \xd1\x91\xd0\x81", "Admiral", nullptr},
+        {"mod.exe", "\xd0\x81\xd0\xbb\xd0\xba\xd0\xb0", "Plain", "Admiral", nullptr},
         // A model outside the catalogue, with the two letters outside the alphabet's run (yo).
         {"mod.exe", "\xd0\x93\xd0\xb0\xd1\x80\xd0\xb0\xd0\xb6", "\xd0\x96\xd0\xb8\xd0\xb3\xd1\x83\xd0\xbb\xd0\xb8",
-         "\xd0\x81\xd0\xb6\xd0\xb8\xd0\xba \xd1\x91"},
+         "\xd0\x81\xd0\xb6\xd0\xb8\xd0\xba \xd1\x91", nullptr},
+        // The same model replaced by a catalogue one, from a Cyrillic installer into a Cyrillic folder.
+        {"\xd0\x9c\xd0\xbe\xd0\xb4.exe", "\xd0\x93\xd0\xb0\xd1\x80\xd0\xb0\xd0\xb6 2",
+         "\xd0\x96\xd0\xb8\xd0\xb3\xd1\x83\xd0\xbb\xd0\xb8", "\xd0\x81\xd0\xb6\xd0\xb8\xd0\xba \xd1\x91", "Infernus"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.installer);
+        SCOPED_TRACE(std::string(c.installer) + (c.replace ? std::string(" for ") + c.replace : std::string()));
+        const std::string model = c.replace ? c.replace : c.model;
         test::PackageBuilder p;
         p.mod_name = utf8_to_cp1251(c.mod_name);
         p.model = utf8_to_cp1251(c.model);
@@ -460,40 +466,50 @@ TEST_F(InstallationTest, CyrillicNamesGoThroughInstallationAndRemoval) {
             ASSERT_TRUE(tool::make_fake_game(native_file_system(), g));
             const auto before = contents(g);
             const std::string stem = std::string(c.installer).substr(0, std::string(c.installer).size() - 4);
-            const std::string uninstaller = g + "\\Marvenko\\Uninstall " + stem + " " + c.model + ".exe";
+            const std::string uninstaller = g + "\\Marvenko\\Uninstall " + stem + " " + model + ".exe";
             if (by_tool) {
 #ifdef _WIN32
                 continue;  // the tool writes the system's settings under Windows
 #else
-                ASSERT_EQ(tool::cmd_install({installer, "--game", g}), 0);
+                tool::Args args{installer, "--game", g};
+                if (c.replace) args.insert(args.end(), {"--replace", c.replace});
+                ASSERT_EQ(tool::cmd_install(args), 0);
                 ASSERT_TRUE(native_file_system().file_exists(uninstaller));
                 ASSERT_EQ(tool::cmd_uninstall({uninstaller, "--game", g}), 0);
 #endif
             } else {
+                // The plan the front ends run, then the run itself by /S.
                 InstallationRequest r = request(installer);
                 r.game_folder = g;
+                if (c.replace) r.replace = ChosenModel::named(c.replace);
                 Prepared prepared = prepare_installation(r);
                 ASSERT_TRUE(prepared.plan) << prepared.refusal.message;
-                EXPECT_EQ(prepared.plan->model, c.model);
+                EXPECT_EQ(prepared.plan->chosen_model.name(), model);
                 EXPECT_EQ(prepared.plan->package.header.decoded().mod_name, c.mod_name);
-                InstallationOutcome done = run_installation(*prepared.plan);
-                ASSERT_TRUE(done) << done.message;
-                EXPECT_EQ(done.made.uninstaller, uninstaller);
+                std::vector<std::string> switches{"/S", "/D=" + g};
+                if (c.replace) switches.push_back(std::string("/REPLACE=") + c.replace);
+                auto line = ui::parse_command_line(switches);
+                ASSERT_TRUE(line) << line.message();
+                ui::UnattendedRequest unattended{request(installer), *line};
+                ui::UnattendedResult done = ui::run_unattended(unattended);
+                ASSERT_EQ(done.status, ui::kUnattendedDone) << done.message;
+                EXPECT_NE(done.message.find("uninstaller: " + uninstaller), std::string::npos) << done.message;
                 ASSERT_TRUE(native_file_system().file_exists(uninstaller));
-                // The uninstaller's header holds the model as the package did; the list of
-                // programs shows both names as text.
+                // The uninstaller's header holds the model as the package did, or the one that
+                // replaced it; the list of programs shows both names as text.
                 auto written = prepare_installation(request(uninstaller));
                 ASSERT_TRUE(written.plan) << written.refusal.message;
-                EXPECT_EQ(written.plan->package.header.model_name.text(), utf8_to_cp1251(c.model));
-                EXPECT_EQ(written.plan->model, c.model);
+                EXPECT_EQ(written.plan->package.header.model_name.text(), utf8_to_cp1251(model));
+                EXPECT_EQ(written.plan->chosen_model.name(), model);
                 const std::string listed = std::string(kUninstallListKey) + "\\" + apps_entry_key(uninstaller);
                 EXPECT_EQ(store.value(SettingsRoot::current_user, listed, "DisplayName"),
-                          std::string(c.mod_name) + " (" + c.model + ")");
+                          std::string(c.mod_name) + " (" + model + ")");
                 Prepared removal = prepare_installation(request(uninstaller));
                 ASSERT_TRUE(removal.plan) << removal.refusal.message;
-                EXPECT_EQ(removal.plan->game_folder, g) << "an uninstaller finds its own game";
-                InstallationOutcome removed = run_installation(*removal.plan);
-                ASSERT_TRUE(removed) << removed.message;
+                EXPECT_EQ(removal.plan->game_folder.path(), g) << "an uninstaller finds its own game";
+                unattended = {request(uninstaller), *ui::parse_command_line({"/S"})};
+                ui::UnattendedResult removed = ui::run_unattended(unattended);
+                ASSERT_EQ(removed.status, ui::kUnattendedDone) << removed.message;
             }
             EXPECT_FALSE(native_file_system().file_exists(uninstaller));
             auto after = contents(g);

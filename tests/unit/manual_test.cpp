@@ -8,6 +8,7 @@
 
 #include "base/codepage.h"
 #include "base/site.h"
+#include "install/installation.h"
 #include "install/manual.h"
 #include "language/language.h"
 #include "package/package.h"
@@ -81,17 +82,20 @@ protected:
         set_language_index(kEnglish);
     }
 
-    ManualRequest request(const std::string& exe, int language = kEnglish, std::string chosen = "Infernus") {
-        ManualRequest r;
+    // A manual installation's plan, as prepare_installation makes it.
+    InstallationPlan request(const std::string& exe, int language = kEnglish, std::string chosen = "Infernus") {
+        InstallationPlan r;
         r.fs = &native_file_system();
         r.settings = &settings;
         r.executable = exe;
         r.package_offset = kStubSize;
         r.game_index = 2;
-        r.target_text = dir.file("out");
-        r.chosen_model = std::move(chosen);
-        r.language = language;
+        r.chosen_model = ChosenModel::named(chosen);
+        r.manual = ManualChoice{dir.file("out"), language};
         return r;
+    }
+    static Result<ManualOutcome> manual_install(const InstallationPlan& plan) {
+        return mv::manual_install(plan, *plan.manual);
     }
 
     // Runs the installation of `mod` and returns the ReadMe's bytes.
@@ -233,7 +237,7 @@ TEST_F(ManualTest, TheReadmeNamesTheDataFilesAsEachGameDoes) {
         SCOPED_TRACE(c.game);
         Mod m;
         m.lines = {line(0, "x"), line(1, "x"), line(2, "x"), line(3, "x")};
-        ManualRequest r = request(m.write(dir.file("Mod.exe")));
+        InstallationPlan r = request(m.write(dir.file("Mod.exe")));
         r.game_index = c.game;
         auto out = manual_install(r);
         ASSERT_TRUE(out) << out.message();
@@ -247,7 +251,7 @@ TEST_F(ManualTest, TheGameTablesDefaultFolderWhenNoneIsStored) {
     MemorySettingsStore empty;
     Mod m;
     m.lines = {line(1, "x")};
-    ManualRequest r = request(m.write(dir.file("Mod.exe")));
+    InstallationPlan r = request(m.write(dir.file("Mod.exe")));
     r.settings = &empty;
     ASSERT_TRUE(manual_install(r));
     EXPECT_NE(read_text(in_target("ReadMe.txt"))
@@ -368,7 +372,7 @@ TEST_F(ManualTest, ProgressFollowsTheWeightsOnlyForInstallersOver40MiB) {
         "hide"};
     for (std::uint64_t size : {kProgressWindowThreshold, kProgressWindowThreshold + 1}) {
         RecordingSink sink;
-        ManualRequest r = request(m.write(dir.file("Mod.exe"), kStubSize, size));
+        InstallationPlan r = request(m.write(dir.file("Mod.exe"), kStubSize, size));
         r.progress = &sink;
         ASSERT_TRUE(manual_install(r));
         if (size == kProgressWindowThreshold)

@@ -404,16 +404,16 @@ TEST_F(ModLoaderTest, OtherModsThatHideAnInstallationIntoTheGamesFilesAreNamed) 
     p.header.model_name.set("Admiral");
     p.img_imports = {import("models\\gta3.img", "admiral.dff"), import("models\\gta3.img", "admiral.txd")};
     p.settings_lines = {{1, std::string("1.0") + '\0'}};
-    auto shadows = mod_loader_shadows_of(fs, game, p, kSanAndreas, "Infernus");
+    auto shadows = mod_loader_shadows_of(fs, game, p, kSanAndreas, ChosenModel::named("Infernus"));
     EXPECT_EQ(describe_mod_loader_shadows(shadows),
               "\nOther Mod\\models\\INFERNUS.DFF: infernus.dff"
               "\nOther Mod\\readme.txt: handling.cfg: INFERNUS"
               "\nTextures\\gta3.img\\infernus.txd: infernus.txd");
 
     // For the package's own vehicle nothing of the Infernus hides it; nor in a game without Mod Loader.
-    EXPECT_TRUE(mod_loader_shadows_of(fs, game, p, kSanAndreas, "Admiral").empty());
+    EXPECT_TRUE(mod_loader_shadows_of(fs, game, p, kSanAndreas, ChosenModel::named("Admiral")).empty());
     std::filesystem::remove(test::native_path(game + "\\" + kModLoaderAsi));
-    EXPECT_TRUE(mod_loader_shadows_of(fs, game, p, kSanAndreas, "Infernus").empty());
+    EXPECT_TRUE(mod_loader_shadows_of(fs, game, p, kSanAndreas, ChosenModel::named("Infernus")).empty());
 }
 
 TEST(ModLoaderReadme, AuthorsLayoutsAreWrittenAsModLoadersReadersTakeThem) {

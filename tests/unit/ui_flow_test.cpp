@@ -7,6 +7,7 @@
 
 #include "archive/img.h"
 #include "base/bytes.h"
+#include "base/codepage.h"
 #include "base/diagnostics.h"
 #include "catalogue/pickers.h"
 #include "extras/toolbar_presence.h"
@@ -146,7 +147,7 @@ struct Flow {
             },
             [this](unsigned i) { (void)store_language(store, static_cast<int>(i)); }};
         app = std::make_unique<Application>(backend, language, settings);
-        StartupEnvironment env{&native_file_system(), path, static_cast<std::int64_t>(kStub), 2, nullptr};
+        StartupEnvironment env{{&native_file_system(), nullptr, nullptr, path, kStub, 2}, nullptr};
         ASSERT_TRUE(app->create_windows(env, [this](const std::string& p) { return expand(p); }));
         main().set_services({&native_file_system(), &shell, &store, path, kStub, 2});
         if (recover_at_start) main().recover_interrupted();
@@ -347,7 +348,7 @@ TEST(UiPickers, ClosingAPickerChoosesNothingAndSameModelFromTwoTabs) {
                 image.on_click(image);
             }
         EXPECT_EQ(f.at("Label_model_name").caption(), "Mr Whoopee");
-        f.main().change_model("Benson");
+        f.main().change_model(ChosenModel::named("Benson"));
     }
     // Weapons and items have pictures too.
     PickerWindow& weapons = f.app->picker(21);
@@ -572,7 +573,7 @@ TEST(UiInstall, InstallFinishAndRemoveThroughTheWindow) {
     f.start();
     const std::string stock_mesa = f.entry("mesa.dff");
     const std::string handling = f.file(f.game + "\\data\\handling.cfg");
-    f.main().change_model("Mesa");
+    f.main().change_model(ChosenModel::named("Mesa"));
     f.click("Label_finish");
     ASSERT_TRUE(f.backend.messages.empty()) << f.backend.messages[0];
     EXPECT_EQ(f.entry("mesa.dff"), test::model("mesa.dff", "M", 2048));
@@ -675,9 +676,9 @@ TEST(UiInstall, TheWindowNamesTheModsTheGameHoldsOnTheModel) {
     EXPECT_EQ(notice(second), stays);
     EXPECT_TRUE(fits(second));
     // Another model holds nothing; back on the Admiral, the notice is back.
-    second.main().change_model("Mesa");
+    second.main().change_model(ChosenModel::named("Mesa"));
     EXPECT_EQ(notice(second), "");
-    second.main().change_model("Admiral");
+    second.main().change_model(ChosenModel::named("Admiral"));
     EXPECT_EQ(notice(second), stays);
     // A folder typed in is looked into a moment after the last key.
     Control& edit = second.at("Edit1");
@@ -764,35 +765,66 @@ TEST(UiInstall, ANoticeTooLongForThePanelEndsInAnEllipsisInside) {
 }
 
 // The window, /S and the tool run one installation: the same choice through each leaves the same
-// game folder, byte for byte.
+// game folder, byte for byte (the uninstaller's name and header, the ledger, the entries).
 TEST(UiInstall, TheWindowInstallsAsTheUnattendedRunAndTheToolDo) {
+    struct Case {
+        const char* what;
+        const char* installer;  // UTF-8
+        std::string mod_name;   // as the package holds it (Windows-1251)
+        const char* folder;     // the game folder typed into the window (UTF-8)
+        const char* pick;       // the model the player picks; none: the mod's own stays
+    };
+    const Case cases[] = {
+        {"another car picked", "mod445.exe", "Sample", "game", "Mesa"},
+        {"the mod's own model", "mod445.exe", "Sample", "game", nullptr},
+        // A Cyrillic installer, mod and game folder: the uninstaller is named and headed so.
+        {"Cyrillic names", "\xd0\x9c\xd0\xbe\xd0\xb4.exe",
+         utf8_to_cp1251("\xd0\x96\xd0\xb8\xd0\xb3\xd1\x83\xd0\xbb\xd0\xb8 \xd1\x91"), "\xd0\x98\xd0\xb3\xd1\x80\xd1\x8b",
+         "Infernus"},
+    };
     auto contents = [](const std::string& folder) { return test::folder_contents(folder); };
-    Flow f;
-    f.start();
-    f.main().change_model("Mesa");
-    f.click("Label_finish");
-    ASSERT_TRUE(f.backend.messages.empty()) << f.backend.messages[0];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Flow f;
+        InstallerSpec spec;
+        spec.mod_name = c.mod_name;
+        f.exe = f.dir.file(c.installer);
+        f.start(spec);
+        const std::string by_window = f.dir.file(c.folder);
+        if (by_window != f.game) {
+            ASSERT_TRUE(tool::make_fake_game(native_file_system(), by_window));
+        }
+        f.at("Edit1").set_caption(by_window);
+        if (c.pick) f.main().change_model(ChosenModel::named(c.pick));
+        f.click("Label_finish");
+        ASSERT_TRUE(f.backend.messages.empty()) << f.backend.messages[0];
+        EXPECT_EQ(f.app->state().install_stage, 2);
 
-    const std::string by_switch = f.dir.file("by switch");
-    ASSERT_TRUE(tool::make_fake_game(native_file_system(), by_switch));
-    auto line = parse_command_line({"/S", "/REPLACE=Mesa", "/D=" + by_switch});
-    ASSERT_TRUE(line) << line.message();
-    UnattendedRequest req;
-    req.fs = &native_file_system();
-    req.shell = &f.shell;
-    req.settings = &f.store;
-    req.executable = f.exe;
-    req.package_offset = kStub;
-    req.line = *line;
-    UnattendedResult r = run_unattended(req);
-    ASSERT_EQ(r.status, kUnattendedDone) << r.message;
-    EXPECT_EQ(contents(f.game), contents(by_switch));
+        const std::string by_switch = f.dir.file("by switch");
+        ASSERT_TRUE(tool::make_fake_game(native_file_system(), by_switch));
+        std::vector<std::string> switches{"/S", "/D=" + by_switch};
+        if (c.pick) switches.push_back(std::string("/REPLACE=") + c.pick);
+        auto line = parse_command_line(switches);
+        ASSERT_TRUE(line) << line.message();
+        UnattendedRequest req;
+        req.fs = &native_file_system();
+        req.shell = &f.shell;
+        req.settings = &f.store;
+        req.executable = f.exe;
+        req.package_offset = kStub;
+        req.line = *line;
+        UnattendedResult r = run_unattended(req);
+        ASSERT_EQ(r.status, kUnattendedDone) << r.message;
+        EXPECT_EQ(contents(by_window), contents(by_switch));
 #ifndef _WIN32
-    const std::string by_tool = f.dir.file("by tool");
-    ASSERT_TRUE(tool::make_fake_game(native_file_system(), by_tool));
-    EXPECT_EQ(tool::cmd_install({f.exe, "--game", by_tool, "--replace", "Mesa"}), 0);
-    EXPECT_EQ(contents(f.game), contents(by_tool));
+        const std::string by_tool = f.dir.file("by tool");
+        ASSERT_TRUE(tool::make_fake_game(native_file_system(), by_tool));
+        tool::Args args{f.exe, "--game", by_tool};
+        if (c.pick) args.insert(args.end(), {"--replace", c.pick});
+        EXPECT_EQ(tool::cmd_install(args), 0);
+        EXPECT_EQ(contents(by_window), contents(by_tool));
 #endif
+    }
 }
 
 TEST(UiInstall, AFailedInstallationLeavesTheWindowUsable) {
@@ -854,7 +886,7 @@ TEST(UiInstall, AProtectedGameFolderOffersToContinueAsAdministrator) {
         f.start();
         test::ProtectedFileSystem guarded(native_file_system(), f.game);
         f.main().set_services({&guarded, &f.shell, &f.store, f.exe, kStub, 2});
-        f.main().change_model("Mesa");
+        f.main().change_model(ChosenModel::named("Mesa"));
         const std::string stock = f.entry("mesa.dff");
         f.backend.answer_yes = answer > 0;
         f.shell.elevation_refused = answer == 1;
@@ -902,7 +934,7 @@ TEST(UiInstall, AProtectedGameFolderOffersToContinueAsAdministrator) {
 TEST(UiInstall, AnUninstallerRunFromItsCopyGoesOnAsAdministratorFromWhereItLies) {
     Flow f;
     f.start();
-    f.main().change_model("Mesa");
+    f.main().change_model(ChosenModel::named("Mesa"));
     f.click("Label_finish");
     ASSERT_TRUE(f.backend.messages.empty()) << f.backend.messages[0];
     const std::string home = f.game + "\\Marvenko\\Uninstall mod445 Mesa.exe";
@@ -1103,7 +1135,7 @@ TEST(UiInstall, AFileTheGameHoldsOffersRetryAndCancel) {
         GameRunningFileSystem running(native_file_system(), f.game + "\\models\\gta3.img");
         running.closed_when_asked = retry;
         f.main().set_services({&running, &f.shell, &f.store, f.exe, kStub, 2});
-        f.main().change_model("Mesa");
+        f.main().change_model(ChosenModel::named("Mesa"));
         const std::string stock = f.entry("mesa.dff");
         f.backend.answer_yes = retry;
         f.click("Label_finish");
@@ -1143,7 +1175,7 @@ TEST(UiInstall, TheWindowWritesTheManualInstallationAsTheToolDoes) {
     f.start();
     f.click("Label_install_type");
     f.at("Edit1").set_caption(f.dir.file("by window"));
-    f.main().change_model("Mesa");
+    f.main().change_model(ChosenModel::named("Mesa"));
     f.click("Label_finish");
     ASSERT_EQ(f.backend.messages.size(), 1u);
     ASSERT_TRUE(native_file_system().folder_exists(f.dir.file("by window")));
@@ -1163,7 +1195,7 @@ TEST(UiInstall, ManualInstallationRemembersTheTypeAtFinish) {
     f.click("Label_install_type");
     f.click("Label_install_type_save");
     f.at("Edit1").set_caption(f.dir.file("out"));
-    f.main().change_model("Infernus");
+    f.main().change_model(ChosenModel::named("Infernus"));
     f.click("Label_finish");
     const std::string target = f.dir.file("out\\mod445");
     ASSERT_EQ(f.backend.messages.size(), 1u);

@@ -90,7 +90,7 @@ struct Fixture {
                                 [this] { return stored_language; },
                                 [this](unsigned i) { stored.push_back(i); }};
         app = std::make_unique<Application>(backend, language, settings);
-        StartupEnvironment env{&native_file_system(), exe, static_cast<std::int64_t>(kStubSize), 2, nullptr};
+        StartupEnvironment env{{&native_file_system(), nullptr, nullptr, exe, kStubSize, 2}, nullptr};
         Status s = app->create_windows(env, [this](const std::string& p) { return expand(p); });
         if (s) app->start();
         return s;

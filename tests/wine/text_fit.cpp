@@ -80,20 +80,16 @@ bool measure(const std::string& exe, const std::string& game, const std::string&
     settings.stored_language = [] { return std::optional<unsigned>(1); };
     settings.store_language = [](unsigned) {};
     mv::ui::Application app(backend, language, settings);
-    mv::ui::StartupEnvironment env;
-    env.fs = &mv::native_file_system();
-    env.executable_path = exe;
-    env.package_offset = constants->package_offset;
-    env.game_index = constants->game_index;
-    env.ansi_to_utf8 = mv::win::ansi_to_utf8;
-    mv::Status created = app.create_windows(env, [](const std::string& p) { return p; });
+    const mv::InstallerContext context{&mv::native_file_system(), &mv::native_shell(), &mv::native_settings_store(),
+                                       exe, static_cast<std::uint64_t>(constants->package_offset),
+                                       constants->game_index};
+    mv::Status created = app.create_windows({context, mv::win::ansi_to_utf8}, [](const std::string& p) { return p; });
     if (!created) {
         std::printf("%s: %s\n", exe.c_str(), created.message().c_str());
         return false;
     }
     mv::ui::MainWindow& main = app.main();
-    main.set_services({&mv::native_file_system(), &mv::native_shell(), &mv::native_settings_store(), exe,
-                       static_cast<std::uint64_t>(constants->package_offset), constants->game_index});
+    main.set_services(context);
     app.start(1u);
     main.layout().Edit1->set_caption(game);
     const bool installer = kind == "installer";

@@ -51,8 +51,9 @@ std::vector<Finding> game_findings(const std::string& manifest_path, const std::
     p.file_deletes = manifest->file_deletes;
     p.text_edits = manifest->text_edits;
     p.settings_lines = manifest->settings_lines;
-    const std::string chosen = replace.empty() ? p.header.decoded().model_name : replace;
-    if (find_vehicle_index(chosen) < 0) {
+    const ChosenModel chosen =
+        replace.empty() ? ChosenModel::from_bytes(p.header.model_name.text()) : ChosenModel::named(replace);
+    if (chosen.row() < 0) {
         out.push_back({Severity::error, "--replace", FindingCode::unknown_model, {replace}});
         return out;
     }

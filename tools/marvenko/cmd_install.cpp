@@ -74,7 +74,7 @@ int run_engine(const std::string& exe_arg, const std::string& game_arg, const st
     ask.package_offset = static_cast<std::uint64_t>(stub->package_offset);
     ask.game_index = stub->game_index;
     ask.game_folder = game;
-    if (!replace.empty()) ask.replace = replace;
+    if (!replace.empty()) ask.replace = ChosenModel::named(replace);
     ask.mod_loader = mod_loader;
     ask.mod_loader_insists = mod_loader;
     ask.use_virtual_store = use_virtual_store;

@@ -41,7 +41,7 @@ int cmd_manual(const Args& in) {
     ask.executable = installer;
     ask.package_offset = static_cast<std::uint64_t>(stub->package_offset);
     ask.game_index = stub->game_index;
-    if (replace_given) ask.replace = replace;
+    if (replace_given) ask.replace = ChosenModel::named(replace);
     ask.manual = ManualChoice{target, language_index};
     Prepared prepared = prepare_installation(ask);
     if (!prepared.plan) {
