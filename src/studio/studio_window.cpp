@@ -268,10 +268,10 @@ void StudioWindow::build_layout() {
         c.set_font(f);
         if (row.look & look::multi_line) c.set_multi_line(true);
         if (row.look & look::wrap) c.set_word_wrap(true);
+        // A picture is shown whole with its proportions kept, however the window sizes its box.
         if (row.kind == ControlKind::image) {
             c.set_center(true);
             c.set_proportional(true);
-            c.set_stretch(true);
         }
         if (row.member) controls_.*row.member = &c;
         if (row.text >= 0) controls_.text_edit[static_cast<std::size_t>(row.text)] = &c;

@@ -393,6 +393,24 @@ TEST_F(StudioTryTest, ClosingCancelsATryAndAFolderWithoutAGameIsRefused) {
     expect_no_copy_left();
 }
 
+// A picture is shown whole with its proportions, whatever size the window gives its box.
+TEST_F(StudioTest, AThumbnailKeepsItsPicturesProportionsAtEverySize) {
+    make_car_mod();
+    app->window().show_page(studio::StudioPage::pictures);
+    user_chooses(*c().pictures, 0);
+    ASSERT_TRUE(c().thumbnail->picture());
+    for (const ui::Size size : {studio::kStudioMinimum, studio::kStudioClient, ui::Size{1900, 1000}}) {
+        ui::user_resizes(app->window(), size);
+        const ui::Rect box = c().thumbnail->bounds();
+        const ui::Rect shown = c().thumbnail->picture_rect();
+        SCOPED_TRACE(std::to_string(box.width) + "x" + std::to_string(box.height));
+        EXPECT_NEAR(static_cast<double>(shown.width) / shown.height, 800.0 / 600.0, 0.02);
+        EXPECT_TRUE(shown.left >= 0 && shown.top >= 0 && shown.left + shown.width <= box.width &&
+                    shown.top + shown.height <= box.height);
+        EXPECT_TRUE(shown.width == box.width || shown.height == box.height);
+    }
+}
+
 // Files dropped on the window: model files go in under entry names that fit the archive (the
 // model's own for its first model and dictionary, a shortened name for others, which the author
 // is told), a picture dropped again is not listed twice, and nothing reaches the mod's folder
