@@ -45,47 +45,40 @@ private:
 
 Status cancelled_error() { return make_error("cancelled"); }
 
-// Copies `from` to `to` (made new) in chunks, fingerprinting the bytes on the way, and stops between
-// chunks when the try is cancelled.
+// Reads `in` in chunks, fingerprinting its bytes and writing them to `copy` when there is one, and
+// stops between chunks when the try is cancelled.
+Status read_fingerprinted(File& in, File* copy, const TryWatch& watch, StepProgress& progress, std::string& fingerprint) {
+    Sha256 sum;
+    std::vector<std::uint8_t> buf(kChunk);
+    for (std::uint64_t at = 0;;) {
+        if (watch.cancelled()) return cancelled_error();
+        auto n = in.read_at(at, buf.data(), buf.size());
+        if (!n) return n.error();
+        if (*n == 0) break;
+        if (copy) MV_TRY(copy->write_at(at, buf.data(), *n));
+        sum.update(buf.data(), *n);
+        at += *n;
+        progress.add(*n);
+    }
+    fingerprint = sum.hex_digest();
+    return copy ? copy->close() : Status{};
+}
+
+// Copies `from` to `to` (made new), fingerprinting the bytes on the way.
 Status copy_fingerprinted(FileSystem& fs, const std::string& from, const std::string& to, const TryWatch& watch,
                           StepProgress& progress, std::string& fingerprint) {
     auto in = fs.open(from, OpenMode::read);
     if (!in) return in.error();
     auto out = fs.open(to, OpenMode::create_exclusive);
     if (!out) return out.error();
-    Sha256 sum;
-    std::vector<std::uint8_t> buf(kChunk);
-    for (std::uint64_t at = 0;;) {
-        if (watch.cancelled()) return cancelled_error();
-        auto n = (*in)->read_at(at, buf.data(), buf.size());
-        if (!n) return n.error();
-        if (*n == 0) break;
-        MV_TRY((*out)->write_at(at, buf.data(), *n));
-        sum.update(buf.data(), *n);
-        at += *n;
-        progress.add(*n);
-    }
-    fingerprint = sum.hex_digest();
-    return (*out)->close();
+    return read_fingerprinted(**in, out->get(), watch, progress, fingerprint);
 }
 
 Status fingerprint(FileSystem& fs, const std::string& path, const TryWatch& watch, StepProgress& progress,
                    std::string& out) {
     auto f = fs.open(path, OpenMode::read);
     if (!f) return f.error();
-    Sha256 sum;
-    std::vector<std::uint8_t> buf(kChunk);
-    for (std::uint64_t at = 0;;) {
-        if (watch.cancelled()) return cancelled_error();
-        auto n = (*f)->read_at(at, buf.data(), buf.size());
-        if (!n) return n.error();
-        if (*n == 0) break;
-        sum.update(buf.data(), *n);
-        at += *n;
-        progress.add(*n);
-    }
-    out = sum.hex_digest();
-    return {};
+    return read_fingerprinted(**f, nullptr, watch, progress, out);
 }
 
 // The files below the folder, relative paths with their sizes.

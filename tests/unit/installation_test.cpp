@@ -160,14 +160,7 @@ TEST_F(InstallationTest, TheUnattendedRunAndTheToolTakeTheSameRequestTheSameWay)
         args.insert(args.end(), c.switches.begin(), c.switches.end());
         auto line = ui::parse_command_line(args);
         ASSERT_TRUE(line) << line.message();
-        ui::UnattendedRequest unattended;
-        unattended.fs = &native_file_system();
-        unattended.shell = &shell;
-        unattended.settings = &store;
-        unattended.executable = exe;
-        unattended.package_offset = test::kStandInStubSize;
-        unattended.line = *line;
-        ui::UnattendedResult s = ui::run_unattended(unattended);
+        ui::UnattendedResult s = ui::run_unattended({request(exe), *line});
         EXPECT_EQ(s.status == ui::kUnattendedDone, c.done) << s.message;
 
         tool::Args tool_args{exe, "--game", by_tool};
@@ -184,9 +177,7 @@ TEST_F(InstallationTest, TheUnattendedRunAndTheToolTakeTheSameRequestTheSameWay)
             if (name.rfind("Marvenko/Uninstall", 0) == 0) uninstaller = name;
         ASSERT_FALSE(uninstaller.empty());
         auto removal = ui::parse_command_line({"/S"});
-        unattended.executable = by_switch + "\\" + uninstaller;
-        unattended.line = *removal;
-        s = ui::run_unattended(unattended);
+        s = ui::run_unattended({request(by_switch + "\\" + uninstaller), *removal});
         EXPECT_EQ(s.status, ui::kUnattendedDone) << s.message;
         EXPECT_EQ(tool::cmd_uninstall({by_tool + "\\" + uninstaller, "--game", by_tool}), 0);
         EXPECT_EQ(contents(by_switch), contents(by_tool));
@@ -297,14 +288,7 @@ TEST_F(InstallationTest, EveryFrontEndSaysWhatTheGameHoldsOnTheModel) {
              if (!replace.empty()) args.push_back("/REPLACE=" + replace);
              auto line = ui::parse_command_line(args);
              EXPECT_TRUE(line) << line.message();
-             ui::UnattendedRequest unattended;
-             unattended.fs = &native_file_system();
-             unattended.shell = &shell;
-             unattended.settings = &store;
-             unattended.executable = program;
-             unattended.package_offset = test::kStandInStubSize;
-             unattended.line = *line;
-             ui::UnattendedResult s = ui::run_unattended(unattended);
+             ui::UnattendedResult s = ui::run_unattended({request(program), *line});
              EXPECT_EQ(s.status, ui::kUnattendedDone) << s.message;
              return s.message;
          }},
