@@ -921,13 +921,19 @@ Status ImgSession::trim() {
     return {};
 }
 
-Status ImgSession::close() {
-    if (!file_) return {};
-    // After a failure half way the directory in memory is not the file's: the end stays.
-    // A held batch that failed fails the session, whichever operation carried it out.
+// What ends a part of the session, closed or renewed: the held puts made, the free end cut. After a
+// failure half way the directory in memory is not the file's: the end stays. A held batch that
+// failed fails the session, whichever operation carried it out.
+Status ImgSession::finish_part() {
     Status s = put_held();
     if (s && !held_failure_) s = held_failure_;
     if (s && changed_ && !stale_) s = trim();
+    return s;
+}
+
+Status ImgSession::close() {
+    if (!file_) return {};
+    Status s = finish_part();
     Status closed = file_->close();
     file_.reset();
     if (s && !closed) s = closed;
@@ -937,10 +943,7 @@ Status ImgSession::close() {
 
 Status ImgSession::renew() {
     if (!file_) return make_error("the archive " + quoted(path_) + " is already closed");
-    Status s = put_held();
-    if (s && !held_failure_) s = held_failure_;
-    if (s && changed_ && !stale_) s = trim();
-    if (!s) return make_error("cannot close the archive " + quoted(path_) + ": " + s.message());
+    if (Status s = finish_part(); !s) return make_error("cannot close the archive " + quoted(path_) + ": " + s.message());
     changed_ = false;
     // After a failure half way the directory in memory is not the file's: it is read again.
     if (stale_) return load();

@@ -217,6 +217,8 @@ private:
     Status carry_out(const ImgPlacement& plan, std::string_view name, const ByteSource& data);
     Status make_room(std::uint64_t sector);
     Status trim();
+    // The held puts made and the free end cut: what closing and renewing share.
+    Status finish_part();
     Status drop(std::size_t m);
     Status write(std::uint64_t pos, const void* p, std::size_t n);
     // A write into the header or the directory: held back while a batch is being put.

@@ -16,6 +16,7 @@
 #include "authoring/manifest.h"
 #include "authoring/manifest_layout.h"
 #include "authoring/model_findings.h"
+#include "authoring/pictures.h"
 #include "install/mod_loader.h"
 #include "install/mod_loader_lines.h"
 #include "language/extra_texts.h"
@@ -232,17 +233,6 @@ constexpr Example kExamples[] = {
 constexpr const char* kLayoutModels[] = {"Admiral", "Reefer", "Utility Van"};
 
 // ---- pictures ----
-
-std::string picture_kind(const Bytes& b) {
-    auto starts = [&](std::initializer_list<std::uint8_t> magic) {
-        return b.size() >= magic.size() && std::equal(magic.begin(), magic.end(), b.begin());
-    };
-    if (starts({0xFF, 0xD8, 0xFF})) return "jpg";
-    if (starts({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return "png";
-    if (starts({'G', 'I', 'F', '8', '7', 'a'}) || starts({'G', 'I', 'F', '8', '9', 'a'})) return "gif";
-    if (starts({'B', 'M'})) return "bmp";
-    return {};
-}
 
 const char* kind_title(const std::string& kind) {
     if (kind == "jpg") return "JPEG";

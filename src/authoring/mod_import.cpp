@@ -1354,7 +1354,8 @@ Result<ImportOutcome> import_mod(FileSystem& fs, ImportRequest request, const st
         written.undo();
         return make_error("the mod folder could not be written, and what was written is removed again: " + s.message());
     }
-    outcome.findings = check_manifest_file(fs, join_path(out_folder, "mod.json"), request.reference_data);
+    // The manifest just written is checked as it is held, not read back.
+    outcome.findings = check_manifest(fs, outcome.plan.manifest, out_folder, request.reference_data);
     return outcome;
 }
 

@@ -30,17 +30,6 @@ namespace {
 
 static_assert(kMaxPictureSide == STBI_MAX_DIMENSIONS, "the decoder refuses what the header check would let through");
 
-std::string kind_of(const Bytes& b) {
-    auto starts = [&](std::initializer_list<std::uint8_t> magic) {
-        return b.size() >= magic.size() && std::equal(magic.begin(), magic.end(), b.begin());
-    };
-    if (starts({0xFF, 0xD8, 0xFF})) return "jpg";
-    if (starts({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return "png";
-    if (starts({'G', 'I', 'F', '8'})) return "gif";
-    if (starts({'B', 'M'})) return "bmp";
-    return {};
-}
-
 void append_to(void* context, void* data, int size) {
     auto* out = static_cast<Bytes*>(context);
     const auto* p = static_cast<const std::uint8_t*>(data);
@@ -49,9 +38,20 @@ void append_to(void* context, void* data, int size) {
 
 }  // namespace
 
+std::string picture_kind(const Bytes& b) {
+    auto starts = [&](std::initializer_list<std::uint8_t> magic) {
+        return b.size() >= magic.size() && std::equal(magic.begin(), magic.end(), b.begin());
+    };
+    if (starts({0xFF, 0xD8, 0xFF})) return "jpg";
+    if (starts({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return "png";
+    if (starts({'G', 'I', 'F', '8', '7', 'a'}) || starts({'G', 'I', 'F', '8', '9', 'a'})) return "gif";
+    if (starts({'B', 'M'})) return "bmp";
+    return {};
+}
+
 Result<PictureInfo> picture_info(const Bytes& bytes) {
     PictureInfo info;
-    info.kind = kind_of(bytes);
+    info.kind = picture_kind(bytes);
     if (info.kind.empty()) return make_error("not a JPEG, PNG, BMP or GIF picture");
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         return make_error("the file is too large for a picture");

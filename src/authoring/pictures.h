@@ -23,6 +23,9 @@ struct PictureInfo {
     int height = 0;
 };
 
+// The kind of a picture by its first bytes: "jpg", "png", "gif" or "bmp"; empty for another file.
+std::string picture_kind(const Bytes& bytes);
+
 // The kind and size of a picture; fails for a file of another kind, a header that cannot be read,
 // and sizes beyond the limits above.
 Result<PictureInfo> picture_info(const Bytes& bytes);

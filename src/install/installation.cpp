@@ -186,7 +186,9 @@ Prepared prepare_installation(const InstallationRequest& req) {
     static_cast<InstallerContext&>(plan) = req;
     static_cast<RunOptions&>(plan) = req;
     plan.manual = req.manual;
-    {
+    if (req.package) {
+        plan.package = *req.package;
+    } else {
         auto exe = fs.open(req.executable, OpenMode::read);
         if (!exe) return refused(OutcomeReason::unreadable_package, exe.message());
         auto contents = read_package(**exe, req.package_offset, req.game_index);

@@ -60,6 +60,9 @@ enum class OutcomeReason {
 struct InstallationRequest : InstallerContext, RunOptions {
     InstallationRequest() = default;
     explicit InstallationRequest(const InstallerContext& context) : InstallerContext(context) {}
+    // The package at `package_offset` of `executable`, when the front end holds it read already (the
+    // window reads it once at its start); none: read here.
+    const PackageContents* package = nullptr;
     // UTF-8. None: an uninstaller's own game, otherwise the folder last stored for the game.
     std::optional<std::string> game_folder;
     // The model to replace, as the front end took it from the player (a picker's row, a switch's

@@ -171,7 +171,8 @@ Status SectionRun::create_uninstaller(EngineOutcome& out) {
     // for all of it: the file, the Start-menu link and its folder. A folder of links that cannot be
     // made only goes without the link, as below.
     MV_TRY(fs_.will_replace(out.uninstaller));
-    bool links_ok = !links.empty() && (fs_.folder_exists(links) || journal_.will_create_folders(links).is_ok());
+    const bool links_there = !links.empty() && fs_.folder_exists(links);
+    bool links_ok = links_there || (!links.empty() && journal_.will_create_folders(links).is_ok());
     if (links_ok) MV_TRY(journal_.will_change_outside(link));
     if (fs_.file_exists(out.uninstaller)) (void)fs_.set_normal_attributes(out.uninstaller);
     auto f = fs_.open(out.uninstaller, OpenMode::create_truncate);
@@ -185,7 +186,7 @@ Status SectionRun::create_uninstaller(EngineOutcome& out) {
 
     // The Start-menu shortcut: failures here do not stop the installation.
     if (links_ok) {
-        bool ok = fs_.folder_exists(links) || fs_.create_folders(links).is_ok();
+        bool ok = links_there || fs_.create_folders(links).is_ok();
         // The shell writes the link itself: the journal keeps what was there before it does.
         if (ok) MV_TRY(journal_.before_outside_change(link));
         if (ok && req_.shell->create_shortcut(link, out.uninstaller, folder)) out.shortcut = link;

@@ -745,9 +745,12 @@ constexpr int kTryPoll = 100;
 }  // namespace
 
 bool StudioPresenter::holds_game(const std::string& folder) const {
-    // The game of the stub installers are built from.
-    auto stub = find_stub_constants(*services_.fs, services_.stub);
-    const GameRecord* row = game_record(stub ? stub->game_index : kSanAndreas);
+    // The game of the stub installers are built from, found in it once: the stub does not change.
+    if (!stub_game_) {
+        auto stub = find_stub_constants(*services_.fs, services_.stub);
+        stub_game_ = stub ? stub->game_index : kSanAndreas;
+    }
+    const GameRecord* row = game_record(*stub_game_);
     return !folder.empty() && row && services_.fs->file_exists(game_path(folder, row->img_archive));
 }
 

@@ -203,6 +203,7 @@ private:
     std::optional<StudioText> status_text_;
     std::string status_detail_;
     std::vector<TryDifference> status_left_;
+    mutable std::optional<int> stub_game_;  // the game row of the stub, once holds_game asked it
     std::optional<std::pair<StudioText, std::string>> told_;  // said by a change, shown by changed()  // what the last try left different, named after the text
     // The manifest's text the last installer of this session was built from.
     std::optional<std::string> built_from_;

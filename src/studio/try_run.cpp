@@ -226,7 +226,9 @@ Result<TryReport> try_installer(InstallerContext context, const std::string& gam
         ~Sweep() { remove_tree(fs, folder); }
     } sweep{fs, scratch};
 
-    auto stub = find_stub_constants(fs, context.executable);
+    auto exe = fs.open(context.executable, OpenMode::read);
+    if (!exe) return exe.error();
+    auto stub = find_stub_constants(**exe);
     if (!stub) return make_error("\"" + context.executable + "\": " + stub.message());
     context.package_offset = static_cast<std::uint64_t>(stub->package_offset);
     context.game_index = stub->game_index;
@@ -243,12 +245,12 @@ Result<TryReport> try_installer(InstallerContext context, const std::string& gam
         return make_error("the try's folder \"" + scratch + "\" and the game folder lie in one another");
     PackageContents package;
     {
-        auto exe = fs.open(context.executable, OpenMode::read);
-        if (!exe) return exe.error();
         auto read = read_package(**exe, context.package_offset, context.game_index);
         if (!read) return make_error("\"" + context.executable + "\": " + read.message());
         package = std::move(*read);
     }
+    // Read: the runs open the installer themselves.
+    (*exe).reset();
 
     TryReport report;
     const std::string copy = join_path(scratch, "game");

@@ -7,6 +7,9 @@ namespace mv::ui {
 
 InstallationRequest InstallPresenter::request(bool removal) const {
     InstallationRequest ask(services_);
+    // The window's package, read at its start: the notice, worked out again at each change of the
+    // model, the folder or the language, reads nothing of the program again.
+    if (package_) ask.package = &*package_;
     // A catalogue row other than the mod's own replaces it; the mod's own model replaces nothing.
     const ChosenModel& chosen = view_.chosen_model();
     if (!removal && chosen.record() &&

@@ -121,10 +121,7 @@ int run_engine(const std::string& exe_arg, const std::string& game_arg, const st
 bool take_language(Args& args) {
     std::string lang;
     if (!take_option(args, "--language", lang)) return true;
-    const char* codes[] = {"ru", "en", "fr", "de"};
-    for (int i = 0; i < 4; ++i)
-        if (lang == codes[i]) return set_language_index(i);
-    return false;
+    return set_language_index(language_code(lang));
 }
 
 // "--virtual-store use": change the VirtualStore copies the game reads; nothing when the option is
