@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -412,7 +413,7 @@ private:
         const bool generic = std::any_of(std::begin(kLayoutModels), std::end(kLayoutModels), [&](const char* m) {
             return trim(text) == trim(cp1251_to_utf8(builtin_text(m, kind)));
         });
-        auto stock = stock_file(fs_, reference_, file);
+        const std::optional<Lines>& stock = this->stock(file);
         if (!stock) {
             if (generic) warn(at, FindingCode::generic_line_unknown, {file, model_, line});
             return;
@@ -448,7 +449,8 @@ private:
 
         std::string expected_text;
         if (!model_.empty()) {
-            auto e = settings_text(fs_, reference_, model_, kind);
+            const std::optional<Lines>& lines = stock(std::string(data_file_word(kind)));
+            auto e = lines ? stock_text(*lines, model_, kind) : builtin_text(model_, kind);
             if (e) expected_text = *e;
         }
         if (kind == DataFileKind::vehicles || kind == DataFileKind::handling)
@@ -499,7 +501,7 @@ private:
             error(where + ".path", FindingCode::path_is_folder);
         std::string name = lower(path.substr(path.find_last_of('\\') == std::string::npos ? 0 : path.find_last_of('\\') + 1));
         const bool carmods = name == data_file_word(DataFileKind::carmods);
-        std::optional<Lines> lines = stock_file(fs_, reference_, name);
+        std::optional<Lines> lines = stock(name);  // a copy: the rules are tried on it one after another
         const bool handling = is_handling_file_path(path);
         for (std::size_t k = 0; k < r["rules"].size(); ++k) {
             const json& rule = r["rules"][k];
@@ -577,6 +579,14 @@ private:
                   std::to_string(kPreviewHeight)});
     }
 
+    // A stock file of the reference data, read once a check: every settings line and text edit
+    // asks for them again.
+    const std::optional<Lines>& stock(const std::string& name) {
+        auto it = stock_.find(name);
+        if (it == stock_.end()) it = stock_.emplace(name, stock_file(fs_, reference_, name)).first;
+        return it->second;
+    }
+
     FileSystem& fs_;
     std::string base_;
     std::string reference_;
@@ -584,6 +594,7 @@ private:
     std::string model_;
     std::vector<Finding> findings_;
     std::vector<ModelFileRef> models_;
+    std::map<std::string, std::optional<Lines>> stock_;
 };
 
 // A text of the installer's in each language: `said(language)` for the four.
